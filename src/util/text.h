@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vardbro {
+
+// Removes leading and trailing characters with codes 0..32 (blanks and
+// control characters), as settings and identifiers are compared.
+std::string_view Trim(std::string_view text);
+
+// ASCII letters compared without regard to case; other bytes exactly.
+bool IEquals(std::string_view a, std::string_view b);
+bool IContains(std::string_view haystack, std::string_view needle);
+std::string ToUpperAscii(std::string_view text);
+
+bool Contains(std::string_view haystack, std::string_view needle);
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// A whole decimal integer ("42", "-3", " 8080 "); nullopt for anything else
+// (empty text, letters, a number that does not fit).
+std::optional<int32_t> ParseInteger(std::string_view text);
+
+}  // namespace vardbro

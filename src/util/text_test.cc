@@ -1,0 +1,38 @@
+#include "util/text.h"
+
+#include <gtest/gtest.h>
+
+namespace vardbro {
+namespace {
+
+TEST(TextTest, ParseIntegerAcceptsOnlyWholeDecimalNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<int32_t> expected;
+  } cases[] = {
+      {"8080", 8080}, {" 42 ", 42}, {"-3", -3}, {"+7", 7}, {"0", 0},
+      {"", std::nullopt}, {"80a0", std::nullopt}, {"abc", std::nullopt},
+      {"1.5", std::nullopt}, {"99999999999", std::nullopt}, {"- 3", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(TextTest, TrimRemovesBlanksAndControlCharacters) {
+  EXPECT_EQ(Trim(" \t\r\n x y \x01"), "x y");
+  EXPECT_EQ(Trim("   "), "");
+}
+
+TEST(TextTest, CaseInsensitiveComparisonIsAsciiOnly) {
+  EXPECT_TRUE(IEquals("Service", "SERVICE"));
+  EXPECT_FALSE(IEquals("Service", "SERVICES"));
+  EXPECT_TRUE(IContains("a/Service b", "SERVICE"));
+  EXPECT_FALSE(Contains("a/Service b", "SERVICE"));
+}
+
+TEST(TextTest, ReplaceAllReplacesEveryOccurrence) {
+  EXPECT_EQ(ReplaceAll("a/b/c", "/", "\\"), "a\\b\\c");
+  EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
+}
+
+}  // namespace
+}  // namespace vardbro
