@@ -5,15 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <system_error>
-#include <utility>
 
 #include "host/registry/registry_file_format.h"
+#include "util/atomic_file.h"
 
 namespace vardbro {
 
@@ -69,7 +67,6 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -105,44 +102,13 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
   }
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& file) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) ThrowErrno("cannot write " + file.string());
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
-// Temporary file beside the target, then rename: a reader sees either the old
-// or the new file, never a half-written one. Mode and owner of the file being
-// replaced carry over.
-void WriteAtomically(const std::filesystem::path& file, std::string_view contents) {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path temporary =
-      file.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
-  if (fd.get() < 0) ThrowErrno("cannot create " + temporary.string());
-  try {
-    struct stat original {};
-    if (::stat(file.c_str(), &original) != 0) {
-      ::fchmod(fd.get(), kNewFileMode);  // whatever the umask, the group may change settings
-    } else {
-      ::fchmod(fd.get(), original.st_mode & 07777);
-      if (::fchown(fd.get(), original.st_uid, original.st_gid) != 0) {
-        // Only root may give a file away; the writer then keeps it, which is
-        // still an account that may change the settings.
-      }
-    }
-    WriteAll(fd.get(), contents, temporary);
-    if (::fsync(fd.get()) != 0) ThrowErrno("cannot flush " + temporary.string());
-    if (::close(fd.release()) != 0) ThrowErrno("cannot close " + temporary.string());
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-      ThrowErrno("cannot replace " + file.string());
-    }
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+// Mode and owner of the file being replaced carry over.
+void WriteRegistryFile(const std::filesystem::path& file, std::string_view contents) {
+  struct stat original {};
+  if (::stat(file.c_str(), &original) != 0) {
+    WriteFileReplacing(file, contents, kNewFileMode);
+  } else {
+    WriteFileReplacing(file, contents, original.st_mode & 07777, FileOwner{original.st_uid, original.st_gid});
   }
 }
 
@@ -160,12 +126,7 @@ std::filesystem::path KeepCopy(const std::filesystem::path& file, std::string_vi
   const std::string base = file.string() + ".unreadable-" + Timestamp();
   for (int attempt = 0;; ++attempt) {
     const std::filesystem::path copy = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    FileDescriptor fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
-    if (fd.get() < 0 && errno == EEXIST) continue;
-    if (fd.get() < 0) ThrowErrno("cannot create " + copy.string());
-    WriteAll(fd.get(), contents, copy);
-    if (::fsync(fd.get()) != 0) ThrowErrno("cannot flush " + copy.string());
-    return copy;
+    if (WriteFileIfMissing(copy, contents, kNewFileMode)) return copy;
   }
 }
 
@@ -235,7 +196,7 @@ bool RegistryStore::Modify(const std::function<void(Model&)>& change) {
     }
     Model updated = *model_;
     change(updated);
-    WriteAtomically(file_, SerializeRegistryFile(updated.data, updated.style));
+    WriteRegistryFile(file_, SerializeRegistryFile(updated.data, updated.style));
     *model_ = std::move(updated);
     *stamp_ = FileStamp::Of(file_);
     return true;

@@ -111,7 +111,8 @@ TEST(RegistryStoreTest, ConcurrentWritersInThreadsAndProcessesLoseNothing) {
     }
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << "left behind: " << entry.path();
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "vardbro.reg" || name == "vardbro.reg.lock") << "left behind: " << name;
   }
 }
 

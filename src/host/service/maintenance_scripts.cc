@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "host/service/atomic_file.h"
+#include "util/atomic_file.h"
 #include "host/service/child_process.h"
 #include "host/service/systemd_unit.h"
 

@@ -1,4 +1,4 @@
-#include "host/service/atomic_file.h"
+#include "util/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,12 +21,17 @@ namespace {
 // target; removed again unless it was moved to the target.
 class StagedFile {
  public:
-  StagedFile(const std::filesystem::path& target, std::string_view contents, mode_t mode)
+  StagedFile(const std::filesystem::path& target, std::string_view contents, mode_t mode,
+             std::optional<FileOwner> owner = std::nullopt)
       : target_(target) {
     std::string pattern =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) ThrowErrno(errno, "cannot create a temporary file for", target);
+    if (owner && fchown(fd, owner->user, owner->group) != 0) {
+      // Only root may give a file away; then it stays ours, still an account
+      // that may write it.
+    }
     int error = Fill(fd, contents, mode);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
@@ -74,8 +79,9 @@ class StagedFile {
 
 }  // namespace
 
-void WriteFileReplacing(const std::filesystem::path& file, std::string_view contents, mode_t mode) {
-  StagedFile(file, contents, mode).MoveOverTarget();
+void WriteFileReplacing(const std::filesystem::path& file, std::string_view contents, mode_t mode,
+                        std::optional<FileOwner> owner) {
+  StagedFile(file, contents, mode, owner).MoveOverTarget();
 }
 
 bool WriteFileIfMissing(const std::filesystem::path& file, std::string_view contents, mode_t mode) {
