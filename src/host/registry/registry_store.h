@@ -19,8 +19,8 @@ namespace vardbro {
 // dword: and hex(n): values), so that an export from a Windows installation
 // can be used as it is.
 //
-// Keys are full paths that start with the root ("HKEY_LOCAL_MACHINE\SOFTWARE\
-// Norvida\Vardbro\Logging"); keys and value names compare without regard to
+// Keys are full paths that start with the root, for example
+// "HKEY_LOCAL_MACHINE\SOFTWARE\Norvida\Vardbro\Logging"; keys and value names compare without regard to
 // letter case, as in the registry. Every write goes to disk at once, atomically
 // (temporary file + rename) and serialised by an advisory lock, so several
 // threads and processes may read and write together. Reads notice when the file
@@ -59,12 +59,12 @@ class RegistryStore {
   std::optional<std::string> LoadProblem() const;
 
  private:
-  struct Value;
-  struct Key;
-  struct FileStamp;
   class Model;
+  struct FileStamp;
 
+  // Loads the file again when it is no longer the one the model was read from.
   void RefreshIfChanged() const;
+  void LoadLocked() const;
   bool Modify(const std::function<void(Model&)>& change);
 
   std::filesystem::path file_;
@@ -73,6 +73,8 @@ class RegistryStore {
   mutable std::unique_ptr<FileStamp> stamp_;
   mutable std::string lastError_;
   mutable std::optional<std::string> loadProblem_;
+  // Set when an unreadable file could not be copied aside: writing would lose it.
+  mutable bool writesRefused_ = false;
 };
 
 }  // namespace vardbro

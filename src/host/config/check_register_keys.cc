@@ -1,0 +1,38 @@
+#include "host/config/check_register_keys.h"
+
+#include <string_view>
+
+#include "host/registry/settings.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+struct Default {
+  std::string_view subkey;
+  std::string_view name;
+  std::string_view text;
+};
+
+constexpr Default kDefaults[] = {
+    {"\\Logging", "LogtoEventLogg", "T"},
+    {"\\Logging", "AlwaysLogtoFile", "T"},
+    {"\\Paths", "Vemla_Path", ""},
+    {"\\Port", "TcpIPPort", "8080"},
+    {"\\Sjunet", "UseSjunet", "FALSE"},
+    {"\\Timers", "GetMessageIntervall", "5"},
+    {"\\Timers", "CheckPatientTime", "05:45:00"},
+};
+
+}  // namespace
+
+void CheckRegisterKeys() {
+  for (const Default& value : kDefaults) {
+    if (Trim(ReadSetting(value.subkey, value.name)).empty()) {
+      WriteSetting(value.subkey, value.name, value.text);
+    }
+  }
+}
+
+}  // namespace vardbro

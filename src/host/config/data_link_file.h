@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vardbro {
+
+// The connection string of an OLE DB data-link (.udl) file: a UTF-16 LE INI
+// file whose [oledb] section holds the line "Provider=...". Gives "Provider="
+// followed by at most 255 characters of what follows it on that line; nullopt
+// when the file cannot be read or has no such line.
+std::optional<std::string> ReadDataLinkConnectionString(const std::filesystem::path& file);
+
+// Where data-link files named without a directory are looked for: the folder
+// "datalinks" beside the registry file.
+std::filesystem::path DataLinkDirectory(const std::filesystem::path& registryFile);
+
+// The default data-link file (\DataProvider DefaultDataProvider): the value
+// itself when such a file exists, else the value inside DataLinkDirectory.
+std::filesystem::path ReadDataProvider(const std::filesystem::path& dataLinkDirectory);
+
+}  // namespace vardbro

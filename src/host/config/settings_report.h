@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "host/config/timer_settings.h"
+
+namespace vardbro {
+
+// What the settings report at start shows.
+struct SettingsSnapshot {
+  std::filesystem::path globUdl;
+  std::string defaultCertificateSerial;
+  std::string vemlaDirectory;
+  int defaultPort = 8080;
+  TimerSettings timers;
+  std::string categoryFile;
+  std::filesystem::path loggDir;
+  bool alwaysLogToFile = false;
+  bool eventLogEnabled = false;
+};
+
+// The report `LogCurrentSettings` writes to "Settings_": one text, its lines
+// separated by a carriage return alone. Reads the default data-link file for
+// its connection string.
+std::string CurrentSettingsReport(const SettingsSnapshot& settings);
+
+}  // namespace vardbro

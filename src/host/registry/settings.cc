@@ -1,0 +1,101 @@
+#include "host/registry/settings.h"
+
+#include <memory>
+#include <mutex>
+
+namespace vardbro {
+
+namespace {
+
+// Reads give at most this many UTF-16 characters, as the buffer the settings
+// have always been read into.
+constexpr size_t kMaxReadCharacters = 1024;
+
+std::unique_ptr<RegistryStore>& ProcessRegistrySlot() {
+  static std::unique_ptr<RegistryStore> store;
+  return store;
+}
+
+std::string FullKey(RegistryRoot root, std::string_view key) {
+  std::string full = root == RegistryRoot::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+  if (!key.starts_with('\\')) full += '\\';
+  full += key;
+  return full;
+}
+
+std::string ProductKey(std::string_view subkey) { return std::string(kProductKey) + std::string(subkey); }
+
+// Cuts after `limit` UTF-16 units; a character outside the basic plane counts
+// twice and is dropped whole when only half of it would fit.
+std::string CutToUtf16Units(std::string text, size_t limit) {
+  size_t units = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    units += length == 4 ? 2 : 1;
+    if (units > limit) {
+      text.resize(pos);
+      break;
+    }
+    pos += length;
+  }
+  return text;
+}
+
+}  // namespace
+
+RegistryStore& OpenProcessRegistry(const std::filesystem::path& file) {
+  ProcessRegistrySlot() = std::make_unique<RegistryStore>(file);
+  return *ProcessRegistrySlot();
+}
+
+RegistryStore& ProcessRegistry() {
+  static std::once_flag defaultOpened;
+  std::call_once(defaultOpened, [] {
+    if (!ProcessRegistrySlot()) OpenProcessRegistry(std::string(kDefaultRegistryFile));
+  });
+  return *ProcessRegistrySlot();
+}
+
+std::string ReadSetting(std::string_view subkey, std::string_view valueName) {
+  return RegReadString(RegistryRoot::LocalMachine, ProductKey(subkey), valueName);
+}
+
+void WriteSetting(std::string_view subkey, std::string_view valueName, std::string_view text) {
+  RegWriteString(RegistryRoot::LocalMachine, ProductKey(subkey), valueName, text);
+}
+
+std::string ReadOrgSetting(int index, std::string_view subkey, std::string_view valueName) {
+  return ReadSetting("\\Organisation\\OrgNr" + std::to_string(index) + std::string(subkey), valueName);
+}
+
+std::string RegReadString(RegistryRoot root, std::string_view key, std::string_view valueName) {
+  std::optional<std::string> text = ProcessRegistry().ReadText(FullKey(root, key), valueName);
+  return text ? CutToUtf16Units(std::move(*text), kMaxReadCharacters) : std::string();
+}
+
+std::string RegReadString(RegistryRoot root, std::string_view key, std::string_view valueName,
+                          std::string_view defaultText) {
+  std::string text = RegReadString(root, key, valueName);
+  return text.empty() ? std::string(defaultText) : text;
+}
+
+bool RegWriteString(RegistryRoot root, std::string_view key, std::string_view valueName,
+                    std::string_view text) {
+  return ProcessRegistry().WriteString(FullKey(root, key), valueName, text);
+}
+
+bool RegWriteDWord(RegistryRoot root, std::string_view key, std::string_view valueName,
+                   uint32_t value) {
+  return ProcessRegistry().WriteDWord(FullKey(root, key), valueName, value);
+}
+
+bool RegKeyExists(RegistryRoot root, std::string_view key) {
+  return ProcessRegistry().KeyExists(FullKey(root, key));
+}
+
+bool RegDeleteKey(RegistryRoot root, std::string_view key) {
+  return ProcessRegistry().DeleteKey(FullKey(root, key));
+}
+
+}  // namespace vardbro

@@ -1,0 +1,160 @@
+#include "host/service/systemd_unit.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include "util/atomic_file.h"
+#include "host/service/child_process.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kWantedBy = "multi-user.target";
+constexpr mode_t kUnitFileMode = 0644;
+
+std::string UnitFileName() { return std::string(kServiceName) + ".service"; }
+
+std::filesystem::path EnableLinkPath(const std::filesystem::path& unitDirectory) {
+  return unitDirectory / (std::string(kWantedBy) + ".wants") / UnitFileName();
+}
+
+bool HasControlCharacter(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7f;
+  });
+}
+
+// systemd starts services in "/" and wants the program as a normalised
+// absolute path.
+std::string AbsolutePathText(const std::filesystem::path& path) {
+  const std::string text = std::filesystem::absolute(path).lexically_normal().string();
+  if (HasControlCharacter(text)) {
+    throw std::invalid_argument("the path " + text + " contains a control character");
+  }
+  return text;
+}
+
+enum class WordKind { Program, Argument };
+
+// One double-quoted ExecStart word. Inside quotes systemd undoes C escapes,
+// so "\" and the quote are escaped; "%" starts a specifier in every word and
+// is doubled. "$" starts a variable only in the arguments (the program path
+// is taken literally), so it is doubled there alone.
+std::string Quoted(std::string_view word, WordKind kind) {
+  std::string quoted = "\"";
+  for (const char c : word) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    if (c == '%' || (c == '$' && kind == WordKind::Argument)) quoted += c;
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+void RequireDirectory(const std::filesystem::path& directory) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) {
+    throw std::runtime_error("the unit directory " + directory.string() + " does not exist" +
+                             (error ? " (" + error.message() + ")" : ""));
+  }
+}
+
+// Only the system's own unit directory is read by the running systemd; a
+// directory given for tests or packaging is none of its business.
+void ReloadSystemdIfItReads(const std::filesystem::path& unitDirectory) {
+  std::error_code error;
+  if (!std::filesystem::equivalent(unitDirectory, kSystemUnitDirectory, error) ||
+      !SystemdIsRunning()) {
+    return;
+  }
+  if (const int status = RunAndWait({"systemctl", "daemon-reload"}); status != 0) {
+    throw std::runtime_error("systemctl daemon-reload ended with exit status " +
+                             std::to_string(status) + " after changing " +
+                             (unitDirectory / UnitFileName()).string());
+  }
+}
+
+void RemoveIfPresent(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::remove(file, error);
+  if (error) throw std::filesystem::filesystem_error("cannot remove", file, error);
+}
+
+}  // namespace
+
+std::filesystem::path SystemdUnitDirectory() {
+  const std::string variable(kSystemdDirectoryVariable);
+  if (const char* directory = std::getenv(variable.c_str());
+      directory != nullptr && *directory != '\0') {
+    return directory;
+  }
+  return std::filesystem::path(kSystemUnitDirectory);
+}
+
+bool SystemdIsRunning() {
+  std::error_code error;
+  return std::filesystem::is_directory("/run/systemd/system", error);
+}
+
+std::string ServiceCommandLine(const std::filesystem::path& executable,
+                               const std::optional<std::filesystem::path>& registryFile) {
+  const std::string program = AbsolutePathText(executable);
+  if (program.find_first_of("\"'\\") != std::string::npos) {
+    throw std::invalid_argument("systemd does not start a program whose path contains a quote "
+                                "or a backslash: " + program);
+  }
+  std::string commandLine = Quoted(program, WordKind::Program);
+  if (registryFile) {
+    commandLine += " --registry " + Quoted(AbsolutePathText(*registryFile), WordKind::Argument);
+  }
+  commandLine += " /SERVICE";
+  return commandLine;
+}
+
+std::string NorvidafkUnitText(std::string_view commandLine) {
+  if (HasControlCharacter(commandLine)) {
+    throw std::invalid_argument("the service command line contains a control character");
+  }
+  std::string text;
+  text += "[Unit]\n";
+  text += "Description=" + std::string(kServiceDisplayName) + " – " +
+          std::string(kServiceDescription) + "\n";
+  text += "Wants=network-online.target\n";
+  text += "After=network-online.target\n";
+  text += "\n[Service]\n";
+  text += "Type=simple\n";
+  text += "ExecStart=" + std::string(commandLine) + "\n";
+  text += "Restart=on-failure\n";
+  text += "RestartSec=5\n";
+  text += "\n[Install]\n";
+  text += "WantedBy=" + std::string(kWantedBy) + "\n";
+  return text;
+}
+
+void InstallService(const std::filesystem::path& unitDirectory, std::string_view commandLine) {
+  RequireDirectory(unitDirectory);
+  const std::string unitText = NorvidafkUnitText(commandLine);
+  WriteFileReplacing(unitDirectory / UnitFileName(), unitText, kUnitFileMode);
+
+  const std::filesystem::path link = EnableLinkPath(unitDirectory);
+  std::filesystem::create_directories(link.parent_path());
+  RemoveIfPresent(link);
+  std::filesystem::create_symlink(std::filesystem::path("..") / UnitFileName(), link);
+
+  ReloadSystemdIfItReads(unitDirectory);
+}
+
+void UninstallService(const std::filesystem::path& unitDirectory) {
+  RequireDirectory(unitDirectory);
+  RemoveIfPresent(EnableLinkPath(unitDirectory));
+  RemoveIfPresent(unitDirectory / UnitFileName());
+  ReloadSystemdIfItReads(unitDirectory);
+}
+
+}  // namespace vardbro
