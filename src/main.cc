@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "host/service/program_entry.h"
 
-int main() {
-  std::fputs("vardbro: the service engine is not built yet\n", stderr);
-  return 2;
-}
+int main(int argc, char** argv) { return vardbro::RunVardbro(argc, argv); }

@@ -1,0 +1,143 @@
+#include "host/service/program_entry.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "host/config/check_register_keys.h"
+#include "host/logging/logger.h"
+#include "host/registry/settings.h"
+#include "host/service/command_line.h"
+#include "host/service/maintenance_scripts.h"
+#include "host/service/norvidafk.h"
+#include "host/service/old_instance.h"
+#include "host/service/registration_repair.h"
+#include "host/service/systemd_unit.h"
+#include "util/event_loop.h"
+#include "util/temp_directory.h"
+
+namespace vardbro {
+
+namespace {
+
+std::filesystem::path RunningExecutable() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+// Turns SIGTERM, SIGINT and SIGHUP into a quit of the loop. The signals are
+// blocked in every thread (they inherit the mask) and taken here only.
+class StopSignals {
+ public:
+  explicit StopSignals(EventLoop& loop) {
+    sigemptyset(&signals_);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals_, signal);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    waiter_ = std::thread([this, &loop] {
+      const timespec poll{0, 200'000'000};
+      while (!stopping_) {
+        if (sigtimedwait(&signals_, nullptr, &poll) > 0) loop.Quit();
+      }
+    });
+  }
+  ~StopSignals() {
+    stopping_ = true;
+    waiter_.join();
+  }
+
+ private:
+  sigset_t signals_{};
+  std::atomic<bool> stopping_{false};
+  std::thread waiter_;
+};
+
+int Install(const CommandLine& commandLine) {
+  const std::string serviceCommand = ServiceCommandLine(RunningExecutable(), commandLine.registryFile);
+  InstallService(SystemdUnitDirectory(), serviceCommand);
+  RecordServiceRegistration(serviceCommand);
+  std::cout << "Installed " << kServiceName << ".service in " << SystemdUnitDirectory().string() << '\n';
+  return 0;
+}
+
+int Uninstall() {
+  UninstallService(SystemdUnitDirectory());
+  ForgetServiceRegistration();
+  std::cout << "Removed " << kServiceName << ".service from " << SystemdUnitDirectory().string() << '\n';
+  return 0;
+}
+
+int RunEngine(const CommandLine& commandLine, bool runningAsService) {
+  if (!runningAsService && IsCloseOld(commandLine.arguments)) {
+    WaitForOldInstance(CloseOldProcessId(commandLine.arguments), Clock::System());
+  }
+  EventLoop loop;
+  StopSignals stopSignals(loop);
+  Tnorvidafk module({runningAsService, RunningExecutable(), ResolveRegistryFile(commandLine),
+                     MakeSyslogEventSink(), &Clock::System()});
+  if (runningAsService) {
+    module.ServiceStart(loop);
+  } else {
+    module.CreateMainForm(loop);
+  }
+  loop.Run();
+  module.ServiceStop();
+  return 0;
+}
+
+// The last resort for a failure that escapes the start: there is no desktop
+// for a message box, so the text goes to stderr and the general error log.
+int ReportFatal(const std::string& message) {
+  std::cerr << "vardbro: ERROR: " << message << std::endl;
+  try {
+    TLogger(TemporaryDirectory() / "NV_Vardbro_LoggDir").Log("GeneralError_", "ERROR: " + message);
+  } catch (const std::exception&) {
+    // stderr has it; the log directory is unusable.
+  }
+  return 1;
+}
+
+}  // namespace
+
+int RunVardbro(int argc, const char* const* argv) {
+  CommandLine commandLine;
+  try {
+    commandLine = ParseCommandLine(argc, argv);
+  } catch (const UsageError& error) {
+    std::cerr << "vardbro: " << error.what() << "\nTry 'vardbro --help'." << std::endl;
+    return 2;
+  }
+  if (commandLine.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+
+  try {
+    OpenProcessRegistry(ResolveRegistryFile(commandLine));
+    CheckRegisterKeys();
+
+    const RunMode mode = ModeOf(commandLine.arguments);
+    if (mode != RunMode::Install && mode != RunMode::Uninstall && RepairServiceRegistration()) {
+      if (!IsCloseOld(commandLine.arguments)) {
+        RestartViaBatch(TemporaryDirectory());
+        return 1;
+      }
+    }
+    switch (mode) {
+      case RunMode::Install:
+        return Install(commandLine);
+      case RunMode::Uninstall:
+        return Uninstall();
+      case RunMode::Service:
+        return RunEngine(commandLine, true);
+      case RunMode::Application:
+        return RunEngine(commandLine, false);
+    }
+  } catch (const std::exception& error) {
+    return ReportFatal(error.what());
+  }
+  return 1;
+}
+
+}  // namespace vardbro

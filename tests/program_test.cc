@@ -1,0 +1,179 @@
+// The real vardbro executable, started as a user or systemd would start it.
+#include <signal.h>
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+namespace vardbro {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Program;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WaitUntil;
+using testing::WriteFile;
+
+constexpr const char* kServiceSection = "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\norvidafk]";
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &local);
+  return text;
+}
+
+// One installation: a registry file, a temporary directory with the logs and
+// a unit directory, all inside a fresh directory.
+class ProgramTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Registry() const { return dir_ / "etc" / "vardbro.reg"; }
+  std::filesystem::path Temp() const { return dir_ / "tmp"; }
+  std::filesystem::path LogDir() const { return Temp() / "NV_Vardbro_LoggDir"; }
+  std::filesystem::path Units() const { return dir_ / "units"; }
+
+  void SetUp() override {
+    std::filesystem::create_directories(Temp());
+    std::filesystem::create_directories(Units());
+    std::filesystem::create_directories(dir_ / "out");
+  }
+
+  std::unique_ptr<Program> Start(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--registry", Registry().string()});
+    return std::make_unique<Program>(VARDBRO_EXECUTABLE, arguments,
+                                     std::map<std::string, std::string>{
+                                         {"TMPDIR", Temp().string()},
+                                         {"VARDBRO_SYSTEMD_DIR", Units().string()},
+                                         {"VARDBRO_REGISTRY", ""}},
+                                     dir_ / "out");
+  }
+
+  std::string Log(const std::string& prefix) const { return ReadFile(LogDir() / (prefix + Today() + ".log")); }
+
+  TempDir dir_;
+};
+
+TEST_F(ProgramTest, ApplicationModeWritesDefaultsAndSettingsAndStopsOnSigterm) {
+  auto program = Start({});
+  ASSERT_TRUE(WaitUntil([&] { return Log("Settings_").find("fisNTEventLogEnabled") != std::string::npos; }, 20s))
+      << program->Stderr();
+
+  const std::string settings = Log("Settings_");
+  EXPECT_NE(settings.find("Current settings: \tMiljö: SKARP\tGlobUDL: "), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\tDefaultPort: 8080\tGetMessageInterval: 5min\tGetMessageQuickInterval: 0min"
+                          "\tCheckPatientTime: 05:45:00\tKategorifil: \tLoggDir: " +
+                          LogDir().string() + "/\tAlwaysLogToFile: -1\tfisNTEventLogEnabled: -1\r\n"),
+            std::string::npos)
+      << settings;
+
+  const std::string registry = ReadFile(Registry());
+  for (const char* expected :
+       {"\"LogtoEventLogg\"=\"T\"", "\"AlwaysLogtoFile\"=\"T\"", "\"Vemla_Path\"=\"\"", "\"TcpIPPort\"=\"8080\"",
+        "\"UseSjunet\"=\"FALSE\"", "\"GetMessageIntervall\"=\"5\"", "\"CheckPatientTime\"=\"05:45:00\"",
+        "\"CurrentVersion\"=\"5\"", "\"Version_5_Set\"=\"1\"", "\"CertificateRevocation\"=dword:00000000",
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\NV_Vardbro]"}) {
+    EXPECT_NE(registry.find(expected), std::string::npos) << expected << "\n" << registry;
+  }
+  EXPECT_EQ(registry.find(kServiceSection), std::string::npos) << "no service, nothing to repair";
+
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
+}
+
+TEST_F(ProgramTest, AServiceRegisteredWithoutTheSwitchIsRepairedAndRestarted) {
+  WriteFile(dir_ / "placeholder", "");
+  std::filesystem::create_directories(Registry().parent_path());
+  WriteFile(Registry(), std::string("Windows Registry Editor Version 5.00\n\n") + kServiceSection +
+                            "\n\"ImagePath\"=\"/opt/vardbro/vardbro\"\n");
+  // An existing restart script is started as it is: this one only leaves a mark.
+  const auto marker = dir_ / "restarted";
+  WriteFile(Temp() / "RestartVardbro.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  std::filesystem::permissions(Temp() / "RestartVardbro.sh", std::filesystem::perms(0755));
+
+  auto program = Start({"/SERVICE"});
+  EXPECT_EQ(program->WaitForExit(20s), 1) << program->Stderr();
+  EXPECT_NE(ReadFile(Registry()).find("\"ImagePath\"=\"\\\"/opt/vardbro/vardbro\\\" /SERVICE\""), std::string::npos)
+      << ReadFile(Registry());
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }, 10s));
+  EXPECT_FALSE(std::filesystem::exists(LogDir() / ("Settings_" + Today() + ".log"))) << "the engine never started";
+
+  // Repaired: the next start goes on to run.
+  auto again = Start({"/SERVICE"});
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(LogDir() / ("Settings_" + Today() + ".log")); }, 20s))
+      << again->Stderr();
+  again->Signal(SIGTERM);
+  EXPECT_EQ(again->WaitForExit(10s), 0);
+}
+
+TEST_F(ProgramTest, TheHandOverFromAnOldInstanceIsNeverEndedByTheRepair) {
+  std::filesystem::create_directories(Registry().parent_path());
+  WriteFile(Registry(), std::string("Windows Registry Editor Version 5.00\n\n") + kServiceSection +
+                            "\n\"ImagePath\"=\"/opt/vardbro/vardbro\"\n");
+  auto program = Start({"CLOSEOLD", "0"});
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(LogDir() / ("Settings_" + Today() + ".log")); }, 20s))
+      << program->Stderr();
+  EXPECT_NE(ReadFile(Registry()).find("/opt/vardbro/vardbro\\\" /SERVICE"), std::string::npos);
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0);
+}
+
+TEST_F(ProgramTest, InstallAndUninstallRegisterTheUnitWithoutStartingTheEngine) {
+  auto install = Start({"-install"});
+  ASSERT_EQ(install->WaitForExit(20s), 0) << install->Stderr();
+  const std::string unit = ReadFile(Units() / "norvidafk.service");
+  EXPECT_NE(unit.find("ExecStart="), std::string::npos) << unit;
+  EXPECT_NE(unit.find(Registry().string()), std::string::npos) << "the service uses the same registry file";
+  EXPECT_NE(unit.find("/SERVICE"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_symlink(Units() / "multi-user.target.wants" / "norvidafk.service"));
+
+  const std::string registry = ReadFile(Registry());
+  EXPECT_NE(registry.find(kServiceSection), std::string::npos);
+  EXPECT_NE(registry.find("/SERVICE\""), std::string::npos) << registry;
+  EXPECT_NE(registry.find("\"Description\"=\"Sköter kommunikationen mellan Försäkringskassan och Norvida "
+                          "applikationer.\""),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(LogDir() / ("Settings_" + Today() + ".log")));
+
+  auto uninstall = Start({"\\UNINSTALL"});
+  ASSERT_EQ(uninstall->WaitForExit(20s), 0) << uninstall->Stderr();
+  EXPECT_FALSE(std::filesystem::exists(Units() / "norvidafk.service"));
+  EXPECT_EQ(ReadFile(Registry()).find(kServiceSection), std::string::npos);
+}
+
+TEST_F(ProgramTest, AnUnreadableRegistryFileIsReportedAndKept) {
+  std::filesystem::create_directories(Registry().parent_path());
+  WriteFile(Registry(), "port=9000\n");
+  auto program = Start({});
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(LogDir() / ("Settings_" + Today() + ".log")); }, 20s));
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0);
+
+  EXPECT_NE(program->Stderr().find("cannot be parsed"), std::string::npos) << program->Stderr();
+  EXPECT_NE(Log("GeneralError_").find("cannot be parsed"), std::string::npos);
+  bool kept = false;
+  for (const auto& entry : std::filesystem::directory_iterator(Registry().parent_path())) {
+    kept = kept || (entry.path().filename().string().starts_with("vardbro.reg.unreadable-") &&
+                    ReadFile(entry.path()) == "port=9000\n");
+  }
+  EXPECT_TRUE(kept);
+  EXPECT_NE(ReadFile(Registry()).find("\"TcpIPPort\"=\"8080\""), std::string::npos);
+}
+
+TEST_F(ProgramTest, HelpAndBadOptions) {
+  auto help = Start({"--help"});
+  EXPECT_EQ(help->WaitForExit(10s), 0);
+  EXPECT_NE(help->Stdout().find("VARDBRO_REGISTRY"), std::string::npos);
+
+  auto bad = Start({"--no-such-option"});
+  EXPECT_EQ(bad->WaitForExit(10s), 2);
+  EXPECT_NE(bad->Stderr().find("--no-such-option"), std::string::npos) << bad->Stderr();
+}
+
+}  // namespace
+}  // namespace vardbro
