@@ -1,5 +1,6 @@
 #include "util/clock.h"
 
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -22,6 +23,18 @@ TimePoint FromLocal(const LocalDateTime& local) {
   tm.tm_sec = local.second;
   tm.tm_isdst = -1;
   return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+std::string FormatCompactDate(const LocalDateTime& local) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", local.year, local.month, local.day);
+  return text;
+}
+
+std::string FormatClockTime(const LocalDateTime& local) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.hour, local.minute, local.second);
+  return text;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace vardbro {
 
@@ -20,6 +21,11 @@ struct LocalDateTime {
 
 LocalDateTime ToLocal(TimePoint t);
 TimePoint FromLocal(const LocalDateTime& local);
+
+// "YYYYMMDD", as in the names of the daily log files.
+std::string FormatCompactDate(const LocalDateTime& local);
+// "HH:NN:SS", 24-hour.
+std::string FormatClockTime(const LocalDateTime& local);
 
 // Source of "now" and of waiting. Code that decides by the date or time of day
 // takes a Clock so that tests can put it at any moment and let waits pass

@@ -1,9 +1,9 @@
 #include "host/config/time_of_day.h"
 
 #include <charconv>
-#include <cstdio>
 #include <vector>
 
+#include "util/clock.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -40,9 +40,7 @@ std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text) {
 }
 
 std::string FormatTimeOfDay(const TimeOfDay& time) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
-  return text;
+  return FormatClockTime(LocalDateTime{.hour = time.hour, .minute = time.minute, .second = time.second});
 }
 
 std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text) {
@@ -55,13 +53,6 @@ std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text) {
                                          std::chrono::day(static_cast<unsigned>((*numbers)[2]))};
   if (!date.ok()) return std::nullopt;
   return date;
-}
-
-std::string FormatIsoDate(std::chrono::year_month_day date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
 }
 
 }  // namespace vardbro

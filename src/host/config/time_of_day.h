@@ -22,6 +22,5 @@ std::string FormatTimeOfDay(const TimeOfDay& time);
 
 // "yyyy-mm-dd"; nullopt for anything that is no valid date.
 std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text);
-std::string FormatIsoDate(std::chrono::year_month_day date);
 
 }  // namespace vardbro

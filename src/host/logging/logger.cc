@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -19,9 +18,7 @@ constexpr int kAttempts = 10;
 constexpr std::chrono::milliseconds kRetryPause{10};
 
 std::string LogLine(const LocalDateTime& now, std::string_view text) {
-  char time[16];
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d ", now.hour, now.minute, now.second);
-  std::string line = time;
+  std::string line = FormatClockTime(now) + " ";
   line.reserve(line.size() + text.size() + 2);
   for (char c : text) line += (c == '\r' || c == '\n') ? '\t' : c;
   line += "\r\n";
@@ -29,9 +26,7 @@ std::string LogLine(const LocalDateTime& now, std::string_view text) {
 }
 
 std::string LogFileName(std::string_view prefix, const LocalDateTime& now) {
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month, now.day);
-  return std::string(prefix) + date + ".log";
+  return std::string(prefix) + FormatCompactDate(now) + ".log";
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

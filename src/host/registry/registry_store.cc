@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <iostream>
 #include <system_error>
 
 #include "host/registry/registry_file_format.h"
 #include "util/atomic_file.h"
+#include "util/clock.h"
+#include "util/text.h"
 
 namespace vardbro {
 
@@ -113,12 +114,8 @@ void WriteRegistryFile(const std::filesystem::path& file, std::string_view conte
 }
 
 std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
+  const LocalDateTime now = Clock::System().LocalNow();
+  return FormatCompactDate(now) + "-" + ReplaceAll(FormatClockTime(now), ":", "");
 }
 
 // Keeps the bytes of a file that cannot be parsed before anything replaces it.
