@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/config/check_register_keys.h"
+#include "host/config/command_port.h"
 #include "host/config/data_link_file.h"
 #include "host/config/fk_release.h"
 #include "host/config/settings_report.h"
@@ -113,6 +114,17 @@ TEST_F(ConfigTest, TimerSettingsFallBackToTheirDefaults) {
     EXPECT_EQ(settings.restartTime, c.expectedRestart) << c.restart;
     EXPECT_EQ(settings.startDate, std::chrono::year_month_day(std::chrono::year(2026),
                                                               std::chrono::December, std::chrono::day(12)));
+  }
+}
+
+TEST_F(ConfigTest, ThePortIs8080UnlessTheSettingIsAWholeNumber) {
+  struct Case {
+    const char* text;
+    int port;
+  } cases[] = {{"9090", 9090}, {" 8081 ", 8081}, {"80a0", 8080}, {"", 8080}, {"port", 8080}};
+  for (const auto& c : cases) {
+    WriteSetting("\\Port", "TcpIPPort", c.text);
+    EXPECT_EQ(ReadTcpIPPort(), c.port) << c.text;
   }
 }
 

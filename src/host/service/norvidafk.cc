@@ -9,6 +9,7 @@
 #include "host/config/settings_report.h"
 #include "host/registry/settings.h"
 #include "host/service/program_version.h"
+#include "util/text.h"
 
 namespace vardbro {
 
@@ -66,7 +67,7 @@ Tnorvidafk::Tnorvidafk(Environment environment)
 Tnorvidafk::~Tnorvidafk() { ServiceStop(); }
 
 void Tnorvidafk::ReadUseSjunet() {
-  if (ReadSetting("\\Sjunet", "UseSjunet").empty()) WriteSetting("\\Sjunet", "UseSjunet", "FALSE");
+  if (Trim(ReadSetting("\\Sjunet", "UseSjunet")).empty()) WriteSetting("\\Sjunet", "UseSjunet", "FALSE");
   useSjunet_ = ReadSetting("\\Sjunet", "UseSjunet") == "TRUE";
 }
 
