@@ -62,10 +62,6 @@ std::vector<RecordingEventSink::Event> RecordingEventSink::Events() const {
 
 EventLogWriter::EventLogWriter(std::unique_ptr<EventSink> sink) : sink_(std::move(sink)) {}
 
-void EventLogWriter::SetCategoryFile(std::string categoryFile) {
-  categoryFile_ = std::move(categoryFile);
-}
-
 void EventLogWriter::InitLogging(const std::filesystem::path& executablePath) {
   constexpr auto root = RegistryRoot::LocalMachine;
   bool stored = true;
@@ -73,10 +69,6 @@ void EventLogWriter::InitLogging(const std::filesystem::path& executablePath) {
   if (!RegKeyExists(root, kEventSourceKey)) {
     stored = RegWriteString(root, kEventSourceKey, "EventMessageFile", executablePath.string()) &&
              RegWriteDWord(root, kEventSourceKey, "TypesSupported", kTypesSupported);
-  }
-  if (stored && !categoryFile_.empty()) {
-    stored = RegWriteString(root, kEventSourceKey, "CategoryMessageFile", categoryFile_) &&
-             RegWriteDWord(root, kEventSourceKey, "CategoryCount", CategoryCount());
   }
   if (!stored) throw std::runtime_error("Unable to register application.");
   if (sink_ == nullptr) throw std::runtime_error("Unable to register event source.");

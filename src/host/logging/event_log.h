@@ -69,17 +69,15 @@ class EventLogWriter {
 
   // Registers the source under HKEY_LOCAL_MACHINE: a new source key gets the
   // executable as its message file and the supported types (error, warning,
-  // information); the category file's values are written whenever one is set.
+  // information).
   // Throws std::runtime_error "Unable to register application." when the key
   // cannot be written and "Unable to register event source." without a sink.
   void InitLogging(const std::filesystem::path& executablePath);
   bool registered() const { return registered_; }
 
-  // The file with the texts of the categories; empty when there is none, and
-  // then the events carry bare category numbers.
-  void SetCategoryFile(std::string categoryFile);
-  const std::string& CategoryFile() const { return categoryFile_; }
-  uint32_t CategoryCount() const { return categoryFile_.empty() ? 0 : kCategoryCount; }
+  // The file with the texts of the categories. The system log has no such
+  // thing, so there is none: events carry bare category numbers.
+  const std::string& CategoryFile() const { return kNoCategoryFile; }
 
   // One event of the type each names, when the source is registered. An event
   // that cannot be written is lost; the caller never sees the failure.
@@ -88,12 +86,11 @@ class EventLogWriter {
   void LogError(std::string_view text, uint16_t category) noexcept;
 
  private:
-  static constexpr uint32_t kCategoryCount = 11;
+  static inline const std::string kNoCategoryFile;
 
   void Write(EventType type, uint32_t eventId, std::string_view text, uint16_t category) noexcept;
 
   std::unique_ptr<EventSink> sink_;
-  std::string categoryFile_;
   std::atomic<bool> registered_{false};
 };
 

@@ -43,7 +43,6 @@ TEST_F(EventLogWriterTest, RegistersANewSourceWithTheExecutableAndTheThreeTypes)
   EXPECT_THAT(registry, HasSubstr("\"TypesSupported\"=dword:00000007"));
   EXPECT_THAT(registry, Not(HasSubstr("Category")));
   EXPECT_EQ(writer_.CategoryFile(), "");
-  EXPECT_EQ(writer_.CategoryCount(), 0u);
 }
 
 TEST_F(EventLogWriterTest, AnExistingSourceKeepsItsMessageFile) {
@@ -54,18 +53,6 @@ TEST_F(EventLogWriterTest, AnExistingSourceKeepsItsMessageFile) {
   EXPECT_TRUE(writer_.registered());
   EXPECT_EQ(SourceValue("EventMessageFile"), "/old/vardbro");
   EXPECT_THAT(RegistryText(), Not(HasSubstr("TypesSupported")));
-}
-
-TEST_F(EventLogWriterTest, ACategoryFileIsRegisteredForNewAndExistingSources) {
-  writer_.SetCategoryFile("/opt/vardbro/categories");
-  writer_.InitLogging("/opt/vardbro/vardbro");
-  EXPECT_THAT(RegistryText(), HasSubstr("\"CategoryMessageFile\"=\"/opt/vardbro/categories\""));
-  EXPECT_THAT(RegistryText(), HasSubstr("\"CategoryCount\"=dword:0000000b"));
-
-  EventLogWriter again(std::make_unique<RecordingEventSink>());
-  again.SetCategoryFile("/usr/share/vardbro/categories");
-  again.InitLogging("/opt/vardbro/vardbro");
-  EXPECT_EQ(SourceValue("CategoryMessageFile"), "/usr/share/vardbro/categories");
 }
 
 TEST_F(EventLogWriterTest, WritesEachTypeWithItsEventIdOnlyOnceRegistered) {

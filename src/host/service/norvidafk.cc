@@ -49,6 +49,9 @@ Tnorvidafk::Tnorvidafk(Environment environment)
   reporting_.SetupEventLog(environment.executable);
   reporting_.SetupFileLog();
   if (const auto problem = ProcessRegistry().LoadProblem()) earlyReports.insert(earlyReports.begin(), *problem);
+  if (!reporting_.EventLogSetupError().empty()) {
+    earlyReports.push_back("The system log cannot be used: " + reporting_.EventLogSetupError());
+  }
   for (const std::string& report : earlyReports) Log_Error(report, "GeneralError_", 0);
 
   programVersion_ = ReadVersionInfo();
