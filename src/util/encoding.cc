@@ -110,6 +110,25 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
   return out;
 }
 
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (const char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+std::string Utf8ToLatin1(std::string_view text, char replacement) {
+  std::string out;
+  out.reserve(text.size());
+  char32_t cp;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = DecodeUtf8(text, pos, cp);
+    pos += length == 0 ? 1 : length;
+    out.push_back(length != 0 && cp <= 0xFF ? static_cast<char>(cp) : replacement);
+  }
+  return out;
+}
+
 std::string ExternalTextToUtf8(std::string_view bytes) {
   return IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
 }
