@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <mutex>
+
 #include "db/odbc/database_error.h"
 #include "db/odbc/odbc_environment.h"
 #include "db/odbc/wide_text.h"
@@ -21,6 +23,14 @@ Dialect DialectOf(SQLHDBC connection) {
              : Dialect::SqlServer;
 }
 
+// Connects one at a time within the process: the PostgreSQL driver changes
+// the process's locale while it connects (setlocale), which is not safe
+// against another thread doing the same.
+std::mutex& ConnectMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 Connection::~Connection() { Close(); }
@@ -37,11 +47,13 @@ void Connection::Open(const std::string& odbcConnectionString) {
   const WideText text = ToWide(odbcConnectionString);
   SQLWCHAR completed[1024];
   SQLSMALLINT completedLength = 0;
+  std::unique_lock connecting(ConnectMutex());
   CheckOdbc(SQLDriverConnectW(handle_.get(), nullptr, const_cast<SQLWCHAR*>(text.c_str()),
                               static_cast<SQLSMALLINT>(text.size()), completed,
                               static_cast<SQLSMALLINT>(std::size(completed)), &completedLength,
                               SQL_DRIVER_NOPROMPT),
             SQL_HANDLE_DBC, handle_.get(), "connect");
+  connecting.unlock();
   connected_ = true;
   try {
     dialect_ = DialectOf(handle_.get());
