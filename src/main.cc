@@ -1,3 +1,18 @@
+#include <memory>
+
+#include "command/command_front_end.h"
 #include "host/service/program_entry.h"
 
-int main(int argc, char** argv) { return vardbro::RunVardbro(argc, argv); }
+namespace {
+
+vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {
+  auto commands = std::make_unique<vardbro::CommandFrontEnd>(module);
+  module.SetServerListeningProbe([server = &commands->server()] { return server->IsListening(); });
+  vardbro::EngineParts parts;
+  parts.push_back(std::move(commands));
+  return parts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return vardbro::RunVardbro(argc, argv, MakeEngineParts); }
