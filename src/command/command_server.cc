@@ -1,5 +1,8 @@
 #include "command/command_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <stdexcept>
 
 #include <httplib.h>
@@ -39,9 +42,11 @@ void CommandServer::StartHttpServer() {
     server->set_payload_max_length(kMaxBody);
     // Address reuse lets a restart bind at once; port sharing (the library's
     // default) would let a second instance listen beside the first unnoticed.
+    // Replies are one small write each: sent at once, not held back for more.
     server->set_socket_options([](socket_t socket) {
       const int yes = 1;
       ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
       const std::string reply = dispatcher_.HTTPServerNorvidaFKCommandGet(ExternalTextToUtf8(request.path));

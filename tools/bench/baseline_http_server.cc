@@ -1,5 +1,8 @@
 // A minimal HTTP server on the same library and worker count as vardbro's
 // command server, answering every GET with "OK:". Usage: baseline_http_server PORT
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -12,6 +15,12 @@ int main(int argc, char** argv) {
   }
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(20); };
+  // The same socket options as the command server.
+  server.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  });
   server.Get(".*", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("OK:", "text/html; charset=ISO-8859-1");
   });
