@@ -1,8 +1,10 @@
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "command/command_front_end.h"
 #include "db/check_db.h"
 #include "host/service/command_line.h"
 #include "host/service/program_entry.h"
@@ -36,11 +38,19 @@ int RunCheckDbCommand(int argc, const char* const* argv, int commandIndex) {
   }
 }
 
+vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {
+  auto commands = std::make_unique<vardbro::CommandFrontEnd>(module);
+  module.SetServerListeningProbe([server = &commands->server()] { return server->IsListening(); });
+  vardbro::EngineParts parts;
+  parts.push_back(std::move(commands));
+  return parts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "check-db") return RunCheckDbCommand(argc, argv, i);
   }
-  return vardbro::RunVardbro(argc, argv);
+  return vardbro::RunVardbro(argc, argv, MakeEngineParts);
 }

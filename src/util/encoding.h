@@ -14,6 +14,11 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // Characters that Windows-1252 cannot hold become `replacement`.
 std::string Utf8ToCp1252(std::string_view text, char replacement = '?');
 
+// ISO-8859-1, the command server's reply encoding: each byte is the code
+// point of the same value.
+std::string Latin1ToUtf8(std::string_view bytes);
+std::string Utf8ToLatin1(std::string_view text, char replacement = '?');
+
 // Text received from outside: UTF-8 when the bytes are valid UTF-8,
 // otherwise Windows-1252.
 std::string ExternalTextToUtf8(std::string_view bytes);

@@ -17,6 +17,11 @@ TEST(EncodingTest, CharactersOutsideWindows1252BecomeTheReplacement) {
   EXPECT_EQ(Utf8ToCp1252("a\xFF" "b", '#'), "a#b");               // not UTF-8 at all
 }
 
+TEST(EncodingTest, Latin1HoldsOnlyTheFirst256CodePoints) {
+  EXPECT_EQ(Utf8ToLatin1("Gr\xC3\xA5 \xE2\x82\xAC"), "Gr\xE5 ?");  // å fits, € does not
+  EXPECT_EQ(Latin1ToUtf8("Gr\xE5 \x80"), "Gr\xC3\xA5 \xC2\x80");
+}
+
 TEST(EncodingTest, ExternalTextIsUtf8OnlyWhenValid) {
   struct Case {
     std::string bytes;
