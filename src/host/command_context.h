@@ -19,6 +19,8 @@ struct CommandContext {
   // and the answer's id once the fetch meets it.
   std::string Frequestid;
   std::string Fresponseid;
+  // The total of the fetch run's answer counters.
+  int FetchCounterTotal = 0;
 };
 
 }  // namespace vardbro

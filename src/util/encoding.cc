@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vardbro {
 
@@ -75,58 +76,59 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string Cp1252ToUtf8(std::string_view bytes) {
+namespace {
+
+// A single-byte code page to UTF-8; `codePoint` maps each byte.
+template <typename ByteMap>
+std::string SingleByteToUtf8(std::string_view bytes, ByteMap codePoint) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    AppendUtf8(out, (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char32_t{b});
-  }
+  for (const char c : bytes) AppendUtf8(out, codePoint(static_cast<unsigned char>(c)));
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view text, char replacement) {
-  std::string out;
-  out.reserve(text.size());
-  char32_t cp;
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t length = DecodeUtf8(text, pos, cp);
-    if (length == 0) {
-      out.push_back(replacement);
-      ++pos;
-      continue;
-    }
-    pos += length;
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-      out.push_back(static_cast<char>(cp));
-      continue;
-    }
-    char mapped = replacement;
-    for (size_t i = 0; i < kCp1252High.size(); ++i) {
-      if (kCp1252High[i] == cp) mapped = static_cast<char>(0x80 + i);
-    }
-    out.push_back(mapped);
-  }
-  return out;
-}
-
-std::string Latin1ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (const char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
-  return out;
-}
-
-std::string Utf8ToLatin1(std::string_view text, char replacement) {
+// UTF-8 to a single-byte code page; `byteFor` gives the byte of a code point
+// or nullopt when the code page lacks it. Invalid UTF-8 becomes `replacement`.
+template <typename CodePointMap>
+std::string Utf8ToSingleByte(std::string_view text, char replacement, CodePointMap byteFor) {
   std::string out;
   out.reserve(text.size());
   char32_t cp;
   for (size_t pos = 0; pos < text.size();) {
     const size_t length = DecodeUtf8(text, pos, cp);
     pos += length == 0 ? 1 : length;
-    out.push_back(length != 0 && cp <= 0xFF ? static_cast<char>(cp) : replacement);
+    out.push_back(length == 0 ? replacement : byteFor(cp).value_or(replacement));
   }
   return out;
+}
+
+}  // namespace
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+  return SingleByteToUtf8(bytes, [](unsigned char b) {
+    return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char32_t{b};
+  });
+}
+
+std::string Utf8ToCp1252(std::string_view text, char replacement) {
+  return Utf8ToSingleByte(text, replacement, [](char32_t cp) -> std::optional<char> {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+    for (size_t i = 0; i < kCp1252High.size(); ++i) {
+      if (kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
+    }
+    return std::nullopt;
+  });
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+  return SingleByteToUtf8(bytes, [](unsigned char b) { return char32_t{b}; });
+}
+
+std::string Utf8ToLatin1(std::string_view text, char replacement) {
+  return Utf8ToSingleByte(text, replacement, [](char32_t cp) -> std::optional<char> {
+    if (cp <= 0xFF) return static_cast<char>(cp);
+    return std::nullopt;
+  });
 }
 
 std::string ExternalTextToUtf8(std::string_view bytes) {

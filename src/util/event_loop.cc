@@ -31,8 +31,10 @@ void EventLoop::Run() {
       continue;
     }
     const auto next = tasks_.begin();
-    if (next->first.when > Clock::now()) {
-      wake_.wait_until(lock, next->first.when);
+    // A copy: while we wait, another thread may cancel that very task.
+    const Clock::time_point due = next->first.when;
+    if (due > Clock::now()) {
+      wake_.wait_until(lock, due);
       continue;
     }
     std::function<void()> task = std::move(next->second);

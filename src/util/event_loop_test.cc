@@ -35,6 +35,22 @@ TEST(EventLoopTest, ACancelledTimerNeverRuns) {
   EXPECT_FALSE(ran);
 }
 
+TEST(EventLoopTest, OtherThreadsMayCancelTheTimerTheLoopWaitsFor) {
+  EventLoop loop;
+  std::atomic<bool> ran{false};
+  std::thread canceller([&] {
+    for (int i = 0; i < 200; ++i) {
+      const auto id = loop.PostDelayed(milliseconds(50), [&] { ran = true; });
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      loop.Cancel(id);
+    }
+    loop.Post([&] { loop.Quit(); });
+  });
+  loop.Run();
+  canceller.join();
+  EXPECT_FALSE(ran);
+}
+
 TEST(EventLoopTest, OtherThreadsPostAndQuit) {
   EventLoop loop;
   std::atomic<int> ran{0};

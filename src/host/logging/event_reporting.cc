@@ -71,14 +71,18 @@ void EventReporting::Log_Error(std::string_view sError, std::string_view sFile,
                                uint16_t wCategory) noexcept {
   // Each step on its own: a failing one must not keep the report from the others.
   if (eventLogEnabled_) eventLog_.LogWarning(sError, wCategory);
-  try {
-    std::shared_lock lock(messageListMutex_);
-    if (addInfo_) addInfo_(std::to_string(wCategory) + " - " + std::string(sError));
-  } catch (...) {
-    // The message list is only a view of the reports; the files still get them.
-  }
+  AddToMessageList(std::to_string(wCategory) + " - " + std::string(sError));
   if (!sFile.empty() && (!eventLogEnabled_ || alwaysLogToFile_) && logger_ != nullptr) {
     logger_->Log(sFile, sError);
+  }
+}
+
+void EventReporting::AddToMessageList(std::string line) noexcept {
+  try {
+    std::shared_lock lock(messageListMutex_);
+    if (addInfo_) addInfo_(std::move(line));
+  } catch (...) {
+    // The message list is only a view of what happens; the files still get the reports.
   }
 }
 

@@ -51,6 +51,9 @@ class EventReporting {
   // and none will follow. The function must neither report through this object
   // nor wait for a thread that might.
   void SetMessageList(std::function<void(std::string)> addInfo);
+  // A line for the message list alone (the dispatcher shows each command
+  // there); dropped when no list is attached.
+  void AddToMessageList(std::string line) noexcept;
 
   bool EventLogEnabled() const { return eventLogEnabled_; }
   bool AlwaysLogToFile() const { return alwaysLogToFile_; }

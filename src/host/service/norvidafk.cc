@@ -121,8 +121,14 @@ void Tnorvidafk::CreateForm(EventLoop& loop, bool fromService) {
   // The endpoint address of panel 3 comes with the agency transport.
   mainForm_ = std::make_unique<TMainForm>(loop, TMainForm::Texts{programVersion_, useSjunet_, ""});
   mainForm_->Initialize(fromService);
+  for (ServingSwitch* serving : serving_) mainForm_->AttachServing(*serving);
+  mainForm_->SetServerListeningProbe(serverListening_);
   reporting_.SetMessageList([form = mainForm_.get()](std::string line) { form->AddInfo(std::move(line)); });
 }
+
+void Tnorvidafk::AddServing(ServingSwitch& serving) { serving_.push_back(&serving); }
+
+void Tnorvidafk::SetServerListeningProbe(std::function<bool()> probe) { serverListening_ = std::move(probe); }
 
 void Tnorvidafk::ServiceStop() {
   if (!mainForm_) return;

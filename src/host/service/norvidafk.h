@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/config/timer_settings.h"
 #include "host/logging/event_reporting.h"
@@ -41,6 +42,12 @@ class Tnorvidafk {
   // service; application mode: the program entry, as started as application.
   void ServiceStart(EventLoop& loop);
   void CreateMainForm(EventLoop& loop);
+  // What "Vardbro aktiv" switches (the command server, the scheduler): each
+  // tray window created from now on gets them, in this order. The probe tells
+  // the window whether the command server listens.
+  void AddServing(ServingSwitch& serving);
+  void SetServerListeningProbe(std::function<bool()> probe);
+
   // Destroys the tray window's model (clearing "Vardbro aktiv" first).
   void ServiceStop();
   TMainForm* MainForm() { return mainForm_.get(); }
@@ -87,6 +94,8 @@ class Tnorvidafk {
   std::filesystem::path globUdl_;
   TimerSettings timers_;
 
+  std::vector<ServingSwitch*> serving_;
+  std::function<bool()> serverListening_;
   std::unique_ptr<TMainForm> mainForm_;
 };
 

@@ -68,7 +68,7 @@ int Uninstall() {
   return 0;
 }
 
-int RunEngine(const CommandLine& commandLine, bool runningAsService) {
+int RunEngine(const CommandLine& commandLine, bool runningAsService, const EnginePartsFactory& makeParts) {
   if (!runningAsService && IsCloseOld(commandLine.arguments)) {
     WaitForOldInstance(CloseOldProcessId(commandLine.arguments), Clock::System());
   }
@@ -76,6 +76,8 @@ int RunEngine(const CommandLine& commandLine, bool runningAsService) {
   StopSignals stopSignals(loop);
   Tnorvidafk module({runningAsService, RunningExecutable(), ResolveRegistryFile(commandLine),
                      MakeSyslogEventSink(), &Clock::System()});
+  const EngineParts parts = makeParts(module);
+  for (const auto& part : parts) module.AddServing(*part);
   if (runningAsService) {
     module.ServiceStart(loop);
   } else {
@@ -100,7 +102,7 @@ int ReportFatal(const std::string& message) {
 
 }  // namespace
 
-int RunVardbro(int argc, const char* const* argv) {
+int RunVardbro(int argc, const char* const* argv, const EnginePartsFactory& makeParts) {
   CommandLine commandLine;
   try {
     commandLine = ParseCommandLine(argc, argv);
@@ -130,9 +132,9 @@ int RunVardbro(int argc, const char* const* argv) {
       case RunMode::Uninstall:
         return Uninstall();
       case RunMode::Service:
-        return RunEngine(commandLine, true);
+        return RunEngine(commandLine, true, makeParts);
       case RunMode::Application:
-        return RunEngine(commandLine, false);
+        return RunEngine(commandLine, false, makeParts);
     }
   } catch (const std::exception& error) {
     return ReportFatal(error.what());

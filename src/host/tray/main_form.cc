@@ -63,8 +63,9 @@ void TMainForm::AddInfo(std::string line) {
   image_ = kActivity;
   if (messages_.size() > kMaxMessagesBeforeAddition) messages_.pop_front();
   messages_.push_back(std::move(line));
-  loop_.Cancel(activityTimer_);
-  activityTimer_ = loop_.PostDelayed(kActivityBlink, [this] { ActivityTimerFired(); });
+  // A running blink is not restarted: under a stream of commands the icon
+  // settles every 150 ms, and the loop is woken that often at most.
+  if (activityTimer_ == 0) activityTimer_ = loop_.PostDelayed(kActivityBlink, [this] { ActivityTimerFired(); });
 }
 
 void TMainForm::ActivityTimerFired() {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "command/command_cipher.h"
+#include "command/command_key.h"
+#include "command/command_handlers.h"
+#include "command/command_server.h"
+#include "command/dispatcher.h"
+#include "host/service/norvidafk.h"
+
+namespace vardbro {
+
+// Everything the clinic applications talk to: the command cipher with the
+// installation's key, the handlers of the agency operations, the dispatcher
+// and the HTTP server, made for one service module. "Vardbro aktiv" opens
+// and closes its server.
+class CommandFrontEnd final : public ServingSwitch {
+ public:
+  // Throws when the configured command key is unusable.
+  explicit CommandFrontEnd(Tnorvidafk& module);
+
+  void StartServing() override { server_.StartHttpServer(); }
+  void StopServing() override { server_.StopHttpServer(); }
+
+  CommandHandlers& handlers() { return handlers_; }
+  const CommandDispatcher& dispatcher() const { return dispatcher_; }
+  CommandServer& server() { return server_; }
+
+ private:
+  CommandCipher cipher_;
+  CommandHandlers handlers_;
+  CommandDispatcher dispatcher_;
+  CommandServer server_;
+};
+
+}  // namespace vardbro

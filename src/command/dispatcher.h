@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "command/encrypted_command.h"
+#include "command/command_handlers.h"
+#include "host/service/norvidafk.h"
+
+namespace vardbro {
+
+// Turns one request document into its reply line: decrypts an encrypted
+// form, fills the command's context, shows the command in the tray window,
+// picks the action by the first command name of the table found in the
+// document, and encrypts the reply again when the request was encrypted.
+// Safe to call from many threads at once.
+class CommandDispatcher {
+ public:
+  CommandDispatcher(Tnorvidafk& module, const CommandCipher& cipher, const CommandHandlers& handlers);
+
+  // `document`: the request path up to "?", percent-decoded, as UTF-8.
+  std::string HTTPServerNorvidaFKCommandGet(std::string_view document) const;
+
+ private:
+  std::string Dispatch(const std::string& document, CommandContext& context) const;
+  std::string CheckPatientSequence(const std::string& document, CommandContext& context) const;
+  std::string FetchAllMessages(const std::string& document, CommandContext& context) const;
+  std::string SendAttachment(const std::string& document, CommandContext& context) const;
+  std::string SetFKRelease(std::string_view newVersion) const;
+  std::string Run(Operation operation, std::string_view commandName, const std::string& document,
+                  CommandContext& context) const;
+
+  Tnorvidafk& module_;
+  const CommandCipher& cipher_;
+  const CommandHandlers& handlers_;
+};
+
+}  // namespace vardbro

@@ -1,0 +1,197 @@
+#include "command/dispatcher.h"
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "host/registry/settings.h"
+#include "support/test_module.h"
+
+namespace vardbro {
+namespace {
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Each registered operation answers with its name and what the context held.
+    for (const auto& [operation, name] : std::initializer_list<std::pair<Operation, std::string>>{
+             {Operation::kConnectivityTest, "connectivity"},
+             {Operation::kValidateClaimDoneTreatment, "done-treatment"},
+             {Operation::kSubmitClaimKundkorg, "submit"},
+             {Operation::kKassaValidateClaim, "kassa"},
+             {Operation::kValidateTreatmentPlan, "plan"},
+             {Operation::kReverseClaim, "reverse"},
+             {Operation::kPreAssessmentClaim, "pre-assessment"}}) {
+      handlers_.Register(operation, [name](CommandRequest& request) {
+        return "OK:" + name + "|" + request.context.glob_orgnr + "|" + request.context.GlobalAnslutning;
+      });
+    }
+  }
+
+  std::string Dispatch(std::string_view document) { return dispatcher_.HTTPServerNorvidaFKCommandGet(document); }
+
+  testing::TestModule installation_;
+  Tnorvidafk& module_{installation_.Create()};
+  CommandCipher cipher_{DefaultCommandKey()};
+  CommandHandlers handlers_;
+  CommandDispatcher dispatcher_{module_, cipher_, handlers_};
+};
+
+TEST_F(DispatcherTest, TheFirstNameOfTheTableFoundAnywhereInTheDocumentDecides) {
+  struct Case {
+    std::string document;
+    std::string reply;
+  } cases[] = {
+      {"/Check_Connection", "OK:"},
+      {"/Check_Connection2", "OK:connectivity||"},
+      {"/Validate_Claim_Done_Treatment,orgnr=1", "OK:done-treatment|1|"},
+      {"/Submit_Claim_Kundkorg,orgnr=2", "OK:submit|2|"},
+      {"/Check_Kassa_Validate_Claim,orgnr=3", "OK:kassa|3|"},
+      {"/Validate_Claim,requestid=r-4", "OK:plan|r-4|"},
+      {"/Reverse_Claim", "OK:reverse||"},
+      {"/Submit_Claim", "ERROR: \"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!"},
+      {"/Get_FKRelease", "OK:5"},
+      {"/Get_Version", "OK:" + module_.ProgramVersion()},
+      {"/Get_Loggdir", "OK:" + (installation_.dir() / "NV_Vardbro_LoggDir").string() + "/"},
+      {"/Pre_Assessment_Claim,orgnr=5", "OK:pre-assessment|5|"},
+      // A parameter that holds a command name can change the choice.
+      {"/Get_Version,note=Reverse_Claim", "OK:reverse||"},
+      {"/Roundtrip", "ERROR: \"Roundtrip\" - Funktionen finns inte i denna version av Vardbro."},
+      {"/get_version", "ERROR: Unknown command: /get_version"},
+      {"/Nothing,orgnr=1", "ERROR: Unknown command: /Nothing,orgnr=1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Dispatch(c.document), c.reply) << c.document;
+}
+
+TEST_F(DispatcherTest, TheContextComesFromTheParameters) {
+  struct Case {
+    std::string document;
+    std::string reply;
+  } cases[] = {
+      {"/Submit_Claim_Kundkorg,ORGNR=5566,requestid=r1", "OK:submit|5566|"},
+      {"/Submit_Claim_Kundkorg,requestid=r1", "OK:submit|r1|"},
+      {"/Submit_Claim_Kundkorg,orgnr = 5566", "OK:submit||"},
+      {"/Submit_Claim_Kundkorg,orgnr=1,connectionstring=Provider=SQLOLEDB.1;Data Source=SRV/SQL;Initial Catalog=K",
+       "OK:submit|1|Provider=SQLOLEDB.1;Data Source=SRV\\SQL;Initial Catalog=K"},
+      {"/Submit_Claim_Kundkorg,orgnr=1,connectionstring=DSN=klinik", "OK:submit|1|"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Dispatch(c.document), c.reply) << c.document;
+}
+
+TEST_F(DispatcherTest, AHandlerThatFailsGivesAnUnknownError) {
+  handlers_.Register(Operation::kReverseClaim, [](CommandRequest&) -> std::string {
+    throw std::runtime_error("the database went away");
+  });
+  EXPECT_EQ(Dispatch("/Reverse_Claim"), "ERROR: Unknown error: the database went away");
+}
+
+TEST_F(DispatcherTest, CheckPatientRegistersAPatientFkDoesNotKnowAndChecksAgain) {
+  struct Case {
+    std::vector<std::string> checks;  // the replies of the first and second check
+    std::string registration;
+    std::string reply;
+    int checksRun;
+  } cases[] = {
+      {{"OK:allt väl"}, "", "OK:allt väl", 1},
+      {{"ERROR: annat fel"}, "", "ERROR: annat fel", 1},
+      {{"ERROR: Patienten kunde inte hittas", "OK:x"}, "OK:registrerad", "OK:", 2},
+      {{"ERROR: Patienten kunde inte hittas"}, "ERROR: 1,registreringen misslyckades", "ERROR: registreringen misslyckades", 1},
+      {{"ERROR: Patienten kunde inte hittas"}, "<error-code>7</error-code> utan komma", "ERROR: <error-code>7</error-code> utan komma", 1},
+      {{"ERROR: Patienten kunde inte hittas", "x,<error-code>9</error-code> nej"}, "OK:", "ERROR: <error-code>9</error-code> nej", 2},
+      {{"ERROR: Patienten kunde inte hittas", "ERROR: igen"}, "OK:", "OK:", 2},
+  };
+  for (const auto& c : cases) {
+    int checksRun = 0;
+    handlers_.Register(Operation::kCheckPatient, [&](CommandRequest&) { return c.checks.at(checksRun++); });
+    handlers_.Register(Operation::kRegisterPatient, [&](CommandRequest&) { return c.registration; });
+    EXPECT_EQ(Dispatch("/Check_Patient,orgnr=1"), c.reply) << c.checks[0] << " / " << c.registration;
+    EXPECT_EQ(checksRun, c.checksRun);
+  }
+  // A registration request whose connection string mentions the check is a check.
+  int checks = 0;
+  handlers_.Register(Operation::kCheckPatient, [&](CommandRequest&) { return ++checks, std::string("OK:check"); });
+  EXPECT_EQ(Dispatch("/Register_Patient,orgnr=1,connectionstring=Data Source=Check_Patient"), "OK:check");
+  EXPECT_EQ(checks, 1);
+}
+
+TEST_F(DispatcherTest, FetchAllMessagesAnswersTheCountAndTheResponse) {
+  struct Case {
+    int counters;
+    std::string responseId;
+    std::string handlerReply;
+    bool fails;
+    std::string reply;
+  } cases[] = {
+      {0, "", "", false, "OK:1,"},
+      {3, "resp-1", "", false, "OK:3,resp-1"},
+      {0, "", "ERROR: Ingen anslutning", false, "ERROR: Ingen anslutning"},
+      {0, "", "x <error-code>4</error-code>", false, "x <error-code>4</error-code>"},
+      {0, "", "", true, "ERROR: Det gick inte att hämta ersättningsinformation från FK! nätet är nere"},
+  };
+  for (const auto& c : cases) {
+    handlers_.Register(Operation::kFetchAllMessages, [&](CommandRequest& request) -> std::string {
+      EXPECT_EQ(request.context.Frequestid, "req-9");
+      EXPECT_EQ(request.context.Fresponseid, "");
+      if (c.fails) throw std::runtime_error("nätet är nere");
+      request.context.FetchCounterTotal = c.counters;
+      request.context.Fresponseid = c.responseId;
+      return c.handlerReply;
+    });
+    EXPECT_EQ(Dispatch("/Timer_FetchAllMessages,requestid=req-9"), c.reply);
+  }
+}
+
+TEST_F(DispatcherTest, RowsWithTheirOwnTextsAndNoText) {
+  handlers_.Register(Operation::kSendAttachment, [](CommandRequest&) -> std::string {
+    throw std::runtime_error("filen saknas");
+  });
+  EXPECT_EQ(Dispatch("/SendAttachment,orgnr=1"), "ERROR: Det gick inte att skicka bifogade filer till FK! filen saknas");
+  handlers_.Register(Operation::kReadVemla, [](CommandRequest&) { return std::string(); });
+  EXPECT_EQ(Dispatch("/Read_Vemla"), "");
+}
+
+TEST_F(DispatcherTest, SetFKReleaseChangesTheReleaseOnlyForNumbersAboveOne) {
+  struct Case {
+    std::string document;
+    std::string reply;
+    std::string currentVersion;
+  } cases[] = {
+      {"/Set_FKRelease,newversion=1", "OK:5", "5"},
+      {"/Set_FKRelease", "OK:5", "5"},
+      {"/Set_FKRelease,newversion=fyra", "OK:5", "5"},
+      {"/Set_FKRelease,newversion=4", "OK:4", "4"},
+      {"/Set_FKRelease,newversion=5", "OK:5", "5"},
+  };
+  for (const auto& c : cases) {
+    WriteSetting("\\FKVersion", "NextVersionDate", "2030-01-01");
+    EXPECT_EQ(Dispatch(c.document), c.reply) << c.document;
+    EXPECT_EQ(ReadSetting("\\FKVersion", "CurrentVersion"), c.currentVersion) << c.document;
+    if (c.document.find("newversion=4") != std::string::npos) {
+      EXPECT_EQ(ReadSetting("\\FKVersion", "NextVersionDate"), "");
+    }
+  }
+}
+
+TEST_F(DispatcherTest, EncryptedCommandsGetEncryptedReplies) {
+  const std::string request = EncryptedForm(cipher_, "/Get_Version");
+  ASSERT_TRUE(request.starts_with("/@LB3@"));
+  const std::string reply = Dispatch(request);
+  ASSERT_TRUE(reply.starts_with("/@LB3@")) << reply;
+  const DecodedDocument decoded = DecodeDocument(cipher_, reply);
+  EXPECT_TRUE(decoded.encrypted);
+  EXPECT_EQ(decoded.document, "/OK:" + module_.ProgramVersion());
+
+  // Not a whole number of blocks: the document counts as plain.
+  EXPECT_EQ(Dispatch("/@LB3@QUJD"), "ERROR: Unknown command: /@LB3@QUJD");
+  EXPECT_EQ(Dispatch("/@LB3@not base64!"), "ERROR: Unknown command: /@LB3@not base64!");
+}
+
+TEST_F(DispatcherTest, EveryCommandIsShownInTheTrayWindow) {
+  EventLoop loop;
+  module_.CreateMainForm(loop);
+  Dispatch(EncryptedForm(cipher_, "/Check_Connection"));
+  EXPECT_EQ(module_.MainForm()->Messages().back(), "/Check_Connection");
+}
+
+}  // namespace
+}  // namespace vardbro

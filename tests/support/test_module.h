@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/logging/event_log.h"
+#include "host/service/norvidafk.h"
+#include "support/temp_dir.h"
+#include "util/manual_clock.h"
+
+namespace vardbro::testing {
+
+// A service module on an installation of its own: a registry file and a
+// temporary directory (with the logs) in a fresh directory, events recorded
+// instead of sent to the system log, the clock standing at a fixed moment.
+class TestModule {
+ public:
+  TestModule();
+  ~TestModule();
+
+  // Creates the module; settings written before this call are seen by it.
+  Tnorvidafk& Create(bool asService = false);
+  Tnorvidafk& module() { return *module_; }
+
+  const TempDir& dir() const { return dir_; }
+  ManualClock& clock() { return clock_; }
+  const RecordingEventSink& events() const { return *events_; }
+  // The log file of `prefix` for the clock's day.
+  std::string Log(const std::string& prefix) const;
+
+ private:
+  TempDir dir_;
+  ManualClock clock_{LocalDateTime{2026, 12, 12, 10, 0, 0}};
+  RecordingEventSink* events_ = nullptr;
+  std::unique_ptr<Tnorvidafk> module_;
+};
+
+}  // namespace vardbro::testing
