@@ -29,6 +29,12 @@ std::string CheckDbUsage();
 // 1 otherwise (also when no slot names a database).
 int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& err);
 
+// "vardbro [--registry FILE] check-db [--org N]" on the program's command
+// line: whether it asks for the check, and the check run from it (usage
+// errors give 2 with a message on stderr).
+bool IsCheckDbCommand(int argc, const char* const* argv);
+int RunCheckDbCommand(int argc, const char* const* argv);
+
 // A connection string fit for printing: passwords replaced by "***".
 std::string WithoutPassword(const std::string& connectionString);
 
