@@ -94,7 +94,12 @@ class TDM2 {
   int32_t FQuickRequestFkLopNr = 0;
   bool FKKOPPLINGARexists = false;
   bool lBokforing_RT = false;
+  // Whether an exchange runs the certificate expiry reminder, and what the
+  // reminder of the last exchange found: set when it fired, with the
+  // certificate's end (local time); the commands then answer with a warning.
   bool checkcerticiateisalmostatend = true;
+  bool certiciateisalmostatend = false;
+  DateTimeValue certificateenddate;
   // What the schema check of the last connect found and did.
   SchemaCheckResult lastSchemaCheck;
 

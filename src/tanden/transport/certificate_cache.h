@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tanden/transport/certificate_store.h"
+
+namespace vardbro {
+
+// A certificate found once, kept for the life of the process: the serial text
+// it was looked up by, the certificate and the store that holds it.
+struct TFKcert {
+  std::string sKey;
+  std::shared_ptr<const ClientCertificate> pCert;
+  std::shared_ptr<const CertificateStore> hStore;
+};
+
+// The process's certificate cache (`fkcerts`), shared by every exchange. One
+// lock covers each lookup and each append; a cached certificate is never
+// freed while the cache lives, so exchanges may use it at the same time.
+class CertificateCache {
+ public:
+  // The certificate of the first entry whose key equals `sCertText` exactly
+  // (letter case counts); null when there is none.
+  std::shared_ptr<const ClientCertificate> GetCert(std::string_view sCertText) const;
+  // Appends an entry; an existing one with the same key stays (and wins).
+  void SetCert(std::string sCertText, std::shared_ptr<const ClientCertificate> pCertContext,
+               std::shared_ptr<const CertificateStore> phStore);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<TFKcert> fkcerts_;
+};
+
+}  // namespace vardbro

@@ -1,0 +1,166 @@
+#include "tanden/transport/https_post.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <array>
+
+#include "tanden/transport/transport_errors.h"
+
+namespace vardbro {
+
+namespace {
+
+struct CurlFree {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct HeaderListFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// What the callbacks of one transfer share with it.
+struct Transfer {
+  const HttpsPostRequest& request;
+  std::string answer;
+  bool deadlinePassed = false;
+  std::string tlsSetupError;
+};
+
+// The index under which a TLS context carries its transfer, for the
+// certificate-demand callback, which gets nothing else.
+int TransferIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+size_t KeepAnswer(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->answer.append(data, size * count);
+  return size * count;
+}
+
+int WatchDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const auto& deadline = transfer->request.responseDeadline;
+  if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+    transfer->deadlinePassed = true;
+    return 1;
+  }
+  return 0;
+}
+
+// Adds the certificates that come with a client certificate to what is sent.
+bool AddChain(const ClientCertificate& certificate, const std::function<bool(X509*)>& add) {
+  for (const X509Ptr& member : certificate.chain()) {
+    if (!add(member.get())) return false;
+  }
+  return true;
+}
+
+// OpenSSL asks for a client certificate that the context does not have: the
+// server wants one. Answers with the one the demand hook finds, or none.
+int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut) {
+  auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex()));
+  if (transfer == nullptr) return 0;
+  try {
+    const auto certificate = transfer->request.onCertificateDemand();
+    if (!certificate || certificate->privateKey() == nullptr) return 0;
+    if (!AddChain(*certificate,
+                  [ssl](X509* member) { return SSL_ctrl(ssl, SSL_CTRL_CHAIN_CERT, 1, member) == 1; })) {
+      return 0;
+    }
+    *certificateOut = ShareCertificate(certificate->certificate()).release();
+    *keyOut = ShareKey(certificate->privateKey()).release();
+    return 1;
+  } catch (...) {
+    // Nothing may cross the TLS library; the handshake goes on without one.
+    return 0;
+  }
+}
+
+CURLcode SetUpTls(CURL*, void* context, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  auto* tls = static_cast<SSL_CTX*>(context);
+  const HttpsPostRequest& request = transfer->request;
+  if (request.verifyServer && !request.serverAuthorityFile.empty() &&
+      X509_STORE_load_file(SSL_CTX_get_cert_store(tls), request.serverAuthorityFile.c_str()) != 1) {
+    transfer->tlsSetupError = "the CA file " + request.serverAuthorityFile.string() + " cannot be read: " + TakeOpenSslErrors();
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  if (const auto& certificate = request.clientCertificate) {
+    if (SSL_CTX_use_certificate(tls, certificate->certificate()) != 1 ||
+        SSL_CTX_use_PrivateKey(tls, certificate->privateKey()) != 1 ||
+        !AddChain(*certificate,
+                  [tls](X509* member) { return SSL_CTX_ctrl(tls, SSL_CTRL_CHAIN_CERT, 1, member) == 1; })) {
+      transfer->tlsSetupError = "the client certificate " + certificate->SerialText() +
+                                " cannot be used: " + TakeOpenSslErrors();
+      return CURLE_SSL_CERTPROBLEM;
+    }
+  } else if (request.onCertificateDemand) {
+    SSL_CTX_set_ex_data(tls, TransferIndex(), transfer);
+    SSL_CTX_set_client_cert_cb(tls, SupplyDemandedCertificate);
+  }
+  return CURLE_OK;
+}
+
+template <typename Value>
+void Set(CURL* curl, CURLoption option, Value value) {
+  if (const CURLcode code = curl_easy_setopt(curl, option, value); code != CURLE_OK) {
+    throw SoapTransportError(std::string("libcurl refused an option: ") + curl_easy_strerror(code));
+  }
+}
+
+}  // namespace
+
+HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
+  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  if (!curl) throw SoapTransportError("libcurl cannot start a transfer");
+  std::unique_ptr<curl_slist, HeaderListFree> headers;
+  for (const std::string& line : request.headers) {
+    curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
+    if (longer == nullptr) throw SoapTransportError("out of memory for the request headers");
+    static_cast<void>(headers.release());
+    headers.reset(longer);
+  }
+
+  Transfer transfer{request, {}, false, {}};
+  std::array<char, CURL_ERROR_SIZE> errorText{};
+  CURL* handle = curl.get();
+  Set(handle, CURLOPT_URL, request.url.c_str());
+  Set(handle, CURLOPT_POST, 1L);
+  Set(handle, CURLOPT_POSTFIELDS, request.body.data());
+  Set(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  Set(handle, CURLOPT_HTTPHEADER, headers.get());
+  Set(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  Set(handle, CURLOPT_NOSIGNAL, 1L);
+  Set(handle, CURLOPT_ERRORBUFFER, errorText.data());
+  Set(handle, CURLOPT_WRITEFUNCTION, KeepAnswer);
+  Set(handle, CURLOPT_WRITEDATA, &transfer);
+  Set(handle, CURLOPT_NOPROGRESS, 0L);
+  Set(handle, CURLOPT_XFERINFOFUNCTION, WatchDeadline);
+  Set(handle, CURLOPT_XFERINFODATA, &transfer);
+  Set(handle, CURLOPT_SSL_CTX_FUNCTION, SetUpTls);
+  Set(handle, CURLOPT_SSL_CTX_DATA, &transfer);
+  Set(handle, CURLOPT_SSL_VERIFYPEER, request.verifyServer ? 1L : 0L);
+  Set(handle, CURLOPT_SSL_VERIFYHOST, request.verifyServer ? 2L : 0L);
+  Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.transferTimeout.count()));
+  // Sending or receiving that makes no progress for the limit ends the transfer.
+  Set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Set(handle, CURLOPT_LOW_SPEED_TIME,
+      static_cast<long>(std::chrono::ceil<std::chrono::seconds>(request.transferTimeout).count()));
+
+  const CURLcode result = curl_easy_perform(handle);
+  if (transfer.deadlinePassed) throw ResponseTimeoutError("the response time ran out");
+  if (result != CURLE_OK) {
+    std::string reason = transfer.tlsSetupError.empty() ? std::string(errorText.data()) : transfer.tlsSetupError;
+    if (reason.empty()) reason = curl_easy_strerror(result);
+    ERR_clear_error();
+    throw SoapTransportError("The exchange with " + request.url + " failed: " + reason);
+  }
+  HttpsPostAnswer answer;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
+  answer.body = std::move(transfer.answer);
+  return answer;
+}
+
+}  // namespace vardbro

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tanden/transport/client_certificate.h"
+
+namespace vardbro {
+
+struct HttpsPostRequest {
+  std::string url;
+  // Whole header lines, "Name: value"; a line replaces the header of that name.
+  std::vector<std::string> headers;
+  std::string body;
+
+  // The client certificate sent in the handshake; null sends none unless the
+  // server asks for one, when `onCertificateDemand` may still supply it.
+  std::shared_ptr<const ClientCertificate> clientCertificate;
+  std::function<std::shared_ptr<const ClientCertificate>()> onCertificateDemand;
+
+  // Checking of the server's certificate and host name against the system's
+  // authorities plus those of `serverAuthorityFile` (PEM, when not empty).
+  bool verifyServer = true;
+  std::filesystem::path serverAuthorityFile;
+
+  // Limit of connecting, and of sending or receiving without progress.
+  std::chrono::milliseconds transferTimeout{120000};
+  // When set, the exchange is abandoned once this moment passes.
+  std::optional<std::chrono::steady_clock::time_point> responseDeadline;
+};
+
+struct HttpsPostAnswer {
+  long status = 0;
+  std::string body;
+};
+
+// One HTTPS POST (HTTP/1.1) on a connection of its own. Throws
+// ResponseTimeoutError when the deadline passed first, SoapTransportError
+// for every other failure (with the reason libcurl and OpenSSL gave).
+HttpsPostAnswer HttpsPost(const HttpsPostRequest& request);
+
+}  // namespace vardbro

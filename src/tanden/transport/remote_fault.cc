@@ -1,0 +1,41 @@
+#include "tanden/transport/remote_fault.h"
+
+#include <string_view>
+
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+// The text between the first `<tag>` and the next `</tag>`: up to the end
+// when the closing tag is missing, empty when the opening one is.
+std::string_view Between(std::string_view text, std::string_view tag) {
+  const std::string opening = "<" + std::string(tag) + ">";
+  const std::string closing = "</" + std::string(tag) + ">";
+  const size_t start = text.find(opening);
+  if (start == std::string_view::npos) return {};
+  const std::string_view rest = text.substr(start + opening.size());
+  return rest.substr(0, rest.find(closing));
+}
+
+}  // namespace
+
+ERemotableException::ERemotableException(const std::string& message, std::string faultActor, std::string faultCode,
+                                         std::string faultDetail)
+    : std::runtime_error(message),
+      faultActor_(std::move(faultActor)),
+      faultCode_(std::move(faultCode)),
+      faultDetail_(std::move(faultDetail)) {}
+
+std::string FaultText(const ERemotableException& fault) {
+  const std::string_view detail = fault.FaultDetail();
+  const std::string_view errorText = Between(detail, "error-text");
+  if (!Trim(errorText).empty()) {
+    return "ERROR: Feltext: " + std::string(errorText) + "\rFeldetaljer: " + std::string(Between(detail, "error-details"));
+  }
+  return "ERROR: " + std::string(Between(detail, "faultstring")) + "\rFeldetaljer: " +
+         std::string(Between(detail, "detail"));
+}
+
+}  // namespace vardbro

@@ -1,0 +1,171 @@
+#include "tanden/transport/soap_client.h"
+
+#include "tanden/transport/attachment_message.h"
+#include "tanden/transport/certificate_lookup.h"
+#include "tanden/transport/exchange_log.h"
+#include "tanden/transport/expiry_reminder.h"
+#include "tanden/transport/soap_envelope.h"
+#include "tanden/transport/transport_errors.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr uint16_t kHookWarningCategory = 0;
+
+// Statuses whose body is a SOAP message: an answer, or a fault.
+bool CarriesSoapMessage(long status) { return status == 200 || status == 400 || status == 500; }
+
+}  // namespace
+
+// One call in flight: what the hooks hand on to each other. Everything here
+// belongs to this call alone, so concurrent calls of other data modules never
+// see its attachment mode.
+struct THTTPRIO::Exchange {
+  std::chrono::steady_clock::time_point responseDeadline;
+  bool attachmentMode = false;
+  HttpsPostRequest post;
+};
+
+THTTPRIO::THTTPRIO(TDM2& dm, TandenTransport& transport) : dm_(dm), transport_(transport) {
+  try {
+    std::string endpoint = transport_.TandenEndpoint();
+    if (!IEquals(endpoint.substr(0, 8), "https://") || endpoint.size() <= 8) {
+      throw SoapTransportError("the FK endpoint \"" + endpoint + "\" is no https address");
+    }
+    url_ = std::move(endpoint);
+  } catch (const std::exception& error) {
+    WarnOfHookError("DataModuleCreate", error);
+  }
+}
+
+std::string THTTPRIO::Execute(std::string_view soapAction, const pugi::xml_node& requestElement) {
+  return Execute(soapAction, StandaloneElementXml(requestElement));
+}
+
+std::string THTTPRIO::Execute(std::string_view soapAction, std::string_view requestElementXml) {
+  Exchange exchange;
+  exchange.post.url = url_;
+  exchange.post.body = SoapRequestEnvelope(requestElementXml);
+  exchange.post.headers = {"Content-Type: application/soap+xml; charset=utf-8;action=\"" + std::string(soapAction) + "\"",
+                           "Expect:"};
+  exchange.post.verifyServer = transport_.settings().verifyServerCertificate;
+  exchange.post.serverAuthorityFile = transport_.settings().serverAuthorityFile;
+  exchange.post.onCertificateDemand = [this] { return OnCertificateDemand(); };
+  if (url_.empty()) throw SoapTransportError("no FK endpoint address to send to");
+
+  BeforeExecute(exchange, requestElementXml);
+  BeforePost(exchange);
+  HttpsPostAnswer answer;
+  try {
+    answer = HttpsPost(exchange.post);
+  } catch (const ResponseTimeoutError&) {
+    const std::string timeout = "Timeout waiting for FK to respond " + ResponseSeconds() + "seconds";
+    ReportTimeout(timeout);
+    throw ResponseTimeoutError(timeout);
+  }
+  if (!CarriesSoapMessage(answer.status)) {
+    throw SoapTransportError("FK answered with HTTP status " + std::to_string(answer.status));
+  }
+  AfterExecute(answer.body);
+  return SoapAnswerBody(answer.body);
+}
+
+void THTTPRIO::BeforeExecute(Exchange& exchange, std::string_view requestElementXml) {
+  exchange.responseDeadline = std::chrono::steady_clock::now() + transport_.settings().responseTimeout;
+  exchange.post.responseDeadline = exchange.responseDeadline;
+  try {
+    std::string logText = exchange.post.body;
+    if (IContains(exchange.post.body, kAttachmentRequestElement)) {
+      AttachmentMessage attachment = BuildAttachmentMessage(requestElementXml);
+      exchange.post.body = std::move(attachment.body);
+      logText = std::move(attachment.logCopy);
+      exchange.attachmentMode = true;
+    }
+    LogRequest(dm_.owner().reporting, logText);
+  } catch (const std::exception& error) {
+    WarnOfHookError("HTTPRIO1BeforeExecute", error);
+  }
+}
+
+void THTTPRIO::BeforePost(Exchange& exchange) {
+  try {
+    if (exchange.attachmentMode) exchange.post.headers.front() = AttachmentContentTypeHeader();
+
+    std::shared_ptr<const ClientCertificate> certificate = ChooseClientCertificate(dm_, transport_);
+    dm_.certiciateisalmostatend = false;
+    dm_.certificateenddate = DateTimeValue{};
+    if (certificate) {
+      if (certificate->privateKey() == nullptr) {
+        throw CertificateError("the certificate with serial " + certificate->SerialText() +
+                               " has no private key in its store");
+      }
+      exchange.post.clientCertificate = certificate;
+      if (dm_.checkcerticiateisalmostatend) RunExpiryReminder(dm_, *certificate, transport_.reminderLock);
+    } else {
+      dm_.Log_Error("No certificate found with serial " + dm_.edCertificateText1 + "!", "GeneralError_");
+    }
+
+    exchange.post.transferTimeout = transport_.settings().transferTimeout;
+  } catch (const std::exception& error) {
+    WarnOfHookError("HTTPRIO1HTTPWebNode1BeforePost", error);
+  }
+}
+
+std::shared_ptr<const ClientCertificate> THTTPRIO::OnCertificateDemand() {
+  const std::string serial = dm_.edCertificateText1;
+  if (serial.empty()) return nullptr;
+  StoreMatch match = FindInSystemStores(dm_, transport_, serial);
+  if (!match.certificate) dm_.Log_Error("No certificate found with serial " + serial + "!", "GeneralError_");
+  return match.certificate;
+}
+
+void THTTPRIO::AfterExecute(std::string_view answer) {
+  LogAnswer(dm_.owner().reporting, answer);
+  ClearMessageStatus();
+}
+
+// The answer came, so an error text that an earlier attempt left on the
+// journal row no longer holds.
+void THTTPRIO::ClearMessageStatus() {
+  if (!dm_.Database2.Connected()) return;
+  TNVAdoQuery& journalRow = dm_.ADOQFKDB2;
+  try {
+    dm_.Trans_Begin(2);
+    journalRow.Close();
+    journalRow.ParamByName("FKLOPNR").SetAsInteger(dm_.HTTPRIOTag);
+    journalRow.Open();
+    if (journalRow.RecordCount() == 1) {
+      journalRow.Edit();
+      journalRow.FieldByName("MESSAGESTATUS").SetAsString("");
+      journalRow.Post();
+    }
+    journalRow.Close();
+    dm_.Trans_Commit(2);
+  } catch (const std::exception& error) {
+    journalRow.Close();
+    dm_.Trans_Rollback(2);
+    dm_.Log_Error(std::string("Error in HTTPRIO1AfterExecute: ") + error.what(), "GeneralError_");
+  }
+}
+
+std::string THTTPRIO::ResponseSeconds() const {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(transport_.settings().responseTimeout).count());
+}
+
+void THTTPRIO::ReportTimeout(const std::string& timeout) {
+  if (TLogger* logger = dm_.owner().reporting.Logger()) {
+    logger->Log("WaitingForFK_Timeout_", timeout);
+    logger->Log("WaitingForFK_Timeout_", "Closing connection and DataModule");
+  }
+}
+
+void THTTPRIO::WarnOfHookError(std::string_view hook, const std::exception& error) {
+  EventReporting& reporting = dm_.owner().reporting;
+  if (reporting.EventLogEnabled()) {
+    reporting.EventLog().LogWarning("Error in " + std::string(hook) + ": " + error.what(), kHookWarningCategory);
+  }
+}
+
+}  // namespace vardbro

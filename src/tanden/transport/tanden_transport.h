@@ -1,0 +1,48 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "host/logging/event_reporting.h"
+#include "tanden/transport/certificate_cache.h"
+#include "tanden/transport/clinic_certificate.h"
+#include "tanden/transport/transport_settings.h"
+
+namespace vardbro {
+
+// What every exchange with FK shares in a process: the settings, the
+// endpoint in use, the certificate cache and the lock of the expiry
+// reminder. One per process, created at start-up and outliving every data
+// module's SOAP client; all members may be used from any thread.
+class TandenTransport {
+ public:
+  // Starts on the Internet address. When the server certificate check is off,
+  // says so through `reporting` (Log_Error, "GeneralError_").
+  TandenTransport(TransportSettings settings, CertificatePasswordDecoder decodePassword, EventReporting& reporting);
+  TandenTransport(const TandenTransport&) = delete;
+  TandenTransport& operator=(const TandenTransport&) = delete;
+
+  const TransportSettings& settings() const { return settings_; }
+  const CertificatePasswordDecoder& decodePassword() const { return decodePassword_; }
+
+  // TandenEndpoint := the Sjunet address when `useSjunet`, else the Internet
+  // address. Clients created afterwards send there.
+  void SelectTandenEndpoint(bool useSjunet);
+  std::string TandenEndpoint() const;
+
+  // Scheme and host of the Internet address ("https://host"): the SOAP
+  // actions are this + their path, on either network.
+  std::string InternetServiceAddress() const;
+
+  CertificateCache fkcerts;
+  // Held while the expiry reminder reads and writes \CertifikatLogg.
+  std::mutex reminderLock;
+
+ private:
+  const TransportSettings settings_;
+  const CertificatePasswordDecoder decodePassword_;
+  mutable std::mutex endpointMutex_;
+  std::string endpoint_;
+};
+
+}  // namespace vardbro

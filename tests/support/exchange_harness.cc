@@ -1,0 +1,54 @@
+#include "support/exchange_harness.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "host/registry/settings.h"
+
+namespace vardbro::testing {
+
+namespace {
+
+std::unique_ptr<RecordingEventSink> NewSink(RecordingEventSink*& keep) {
+  auto sink = std::make_unique<RecordingEventSink>();
+  keep = sink.get();
+  return sink;
+}
+
+}  // namespace
+
+ExchangeHarness::ExchangeHarness()
+    : clock_(std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now())),
+      reporting_(NewSink(events_), clock_),
+      owner_{reporting_, clock_, "5.0.0-test", directory / "datalinks", {}} {
+  setenv("TMPDIR", directory.path().c_str(), 1);
+  OpenProcessRegistry(directory / "vardbro.reg");
+  reporting_.SetupEventLog("/opt/vardbro/vardbro");
+  reporting_.SetupFileLog();
+}
+
+ExchangeHarness::~ExchangeHarness() { unsetenv("TMPDIR"); }
+
+std::unique_ptr<TDM2> ExchangeHarness::Module() { return std::make_unique<TDM2>(owner_, context); }
+
+std::unique_ptr<TDM2> ExchangeHarness::Connected(const TestDatabase& database) {
+  auto module = Module();
+  module->GlobConnectionString1 = database.ConnectionString();
+  std::string reply;
+  if (!module->SetConnectionString(&reply)) throw std::runtime_error("cannot connect the module: " + reply);
+  return module;
+}
+
+std::string ExchangeHarness::Log(const std::string& prefix) const {
+  return ReadFile(directory / "NV_Vardbro_LoggDir" / (prefix + FormatCompactDate(clock_.LocalNow()) + ".log"));
+}
+
+std::vector<RecordingEventSink::Event> ExchangeHarness::Events(EventType type) const {
+  std::vector<RecordingEventSink::Event> ofType;
+  for (const RecordingEventSink::Event& event : events_->Events()) {
+    if (event.type == type) ofType.push_back(event);
+  }
+  return ofType;
+}
+
+}  // namespace vardbro::testing
