@@ -1,0 +1,89 @@
+#include "tanden/transport/expiry_reminder.h"
+
+#include <gtest/gtest.h>
+
+#include "host/registry/settings.h"
+#include "support/exchange_harness.h"
+#include "support/test_certificates.h"
+#include "tanden/transport/certificate_store.h"
+
+namespace vardbro {
+namespace {
+
+using std::chrono::hours;
+
+class ExpiryReminderTest : public ::testing::Test {
+ protected:
+  // Early in the day, so that the day's log file holds the next 23 hours.
+  ExpiryReminderTest() {
+    const LocalDateTime now = harness_.clock().LocalNow();
+    harness_.clock().Set(LocalDateTime{now.year, now.month, now.day, 0, 30, 0});
+  }
+  // A certificate that ends `days` days after the harness's moment.
+  std::shared_ptr<const ClientCertificate> EndingIn(int days) {
+    const testing::TestCertificate issued = authority_.Issue(testing::CertificateSpec{
+        .commonName = "Klinik", .serialDer = "\x01\x02", .notAfter = harness_.clock().Now() + hours(24 * days)});
+    return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->certificates().front();
+  }
+  // One exchange's reminder on a module of its own, as each command has.
+  bool Remind(const ClientCertificate& certificate) {
+    auto module = harness_.Module();
+    RunExpiryReminder(*module, certificate, lock_);
+    if (module->certiciateisalmostatend) {
+      EXPECT_EQ(FromLocal(module->certificateenddate.local), certificate.NotAfter());
+    }
+    return module->certiciateisalmostatend;
+  }
+  static std::string EndText(const ClientCertificate& certificate) {
+    return "Certificate enddate: " + FormatDateTime(DateTimeValue{ToLocal(certificate.NotAfter()), 0});
+  }
+  size_t Reminders(const ClientCertificate& certificate) const {
+    const std::string log = harness_.Log("Certificate_");
+    size_t count = 0;
+    for (size_t at = log.find(EndText(certificate)); at != std::string::npos; at = log.find(EndText(certificate), at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  testing::ExchangeHarness harness_;
+  testing::TestCertificateAuthority authority_{"Vardbro Test CA"};
+  std::mutex lock_;
+};
+
+TEST_F(ExpiryReminderTest, FiresOnceADayPerCertificate) {
+  const auto certificate = EndingIn(20);
+  EXPECT_TRUE(Remind(*certificate));
+  EXPECT_EQ(Reminders(*certificate), 1u);
+  EXPECT_EQ(ReadSetting("\\CertifikatLogg", "0201"), FormatDateTime(DateTimeValue{harness_.clock().LocalNow(), 0}));
+
+  harness_.clock().Advance(hours(23));
+  EXPECT_FALSE(Remind(*certificate));
+  EXPECT_EQ(Reminders(*certificate), 1u);
+
+  harness_.clock().Advance(hours(2));
+  EXPECT_TRUE(Remind(*certificate));
+  EXPECT_EQ(ReadSetting("\\CertifikatLogg", "0201"), FormatDateTime(DateTimeValue{harness_.clock().LocalNow(), 0}));
+}
+
+TEST_F(ExpiryReminderTest, DaysBeforeSetsHowEarlyItStarts) {
+  const auto certificate = EndingIn(20);
+  WriteSetting("\\ShowCertifikatReminder", "DaysBefore", "10");
+  EXPECT_FALSE(Remind(*certificate));
+  WriteSetting("\\ShowCertifikatReminder", "DaysBefore", "30");
+  EXPECT_TRUE(Remind(*certificate));
+}
+
+TEST_F(ExpiryReminderTest, DaysBeforeThatIsNoNumberMeans31) {
+  WriteSetting("\\ShowCertifikatReminder", "DaysBefore", "en månad");
+  EXPECT_TRUE(Remind(*EndingIn(30)));
+  EXPECT_FALSE(Remind(*EndingIn(40)));
+}
+
+TEST_F(ExpiryReminderTest, UnreadableLastReminderCountsAsLongAgo) {
+  WriteSetting("\\CertifikatLogg", "0201", "igår");
+  EXPECT_TRUE(Remind(*EndingIn(5)));
+}
+
+}  // namespace
+}  // namespace vardbro
