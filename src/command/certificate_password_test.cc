@@ -23,7 +23,7 @@ TEST_F(CertificatePasswordTest, DecodesTheEncryptedWindows1252Text) {
 }
 
 TEST_F(CertificatePasswordTest, RefusesWhatNoEncryptionWrote) {
-  EXPECT_EQ(DecodeCertificatePassword(cipher_, "hemligt"), std::nullopt);  // the plain password
+  EXPECT_EQ(DecodeCertificatePassword(cipher_, "hemligt"), std::nullopt);                // the plain password
   EXPECT_EQ(DecodeCertificatePassword(cipher_, Base64Encode("1234567")), std::nullopt);  // not whole blocks
   EXPECT_EQ(DecodeCertificatePassword(cipher_, ""), std::nullopt);
 }

@@ -51,4 +51,14 @@ std::vector<RecordingEventSink::Event> ExchangeHarness::Events(EventType type) c
   return ofType;
 }
 
+std::string BinaryLiteral(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string literal = "decode('";
+  for (const char byte : bytes) {
+    literal += kDigits[static_cast<unsigned char>(byte) >> 4];
+    literal += kDigits[static_cast<unsigned char>(byte) & 0x0F];
+  }
+  return literal + "', 'hex')";
+}
+
 }  // namespace vardbro::testing

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/data_module.h"
 #include "host/logging/event_log.h"
@@ -45,5 +47,8 @@ class ExchangeHarness {
   EventReporting reporting_;
   DataModuleOwner owner_;
 };
+
+// `bytes` as a binary value in a PostgreSQL statement: decode('<hex>', 'hex').
+std::string BinaryLiteral(std::string_view bytes);
 
 }  // namespace vardbro::testing

@@ -38,7 +38,8 @@ KeyPtr NewKey() {
 
 std::string BioText(BIO* bio) {
   std::string text(BIO_ctrl_pending(bio), '\0');
-  if (!text.empty()) Check(BIO_read(bio, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size()), "BIO_read");
+  if (!text.empty())
+    Check(BIO_read(bio, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size()), "BIO_read");
   return text;
 }
 
@@ -63,7 +64,8 @@ std::string CertificatePemOf(X509* certificate) {
 
 std::string KeyPemOf(EVP_PKEY* key) {
   BioPtr bio = MemoryBio();
-  Check(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "PEM_write_bio_PrivateKey");
+  Check(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+        "PEM_write_bio_PrivateKey");
   return BioText(bio.get());
 }
 
@@ -90,13 +92,14 @@ X509Ptr NewCertificate(const std::string& commonName, std::string_view serialDer
   X509Ptr certificate(X509_new());
   Check(certificate != nullptr && X509_set_version(certificate.get(), 2) == 1, "X509_new");
   Check(X509_set_serialNumber(certificate.get(), SerialFromDer(serialDer).get()) == 1, "serial");
-  Check(ASN1_TIME_set(X509_getm_notBefore(certificate.get()), std::chrono::system_clock::to_time_t(notBefore)) != nullptr,
-        "notBefore");
+  Check(
+      ASN1_TIME_set(X509_getm_notBefore(certificate.get()), std::chrono::system_clock::to_time_t(notBefore)) != nullptr,
+      "notBefore");
   Check(ASN1_TIME_set(X509_getm_notAfter(certificate.get()), std::chrono::system_clock::to_time_t(notAfter)) != nullptr,
         "notAfter");
   X509_NAME* name = X509_get_subject_name(certificate.get());
-  Check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()),
-                                   -1, -1, 0) == 1,
+  Check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0) == 1,
         "subject");
   Check(X509_set_pubkey(certificate.get(), subjectKey) == 1, "public key");
   return certificate;
@@ -153,8 +156,8 @@ std::string TestCertificate::Pkcs12(std::string_view password, std::string_view 
   while (X509* member = PEM_read_bio_X509(chainBio.get(), nullptr, nullptr, nullptr)) sk_X509_push(chain.get(), member);
 
   const std::string passwordText(password);
-  Pkcs12Ptr pkcs12(PKCS12_create(passwordText.c_str(), "vardbro test", key.get(), certificate.get(), chain.get(), 0, 0,
-                                 0, 0, 0));
+  Pkcs12Ptr pkcs12(
+      PKCS12_create(passwordText.c_str(), "vardbro test", key.get(), certificate.get(), chain.get(), 0, 0, 0, 0, 0));
   Check(pkcs12 != nullptr, "PKCS12_create");
   BioPtr out = MemoryBio();
   Check(i2d_PKCS12_bio(out.get(), pkcs12.get()) == 1, "i2d_PKCS12_bio");

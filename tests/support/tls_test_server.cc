@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -61,9 +62,14 @@ TlsTestServer::~TlsTestServer() {
 void TlsTestServer::Start() {
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the TLS test server cannot bind a port");
-  // The socket listens from here on; connections wait in its backlog until
-  // the loop takes them.
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() does nothing before the loop runs, so a test that ends at once
+  // would leave the loop waiting for ever.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!server_.is_running()) {
+    if (std::chrono::steady_clock::now() > giveUp) throw std::runtime_error("the TLS test server does not start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 std::string TlsTestServer::Url(const std::string& path) const {

@@ -1,8 +1,7 @@
 #include "tanden/transport/attachment_message.h"
 
-#include <pugixml.hpp>
-
 #include <optional>
+#include <pugixml.hpp>
 #include <stdexcept>
 
 #include "util/base64.h"
@@ -96,11 +95,11 @@ AttachmentMessage BuildAttachmentMessage(std::string_view requestElementXml) {
   envelope += Line("</tan:" + requestName + "></soapenv:Body></soapenv:Envelope>");
 
   const std::string boundary = "--" + std::string(kAttachmentBoundary);
-  const std::string head = Line(boundary) + Line("Content-Type: application/xop+xml; charset=UTF-8; type=\"text/xml\"") +
-                           Line("Content-Transfer-Encoding: 8bit") +
-                           Line("Content-ID: <" + std::string(kAttachmentRootId) + ">") + Line("") + envelope +
-                           Line(boundary) + Line("Content-Type: image/jpeg") + Line("Content-Transfer-Encoding: binary") +
-                           Line("Content-ID: <" + std::string(kFileContentId) + ">") + Line("");
+  const std::string head =
+      Line(boundary) + Line("Content-Type: application/xop+xml; charset=UTF-8; type=\"text/xml\"") +
+      Line("Content-Transfer-Encoding: 8bit") + Line("Content-ID: <" + std::string(kAttachmentRootId) + ">") +
+      Line("") + envelope + Line(boundary) + Line("Content-Type: image/jpeg") +
+      Line("Content-Transfer-Encoding: binary") + Line("Content-ID: <" + std::string(kFileContentId) + ">") + Line("");
   const std::string end = boundary + "--";
   return AttachmentMessage{head + Line(*file) + end, head + Line("") + Line("NOT LOGGING BLOBDATA") + end};
 }

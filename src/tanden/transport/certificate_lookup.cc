@@ -4,8 +4,9 @@ namespace vardbro {
 
 StoreMatch FindInSystemStores(TDM2& dm, const TandenTransport& transport, std::string_view serial) {
   for (const std::string_view name : kSystemStoreNames) {
-    auto store = CertificateStore::OpenDirectory(transport.settings().certificateRoot / name,
-                                                 [&dm](const std::string& report) { dm.Log_Error(report, "GeneralError_"); });
+    auto store =
+        CertificateStore::OpenDirectory(transport.settings().certificateRoot / name,
+                                        [&dm](const std::string& report) { dm.Log_Error(report, "GeneralError_"); });
     if (auto certificate = store->Find(serial)) return StoreMatch{std::move(store), std::move(certificate)};
   }
   return {};

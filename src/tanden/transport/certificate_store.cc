@@ -51,8 +51,8 @@ CertificateStore::Certificates WithChains(std::vector<X509Ptr> certificates, con
     for (size_t other = 0; other < certificates.size(); ++other) {
       if (other != index) chain.push_back(ShareCertificate(certificates[other].get()));
     }
-    result.push_back(std::make_shared<const ClientCertificate>(ShareCertificate(certificate), std::move(key),
-                                                               std::move(chain)));
+    result.push_back(
+        std::make_shared<const ClientCertificate>(ShareCertificate(certificate), std::move(key), std::move(chain)));
   }
   return result;
 }

@@ -28,7 +28,8 @@ class CertificateStoreTest : public ::testing::Test {
   }
   std::vector<std::string> Reports() const { return reports_; }
   std::shared_ptr<const CertificateStore> Open(const std::filesystem::path& directory) {
-    return CertificateStore::OpenDirectory(directory, [this](const std::string& report) { reports_.push_back(report); });
+    return CertificateStore::OpenDirectory(directory,
+                                           [this](const std::string& report) { reports_.push_back(report); });
   }
 
   TestCertificateAuthority authority_{"Vardbro Test CA"};
@@ -54,8 +55,8 @@ TEST_F(CertificateStoreTest, SerialTextKeepsTheSignOctetOfAPositiveSerial) {
 }
 
 TEST_F(CertificateStoreTest, Pkcs12GivesTheKeyedCertificateFirstAndCarriesItsChain) {
-  const auto store = CertificateStore::FromPkcs12(Issue("Klinik", "\x11").Pkcs12("hemligt", authority_.CertificatePem()),
-                                                  "hemligt");
+  const auto store =
+      CertificateStore::FromPkcs12(Issue("Klinik", "\x11").Pkcs12("hemligt", authority_.CertificatePem()), "hemligt");
   ASSERT_EQ(store->certificates().size(), 2u);
   const ClientCertificate& clinic = *store->certificates()[0];
   EXPECT_EQ(CommonName(clinic), "Klinik");

@@ -54,9 +54,9 @@ std::optional<ClinicCertificate> ImportClinicCertificate(TDM2& dm, const Certifi
       return ClinicCertificate{rows.FieldByName("SERIENUMMER").AsString(),
                                CertificateStore::FromPkcs12(rows.FieldByName("CERTDATA").AsString(), *password)};
     } catch (const CertificateError& error) {
-      dm.Log_Error("Cannot use the certificate of clinic " + std::to_string(*clinic) + " in KLINIKCERTIFIKAT: " +
-                       error.what(),
-                   "GeneralError_");
+      dm.Log_Error(
+          "Cannot use the certificate of clinic " + std::to_string(*clinic) + " in KLINIKCERTIFIKAT: " + error.what(),
+          "GeneralError_");
       return std::nullopt;
     }
   }

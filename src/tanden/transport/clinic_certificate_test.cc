@@ -15,16 +15,6 @@ namespace {
 
 using testing::TestDatabase;
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char byte : bytes) {
-    hex += kDigits[static_cast<unsigned char>(byte) >> 4];
-    hex += kDigits[static_cast<unsigned char>(byte) & 0x0F];
-  }
-  return hex;
-}
-
 class ClinicCertificateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
@@ -45,15 +35,17 @@ class ClinicCertificateTest : public ::testing::Test {
   // The day `offset` days from today, at midnight, as the database writes it.
   std::string Day(int offset) {
     const LocalDateTime now = harness_.clock().LocalNow();
-    return FormatDateTime(DateTimeValue{ToLocal(FromLocal(LocalDateTime{now.year, now.month, now.day + offset, 0, 0, 0})), 0});
+    return FormatDateTime(
+        DateTimeValue{ToLocal(FromLocal(LocalDateTime{now.year, now.month, now.day + offset, 0, 0, 0})), 0});
   }
   void AddRow(int kliniknr, int lopnr, const std::string& pkcs12, const std::string& password, int startOffset,
               int endOffset, const std::string& serial) {
     const std::string passwd = Base64Encode(cipher_.Encrypt(Utf8ToCp1252(password)));
-    database_->Execute("INSERT INTO KLINIKCERTIFIKAT (KLINIKNR, LOPNR, CERTDATA, PASSWD, STARTDATUM, SLUTDATUM, SERIENUMMER) "
-                       "VALUES (" + std::to_string(kliniknr) + ", " + std::to_string(lopnr) + ", decode('" + Hex(pkcs12) +
-                       "', 'hex'), '" + passwd + "', '" + Day(startOffset) + "', '" + Day(endOffset) + "', '" + serial +
-                       "')");
+    database_->Execute(
+        "INSERT INTO KLINIKCERTIFIKAT (KLINIKNR, LOPNR, CERTDATA, PASSWD, STARTDATUM, SLUTDATUM, SERIENUMMER) "
+        "VALUES (" +
+        std::to_string(kliniknr) + ", " + std::to_string(lopnr) + ", " + testing::BinaryLiteral(pkcs12) + ", '" +
+        passwd + "', '" + Day(startOffset) + "', '" + Day(endOffset) + "', '" + serial + "')");
   }
   std::string Pkcs12(const std::string& serialDer, const std::string& password) const {
     return authority_.Issue(testing::CertificateSpec{.commonName = "Klinik", .serialDer = serialDer}).Pkcs12(password);
@@ -73,9 +65,9 @@ class ClinicCertificateTest : public ::testing::Test {
 TestDatabase* ClinicCertificateTest::database_ = nullptr;
 
 TEST_F(ClinicCertificateTest, TakesTheFirstRowOfTheClinicThatIsValidToday) {
-  AddRow(3, 1, Pkcs12("\x21", "a"), "a", 1, 365, "21");     // starts tomorrow
-  AddRow(3, 2, Pkcs12("\x22", "b"), "b", -365, -1, "22");   // ended yesterday
-  AddRow(4, 3, Pkcs12("\x24", "d"), "d", -365, 365, "24");  // another clinic
+  AddRow(3, 1, Pkcs12("\x21", "a"), "a", 1, 365, "21");           // starts tomorrow
+  AddRow(3, 2, Pkcs12("\x22", "b"), "b", -365, -1, "22");         // ended yesterday
+  AddRow(4, 3, Pkcs12("\x24", "d"), "d", -365, 365, "24");        // another clinic
   AddRow(3, 4, Pkcs12("\x23", "lösen"), "lösen", -365, 0, "23");  // ends today: still valid
   const auto clinic = Import();
   ASSERT_TRUE(clinic);

@@ -38,7 +38,8 @@ TEST(ExchangeLogTest, AnswerCategoryAndPrefixTellGetMessageAnswersApart) {
   const RequestCase cases[] = {
       {"<FK.TV.ReceiptResponse request-id=\"a\"/>", 6, "XML_AfterExecute_"},
       {std::string("<FK.TV.ReceiptResponse ") + kEmptyId + "/>", 6, "XML_AfterExecute_"},
-      {std::string("<FK.TV.GetMessageResponse><QueueEmptyResponse ") + kEmptyId + "/>", 10, "Empty_GetMessageResponse_"},
+      {std::string("<FK.TV.GetMessageResponse><QueueEmptyResponse ") + kEmptyId + "/>", 10,
+       "Empty_GetMessageResponse_"},
       {"<FK.TV.GetMessageResponse><SubmitClaimResponse.v3 request-id=\"0f1e\"/>", 11, "GetMessageResponse_"},
       // The id must stand as the attribute text, quotes and all.
       {"<FK.TV.GetMessageResponse>00000000-0000-0000-0000-000000000000", 11, "GetMessageResponse_"},

@@ -21,7 +21,8 @@ void RunExpiryReminder(TDM2& dm, const ClientCertificate& certificate, std::mute
   try {
     const TimePoint now = dm.clock().Now();
     const LocalDateTime today = ToLocal(now);
-    const TimePoint reminderStart = FromLocal(LocalDateTime{today.year, today.month, today.day + DaysBefore(), 0, 0, 0});
+    const TimePoint reminderStart =
+        FromLocal(LocalDateTime{today.year, today.month, today.day + DaysBefore(), 0, 0, 0});
     if (reminderStart <= certificate.NotAfter()) return;
 
     std::lock_guard lock(reminderLock);

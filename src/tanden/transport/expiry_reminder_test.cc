@@ -40,7 +40,8 @@ class ExpiryReminderTest : public ::testing::Test {
   size_t Reminders(const ClientCertificate& certificate) const {
     const std::string log = harness_.Log("Certificate_");
     size_t count = 0;
-    for (size_t at = log.find(EndText(certificate)); at != std::string::npos; at = log.find(EndText(certificate), at + 1)) {
+    for (size_t at = log.find(EndText(certificate)); at != std::string::npos;
+         at = log.find(EndText(certificate), at + 1)) {
       ++count;
     }
     return count;

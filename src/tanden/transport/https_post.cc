@@ -65,8 +65,7 @@ int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut
   try {
     const auto certificate = transfer->request.onCertificateDemand();
     if (!certificate || certificate->privateKey() == nullptr) return 0;
-    if (!AddChain(*certificate,
-                  [ssl](X509* member) { return SSL_ctrl(ssl, SSL_CTRL_CHAIN_CERT, 1, member) == 1; })) {
+    if (!AddChain(*certificate, [ssl](X509* member) { return SSL_ctrl(ssl, SSL_CTRL_CHAIN_CERT, 1, member) == 1; })) {
       return 0;
     }
     *certificateOut = ShareCertificate(certificate->certificate()).release();
@@ -78,22 +77,26 @@ int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut
   }
 }
 
+bool UseClientCertificate(SSL_CTX* tls, const ClientCertificate& certificate) {
+  return SSL_CTX_use_certificate(tls, certificate.certificate()) == 1 &&
+         SSL_CTX_use_PrivateKey(tls, certificate.privateKey()) == 1 &&
+         AddChain(certificate, [tls](X509* member) { return SSL_CTX_ctrl(tls, SSL_CTRL_CHAIN_CERT, 1, member) == 1; });
+}
+
 CURLcode SetUpTls(CURL*, void* context, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   auto* tls = static_cast<SSL_CTX*>(context);
   const HttpsPostRequest& request = transfer->request;
   if (request.verifyServer && !request.serverAuthorityFile.empty() &&
       X509_STORE_load_file(SSL_CTX_get_cert_store(tls), request.serverAuthorityFile.c_str()) != 1) {
-    transfer->tlsSetupError = "the CA file " + request.serverAuthorityFile.string() + " cannot be read: " + TakeOpenSslErrors();
+    transfer->tlsSetupError =
+        "the CA file " + request.serverAuthorityFile.string() + " cannot be read: " + TakeOpenSslErrors();
     return CURLE_SSL_CACERT_BADFILE;
   }
   if (const auto& certificate = request.clientCertificate) {
-    if (SSL_CTX_use_certificate(tls, certificate->certificate()) != 1 ||
-        SSL_CTX_use_PrivateKey(tls, certificate->privateKey()) != 1 ||
-        !AddChain(*certificate,
-                  [tls](X509* member) { return SSL_CTX_ctrl(tls, SSL_CTRL_CHAIN_CERT, 1, member) == 1; })) {
-      transfer->tlsSetupError = "the client certificate " + certificate->SerialText() +
-                                " cannot be used: " + TakeOpenSslErrors();
+    if (!UseClientCertificate(tls, *certificate)) {
+      transfer->tlsSetupError =
+          "the client certificate " + certificate->SerialText() + " cannot be used: " + TakeOpenSslErrors();
       return CURLE_SSL_CERTPROBLEM;
     }
   } else if (request.onCertificateDemand) {

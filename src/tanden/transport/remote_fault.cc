@@ -32,10 +32,11 @@ std::string FaultText(const ERemotableException& fault) {
   const std::string_view detail = fault.FaultDetail();
   const std::string_view errorText = Between(detail, "error-text");
   if (!Trim(errorText).empty()) {
-    return "ERROR: Feltext: " + std::string(errorText) + "\rFeldetaljer: " + std::string(Between(detail, "error-details"));
+    return "ERROR: Feltext: " + std::string(errorText) +
+           "\rFeldetaljer: " + std::string(Between(detail, "error-details"));
   }
-  return "ERROR: " + std::string(Between(detail, "faultstring")) + "\rFeldetaljer: " +
-         std::string(Between(detail, "detail"));
+  return "ERROR: " + std::string(Between(detail, "faultstring")) +
+         "\rFeldetaljer: " + std::string(Between(detail, "detail"));
 }
 
 }  // namespace vardbro

@@ -32,9 +32,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "ERROR: Feltext: Ett\rFeldetaljer: andra"},
         FaultCase{"ErrorTextKeptUntrimmed", "<error-text> Fel </error-text>", "ERROR: Feltext:  Fel \rFeldetaljer: "},
         FaultCase{"ErrorTextWithoutClosingTag", "<error-text>Avbruten", "ERROR: Feltext: Avbruten\rFeldetaljer: "},
-        FaultCase{"BlankErrorTextFallsBackToFaultstring",
-                  "<detail><faultstring>Server error</faultstring><error-text>  </error-text></detail>",
-                  "ERROR: Server error\rFeldetaljer: <faultstring>Server error</faultstring><error-text>  </error-text>"},
+        FaultCase{
+            "BlankErrorTextFallsBackToFaultstring",
+            "<detail><faultstring>Server error</faultstring><error-text>  </error-text></detail>",
+            "ERROR: Server error\rFeldetaljer: <faultstring>Server error</faultstring><error-text>  </error-text>"},
         FaultCase{"EmptyErrorTextElement", "<detail><error><error-text></error-text></error></detail>",
                   "ERROR: \rFeldetaljer: <error><error-text></error-text></error>"},
         FaultCase{"NothingKnown", "<SOAP-ENV:Detail/>", "ERROR: \rFeldetaljer: "}),

@@ -48,8 +48,8 @@ std::string THTTPRIO::Execute(std::string_view soapAction, std::string_view requ
   Exchange exchange;
   exchange.post.url = url_;
   exchange.post.body = SoapRequestEnvelope(requestElementXml);
-  exchange.post.headers = {"Content-Type: application/soap+xml; charset=utf-8;action=\"" + std::string(soapAction) + "\"",
-                           "Expect:"};
+  exchange.post.headers = {
+      "Content-Type: application/soap+xml; charset=utf-8;action=\"" + std::string(soapAction) + "\"", "Expect:"};
   exchange.post.verifyServer = transport_.settings().verifyServerCertificate;
   exchange.post.serverAuthorityFile = transport_.settings().serverAuthorityFile;
   exchange.post.onCertificateDemand = [this] { return OnCertificateDemand(); };
@@ -151,7 +151,8 @@ void THTTPRIO::ClearMessageStatus() {
 }
 
 std::string THTTPRIO::ResponseSeconds() const {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(transport_.settings().responseTimeout).count());
+  return std::to_string(
+      std::chrono::duration_cast<std::chrono::seconds>(transport_.settings().responseTimeout).count());
 }
 
 void THTTPRIO::ReportTimeout(const std::string& timeout) {

@@ -43,9 +43,9 @@ std::string FaultField(const pugi::xml_node& fault, std::string_view soap12, std
 [[noreturn]] void RaiseFault(const pugi::xml_node& fault) {
   pugi::xml_node detail = ChildNamed(fault, "Detail");
   if (!detail) detail = ChildNamed(fault, "detail");
-  throw ERemotableException(FaultField(fault, "Reason", "Text", "faultstring"), FaultField(fault, "Role", "", "faultactor"),
-                            FaultField(fault, "Code", "Value", "faultcode"),
-                            detail ? StandaloneElementXml(detail) : std::string());
+  throw ERemotableException(
+      FaultField(fault, "Reason", "Text", "faultstring"), FaultField(fault, "Role", "", "faultactor"),
+      FaultField(fault, "Code", "Value", "faultcode"), detail ? StandaloneElementXml(detail) : std::string());
 }
 
 std::string Excerpt(std::string_view text) {
@@ -57,8 +57,8 @@ std::string Excerpt(std::string_view text) {
 
 std::string SoapRequestEnvelope(std::string_view bodyElementXml) {
   pugi::xml_document body;
-  const pugi::xml_parse_result parsed = body.load_buffer(bodyElementXml.data(), bodyElementXml.size(),
-                                                         pugi::parse_default | pugi::parse_declaration);
+  const pugi::xml_parse_result parsed =
+      body.load_buffer(bodyElementXml.data(), bodyElementXml.size(), pugi::parse_default | pugi::parse_declaration);
   const pugi::xml_node element = body.first_child();
   if (!parsed || !element || element.type() != pugi::node_element || element.next_sibling()) {
     throw std::invalid_argument("the request body is not one XML element: " +

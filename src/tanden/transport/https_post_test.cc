@@ -1,0 +1,136 @@
+#include "tanden/transport/https_post.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+
+#include "support/recording_soap_server.h"
+#include "support/temp_dir.h"
+#include "tanden/transport/certificate_store.h"
+#include "tanden/transport/transport_errors.h"
+
+namespace vardbro {
+namespace {
+
+using testing::WriteFile;
+
+// Holds answers back until opened.
+class Gate {
+ public:
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    return opened_.wait_for(lock, std::chrono::minutes(1), [this] { return open_; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+class HttpsPostTest : public ::testing::Test {
+ protected:
+  HttpsPostTest() { WriteFile(authorityFile_, server_.serverAuthority().CertificatePem()); }
+  ~HttpsPostTest() override { gate_.Open(); }
+
+  HttpsPostRequest Request() const {
+    HttpsPostRequest request;
+    request.url = server_.Url();
+    request.headers = {"Content-Type: application/soap+xml; charset=utf-8"};
+    request.body = "<x/>";
+    request.serverAuthorityFile = authorityFile_;
+    return request;
+  }
+  std::shared_ptr<const ClientCertificate> Clinic(const std::string& name) const {
+    const auto issued =
+        server_.clinicAuthority().Issue(testing::CertificateSpec{.commonName = name, .serialDer = "\x33"});
+    return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->certificates().front();
+  }
+
+  Gate gate_;
+  testing::TempDir dir_;
+  const std::filesystem::path authorityFile_ = dir_ / "fk-ca.pem";
+  testing::RecordingSoapServer server_;
+};
+
+TEST_F(HttpsPostTest, PresentsTheAttachedCertificateAndReturnsTheAnswer) {
+  HttpsPostRequest request = Request();
+  request.clientCertificate = Clinic("Klinik A");
+  request.onCertificateDemand = [] {
+    ADD_FAILURE() << "asked although a certificate was attached";
+    return std::shared_ptr<const ClientCertificate>();
+  };
+  const HttpsPostAnswer answer = HttpsPost(request);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_NE(answer.body.find("FK.TV.ReceiptResponse"), std::string::npos);
+  ASSERT_EQ(server_.Received().size(), 1u);
+  EXPECT_EQ(server_.Received()[0].clientCommonName, "Klinik A");
+  EXPECT_EQ(server_.Received()[0].body, "<x/>");
+}
+
+TEST_F(HttpsPostTest, ServerThatDemandsACertificateGetsTheOneTheDemandFinds) {
+  HttpsPostRequest request = Request();
+  std::atomic<int> demands = 0;
+  const auto clinic = Clinic("Klinik B");
+  request.onCertificateDemand = [&] {
+    ++demands;
+    return clinic;
+  };
+  EXPECT_EQ(HttpsPost(request).status, 200);
+  EXPECT_EQ(demands, 1);
+  ASSERT_EQ(server_.Received().size(), 1u);
+  EXPECT_EQ(server_.Received()[0].clientCommonName, "Klinik B");
+}
+
+TEST_F(HttpsPostTest, DemandThatFindsNothingLeavesTheServersRefusalStanding) {
+  HttpsPostRequest request = Request();
+  request.onCertificateDemand = [] { return std::shared_ptr<const ClientCertificate>(); };
+  EXPECT_THROW(HttpsPost(request), SoapTransportError);
+  EXPECT_TRUE(server_.Received().empty());
+}
+
+TEST_F(HttpsPostTest, ServerCertificateOfAnUnknownAuthorityIsRefusedUnlessTheCheckIsOff) {
+  HttpsPostRequest request = Request();
+  request.clientCertificate = Clinic("Klinik C");
+  request.serverAuthorityFile.clear();
+  try {
+    HttpsPost(request);
+    FAIL() << "an unknown server was trusted";
+  } catch (const SoapTransportError& error) {
+    EXPECT_NE(std::string(error.what()).find(server_.Url()), std::string::npos) << error.what();
+  }
+  request.verifyServer = false;
+  EXPECT_EQ(HttpsPost(request).status, 200);
+}
+
+TEST_F(HttpsPostTest, AuthorityFileThatCannotBeReadIsNamed) {
+  HttpsPostRequest request = Request();
+  request.serverAuthorityFile = dir_ / "missing.pem";
+  try {
+    HttpsPost(request);
+    FAIL() << "no error";
+  } catch (const SoapTransportError& error) {
+    EXPECT_NE(std::string(error.what()).find("missing.pem"), std::string::npos) << error.what();
+  }
+}
+
+TEST_F(HttpsPostTest, DeadlineAbandonsAnExchangeThatGetsNoAnswer) {
+  server_.SetAnswer([this](const httplib::Request&, httplib::Response& response) {
+    gate_.Wait();
+    response.set_content("late", "text/plain");
+  });
+  HttpsPostRequest request = Request();
+  request.clientCertificate = Clinic("Klinik D");
+  request.responseDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  EXPECT_THROW(HttpsPost(request), ResponseTimeoutError);
+  EXPECT_EQ(server_.Received().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vardbro

@@ -1,0 +1,432 @@
+#include "tanden/transport/soap_client.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "command/certificate_password.h"
+#include "host/registry/settings.h"
+#include "support/data_module_harness.h"
+#include "support/exchange_harness.h"
+#include "support/recording_soap_server.h"
+#include "tanden/transport/remote_fault.h"
+#include "tanden/transport/transport_errors.h"
+#include "util/base64.h"
+#include "util/encoding.h"
+
+namespace vardbro {
+namespace {
+
+using std::chrono::hours;
+using testing::RecordingSoapServer;
+using testing::TestDatabase;
+using testing::WriteFile;
+
+constexpr const char* kAction = "https://fk.example/ws/GetMessage";
+constexpr const char* kTypes = "urn:fk-test";
+const std::string kGetMessage = std::string("<FK.TV.GetMessageRequest xmlns=\"") + kTypes +
+                                "\" request-id=\"5e0c3a9b-0000-4000-8000-000000000001\"><clinic-id>42</clinic-id>"
+                                "</FK.TV.GetMessageRequest>";
+const std::string kFile("\xFF\xD8\xFF\xE0\r\n\0JFIF", 10);
+
+std::string AttachmentRequest() {
+  return std::string("<FK.TV.SendAttachmentRequest.v2 xmlns=\"") + kTypes +
+         "\" request-id=\"5e0c3a9b-0000-4000-8000-000000000002\" vendor-name=\"Norvida\" user-id=\"196001011234\">"
+         "<external-id>1</external-id><clinic-id>42</clinic-id><transaction-id>7</transaction-id>"
+         "<end-flag>true</end-flag><filename>bild.jpg</filename><content>" +
+         Base64Encode(kFile) + "</content></FK.TV.SendAttachmentRequest.v2>";
+}
+
+// Holds answers back until opened.
+class Gate {
+ public:
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    return opened_.wait_for(lock, std::chrono::minutes(1), [this] { return open_; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+class SoapClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
+  static void TearDownTestSuite() {
+    delete database_;
+    database_ = nullptr;
+  }
+
+  SoapClientTest() {
+    WriteFile(harness_.directory / "fk-ca.pem", server_.serverAuthority().CertificatePem());
+    // The clinic's certificate in the user's own store, serial bytes 01 02 A0.
+    InstallInStore("MY", "klinik.p12", Issue("Klinik MY", "\xA0\x02\x01").Pkcs12(""));
+    InstallInStore("ROOT", "fk.pem", server_.serverAuthority().CertificatePem());
+  }
+  ~SoapClientTest() override { gate_.Open(); }
+
+  testing::TestCertificate Issue(const std::string& name, const std::string& serialDer, int days = 400) {
+    return server_.clinicAuthority().Issue(testing::CertificateSpec{
+        .commonName = name, .serialDer = serialDer, .notAfter = harness_.clock().Now() + hours(24 * days)});
+  }
+  void InstallInStore(const std::string& store, const std::string& file, const std::string& contents) {
+    std::filesystem::create_directories(harness_.directory / "certs" / store);
+    WriteFile(harness_.directory / "certs" / store / file, contents);
+  }
+  TransportSettings Settings() const {
+    TransportSettings settings;
+    settings.internetAddress = server_.Url();
+    settings.serverAuthorityFile = harness_.directory / "fk-ca.pem";
+    settings.certificateRoot = harness_.directory / "certs";
+    return settings;
+  }
+  std::unique_ptr<TandenTransport> Transport(const TransportSettings& settings) {
+    return std::make_unique<TandenTransport>(
+        settings, [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
+        harness_.reporting());
+  }
+  // A data module serving the clinic, its serial set as the organisation's
+  // registry entry would set it.
+  std::unique_ptr<TDM2> Module(const std::string& serial = "0102a0") {
+    auto module = harness_.Module();
+    module->edCertificateText1 = serial;
+    return module;
+  }
+  std::unique_ptr<TDM2> Connected(const std::string& serial = "0102a0") {
+    auto module = harness_.Connected(*database_);
+    module->edCertificateText1 = serial;
+    return module;
+  }
+  bool Logged(const std::string& prefix, const std::string& text) const {
+    return harness_.Log(prefix).find(text) != std::string::npos;
+  }
+  size_t Occurrences(const std::string& prefix, const std::string& text) const {
+    const std::string log = harness_.Log(prefix);
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  static TestDatabase* database_;
+  Gate gate_;
+  testing::ExchangeHarness harness_;
+  CommandCipher cipher_{DefaultCommandKey()};
+  RecordingSoapServer server_;
+  std::unique_ptr<TandenTransport> transport_ = Transport(Settings());
+};
+
+TestDatabase* SoapClientTest::database_ = nullptr;
+
+TEST_F(SoapClientTest, SendsTheEnvelopeWithTheCertificateOfTheSerialAndReturnsTheAnswerElement) {
+  auto module = Module();
+  THTTPRIO client(*module, *transport_);
+  EXPECT_EQ(client.Execute(kAction, kGetMessage),
+            "<FK.TV.ReceiptResponse xmlns=\"urn:fk-test\" request-id=\"1\" "
+            "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"/>");
+
+  ASSERT_EQ(server_.Received().size(), 1u);
+  const RecordingSoapServer::Request received = server_.Received().at(0);
+  EXPECT_EQ(received.contentType, "application/soap+xml; charset=utf-8;action=\"https://fk.example/ws/GetMessage\"");
+  EXPECT_FALSE(received.hasSoapActionHeader);
+  EXPECT_EQ(received.body,
+            "<?xml version=\"1.0\"?>\r\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/"
+            "soap-envelope\"><SOAP-ENV:Body>" +
+                kGetMessage + "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+  EXPECT_EQ(received.clientCommonName, "Klinik MY");
+
+  EXPECT_TRUE(Logged("XML_BeforeExecute_", "<FK.TV.GetMessageRequest"));
+  EXPECT_TRUE(Logged("XML_AfterExecute_", "FK.TV.ReceiptResponse"));
+  EXPECT_FALSE(module->certiciateisalmostatend);
+}
+
+TEST_F(SoapClientTest, ActionMayBeEmpty) {
+  auto module = Module();
+  THTTPRIO(*module, *transport_).Execute("", kGetMessage);
+  EXPECT_EQ(server_.Received().at(0).contentType, "application/soap+xml; charset=utf-8;action=\"\"");
+}
+
+TEST_F(SoapClientTest, CertificateFoundOnceIsTakenFromTheCacheByItsSerialText) {
+  auto first = Module();
+  THTTPRIO(*first, *transport_).Execute(kAction, kGetMessage);
+  std::filesystem::remove_all(harness_.directory / "certs" / "MY");
+  auto second = Module();
+  THTTPRIO(*second, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_EQ(server_.Received().at(1).clientCommonName, "Klinik MY");
+  // The cache knows the serial only as it was written.
+  auto otherCase = Module("0102A0");
+  EXPECT_THROW(THTTPRIO(*otherCase, *transport_).Execute(kAction, kGetMessage), SoapTransportError);
+}
+
+TEST_F(SoapClientTest, StoresAreSearchedInTheirOrder) {
+  InstallInStore("CA", "a-ca.pem", Issue("Klinik CA", "\x44").Pem());
+  InstallInStore("SPC", "spc.pem", Issue("Klinik SPC", "\x44").Pem());
+  auto module = Module("44");
+  THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_EQ(server_.Received().at(0).clientCommonName, "Klinik CA");
+}
+
+TEST_F(SoapClientTest, WithoutACertificateTheRequestGoesOutAndTheServersDemandIsReportedToo) {
+  auto module = Module("FFEE");
+  EXPECT_THROW(THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage), SoapTransportError);
+  // Once before the send, once when the server asked.
+  EXPECT_EQ(Occurrences("GeneralError_", "No certificate found with serial FFEE!"), 2u);
+  EXPECT_TRUE(server_.Received().empty());
+}
+
+TEST_F(SoapClientTest, CertificateAboutToEndIsRemindedOfOnTheModuleOfTheExchange) {
+  InstallInStore("MY", "slutar.p12", Issue("Klinik slutar", "\x55", 20).Pkcs12(""));
+  auto module = Module("55");
+  THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_TRUE(module->certiciateisalmostatend);
+  EXPECT_TRUE(Logged("Certificate_", "Certificate enddate: "));
+
+  auto again = Module("55");
+  THTTPRIO(*again, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_FALSE(again->certiciateisalmostatend);
+
+  auto unchecked = Module("55");
+  unchecked->checkcerticiateisalmostatend = false;
+  WriteSetting("\\CertifikatLogg", "55", "");
+  THTTPRIO(*unchecked, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_FALSE(unchecked->certiciateisalmostatend);
+}
+
+TEST_F(SoapClientTest, AnswerClearsTheErrorOfItsJournalRowOnly) {
+  database_->Execute(
+      "DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (5, 'ERROR: nätverket'), (6, 'ERROR: annat')");
+  auto module = Connected();
+  module->HTTPRIOTag = 5;
+  THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 5"), "");
+  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 6"), "ERROR: annat");
+  EXPECT_FALSE(module->Database2.InTransaction());
+
+  module->HTTPRIOTag = 99;  // no such row: nothing happens
+  THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+}
+
+TEST_F(SoapClientTest, FaultIsRaisedAfterTheAnswerWasLoggedAndTheJournalRowCleared) {
+  database_->Execute("DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (8, 'ERROR: förra försöket')");
+  server_.SetAnswer([](const httplib::Request&, httplib::Response& response) {
+    response.status = 500;
+    response.set_content(
+        RecordingSoapServer::Envelope(
+            "<env:Fault><env:Code><env:Value>env:Receiver</env:Value></env:Code><env:Reason><env:Text xml:lang=\"sv\">"
+            "Valideringsfel</env:Text></env:Reason><env:Detail><FK.TV.ErrorResponse xmlns=\"urn:fk-test\" "
+            "request-id=\"1\"><error><error-code>17</error-code><error-text>Ogiltigt klinik-id</error-text>"
+            "<error-details>42</error-details></error></FK.TV.ErrorResponse></env:Detail></env:Fault>"),
+        "application/soap+xml; charset=utf-8");
+  });
+  auto module = Connected();
+  module->HTTPRIOTag = 8;
+  try {
+    THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+    FAIL() << "no fault raised";
+  } catch (const ERemotableException& fault) {
+    EXPECT_EQ(fault.Message(), "Valideringsfel");
+    EXPECT_EQ(fault.FaultCode(), "env:Receiver");
+    EXPECT_EQ(FaultText(fault), "ERROR: Feltext: Ogiltigt klinik-id\rFeldetaljer: 42");
+  }
+  EXPECT_TRUE(Logged("XML_AfterExecute_", "Ogiltigt klinik-id"));
+  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 8"), "");
+}
+
+TEST_F(SoapClientTest, HttpErrorIsATransportErrorAndNoAnswer) {
+  server_.SetAnswer([](const httplib::Request&, httplib::Response& response) {
+    response.status = 503;
+    response.set_content("<html>Underhåll</html>", "text/html");
+  });
+  auto module = Module();
+  try {
+    THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+    FAIL() << "no error";
+  } catch (const SoapTransportError& error) {
+    EXPECT_EQ(std::string(error.what()), "FK answered with HTTP status 503");
+  }
+  EXPECT_EQ(harness_.Log("XML_AfterExecute_"), "");
+}
+
+TEST_F(SoapClientTest, AttachmentGoesAsTwoPartsWithTheMultipartHeaderAndIsLoggedWithoutItsBytes) {
+  auto module = Module();
+  THTTPRIO(*module, *transport_).Execute("https://fk.example/ws/SendAttachment2", AttachmentRequest());
+  ASSERT_EQ(server_.Received().size(), 1u);
+  const RecordingSoapServer::Request received = server_.Received().at(0);
+  EXPECT_EQ(
+      received.contentType,
+      "multipart/related; type=\"application/xop+xml\"; start=\"<http://tempuri.org/0>\"; start-info=\"text/xml\"; "
+      "boundary=\"uuid:6a803542-bf7d-41ff-b8a6-65f80185ab60+id=1\"");
+  const std::string boundary = "--uuid:6a803542-bf7d-41ff-b8a6-65f80185ab60+id=1";
+  EXPECT_EQ(received.body.rfind(boundary + "\r\n", 0), 0u);
+  EXPECT_NE(received.body.find("\r\n\r\n" + kFile + "\r\n" + boundary + "--"), std::string::npos);
+  EXPECT_TRUE(received.body.ends_with(boundary + "--"));
+  size_t parts = 0;
+  for (size_t at = received.body.find(boundary + "\r\n"); at != std::string::npos;
+       at = received.body.find(boundary + "\r\n", at + 1)) {
+    ++parts;
+  }
+  EXPECT_EQ(parts, 2u);
+
+  const std::string log = harness_.Log("SendAttachmentRequest_");
+  EXPECT_NE(log.find("NOT LOGGING BLOBDATA"), std::string::npos);
+  EXPECT_EQ(log.find("JFIF"), std::string::npos);
+}
+
+TEST_F(SoapClientTest, AttachmentModeBelongsToItsOwnExchange) {
+  // Each answer waits until both requests are at the server, so the two
+  // exchanges are certainly in flight at the same time.
+  server_.SetAnswer([this](const httplib::Request&, httplib::Response& response) {
+    server_.WaitForRequests(2);
+    response.set_content(RecordingSoapServer::Envelope("<FK.TV.ReceiptResponse request-id=\"1\"/>"),
+                         "application/soap+xml");
+  });
+  auto attachmentModule = Module();
+  auto plainModule = Module();
+  std::thread attachment([&] {
+    THTTPRIO(*attachmentModule, *transport_).Execute("https://fk.example/ws/SendAttachment2", AttachmentRequest());
+  });
+  std::thread plain([&] { THTTPRIO(*plainModule, *transport_).Execute(kAction, kGetMessage); });
+  attachment.join();
+  plain.join();
+
+  ASSERT_EQ(server_.Received().size(), 2u);
+  int multipart = 0;
+  for (const RecordingSoapServer::Request& received : server_.Received()) {
+    if (received.body.find("FK.TV.SendAttachmentRequest.v2") != std::string::npos) {
+      EXPECT_TRUE(received.contentType.starts_with("multipart/related;"));
+      ++multipart;
+    } else {
+      EXPECT_EQ(received.contentType,
+                "application/soap+xml; charset=utf-8;action=\"https://fk.example/ws/GetMessage\"");
+    }
+  }
+  EXPECT_EQ(multipart, 1);
+}
+
+TEST_F(SoapClientTest, ResponseTimerAbandonsAnExchangeFKLeavesHanging) {
+  database_->Execute("DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (9, 'ERROR: tidigare')");
+  TransportSettings settings = Settings();
+  settings.responseTimeout = std::chrono::seconds(1);
+  const auto transport = Transport(settings);
+  server_.SetAnswer([this](const httplib::Request&, httplib::Response& response) {
+    gate_.Wait();
+    response.set_content("too late", "text/plain");
+  });
+  auto module = Connected();
+  module->HTTPRIOTag = 9;
+  try {
+    THTTPRIO(*module, *transport).Execute(kAction, kGetMessage);
+    FAIL() << "the exchange was not abandoned";
+  } catch (const ResponseTimeoutError& error) {
+    EXPECT_EQ(std::string(error.what()), "Timeout waiting for FK to respond 1seconds");
+  }
+  EXPECT_TRUE(Logged("WaitingForFK_Timeout_", "Timeout waiting for FK to respond 1seconds"));
+  EXPECT_TRUE(Logged("WaitingForFK_Timeout_", "Closing connection and DataModule"));
+  // No answer: the journal row keeps its error.
+  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 9"), "ERROR: tidigare");
+  EXPECT_EQ(harness_.Log("XML_AfterExecute_"), "");
+}
+
+TEST_F(SoapClientTest, ClinicCertificateFromThePracticeDatabaseIsUsedCachedAndItsSerialRegistered) {
+  const std::string pkcs12 = Issue("Klinik databas", "\x66\x77").Pkcs12("Lösen 1");
+  database_->Execute(
+      "DELETE FROM KLINIKCERTIFIKAT; DELETE FROM TRKLINIK; DELETE FROM VARDGIVARE;"
+      "INSERT INTO VARDGIVARE (VARDGIVARENR, PERSONNR) VALUES (1, '196001011234');"
+      "INSERT INTO TRKLINIK (KLINIKNR, LEVNR1, ORGNR, VARDGIVARENR) VALUES (3, '42', '5561234567', 1);"
+      "INSERT INTO KLINIKCERTIFIKAT (KLINIKNR, LOPNR, CERTDATA, PASSWD, STARTDATUM, SLUTDATUM, SERIENUMMER) VALUES "
+      "(3, 1, " +
+      testing::BinaryLiteral(pkcs12) + ", '" + Base64Encode(cipher_.Encrypt(Utf8ToCp1252("Lösen 1"))) +
+      "', '2000-01-01', '2999-12-31', '7766')");
+  WriteSetting("\\Organisation\\OrgNr2", "OrganisationsNr", "556123-4567");
+  harness_.context.glob_orgnr = "5561234567";
+
+  auto module = Connected("");
+  THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_EQ(server_.Received().at(0).clientCommonName, "Klinik databas");
+  EXPECT_EQ(module->edCertificateText1, "7766");
+  EXPECT_EQ(ReadOrgSetting(2, "\\Certifikat", "DefaultFKCertificate"), "7766");
+
+  database_->Execute("DELETE FROM KLINIKCERTIFIKAT");
+  auto next = Connected("7766");
+  THTTPRIO(*next, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_EQ(server_.Received().at(1).clientCommonName, "Klinik databas");
+}
+
+TEST_F(SoapClientTest, FailedCertificateChoiceLeavesTheCertificateToTheServersDemand) {
+  // A practice database whose clinic list cannot be read: the choice before
+  // the send fails, and the server's demand finds the certificate instead.
+  database_->Execute("ALTER TABLE VARDGIVARE RENAME TO VARDGIVARE_BORTA");
+  auto module = Connected();
+  THTTPRIO client(*module, *transport_);
+  const auto sent = [&] {
+    try {
+      client.Execute(kAction, kGetMessage);
+      return true;
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what();
+      return false;
+    }
+  }();
+  database_->Execute("ALTER TABLE VARDGIVARE_BORTA RENAME TO VARDGIVARE");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(server_.Received().at(0).clientCommonName, "Klinik MY");
+  const auto warnings = harness_.Events(EventType::Warning);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_TRUE(warnings.back().text.starts_with("Error in HTTPRIO1HTTPWebNode1BeforePost: ")) << warnings.back().text;
+}
+
+TEST_F(SoapClientTest, ServerCertificateCheckCanOnlyBeSwitchedOffOnPurpose) {
+  TransportSettings settings = Settings();
+  settings.serverAuthorityFile.clear();
+  auto module = Module();
+  EXPECT_THROW(THTTPRIO(*module, *Transport(settings)).Execute(kAction, kGetMessage), SoapTransportError);
+  EXPECT_TRUE(server_.Received().empty());
+
+  settings.verifyServerCertificate = false;
+  const auto unchecked = Transport(settings);
+  EXPECT_TRUE(Logged("GeneralError_", "FK's server certificate is NOT verified"));
+  THTTPRIO(*module, *unchecked).Execute(kAction, kGetMessage);
+  EXPECT_EQ(server_.Received().size(), 1u);
+}
+
+TEST_F(SoapClientTest, TargetIsTheEndpointChosenWhenTheModuleWasMade) {
+  TransportSettings settings = Settings();
+  settings.sjunetAddress = "https://sjunet.fk.example/ws";
+  const auto transport = Transport(settings);
+  auto module = Module();
+  EXPECT_EQ(THTTPRIO(*module, *transport).URL(), server_.Url());
+  transport->SelectTandenEndpoint(true);
+  EXPECT_EQ(THTTPRIO(*module, *transport).URL(), "https://sjunet.fk.example/ws");
+  transport->SelectTandenEndpoint(false);
+  EXPECT_EQ(THTTPRIO(*module, *transport).URL(), server_.Url());
+}
+
+TEST_F(SoapClientTest, EndpointThatIsNoHttpsAddressIsReportedAndNothingIsSent) {
+  TransportSettings settings = Settings();
+  settings.internetAddress = "http://fk.example/ws";
+  const auto transport = Transport(settings);
+  auto module = Module();
+  THTTPRIO client(*module, *transport);
+  EXPECT_EQ(client.URL(), "");
+  const auto warnings = harness_.Events(EventType::Warning);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.back().text,
+            "Error in DataModuleCreate: the FK endpoint \"http://fk.example/ws\" is no https address");
+  EXPECT_THROW(client.Execute(kAction, kGetMessage), SoapTransportError);
+}
+
+TEST_F(SoapClientTest, RequestThatIsNoElementIsTheCallersError) {
+  auto module = Module();
+  EXPECT_THROW(THTTPRIO(*module, *transport_).Execute(kAction, "<a><b></a>"), std::invalid_argument);
+  EXPECT_TRUE(server_.Received().empty());
+}
+
+}  // namespace
+}  // namespace vardbro
