@@ -45,6 +45,7 @@ std::string THTTPRIO::Execute(std::string_view soapAction, const pugi::xml_node&
 }
 
 std::string THTTPRIO::Execute(std::string_view soapAction, std::string_view requestElementXml) {
+  if (url_.empty()) throw SoapTransportError("no FK endpoint address to send to");
   Exchange exchange;
   exchange.post.url = url_;
   exchange.post.body = SoapRequestEnvelope(requestElementXml);
@@ -53,7 +54,6 @@ std::string THTTPRIO::Execute(std::string_view soapAction, std::string_view requ
   exchange.post.verifyServer = transport_.settings().verifyServerCertificate;
   exchange.post.serverAuthorityFile = transport_.settings().serverAuthorityFile;
   exchange.post.onCertificateDemand = [this] { return OnCertificateDemand(); };
-  if (url_.empty()) throw SoapTransportError("no FK endpoint address to send to");
 
   BeforeExecute(exchange, requestElementXml);
   BeforePost(exchange);
@@ -96,15 +96,9 @@ void THTTPRIO::BeforePost(Exchange& exchange) {
     std::shared_ptr<const ClientCertificate> certificate = ChooseClientCertificate(dm_, transport_);
     dm_.certiciateisalmostatend = false;
     dm_.certificateenddate = DateTimeValue{};
-    if (certificate) {
-      if (certificate->privateKey() == nullptr) {
-        throw CertificateError("the certificate with serial " + certificate->SerialText() +
-                               " has no private key in its store");
-      }
+    if (Sendable(certificate.get())) {
       exchange.post.clientCertificate = certificate;
       if (dm_.checkcerticiateisalmostatend) RunExpiryReminder(dm_, *certificate, transport_.reminderLock);
-    } else {
-      dm_.Log_Error("No certificate found with serial " + dm_.edCertificateText1 + "!", "GeneralError_");
     }
 
     exchange.post.transferTimeout = transport_.settings().transferTimeout;
@@ -114,11 +108,23 @@ void THTTPRIO::BeforePost(Exchange& exchange) {
 }
 
 std::shared_ptr<const ClientCertificate> THTTPRIO::OnCertificateDemand() {
-  const std::string serial = dm_.edCertificateText1;
-  if (serial.empty()) return nullptr;
-  StoreMatch match = FindInSystemStores(dm_, transport_, serial);
-  if (!match.certificate) dm_.Log_Error("No certificate found with serial " + serial + "!", "GeneralError_");
-  return match.certificate;
+  if (dm_.edCertificateText1.empty()) return nullptr;
+  StoreMatch match = FindInSystemStores(dm_, transport_, dm_.edCertificateText1);
+  return Sendable(match.certificate.get()) ? match.certificate : nullptr;
+}
+
+bool THTTPRIO::Sendable(const ClientCertificate* certificate) {
+  if (certificate == nullptr) {
+    dm_.Log_Error("No certificate found with serial " + dm_.edCertificateText1 + "!", "GeneralError_");
+    return false;
+  }
+  if (certificate->privateKey() == nullptr) {
+    dm_.Log_Error("The certificate with serial " + dm_.edCertificateText1 +
+                      " has no private key in its store and cannot be sent!",
+                  "GeneralError_");
+    return false;
+  }
+  return true;
 }
 
 void THTTPRIO::AfterExecute(std::string_view answer) {

@@ -47,6 +47,9 @@ class THTTPRIO {
   void BeforeExecute(Exchange& exchange, std::string_view requestElementXml);
   void BeforePost(Exchange& exchange);
   std::shared_ptr<const ClientCertificate> OnCertificateDemand();
+  // Whether the certificate found for the module's serial can go with the
+  // request; reports why not.
+  bool Sendable(const ClientCertificate* certificate);
   void AfterExecute(std::string_view answer);
   void ClearMessageStatus();
   std::string ResponseSeconds() const;

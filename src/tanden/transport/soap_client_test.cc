@@ -181,6 +181,13 @@ TEST_F(SoapClientTest, WithoutACertificateTheRequestGoesOutAndTheServersDemandIs
   EXPECT_TRUE(server_.Received().empty());
 }
 
+TEST_F(SoapClientTest, CertificateWithoutItsPrivateKeyIsReportedAndNotSent) {
+  InstallInStore("MY", "utan-nyckel.pem", Issue("Klinik utan nyckel", "\x77").certificatePem);
+  auto module = Module("77");
+  EXPECT_THROW(THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage), SoapTransportError);
+  EXPECT_EQ(Occurrences("GeneralError_", "The certificate with serial 77 has no private key in its store"), 2u);
+}
+
 TEST_F(SoapClientTest, CertificateAboutToEndIsRemindedOfOnTheModuleOfTheExchange) {
   InstallInStore("MY", "slutar.p12", Issue("Klinik slutar", "\x55", 20).Pkcs12(""));
   auto module = Module("55");
