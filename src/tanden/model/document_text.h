@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace vardbro::tanden {
+
+// The document as UTF-8 text, saved with pugixml's format flags and indent.
+std::string DocumentText(const pugi::xml_document& document, unsigned format, const char* indent = "");
+
+}  // namespace vardbro::tanden
