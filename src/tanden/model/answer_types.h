@@ -23,12 +23,13 @@ struct ValidateClaimResponseFields : ResponseType {
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(ResponseType::Fields(),
-                          std::make_tuple(Element("pre-assessment-flag", &ValidateClaimResponseFields::pre_assessment_flag),
-                                          Element("claim-status", &ValidateClaimResponseFields::claim_status),
-                                          Element("claim-amount", &ValidateClaimResponseFields::claim_amount),
-                                          Element("item-result", &ValidateClaimResponseFields::item_result),
-                                          Element("commentary", &ValidateClaimResponseFields::commentary)));
+    return std::tuple_cat(
+        ResponseType::Fields(),
+        std::make_tuple(Element("pre-assessment-flag", &ValidateClaimResponseFields::pre_assessment_flag),
+                        Element("claim-status", &ValidateClaimResponseFields::claim_status),
+                        Element("claim-amount", &ValidateClaimResponseFields::claim_amount),
+                        Element("item-result", &ValidateClaimResponseFields::item_result),
+                        Element("commentary", &ValidateClaimResponseFields::commentary)));
   }
 };
 
@@ -63,11 +64,12 @@ struct CheckPatientResponse3Type : CheckPatientResponseBaseType {
 
   static constexpr std::string_view kTypeName = "CheckPatientResponse3Type";
   static constexpr auto Fields() {
-    return std::tuple_cat(CheckPatientResponseBaseType::Fields(),
-                          std::make_tuple(Element("high-cost-details", &CheckPatientResponse3Type::high_cost_details),
-                                          Element("stb-amount-available", &CheckPatientResponse3Type::stb_amount_available),
-                                          Element("pre-assessment-stb", &CheckPatientResponse3Type::pre_assessment_stb),
-                                          Element("subscription", &CheckPatientResponse3Type::subscription)));
+    return std::tuple_cat(
+        CheckPatientResponseBaseType::Fields(),
+        std::make_tuple(Element("high-cost-details", &CheckPatientResponse3Type::high_cost_details),
+                        Element("stb-amount-available", &CheckPatientResponse3Type::stb_amount_available),
+                        Element("pre-assessment-stb", &CheckPatientResponse3Type::pre_assessment_stb),
+                        Element("subscription", &CheckPatientResponse3Type::subscription)));
   }
 };
 

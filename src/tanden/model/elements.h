@@ -24,10 +24,10 @@ struct DottedName {
 };
 }  // namespace detail
 
-#define VARDBRO_TANDEN_ELEMENT(Class, Type)                                 \
-  struct Class : Type {                                                     \
-    static constexpr detail::DottedName kDottedName{#Class};                \
-    static constexpr std::string_view kElementName = kDottedName.view();    \
+#define VARDBRO_TANDEN_ELEMENT(Class, Type)                              \
+  struct Class : Type {                                                  \
+    static constexpr detail::DottedName kDottedName{#Class};             \
+    static constexpr std::string_view kElementName = kDottedName.view(); \
   }
 
 // Requests.

@@ -25,10 +25,10 @@ enum class Gender { K, X };
 template <class E>
 struct Enumeration;
 
-#define VARDBRO_TANDEN_ENUMERATION(E, ...)                                          \
-  template <>                                                                       \
-  struct Enumeration<E> {                                                           \
-    static constexpr std::string_view kTypeName = #E;                               \
+#define VARDBRO_TANDEN_ENUMERATION(E, ...)                                           \
+  template <>                                                                        \
+  struct Enumeration<E> {                                                            \
+    static constexpr std::string_view kTypeName = #E;                                \
     static constexpr auto kLetters = std::to_array<std::string_view>({__VA_ARGS__}); \
   }
 
@@ -45,7 +45,9 @@ VARDBRO_TANDEN_ENUMERATION(Gender, "K", "X");
 #undef VARDBRO_TANDEN_ENUMERATION
 
 template <class E>
-concept TandenEnumeration = std::is_enum_v<E> && requires { Enumeration<E>::kLetters; };
+concept TandenEnumeration = std::is_enum_v<E> && requires {
+  Enumeration<E>::kLetters;
+};
 
 // Empty for a number outside the enumeration.
 template <TandenEnumeration E>

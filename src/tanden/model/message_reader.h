@@ -2,12 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
-
-#include <pugixml.hpp>
 
 #include "tanden/model/field.h"
 #include "tanden/model/message_error.h"
@@ -140,7 +139,8 @@ void ReadContent(pugi::xml_node node, T& object, const MessagePath& path) {
     }
     (ReadText<I>(object, seen, node, path), ...);
     (CheckPresent<I, T>(seen, path), ...);
-  }(std::make_index_sequence<kFieldCountOf<T>>());
+  }
+  (std::make_index_sequence<kFieldCountOf<T>>());
 }
 
 }  // namespace detail

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
-
-#include <pugixml.hpp>
 
 #include "tanden/model/document_text.h"
 #include "tanden/model/field.h"
@@ -70,7 +69,8 @@ void WriteField(pugi::xml_node node, const T& object, const Field<Owner, Member>
     if (member.empty() && field.occurs == Occurs::OneOrMore) {
       ThrowUnwritable(path, field.form, field.xml_name, "at least one is required");
     }
-    for (std::size_t i = 0; i < member.size(); ++i) WriteValue(node, field.form, field.xml_name, member[i], path, i + 1);
+    for (std::size_t i = 0; i < member.size(); ++i)
+      WriteValue(node, field.form, field.xml_name, member[i], path, i + 1);
   } else {
     WriteValue(node, field.form, field.xml_name, member, path, 0);
   }

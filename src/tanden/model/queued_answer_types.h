@@ -62,12 +62,13 @@ struct PaymentSpecificationResponse2Type : AsyncResponseContentType {
 
   static constexpr std::string_view kTypeName = "PaymentSpecificationResponse2Type";
   static constexpr auto Fields() {
-    return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("clinic-id", &PaymentSpecificationResponse2Type::clinic_id),
-                                          Element("payment-id", &PaymentSpecificationResponse2Type::payment_id),
-                                          Element("total-amount", &PaymentSpecificationResponse2Type::total_amount),
-                                          Element("issue-date", &PaymentSpecificationResponse2Type::issue_date),
-                                          OneOrMore("reimbursed-claim", &PaymentSpecificationResponse2Type::reimbursed_claim)));
+    return std::tuple_cat(
+        AsyncResponseContentType::Fields(),
+        std::make_tuple(Element("clinic-id", &PaymentSpecificationResponse2Type::clinic_id),
+                        Element("payment-id", &PaymentSpecificationResponse2Type::payment_id),
+                        Element("total-amount", &PaymentSpecificationResponse2Type::total_amount),
+                        Element("issue-date", &PaymentSpecificationResponse2Type::issue_date),
+                        OneOrMore("reimbursed-claim", &PaymentSpecificationResponse2Type::reimbursed_claim)));
   }
 };
 
@@ -77,9 +78,10 @@ struct ReverseClaimResponseType : AsyncResponseContentType {
 
   static constexpr std::string_view kTypeName = "ReverseClaimResponseType";
   static constexpr auto Fields() {
-    return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("status", &ReverseClaimResponseType::status),
-                                          Element("correction-case-id", &ReverseClaimResponseType::correction_case_id)));
+    return std::tuple_cat(
+        AsyncResponseContentType::Fields(),
+        std::make_tuple(Element("status", &ReverseClaimResponseType::status),
+                        Element("correction-case-id", &ReverseClaimResponseType::correction_case_id)));
   }
 };
 
@@ -105,11 +107,12 @@ struct PreAssessmentClaimResponseFields : AsyncResponseContentType {
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("claim-id", &Self::claim_id), Element("claim-status", &Self::claim_status),
-                                          Element("item-result", &Self::item_result),
-                                          Element("obsolete-claim-id", &Self::obsolete_claim_id),
-                                          Element("commentary", &Self::commentary)));
+    return std::tuple_cat(
+        AsyncResponseContentType::Fields(),
+        std::make_tuple(Element("claim-id", &Self::claim_id), Element("claim-status", &Self::claim_status),
+                        Element("item-result", &Self::item_result),
+                        Element("obsolete-claim-id", &Self::obsolete_claim_id),
+                        Element("commentary", &Self::commentary)));
   }
 };
 
@@ -132,11 +135,11 @@ struct PreAssessmentSTBResponse3Type : AsyncResponseContentType {
 
   static constexpr std::string_view kTypeName = "PreAssessmentSTBResponse3Type";
   static constexpr auto Fields() {
-    return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("pa-stb-id", &Self::pa_stb_id),
-                                          Element("pa-stb-status", &Self::pa_stb_status),
-                                          Element("valid-from", &Self::valid_from), Element("valid-to", &Self::valid_to),
-                                          Element("commentary", &Self::commentary)));
+    return std::tuple_cat(
+        AsyncResponseContentType::Fields(),
+        std::make_tuple(Element("pa-stb-id", &Self::pa_stb_id), Element("pa-stb-status", &Self::pa_stb_status),
+                        Element("valid-from", &Self::valid_from), Element("valid-to", &Self::valid_to),
+                        Element("commentary", &Self::commentary)));
   }
 };
 
@@ -151,11 +154,11 @@ struct SubmitClaimResponseFields : AsyncResponseContentType {
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("claim-id", &Self::claim_id), Element("claim-status", &Self::claim_status),
-                                          Element("claim-amount", &Self::claim_amount),
-                                          Element("item-result", &Self::item_result),
-                                          Element("commentary", &Self::commentary)));
+    return std::tuple_cat(
+        AsyncResponseContentType::Fields(),
+        std::make_tuple(Element("claim-id", &Self::claim_id), Element("claim-status", &Self::claim_status),
+                        Element("claim-amount", &Self::claim_amount), Element("item-result", &Self::item_result),
+                        Element("commentary", &Self::commentary)));
   }
 };
 
@@ -220,21 +223,22 @@ struct GetMessageResponseType : ResponseType {
   static constexpr auto Fields() {
     return std::tuple_cat(
         ResponseType::Fields(),
-        std::make_tuple(
-            Element("ClaimResponse", &Self::ClaimResponse), Element("ErrorMessage", &Self::ErrorMessage),
-            Element("QueueEmptyResponse", &Self::QueueEmptyResponse),
-            Element("TestRoundTripResponse", &Self::TestRoundTripResponse),
-            Element("PaymentSpecificationResponse.v2", &Self::PaymentSpecificationResponse_v2),
-            Element("ReverseClaimResponse.v1", &Self::ReverseClaimResponse_v1),
-            Element("SendAttachmentResponse.v2", &Self::SendAttachmentResponse_v2),
-            Element("PreAssessmentClaimResponse.v3", &Self::PreAssessmentClaimResponse_v3),
-            Element("PreAssessmentSTBResponse.v3", &Self::PreAssessmentSTBResponse_v3),
-            Element("SubmitClaimResponse.v3", &Self::SubmitClaimResponse_v3),
-            Element("SubscriptionDentalCareNotificationResponse.v3", &Self::SubscriptionDentalCareNotificationResponse_v3),
-            Element("ReverseClaimResponse.v2", &Self::ReverseClaimResponse_v2),
-            Element("SubscriptionDentalCareNotificationResponse.v4", &Self::SubscriptionDentalCareNotificationResponse_v4),
-            Element("SubmitClaimResponse.v4", &Self::SubmitClaimResponse_v4),
-            Element("PreAssessmentClaimResponse.v4", &Self::PreAssessmentClaimResponse_v4)));
+        std::make_tuple(Element("ClaimResponse", &Self::ClaimResponse), Element("ErrorMessage", &Self::ErrorMessage),
+                        Element("QueueEmptyResponse", &Self::QueueEmptyResponse),
+                        Element("TestRoundTripResponse", &Self::TestRoundTripResponse),
+                        Element("PaymentSpecificationResponse.v2", &Self::PaymentSpecificationResponse_v2),
+                        Element("ReverseClaimResponse.v1", &Self::ReverseClaimResponse_v1),
+                        Element("SendAttachmentResponse.v2", &Self::SendAttachmentResponse_v2),
+                        Element("PreAssessmentClaimResponse.v3", &Self::PreAssessmentClaimResponse_v3),
+                        Element("PreAssessmentSTBResponse.v3", &Self::PreAssessmentSTBResponse_v3),
+                        Element("SubmitClaimResponse.v3", &Self::SubmitClaimResponse_v3),
+                        Element("SubscriptionDentalCareNotificationResponse.v3",
+                                &Self::SubscriptionDentalCareNotificationResponse_v3),
+                        Element("ReverseClaimResponse.v2", &Self::ReverseClaimResponse_v2),
+                        Element("SubscriptionDentalCareNotificationResponse.v4",
+                                &Self::SubscriptionDentalCareNotificationResponse_v4),
+                        Element("SubmitClaimResponse.v4", &Self::SubmitClaimResponse_v4),
+                        Element("PreAssessmentClaimResponse.v4", &Self::PreAssessmentClaimResponse_v4)));
   }
 };
 

@@ -35,19 +35,17 @@ struct FullClaimRequest : RequestType {
   static constexpr auto Fields() {
     return std::tuple_cat(
         RequestType::Fields(),
-        std::make_tuple(Element("external-id", &FullClaimRequest::external_id),
-                        Element("clinic-id", &FullClaimRequest::clinic_id),
-                        Element("claim-id", &FullClaimRequest::claim_id),
-                        Element("social-security-number", &FullClaimRequest::social_security_number),
-                        Element("foreign-identity-number", &FullClaimRequest::foreign_identity_number),
-                        Element("dentist-id", &FullClaimRequest::dentist_id), Element("date", &FullClaimRequest::date),
-                        Element("late-sending-reason", &FullClaimRequest::late_sending_reason),
-                        OneOrMore("treatment", &FullClaimRequest::treatment),
-                        Element("atb-usage", &FullClaimRequest::atb_usage),
-                        Element("high-cost-reset", &FullClaimRequest::high_cost_reset),
-                        Element("stb-usage", &FullClaimRequest::stb_usage),
-                        Element("temporarily-disregard-subscription",
-                                &FullClaimRequest::temporarily_disregard_subscription)));
+        std::make_tuple(
+            Element("external-id", &FullClaimRequest::external_id), Element("clinic-id", &FullClaimRequest::clinic_id),
+            Element("claim-id", &FullClaimRequest::claim_id),
+            Element("social-security-number", &FullClaimRequest::social_security_number),
+            Element("foreign-identity-number", &FullClaimRequest::foreign_identity_number),
+            Element("dentist-id", &FullClaimRequest::dentist_id), Element("date", &FullClaimRequest::date),
+            Element("late-sending-reason", &FullClaimRequest::late_sending_reason),
+            OneOrMore("treatment", &FullClaimRequest::treatment), Element("atb-usage", &FullClaimRequest::atb_usage),
+            Element("high-cost-reset", &FullClaimRequest::high_cost_reset),
+            Element("stb-usage", &FullClaimRequest::stb_usage),
+            Element("temporarily-disregard-subscription", &FullClaimRequest::temporarily_disregard_subscription)));
   }
 };
 
@@ -132,12 +130,13 @@ struct RegisterPatientRequestType : RequestType {
 
   static constexpr std::string_view kTypeName = "RegisterPatientRequestType";
   static constexpr auto Fields() {
-    return std::tuple_cat(RequestType::Fields(),
-                          std::make_tuple(Element("foreign-identity-number", &RegisterPatientRequestType::foreign_identity_number),
-                                          Element("country", &RegisterPatientRequestType::country),
-                                          Element("surname", &RegisterPatientRequestType::surname),
-                                          Element("name", &RegisterPatientRequestType::name_),
-                                          Element("birth-date", &RegisterPatientRequestType::birth_date)));
+    return std::tuple_cat(
+        RequestType::Fields(),
+        std::make_tuple(Element("foreign-identity-number", &RegisterPatientRequestType::foreign_identity_number),
+                        Element("country", &RegisterPatientRequestType::country),
+                        Element("surname", &RegisterPatientRequestType::surname),
+                        Element("name", &RegisterPatientRequestType::name_),
+                        Element("birth-date", &RegisterPatientRequestType::birth_date)));
   }
 };
 
@@ -238,14 +237,14 @@ struct SubscriptionDentalCareNotificationRequest3Type : RequestType {
 
   static constexpr std::string_view kTypeName = "SubscriptionDentalCareNotificationRequest3Type";
   static constexpr auto Fields() {
-    return std::tuple_cat(RequestType::Fields(),
-                          std::make_tuple(Element("external-id", &Self::external_id),
-                                          Element("social-security-number", &Self::social_security_number),
-                                          Element("foreign-identity-number", &Self::foreign_identity_number),
-                                          Element("clinic-id", &Self::clinic_id),
-                                          Element("new-contract", &Self::new_contract),
-                                          Element("contract-payment", &Self::contract_payment),
-                                          Element("atb-usage", &Self::atb_usage), Element("stb-cause", &Self::stb_cause)));
+    return std::tuple_cat(
+        RequestType::Fields(),
+        std::make_tuple(Element("external-id", &Self::external_id),
+                        Element("social-security-number", &Self::social_security_number),
+                        Element("foreign-identity-number", &Self::foreign_identity_number),
+                        Element("clinic-id", &Self::clinic_id), Element("new-contract", &Self::new_contract),
+                        Element("contract-payment", &Self::contract_payment), Element("atb-usage", &Self::atb_usage),
+                        Element("stb-cause", &Self::stb_cause)));
   }
 };
 
@@ -265,15 +264,15 @@ struct SubscriptionDentalCareNotificationRequest4Type : RequestType {
 
   static constexpr std::string_view kTypeName = "SubscriptionDentalCareNotificationRequest4Type";
   static constexpr auto Fields() {
-    return std::tuple_cat(RequestType::Fields(),
-                          std::make_tuple(Element("external-id", &Self::external_id),
-                                          Element("social-security-number", &Self::social_security_number),
-                                          Element("foreign-identity-number", &Self::foreign_identity_number),
-                                          Element("clinic-id", &Self::clinic_id),
-                                          Element("new-contract", &Self::new_contract),
-                                          Element("modify-contract", &Self::modify_contract),
-                                          Element("contract-payment", &Self::contract_payment),
-                                          Element("atb-usage", &Self::atb_usage), Element("stb-cause", &Self::stb_cause)));
+    return std::tuple_cat(
+        RequestType::Fields(),
+        std::make_tuple(Element("external-id", &Self::external_id),
+                        Element("social-security-number", &Self::social_security_number),
+                        Element("foreign-identity-number", &Self::foreign_identity_number),
+                        Element("clinic-id", &Self::clinic_id), Element("new-contract", &Self::new_contract),
+                        Element("modify-contract", &Self::modify_contract),
+                        Element("contract-payment", &Self::contract_payment), Element("atb-usage", &Self::atb_usage),
+                        Element("stb-cause", &Self::stb_cause)));
   }
 };
 

@@ -22,8 +22,7 @@ struct ErrorType {
 
   static constexpr std::string_view kTypeName = "ErrorType";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("error-code", &ErrorType::error_code),
-                           Element("error-text", &ErrorType::error_text),
+    return std::make_tuple(Element("error-code", &ErrorType::error_code), Element("error-text", &ErrorType::error_text),
                            Element("error-details", &ErrorType::error_details));
   }
 };
@@ -81,11 +80,10 @@ struct PAClaimItemResultType : ItemResult<PAClaimItemStatusType> {
 
   static constexpr std::string_view kTypeName = "PAClaimItemResultType";
   static constexpr auto Fields() {
-    return std::tuple_cat(ItemResult::Fields(),
-                          std::make_tuple(Element("diagnosis", &PAClaimItemResultType::diagnosis),
-                                          Element("treatment", &PAClaimItemResultType::treatment),
-                                          Element("tooth", &PAClaimItemResultType::tooth),
-                                          Element("position", &PAClaimItemResultType::position)));
+    return std::tuple_cat(ItemResult::Fields(), std::make_tuple(Element("diagnosis", &PAClaimItemResultType::diagnosis),
+                                                                Element("treatment", &PAClaimItemResultType::treatment),
+                                                                Element("tooth", &PAClaimItemResultType::tooth),
+                                                                Element("position", &PAClaimItemResultType::position)));
   }
 };
 
@@ -131,10 +129,9 @@ struct PricedTreatment : Combination {
   Decimal price;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(Combination::Fields(),
-                          std::make_tuple(Element("tooth", &PricedTreatment::tooth),
-                                          Element("position", &PricedTreatment::position),
-                                          Element("price", &PricedTreatment::price)));
+    return std::tuple_cat(Combination::Fields(), std::make_tuple(Element("tooth", &PricedTreatment::tooth),
+                                                                 Element("position", &PricedTreatment::position),
+                                                                 Element("price", &PricedTreatment::price)));
   }
 };
 

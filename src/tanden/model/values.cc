@@ -20,8 +20,8 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
 
 bool IsTimeZone(std::string_view zone) {
   if (zone.empty() || zone == "Z") return true;
-  return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && Digits(zone, 1, 2) >= 0 &&
-         zone[3] == ':' && Digits(zone, 4, 2) >= 0;
+  return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && Digits(zone, 1, 2) >= 0 && zone[3] == ':' &&
+         Digits(zone, 4, 2) >= 0;
 }
 
 }  // namespace
@@ -43,8 +43,7 @@ bool IsDecimalText(std::string_view text) {
 }
 
 bool IsValidDate(const Date& date) {
-  if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1 ||
-      date.day > 31) {
+  if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) {
     return false;
   }
   return std::chrono::year_month_day{std::chrono::year(date.year),

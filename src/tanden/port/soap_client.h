@@ -1,9 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 #include "tanden/port/tanden_operations.h"
 

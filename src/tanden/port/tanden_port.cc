@@ -14,10 +14,8 @@ namespace {
 
 // Each operation is a call named as the operation, with the answer and request
 // element classes of its signature.
-#define VARDBRO_TANDEN_OPERATION(Answer, Operation, Request)      \
-  Answer Operation(const Request& request) override {             \
-    return Call<Answer>(TandenOperationNamed(#Operation), request); \
-  }
+#define VARDBRO_TANDEN_OPERATION(Answer, Operation, Request) \
+  Answer Operation(const Request& request) override { return Call<Answer>(TandenOperationNamed(#Operation), request); }
 
 class BoundTandenPort : public TandenPortType {
  public:
@@ -34,10 +32,12 @@ class BoundTandenPort : public TandenPortType {
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_PreAssessmentSTB_v3, FK_TV_PreAssessmentSTBRequest_v3)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_StatisticalVisit_v3, FK_TV_StatisticalVisitRequest_v3)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubmitClaim_v3, FK_TV_SubmitClaimRequest_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubscriptionDentalCare_v3, FK_TV_SubscriptionDentalCareNotification_v3)
+  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubscriptionDentalCare_v3,
+                           FK_TV_SubscriptionDentalCareNotification_v3)
   VARDBRO_TANDEN_OPERATION(FK_TV_ValidateClaimResponse_v3, FK_TV_ValidateClaim_v3, FK_TV_ValidateClaimRequest_v3)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_ReverseClaim_v2, FK_TV_ReverseClaimRequest_v2)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubscriptionDentalCare_v4, FK_TV_SubscriptionDentalCareNotification_v4)
+  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubscriptionDentalCare_v4,
+                           FK_TV_SubscriptionDentalCareNotification_v4)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubmitClaim_v4, FK_TV_SubmitClaimRequest_v4)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_PreAssessmentClaim_v4, FK_TV_PreAssessmentClaimRequest_v4)
   VARDBRO_TANDEN_OPERATION(FK_TV_ValidateClaimResponse_v4, FK_TV_ValidateClaim_v4, FK_TV_ValidateClaimRequest_v4)

@@ -1,12 +1,12 @@
 #include "tanden/schema/schema_validator.h"
 
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
 
 #include "util/text.h"
 

@@ -2,10 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <pugixml.hpp>
 #include <stdexcept>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 #include "tanden/model/document_text.h"
 #include "tanden/model/elements.h"
@@ -44,9 +43,7 @@ class SchemaBuilder {
     (AddElement<Elements>(), ...);
   }
 
-  std::string Text() const {
-    return DocumentText(document_, pugi::format_indent, "  ");
-  }
+  std::string Text() const { return DocumentText(document_, pugi::format_indent, "  "); }
 
  private:
   template <ElementClass E>
@@ -103,7 +100,7 @@ class SchemaBuilder {
 
   struct TypeParts {
     pugi::xml_node complexType;
-    pugi::xml_node sequence;    // made with the first element
+    pugi::xml_node sequence;  // made with the first element
     pugi::xml_node lastParticle;
   };
 
