@@ -41,8 +41,8 @@ bool IsNamespaceDeclaration(const char* attributeName);
 std::string_view ContentOf(pugi::xml_node element, std::string& scratch);
 pugi::xml_node FindMessageElement(pugi::xml_node parent, std::string_view elementName);
 void ParseDocument(pugi::xml_document& document, std::string_view xml);
-[[noreturn]] void ThrowInvalidValue(const MessagePath& path, Form form, std::string_view name, std::string_view what,
-                                    std::string_view text);
+[[noreturn]] void ThrowInvalidValue(
+    const MessagePath& path, Form form, std::string_view name, std::string_view what, std::string_view text);
 [[noreturn]] void ThrowMissing(const MessagePath& path, Form form, std::string_view name);
 
 template <Described T>
@@ -71,7 +71,10 @@ auto& Receive(Member& member, std::size_t& index) {
 }
 
 template <std::size_t I, class T, std::size_t N>
-bool TryReadAttribute(T& object, std::array<bool, N>& seen, std::string_view name, pugi::xml_attribute attribute,
+bool TryReadAttribute(T& object,
+                      std::array<bool, N>& seen,
+                      std::string_view name,
+                      pugi::xml_attribute attribute,
                       const MessagePath& path) {
   constexpr const auto& field = std::get<I>(kFieldsOf<T>);
   if constexpr (field.form != Form::Attribute) {
@@ -86,8 +89,8 @@ bool TryReadAttribute(T& object, std::array<bool, N>& seen, std::string_view nam
 }
 
 template <std::size_t I, class T, std::size_t N>
-bool TryReadElement(T& object, std::array<bool, N>& seen, std::string_view name, pugi::xml_node element,
-                    const MessagePath& path) {
+bool TryReadElement(
+    T& object, std::array<bool, N>& seen, std::string_view name, pugi::xml_node element, const MessagePath& path) {
   constexpr const auto& field = std::get<I>(kFieldsOf<T>);
   if constexpr (field.form != Form::Element) {
     return false;
@@ -148,7 +151,8 @@ void ReadContent(pugi::xml_node node, T& object, const MessagePath& path) {
 template <ElementClass Message>
 Message ReadMessageElement(pugi::xml_node parent) {
   Message message;
-  detail::ReadContent(detail::FindMessageElement(parent, Message::kElementName), message,
+  detail::ReadContent(detail::FindMessageElement(parent, Message::kElementName),
+                      message,
                       detail::MessagePath{nullptr, Message::kElementName});
   return message;
 }

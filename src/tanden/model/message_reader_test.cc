@@ -17,7 +17,8 @@ using ::testing::HasSubstr;
 constexpr std::string_view kNoRequest = "00000000-0000-0000-0000-000000000000";
 
 template <class Owner, class Member>
-void AddIfFilled(const GetMessageResponseType& answer, const Field<Owner, Member>& field,
+void AddIfFilled(const GetMessageResponseType& answer,
+                 const Field<Owner, Member>& field,
                  std::vector<std::string>& names) {
   if constexpr (Described<typename Field<Owner, Member>::Value>) {
     if ((answer.*field.member).has_value()) names.emplace_back(field.xml_name);

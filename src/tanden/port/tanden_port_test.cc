@@ -51,7 +51,9 @@ class RecordingSoapClient : public SoapClient {
     std::string typesNamespace;
   };
 
-  void Exchange(const TandenOperation& operation, const std::string& soapAction, const BodyWriter& writeBody,
+  void Exchange(const TandenOperation& operation,
+                const std::string& soapAction,
+                const BodyWriter& writeBody,
                 const BodyReader& readBody) override {
     pugi::xml_document request;
     writeBody(request.append_child("Body"));
