@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "command/command_front_end.h"
+#include "db/check_db.h"
 #include "host/service/program_entry.h"
 
 namespace {
@@ -15,4 +16,7 @@ vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vardbro::RunVardbro(argc, argv, MakeEngineParts); }
+int main(int argc, char** argv) {
+  if (vardbro::IsCheckDbCommand(argc, argv)) return vardbro::RunCheckDbCommand(argc, argv);
+  return vardbro::RunVardbro(argc, argv, MakeEngineParts);
+}

@@ -1,6 +1,8 @@
 // The real vardbro executable, started as a user or systemd would start it.
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,41 @@ TEST_F(ProgramTest, AnUnreadableRegistryFileIsReportedAndKept) {
   }
   EXPECT_TRUE(kept);
   EXPECT_NE(ReadFile(Registry()).find("\"TcpIPPort\"=\"8080\""), std::string::npos);
+}
+
+// The command server of the real program, through the operator's client.
+TEST_F(ProgramTest, AnswersCommandsPlainAndEncryptedThroughTheClient) {
+  const int port = 20000 + static_cast<int>(::getpid() % 30000);
+  std::filesystem::create_directories(Registry().parent_path());
+  WriteFile(Registry(), "Windows Registry Editor Version 5.00\n\n"
+                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
+                            std::to_string(port) + "\"\n");
+  auto program = Start({});
+  const auto client = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--registry", Registry().string()});
+    auto run = std::make_unique<Program>(VARDBRO_CLI, arguments, std::map<std::string, std::string>{},
+                                         dir_ / "out");
+    const auto code = run->WaitForExit(30s);
+    return std::make_pair(code.value_or(-1), run->Stdout());
+  };
+  ASSERT_TRUE(WaitUntil([&] { return client({"Check_Connection"}).first == 0; }, 20s)) << program->Stderr();
+
+  for (const bool encrypted : {false, true}) {
+    std::vector<std::string> options;
+    if (encrypted) options.push_back("--encrypt");
+    const auto with = [&](const std::string& command) {
+      std::vector<std::string> arguments = options;
+      arguments.push_back(command);
+      return client(arguments);
+    };
+    EXPECT_EQ(with("Check_Connection"), std::make_pair(0, std::string("OK:\n")));
+    EXPECT_EQ(with("Get_Version").second.rfind("OK:5.", 0), 0u);
+    EXPECT_EQ(with("Get_Loggdir"), std::make_pair(0, "OK:" + LogDir().string() + "/\n"));
+    EXPECT_EQ(with("Nothing,orgnr=åäö"), std::make_pair(1, std::string("ERROR: Unknown command: /Nothing,orgnr=åäö\n")));
+  }
+
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
 }
 
 TEST_F(ProgramTest, HelpAndBadOptions) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/registry/settings.h"
+#include "util/event_loop.h"
 #include "support/test_module.h"
 
 namespace vardbro {
@@ -30,6 +31,8 @@ class DispatcherTest : public ::testing::Test {
 
   std::string Dispatch(std::string_view document) { return dispatcher_.HTTPServerNorvidaFKCommandGet(document); }
 
+  // Outlives the module, whose tray window uses it until the module goes.
+  EventLoop loop_;
   testing::TestModule installation_;
   Tnorvidafk& module_{installation_.Create()};
   CommandCipher cipher_{DefaultCommandKey()};
@@ -187,8 +190,7 @@ TEST_F(DispatcherTest, EncryptedCommandsGetEncryptedReplies) {
 }
 
 TEST_F(DispatcherTest, EveryCommandIsShownInTheTrayWindow) {
-  EventLoop loop;
-  module_.CreateMainForm(loop);
+  module_.CreateMainForm(loop_);
   Dispatch(EncryptedForm(cipher_, "/Check_Connection"));
   EXPECT_EQ(module_.MainForm()->Messages().back(), "/Check_Connection");
 }

@@ -15,6 +15,7 @@ std::string_view Trim(std::string_view text);
 bool IEquals(std::string_view a, std::string_view b);
 bool IContains(std::string_view haystack, std::string_view needle);
 std::string ToUpperAscii(std::string_view text);
+std::string ToLowerAscii(std::string_view text);
 
 bool Contains(std::string_view haystack, std::string_view needle);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);

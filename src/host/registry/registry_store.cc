@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <system_error>
@@ -225,6 +226,23 @@ bool RegistryStore::KeyExists(std::string_view key) const {
   RefreshIfChanged();
   std::shared_lock lock(mutex_);
   return model_->data.FindKey(key) != nullptr;
+}
+
+std::vector<std::string> RegistryStore::SubkeyNames(std::string_view key) const {
+  RefreshIfChanged();
+  std::shared_lock lock(mutex_);
+  const std::string prefix = std::string(key) + "\\";
+  std::vector<std::string> names;
+  for (const RegistryKey& candidate : model_->data.keys()) {
+    // Every key below, also one whose parent has no section of its own.
+    if (candidate.path.size() <= prefix.size() || !IEquals(candidate.path.substr(0, prefix.size()), prefix)) continue;
+    const std::string_view rest = std::string_view(candidate.path).substr(prefix.size());
+    const std::string name(rest.substr(0, rest.find('\\')));
+    if (std::ranges::none_of(names, [&](const std::string& known) { return IEquals(known, name); })) {
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 bool RegistryStore::WriteString(std::string_view key, std::string_view name, std::string_view text) {

@@ -45,6 +45,8 @@ class RegistryStore {
   std::optional<std::string> ReadText(std::string_view key, std::string_view name) const;
   std::optional<uint32_t> ReadDWord(std::string_view key, std::string_view name) const;
   bool KeyExists(std::string_view key) const;
+  // The names of the keys directly below `key`, each once, in file order.
+  std::vector<std::string> SubkeyNames(std::string_view key) const;
 
   // Create the key (and its parents) when needed. False when the value could
   // not be stored; LastError() then says why.

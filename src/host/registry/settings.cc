@@ -90,6 +90,10 @@ bool RegWriteDWord(RegistryRoot root, std::string_view key, std::string_view val
   return ProcessRegistry().WriteDWord(FullKey(root, key), valueName, value);
 }
 
+std::vector<std::string> RegSubkeyNames(RegistryRoot root, std::string_view key) {
+  return ProcessRegistry().SubkeyNames(FullKey(root, key));
+}
+
 bool RegKeyExists(RegistryRoot root, std::string_view key) {
   return ProcessRegistry().KeyExists(FullKey(root, key));
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/registry/registry_store.h"
 
@@ -43,6 +44,8 @@ bool RegWriteString(RegistryRoot root, std::string_view key, std::string_view va
 bool RegWriteDWord(RegistryRoot root, std::string_view key, std::string_view valueName,
                    uint32_t value);
 bool RegKeyExists(RegistryRoot root, std::string_view key);
+// The names of the keys directly below a key; empty when it has none.
+std::vector<std::string> RegSubkeyNames(RegistryRoot root, std::string_view key);
 bool RegDeleteKey(RegistryRoot root, std::string_view key);
 
 }  // namespace vardbro

@@ -1,0 +1,104 @@
+#include "bookkeeping/database_log.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <exception>
+
+#include "db/journal/journal_time.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kLogSettingTable = "Sirka";
+constexpr std::string_view kLogSettingField = "Loggining_RT";
+constexpr std::string_view kApplicationCode = "6";
+
+void RollbackQuietly(Connection& connection) noexcept {
+  try {
+    if (connection.InTransaction()) connection.RollbackTrans();
+  } catch (const std::exception&) {
+    // A transaction that cannot be rolled back is gone with its connection.
+  }
+}
+
+// The on/off setting, found without regard to case; -1 when missing or unreadable.
+int64_t ReadLogSetting(TDM2& dm, TNVAdoQuery& query, std::string_view table, std::string_view field) {
+  if (Trim(table).empty() || Trim(field).empty()) return -1;
+  int64_t value = -1;
+  try {
+    RollbackQuietly(dm.Database4);
+    dm.Database4.BeginTrans();
+    query.SetSQL({"SELECT * FROM FIELDCOUNTERS WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
+    query.ParamByName("tablename").SetDataType(ParamType::Text);
+    query.ParamByName("fieldname").SetDataType(ParamType::Text);
+    query.ParamByName("tablename").SetAsString(std::string(table));
+    query.ParamByName("fieldname").SetAsString(std::string(field));
+    query.Open();
+    if (query.Locate("TABLENAME;FIELDNAME", {FieldValue::Text(std::string(table)), FieldValue::Text(std::string(field))},
+                     {.caseInsensitive = true})) {
+      value = query.FieldByName("COUNTER").AsInteger();
+    }
+  } catch (const std::exception& error) {
+    dm.Log_Error(std::string("Det gick inte att hämta värdet!\r\r") + error.what(), "GeneralError_");
+    value = -1;
+  }
+  query.Close();
+  RollbackQuietly(dm.Database4);
+  return value;
+}
+
+}  // namespace
+
+std::string FilterLogPosition(std::string_view position) {
+  std::string filtered;
+  for (const char c : position) {
+    if (std::string_view("\t\n\r!&-/\\").find(c) == std::string_view::npos) filtered += c;
+  }
+  return filtered;
+}
+
+std::string ComputerName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof(name) - 1) != 0) return {};
+  return name;
+}
+
+void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std::string_view position, int errorFlag,
+               int32_t patientNumber) {
+  if (!dm.Database4.Connected()) return;
+  TNVAdoQuery query(dm.Database4);
+  if (errorFlag == 0 && ReadLogSetting(dm, query, kLogSettingTable, kLogSettingField) != 1) return;
+  try {
+    if (!dm.Database4.InTransaction()) dm.Database4.BeginTrans();
+    query.SetSQL({"SELECT ISNULL(MAX(LOPNR) + 1, 1) AS LOPNR FROM LOGGNING"});
+    query.Open();
+    const int64_t lopnr = query.FieldByName("LOPNR").AsInteger();
+    query.SetSQL({"SELECT * FROM LOGGNING WHERE 1=-1"});
+    query.Open();
+    query.Insert();
+    query.FieldByName("LOPNR").SetAsInteger(lopnr);
+    query.FieldByName("APPNAME").SetAsString(std::string(kApplicationCode));
+    query.FieldByName("DATUM").SetAsDateTime(JournalNow(dm.clock()));
+    query.FieldByName("UNAME").SetAsString("");
+    query.FieldByName("PATNR").SetAsString(std::to_string(patientNumber));
+    query.FieldByName("UACTION").SetAsString(std::string(action));
+    query.FieldByName("ERRORMSG").SetAsString(std::string(message));
+    query.FieldByName("PRG_POSITION").SetAsString(FilterLogPosition(position));
+    query.FieldByName("PRG_VERSION").SetAsString(dm.owner().programVersion);
+    query.FieldByName("COMPUTERNAME").SetAsString(ComputerName());
+    query.Post();
+    dm.Database4.CommitTrans();
+    query.Close();
+  } catch (const std::exception& error) {
+    query.Cancel();
+    query.Close();
+    // Leave no half-written transaction behind on the module's connection.
+    RollbackQuietly(dm.Database4);
+    dm.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -", "GeneralError_");
+  }
+}
+
+}  // namespace vardbro

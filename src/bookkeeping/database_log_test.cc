@@ -1,0 +1,92 @@
+#include "bookkeeping/database_log.h"
+
+#include <gtest/gtest.h>
+
+#include "support/data_module_harness.h"
+
+namespace vardbro {
+namespace {
+
+class DatabaseLogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
+  static void TearDownTestSuite() {
+    delete database_;
+    database_ = nullptr;
+  }
+  void SetUp() override { database_->Execute("DELETE FROM LOGGNING; DELETE FROM FIELDCOUNTERS"); }
+
+  static testing::TestDatabase* database_;
+  testing::DataModuleHarness harness_;
+};
+
+testing::TestDatabase* DatabaseLogTest::database_ = nullptr;
+
+TEST_F(DatabaseLogTest, ErrorEntriesAreAlwaysWrittenOrdinaryOnesOnlyWhileSwitchedOn) {
+  auto module = harness_.Connected(*database_);
+  WriteLogg(*module, "Bookthis START.", "BookThis", "Booking_RT", 0, 0);
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
+  WriteLogg(*module, "Det finns inga konto", "", "BookThis_RT", 1, 0);
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "1");
+
+  database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('SIRKA', 'loggining_rt', 2)");
+  WriteLogg(*module, "not on", "", "", 0, 0);
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "1");
+  database_->Execute("UPDATE FIELDCOUNTERS SET COUNTER = 1");  // found whatever the letter case
+  WriteLogg(*module, "Bookthis START.", "BookThis", "Booking_RT", 0, 0);
+  WriteLogg(*module, "x", "", "!&-/\\\t\r\n", 0, 123);
+
+  const auto rows = database_->Query(
+      "SELECT LOPNR, APPNAME, UNAME, PATNR, UACTION, ERRORMSG, PRG_POSITION, PRG_VERSION, COMPUTERNAME, DATUM "
+      "FROM LOGGNING ORDER BY LOPNR");
+  ASSERT_EQ(rows.rows.size(), 3u);
+  const auto& first = rows.rows[0];
+  EXPECT_EQ(first[0].AsInteger(), 1);
+  EXPECT_EQ(first[1].AsString(), "6");
+  EXPECT_EQ(first[2].AsString(), "");
+  EXPECT_FALSE(first[2].IsNull());
+  EXPECT_EQ(first[3].AsString(), "0");
+  EXPECT_EQ(first[6].AsString(), "BookThis_RT");
+  EXPECT_EQ(first[7].AsString(), "5.0.0-test");
+  EXPECT_EQ(first[8].AsString(), ComputerName());
+  EXPECT_FALSE(first[9].IsNull());
+  EXPECT_EQ(rows.rows[1][0].AsInteger(), 2);
+  EXPECT_EQ(rows.rows[1][4].AsString(), "BookThis");
+  EXPECT_EQ(rows.rows[1][6].AsString(), "Booking_RT");
+  EXPECT_EQ(rows.rows[2][6].AsString(), "");
+  EXPECT_EQ(rows.rows[2][3].AsString(), "123");
+  EXPECT_TRUE(harness_.Reports().empty());
+}
+
+TEST_F(DatabaseLogTest, AnEntryStaysWhenThePostingIsRolledBackOnAnotherConnection) {
+  auto module = harness_.Connected(*database_);
+  module->Trans_Begin(2);
+  module->Diverse2SqlExec("INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR) VALUES (1)");
+  WriteLogg(*module, "Skapar bokföring header START", "vernr = 1", "SkapaBokforingHeader", 1, 0);
+  module->Trans_Rollback(2);
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT"), "0");
+  EXPECT_EQ(database_->Scalar("SELECT ERRORMSG FROM LOGGNING"), "Skapar bokföring header START");
+}
+
+TEST_F(DatabaseLogTest, FailuresReachTheOperatorAndNeverTheCaller) {
+  auto module = harness_.Connected(*database_);
+  database_->Execute("ALTER TABLE LOGGNING RENAME TO LOGGNING_AWAY");
+  WriteLogg(*module, "lost", "", "", 1, 0);
+  EXPECT_TRUE(harness_.Reported("0 - Följande fel har uppstått:\r\r"));
+  EXPECT_TRUE(harness_.Reported("\r\r- LOGG -"));
+  EXPECT_FALSE(module->Database4.InTransaction());
+  database_->Execute("ALTER TABLE LOGGNING_AWAY RENAME TO LOGGNING");
+
+  database_->Execute("ALTER TABLE FIELDCOUNTERS RENAME TO FC_AWAY");
+  WriteLogg(*module, "not written", "", "", 0, 0);
+  EXPECT_TRUE(harness_.Reported("0 - Det gick inte att hämta värdet!\r\r"));
+  database_->Execute("ALTER TABLE FC_AWAY RENAME TO FIELDCOUNTERS");
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
+
+  module->Database4.Close();
+  WriteLogg(*module, "dropped", "", "", 1, 0);  // silently
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
+}
+
+}  // namespace
+}  // namespace vardbro

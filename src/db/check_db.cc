@@ -1,0 +1,194 @@
+#include "db/check_db.h"
+
+#include <iostream>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "db/connect/connection_string.h"
+#include "db/connect/organisation_entries.h"
+#include "db/data_module.h"
+#include "host/config/data_link_file.h"
+#include "host/logging/event_reporting.h"
+#include "host/registry/settings.h"
+#include "host/service/command_line.h"
+#include "host/service/program_version.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+struct Slot {
+  int number = 0;
+  std::string orgnr;
+  std::string dataLinkString;    // UdlProviderString of DefaultDataProvider
+  std::string connectionString;  // \DataProvider ConnectionString
+};
+
+Slot ReadSlot(int number, const std::filesystem::path& dataLinkDirectory) {
+  return Slot{number, ReadOrgSetting(number, "", "OrganisationsNr"),
+              UdlProviderString(ReadOrgSetting(number, "\\DataProvider", "DefaultDataProvider"), dataLinkDirectory),
+              ReadOrgSetting(number, "\\DataProvider", "ConnectionString")};
+}
+
+bool NamesADatabase(const Slot& slot) {
+  return slot.dataLinkString != "Provider=" || !Trim(slot.connectionString).empty();
+}
+
+// Connects as a batch run does: the slot's data link, or its connection
+// string when the slot has no usable data-link file.
+bool CheckSlot(const Slot& slot, const DataModuleOwner& owner, std::ostream& out) {
+  out << "Organisation slot " << slot.number << " (organisation number "
+      << (slot.orgnr.empty() ? std::string("not set") : slot.orgnr) << ")\n";
+  CommandContext context;
+  context.glob_orgnr = slot.orgnr;
+  context.GlobalAnslutning = slot.connectionString;
+  TDM2 module(owner, context);
+  module.GlobConnectionString1 = slot.dataLinkString;
+  const std::string used = slot.dataLinkString == "Provider=" ? slot.connectionString : slot.dataLinkString;
+  out << "  database: " << WithoutPassword(used) << '\n';
+  std::string reply;
+  if (!module.SetConnectionString(&reply)) {
+    out << "  could not connect: " << ReplaceAll(reply, "\r", " ") << '\n';
+    return false;
+  }
+  out << "  connected (" << (module.Database1.dialect() == Dialect::PostgreSQL ? "PostgreSQL" : "SQL Server") << ")\n";
+  const SchemaCheckResult& check = module.lastSchemaCheck;
+  if (check.changes.empty()) {
+    out << "  schema: up to date, nothing changed\n";
+  } else {
+    out << "  schema: changed\n";
+    for (const std::string& change : check.changes) out << "    " << change << '\n';
+  }
+  if (!check.error.empty()) out << "  schema upgrade stopped: " << check.error << '\n';
+  out << "  bookkeeping (Sirka Bokforing_RT_Aktiv = 1): " << (module.lBokforing_RT ? "on" : "off") << '\n';
+  out << "  table FKKOPPLINGAR: " << (module.FKKOPPLINGARexists ? "present (newer price queries)" : "absent") << '\n';
+  return check.error.empty();
+}
+
+}  // namespace
+
+CheckDbOptions ParseCheckDbArguments(const std::vector<std::string>& arguments,
+                                     const std::filesystem::path& registryFile) {
+  CheckDbOptions options;
+  options.registryFile = registryFile;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    std::optional<std::string> slot;
+    if (argument == "--help") {
+      options.help = true;
+    } else if (argument == "--org") {
+      if (i + 1 == arguments.size()) throw std::invalid_argument("--org needs a slot number");
+      slot = arguments[++i];
+    } else if (argument.starts_with("--org=")) {
+      slot = argument.substr(6);
+    } else {
+      throw std::invalid_argument("unknown argument " + argument);
+    }
+    if (slot) {
+      const auto number = ParseInteger(*slot);
+      if (!number || *number < 1 || *number > kOrganisationEntries) {
+        throw std::invalid_argument("--org needs a slot number from 1 to 100, not " + *slot);
+      }
+      if (options.organisationSlot) throw std::invalid_argument("--org is given more than once");
+      options.organisationSlot = *number;
+    }
+  }
+  return options;
+}
+
+std::string CheckDbUsage() {
+  return "Usage: vardbro [--registry FILE] check-db [--org N]\n\n"
+         "Connects the practice database of organisation slot N (\\Organisation\\OrgNrN), or of every slot\n"
+         "that names one, runs the schema upgrade that every connect runs, and prints what it found and\n"
+         "changed and the two per-database switches (bookkeeping, FKKOPPLINGAR). Exit code 0 when every\n"
+         "database connected and is up to date now, 1 otherwise.\n";
+}
+
+int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.help) {
+    out << CheckDbUsage();
+    return 0;
+  }
+  OpenProcessRegistry(options.registryFile);
+  EventReporting reporting(std::make_unique<RecordingEventSink>());
+  reporting.SetMessageList([&err](std::string line) { err << line << '\n'; });
+  const DataModuleOwner owner{reporting, Clock::System(), ReadVersionInfo(), DataLinkDirectory(options.registryFile),
+                              {}};
+  std::vector<Slot> slots;
+  if (options.organisationSlot) {
+    slots.push_back(ReadSlot(*options.organisationSlot, owner.dataLinkDirectory));
+  } else {
+    for (int number = 1; number <= kOrganisationEntries; ++number) {
+      Slot slot = ReadSlot(number, owner.dataLinkDirectory);
+      if (NamesADatabase(slot)) slots.push_back(std::move(slot));
+    }
+  }
+  if (slots.empty()) {
+    err << "vardbro check-db: no organisation slot in " << options.registryFile.string() << " names a database\n";
+    return 1;
+  }
+  bool allGood = true;
+  for (const Slot& slot : slots) allGood = CheckSlot(slot, owner, out) && allGood;
+  reporting.SetMessageList({});
+  return allGood ? 0 : 1;
+}
+
+std::string WithoutPassword(const std::string& connectionString) {
+  std::string result;
+  size_t pos = 0;
+  while (pos < connectionString.size()) {
+    size_t end = connectionString.find(';', pos);
+    if (end == std::string::npos) end = connectionString.size();
+    std::string item = connectionString.substr(pos, end - pos);
+    const size_t equals = item.find('=');
+    const std::string_view key = Trim(std::string_view(item).substr(0, equals));
+    if (equals != std::string::npos && (IEquals(key, "Password") || IEquals(key, "PWD"))) {
+      item = item.substr(0, equals + 1) + "***";
+    }
+    result += item;
+    if (end < connectionString.size()) result += ';';
+    pos = end + 1;
+  }
+  return result;
+}
+
+bool IsCheckDbCommand(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "check-db") return true;
+  }
+  return false;
+}
+
+// "vardbro [--registry FILE] check-db [--org N]": the operator's database
+// check; everything else is the service program.
+int RunCheckDbCommand(int argc, const char* const* argv) {
+  int commandIndex = 0;
+  while (commandIndex < argc && std::string_view(argv[commandIndex]) != "check-db") ++commandIndex;
+  std::vector<const char*> ownOptions{argv[0]};
+  std::vector<std::string> checkArguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (i == commandIndex) continue;
+    if (argument == "--org" || argument.starts_with("--org=") || argument == "--help") {
+      checkArguments.emplace_back(argument);
+      if (argument == "--org" && i + 1 < argc) checkArguments.emplace_back(argv[++i]);
+    } else {
+      ownOptions.push_back(argv[i]);
+    }
+  }
+  try {
+    const CommandLine commandLine = ParseCommandLine(static_cast<int>(ownOptions.size()), ownOptions.data());
+    if (!commandLine.arguments.empty()) throw std::invalid_argument("unknown argument " + commandLine.arguments.front());
+    const CheckDbOptions options =
+        ParseCheckDbArguments(checkArguments, ResolveRegistryFile(commandLine));
+    return RunCheckDb(options, std::cout, std::cerr);
+  } catch (const std::exception& error) {
+    std::cerr << "vardbro check-db: " << error.what() << "\nTry 'vardbro check-db --help'." << std::endl;
+    return 2;
+  }
+}
+
+}  // namespace vardbro

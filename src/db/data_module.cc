@@ -1,0 +1,156 @@
+#include "db/data_module.h"
+
+#include <stdexcept>
+
+#include "db/connect/connection_string.h"
+#include "db/connect/organisation_entries.h"
+#include "db/schema/check_and_update_db.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr uint16_t kErrorCategory = 0;
+
+}  // namespace
+
+TDM2::TDM2(const DataModuleOwner& owner, CommandContext& context)
+    : lopnrQuerydb2(Database2, {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
+      lopnrQuerydb3(Database3, {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
+      QGETSETDATATEXT(Database4),
+      ADOQFKDB2(Database2, {"SELECT *  FROM FK", "WHERE FKLOPNR=:FKLOPNR"}),
+      ADOQFKDB3(Database3, {"SELECT *  FROM FK", "WHERE FKLOPNR=:FKLOPNR"}),
+      ADOQFKDB4(Database4, {"SELECT *  FROM FK", "WHERE FKLOPNR=:FKLOPNR"}),
+      qryUpdateFKAfterAnswerFK(Database2, {"select * from  FK", "where", "requestid=:requestid"}),
+      qryFK_Update_MessageStatus(Database3, {"update FK", "set MESSAGESTATUS=:ERROR", "WHERE REQUESTID=:requestid"}),
+      QFKRAD(Database2, {"SELECT * FROM FK WHERE FKLOPNR =:fklopnr"}),
+      QGETMAXVALUE(Database2),
+      QFKMESSAGES(Database2, {"SELECT * FROM FKMESSAGES WHERE 1 = 0"}),
+      ADOQGetMessageRequestId(
+          Database1, {"select distinct(LEVNR1), trklinik.KLINIKNR, ORGNR, personnr, requestid, fk.fklopnr, fk.quickrequestcount",
+                      "from fk ", "join trklinik on trklinik.kliniknr = fk.kliniknr ",
+                      "join vardgivare on vardgivare.vardgivarenr = trklinik.vardgivarenr",
+                      "where quickrequestcount is not null and quickrequestcount < 10"}),
+      qryFKGetClinicIdViaRequestId(
+          Database4,
+          {"select LEVNR1 from TRKLINIK join FK on FK.KLINIKNR = TRKLINIK.KLINIKNR where FK.REQUESTID =:requestid"}),
+      qryKundkorgExist_RequestId(Database1, {"select fk.fklopnr from fk,m_kundkorg", "where requestid=:requestid", "and",
+                                             "m_kundkorg.fklopnr=fk.fklopnr"}),
+      ADOQCheck_If_Fklopnr_In_M_kunkorg(Database2, {"select * from  M_KUNDKORG", "where", "FKLOPNR=:FKLOPNR"}),
+      ADOQKundkorgNr(Database2, {"select KUNDKORGNR from m_kundkorg", "where FKLOPNR=:FKLOPNR"}),
+      qryKundkorgClaimAmount(Database3,
+                             {"select IsNull(claimamount, 0) as ClaimAmount from m_kundkorg where fklopnr = :FKLopNr"}),
+      owner_(owner),
+      context_(context) {}
+
+TDM2::~TDM2() = default;
+
+void TDM2::Log_Error(std::string_view text, std::string_view file) {
+  owner_.reporting.Log_Error(text, file, kErrorCategory);
+}
+
+bool TDM2::set_Cert_And_Database(std::string_view requestText, std::string* reply, std::string_view orgnr) {
+  GlobConnectionString1.clear();
+  if (const auto entry = ResolveOrganisation(requestText, orgnr, owner_.dataLinkDirectory)) {
+    GlobConnectionString1 = entry->connectionString;
+    edCertificateText1 = entry->certificate;
+    return true;
+  }
+  if (reply != nullptr) {
+    if (context_.glob_orgnr.empty()) {
+      *reply =
+          "ERROR: Tjänsten hittar inte databaskopplingen i registret och ingen klinik med organistationsnummer är "
+          "vald.\rNär detta är gjort utför åtgärden igen.";
+    } else {
+      *reply = "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
+               "åtgärden igen!";
+      AddOrgEntry(context_.glob_orgnr, context_.GlobalAnslutning);
+    }
+  }
+  return false;
+}
+
+bool TDM2::SetConnectionString(std::string* reply) {
+  try {
+    for (Connection* connection : {&Database1, &Database2, &Database3, &Database4}) connection->Close();
+    if (GlobConnectionString1 == "Provider=") GlobConnectionString1 = context_.GlobalAnslutning;
+    const std::string odbc = ToOdbcConnectionString(GlobConnectionString1, ConfiguredSqlServerDriver());
+    for (Connection* connection : {&Database1, &Database2, &Database3, &Database4}) connection->Open(odbc);
+  } catch (const std::exception& error) {
+    Log_Error(std::string("Error connecting to database; ") + error.what(), "GeneralError_");
+    if (reply != nullptr) *reply = std::string("ERROR: Det gick inte att ansluta till databasen!\r\r") + error.what();
+    return false;
+  }
+  lastSchemaCheck = CheckAndUpdateDB(*this);
+  return true;
+}
+
+bool TDM2::DBConnectionExists(std::string_view, std::string*) { return true; }
+
+bool TDM2::set_Cert_from_Orgnr(std::string_view orgnr, std::string_view, std::string* reply) {
+  const std::string cleaned = CleanId(orgnr);
+  if (cleaned.empty()) return false;
+  if (const auto certificate = CertificateOfOrganisation(cleaned)) {
+    edCertificateText1 = *certificate;
+    return true;
+  }
+  if (reply != nullptr) *reply = "ERROR: Tjänsten hittar inte certifikat för organisationen " + cleaned;
+  return false;
+}
+
+Connection& TDM2::DatabaseById(int dbId) {
+  switch (dbId) {
+    case 1:
+      return Database1;
+    case 2:
+      return Database2;
+    case 3:
+      return Database3;
+    case 4:
+      return Database4;
+    default:
+      throw std::out_of_range("no connection number " + std::to_string(dbId));
+  }
+}
+
+void TDM2::Trans_Begin(int dbId) {
+  if (dbId < 1 || dbId > 4) return;
+  Connection& connection = DatabaseById(dbId);
+  if (!connection.InTransaction()) connection.BeginTrans();
+}
+
+void TDM2::Trans_Commit(int dbId) {
+  if (dbId < 1 || dbId > 4) return;
+  Connection& connection = DatabaseById(dbId);
+  if (connection.InTransaction()) connection.CommitTrans();
+}
+
+void TDM2::Trans_Rollback(int dbId) {
+  if (dbId < 1 || dbId > 4) return;
+  Connection& connection = DatabaseById(dbId);
+  if (connection.InTransaction()) connection.RollbackTrans();
+}
+
+bool TDM2::DiverseSqlExec(std::string_view sql) {
+  try {
+    Trans_Begin(1);
+    qryDiverse1.SetSQL({std::string(sql)});
+    qryDiverse1.ExecSQL();
+    Trans_Commit(1);
+    return true;
+  } catch (const std::exception&) {
+    try {
+      Trans_Rollback(1);
+    } catch (const std::exception&) {
+      // The connection is gone; nothing of the statement stayed.
+    }
+    return false;
+  }
+}
+
+void TDM2::Diverse2SqlExec(std::string_view sql) {
+  qryDiverse2.SetSQL({std::string(sql)});
+  qryDiverse2.ExecSQL();
+}
+
+}  // namespace vardbro

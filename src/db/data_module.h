@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "db/odbc/connection.h"
+#include "db/query/nv_ado_query.h"
+#include "db/schema/schema_check_result.h"
+#include "host/command_context.h"
+#include "host/logging/event_reporting.h"
+#include "util/clock.h"
+
+namespace vardbro {
+
+// What a data module takes from the service module that owns it.
+struct DataModuleOwner {
+  EventReporting& reporting;
+  Clock& clock;
+  std::string programVersion;           // written into the database event log
+  std::filesystem::path dataLinkDirectory;  // where .udl files named without a directory are
+  // Puts a yes/no question to an operator; empty when nobody can answer
+  // (a service has no desktop), which counts as No.
+  std::function<bool(const std::string& question)> askOperator;
+};
+
+// The data module: one per command, batch step or fetch run, on the thread
+// that handles it and never shared. It holds four connections to the same
+// practice database, each with its own transaction, and the queries the
+// database work runs on; the per-command values come from the command's
+// context, which must outlive the module.
+//
+// Connection roles: Database1 reads the claim sources and runs the schema
+// scripts and probes; Database2 writes FK's answers and the journal; Database3
+// the second journal path and the patient and claim-line counters; Database4
+// the quick-request marks, the settings store, the column-length probe and the
+// database event log.
+class TDM2 {
+ public:
+  // DataModuleCreate.
+  TDM2(const DataModuleOwner& owner, CommandContext& context);
+  ~TDM2();
+  TDM2(const TDM2&) = delete;
+  TDM2& operator=(const TDM2&) = delete;
+
+  // Resolves the organisation entry of the command's database (the client's
+  // connection string in `requestText`) and organisation number: sets
+  // GlobConnectionString1 and edCertificateText1. On failure, and when `reply`
+  // is given, writes the reply text and, when the command names an
+  // organisation, registers a new entry for it.
+  bool set_Cert_And_Database(std::string_view requestText, std::string* reply, std::string_view orgnr);
+  // Connects Database1 … Database4 with GlobConnectionString1 (an entry without
+  // a usable .udl file, "Provider=", connects with the command's own string)
+  // and runs the schema check. A failure is logged and, when `reply` is given,
+  // written into it.
+  bool SetConnectionString(std::string* reply);
+  // Always true: the client's database is not compared.
+  bool DBConnectionExists(std::string_view clientDatabase, std::string* reply);
+  // edCertificateText1 := the certificate of the organisation number alone.
+  bool set_Cert_from_Orgnr(std::string_view orgnr, std::string_view requestText, std::string* reply);
+
+  // Transactions by connection number 1 … 4; other numbers do nothing. Begin
+  // only when none is open, commit or roll back only when one is.
+  void Trans_Begin(int dbId);
+  void Trans_Commit(int dbId);
+  void Trans_Rollback(int dbId);
+
+  // On Database1 in a transaction of its own; any error is rolled back and
+  // ignored (false).
+  bool DiverseSqlExec(std::string_view sql);
+  // On Database2 in whatever transaction is open there; errors propagate.
+  void Diverse2SqlExec(std::string_view sql);
+
+  // Database1 … Database4 by number; throws std::out_of_range for others.
+  Connection& DatabaseById(int dbId);
+
+  // The owner's one reporting entry point (category 0).
+  void Log_Error(std::string_view text, std::string_view file);
+  Clock& clock() const { return owner_.clock; }
+  const DataModuleOwner& owner() const { return owner_; }
+  CommandContext& context() const { return context_; }
+
+  Connection Database1;
+  Connection Database2;
+  Connection Database3;
+  Connection Database4;
+
+  std::string GlobConnectionString1;
+  std::string edCertificateText1;
+  // Journal number of the exchange in progress.
+  int32_t HTTPRIOTag = 0;
+  int32_t FQuickRequestFkLopNr = 0;
+  bool FKKOPPLINGARexists = false;
+  bool lBokforing_RT = false;
+  bool checkcerticiateisalmostatend = true;
+  // What the schema check of the last connect found and did.
+  SchemaCheckResult lastSchemaCheck;
+
+  // Scratch queries of Database1 and Database2, and the module's own
+  // column-length probe on Database4.
+  TNVAdoQuery qryDiverse1{Database1};
+  TNVAdoQuery qryDiverse2{Database2};
+  TNVAdoQuery qryColumnLength{Database4};
+
+  // The journal's queries.
+  TNVAdoQuery lopnrQuerydb2;
+  TNVAdoQuery lopnrQuerydb3;
+  TNVAdoQuery QGETSETDATATEXT;
+  TNVAdoQuery ADOQFKDB2;
+  TNVAdoQuery ADOQFKDB3;
+  TNVAdoQuery ADOQFKDB4;
+  TNVAdoQuery qryUpdateFKAfterAnswerFK;
+  TNVAdoQuery qryFK_Update_MessageStatus;
+  TNVAdoQuery QFKRAD;
+  TNVAdoQuery QGETMAXVALUE;
+  TNVAdoQuery QFKMESSAGES;
+  TNVAdoQuery ADOQGetMessageRequestId;
+  TNVAdoQuery qryFKGetClinicIdViaRequestId;
+  TNVAdoQuery qryKundkorgExist_RequestId;
+  TNVAdoQuery ADOQCheck_If_Fklopnr_In_M_kunkorg;
+  TNVAdoQuery ADOQKundkorgNr;
+  TNVAdoQuery qryKundkorgClaimAmount;
+
+ private:
+  DataModuleOwner owner_;
+  CommandContext& context_;
+};
+
+}  // namespace vardbro

@@ -1,0 +1,111 @@
+#include "db/data_module.h"
+
+#include <gtest/gtest.h>
+
+#include "db/connect/organisation_entries.h"
+#include "host/registry/settings.h"
+#include "support/data_module_harness.h"
+
+namespace vardbro {
+namespace {
+
+class DataModuleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
+  static void TearDownTestSuite() {
+    delete database_;
+    database_ = nullptr;
+  }
+
+  static testing::TestDatabase* database_;
+  testing::DataModuleHarness harness_;
+};
+
+testing::TestDatabase* DataModuleTest::database_ = nullptr;
+
+TEST_F(DataModuleTest, AnUnknownDatabaseIsRegisteredWhenTheCommandNamesItsOrganisation) {
+  auto module = harness_.Module();
+  const std::string request = "/Check_Patient,orgnr=556000-0001,connectionstring=Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t";
+  std::string reply = "previous";
+
+  EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
+  EXPECT_EQ(reply,
+            "ERROR: Tjänsten hittar inte databaskopplingen i registret och ingen klinik med organistationsnummer är "
+            "vald.\rNär detta är gjort utför åtgärden igen.");
+  EXPECT_EQ(LastOrgEntryNumber(), 0);
+
+  harness_.context.glob_orgnr = "556000-0001";
+  harness_.context.GlobalAnslutning = "Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t";
+  EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
+  EXPECT_EQ(reply, "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
+                   "åtgärden igen!");
+
+  // The client's retry finds the new entry.
+  EXPECT_TRUE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
+  EXPECT_EQ(module->GlobConnectionString1, "Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t");
+  EXPECT_EQ(LastOrgEntryNumber(), 1);
+}
+
+TEST_F(DataModuleTest, AnEntryWithoutDataLinkConnectsWithTheCommandsConnectionString) {
+  WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "556000-0001");
+  WriteSetting("\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate", "ABCDEF");
+  harness_.context.GlobalAnslutning = database_->ConnectionString();
+  auto module = harness_.Module();
+  std::string reply;
+
+  ASSERT_TRUE(module->set_Cert_And_Database("/Get_Version,orgnr=556000-0001", &reply, "5560000001"));
+  EXPECT_EQ(module->GlobConnectionString1, "Provider=");
+  EXPECT_EQ(module->edCertificateText1, "ABCDEF");
+  ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
+  EXPECT_EQ(module->GlobConnectionString1, database_->ConnectionString());
+  for (int id = 1; id <= 4; ++id) EXPECT_TRUE(module->DatabaseById(id).Connected());
+  EXPECT_TRUE(module->lastSchemaCheck.changes.empty());
+  EXPECT_TRUE(module->DBConnectionExists("anything", &reply));
+}
+
+TEST_F(DataModuleTest, AFailedConnectIsLoggedAndAnswered) {
+  auto module = harness_.Module();
+  module->GlobConnectionString1 = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;";
+  std::string reply;
+  EXPECT_FALSE(module->SetConnectionString(&reply));
+  EXPECT_TRUE(reply.starts_with("ERROR: Det gick inte att ansluta till databasen!\r\r")) << reply;
+  EXPECT_GT(reply.size(), std::string("ERROR: Det gick inte att ansluta till databasen!\r\r").size());
+  EXPECT_TRUE(harness_.Reported("0 - Error connecting to database; "));
+
+  module->GlobConnectionString1 = "Provider=";  // and the command sent none
+  EXPECT_FALSE(module->SetConnectionString(nullptr));
+}
+
+TEST_F(DataModuleTest, TheCertificateComesFromTheOrganisationNumber) {
+  WriteSetting("\\Organisation\\OrgNr3", "OrganisationsNr", "556000-0003");
+  WriteSetting("\\Organisation\\OrgNr3\\Certifikat", "DefaultFKCertificate", "C3");
+  auto module = harness_.Module();
+  std::string reply = "unchanged";
+  EXPECT_FALSE(module->set_Cert_from_Orgnr(" - ", "", &reply));
+  EXPECT_EQ(reply, "unchanged");
+  EXPECT_TRUE(module->set_Cert_from_Orgnr("556000-0003", "", &reply));
+  EXPECT_EQ(module->edCertificateText1, "C3");
+  EXPECT_FALSE(module->set_Cert_from_Orgnr("556000-0009 ", "", &reply));
+  EXPECT_EQ(reply, "ERROR: Tjänsten hittar inte certifikat för organisationen 5560000009");
+}
+
+TEST_F(DataModuleTest, TransactionsAreAddressedByConnectionNumber) {
+  auto module = harness_.Connected(*database_);
+  module->Trans_Begin(2);
+  module->Trans_Begin(2);  // already open: nothing
+  module->Diverse2SqlExec("INSERT INTO FK (FKLOPNR) VALUES (900)");
+  module->Trans_Rollback(2);
+  module->Trans_Rollback(2);
+  module->Trans_Begin(7);
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 900"), "0");
+
+  EXPECT_TRUE(module->DiverseSqlExec("INSERT INTO FK (FKLOPNR) VALUES (901)"));
+  EXPECT_FALSE(module->DiverseSqlExec("INSERT INTO NO_SUCH_TABLE VALUES (1)"));
+  EXPECT_FALSE(module->Database1.InTransaction());
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 901"), "1");
+  EXPECT_THROW(module->Diverse2SqlExec("INSERT INTO NO_SUCH_TABLE VALUES (1)"), std::exception);
+  database_->Execute("DELETE FROM FK");
+}
+
+}  // namespace
+}  // namespace vardbro

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "db/data_module.h"
+
+// FIELDCOUNTERS: the numbers of the journal and of some practice tables, and a
+// small settings store (a row per TABLENAME and FIELDNAME pair).
+namespace vardbro {
+
+// The next number of a counter, on Database2 / Database3. The row is read in
+// the connection's transaction (begun when none is open) and written back only
+// when COUNTER still holds the value read; the first number of a pair without
+// a row is 1. The transaction is committed, whichever was open. A failure
+// (another module took the number first, a lost connection) is rolled back and
+// tried again 500 ms later, three attempts in all; then the number is -1.
+// HTTPRIOTag gets the number.
+int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field);
+int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_view field);
+
+// The settings store on Database4, in a transaction of its own. A missing row,
+// or any error (logged with "Settings_"), reads as -1.
+int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item);
+void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32_t value);
+
+}  // namespace vardbro

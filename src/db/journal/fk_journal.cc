@@ -1,0 +1,155 @@
+#include "db/journal/fk_journal.h"
+
+#include <exception>
+
+#include "db/journal/counters.h"
+#include "db/journal/journal_time.h"
+#include "db/odbc/database_error.h"
+
+namespace vardbro {
+
+namespace {
+
+void OpenByNumber(TNVAdoQuery& query, int32_t number) {
+  query.Close();
+  query.ParamByName("FKLOPNR").SetAsInteger(number);
+  query.Open();
+}
+
+void SetTextWhenGiven(TNVAdoQuery& query, std::string_view field, std::string_view value) {
+  if (!value.empty()) query.FieldByName(field).SetAsString(std::string(value));
+}
+
+}  // namespace
+
+int32_t FK_GetNewLopNr(TDM2& dm, std::string_view sRequestId, std::string_view sMessage, bool bUseQuickRequest,
+                       int32_t iKlinikNr) {
+  const int32_t number = increaseCounterFieldDB2(dm, "FK", "LOPNR");
+  if (number < 1) throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
+  dm.Trans_Begin(2);
+  FK_Insert_DB2(dm, number, sRequestId, sMessage, bUseQuickRequest, iKlinikNr);
+  dm.Trans_Commit(2);
+  return number;
+}
+
+void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std::string_view sMessage,
+                   bool bUseQuickRequest, int32_t iKlinikNr) {
+  TNVAdoQuery& query = dm.ADOQFKDB2;
+  OpenByNumber(query, iFKLopNr);
+  query.Insert();
+  query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
+  query.FieldByName("REQUESTID").SetAsString(std::string(sRequestId));
+  SetTextWhenGiven(query, "FKMESSAGE", sMessage);
+  query.FieldByName("TID").SetAsDateTime(JournalNow(dm.clock()));
+  if (bUseQuickRequest) {
+    query.FieldByName("KLINIKNR").SetAsInteger(iKlinikNr);
+    query.FieldByName("QUICKREQUESTCOUNT").SetAsInteger(0);
+  }
+  query.Post();
+}
+
+void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus,
+                   int32_t iPatientNr, std::string_view sTerapi) {
+  TNVAdoQuery& query = dm.ADOQFKDB2;
+  OpenByNumber(query, iFKLopNr);
+  if (query.RecordCount() != 1) return;
+  ArchiveFKMessage(dm, dm.Database2, iFKLopNr, kArchivedAfterSend);
+  query.Edit();
+  query.FieldByName("FKMESSAGE").SetAsString(std::string(sMessage));
+  SetTextWhenGiven(query, "MESSAGESTATUS", sStatus);
+  if (iPatientNr != 0) query.FieldByName("PATIENTNR").SetAsInteger(iPatientNr);
+  SetTextWhenGiven(query, "TERAPIER", sTerapi);
+  query.Post();
+}
+
+void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std::string_view sStatus,
+                  std::string_view sMessage) {
+  TNVAdoQuery& query = dm.ADOQFKDB3;
+  try {
+    dm.Trans_Begin(3);
+    OpenByNumber(query, iFKLopNr);
+    if (query.RecordCount() == 1) {
+      ArchiveFKMessage(dm, dm.Database3, iFKLopNr, kArchivedAfterSend);
+      query.Edit();
+    } else {
+      query.Insert();
+      iFKLopNr = increaseCounterFieldDB3(dm, "FK", "LOPNR");
+      if (iFKLopNr < 1) throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
+      dm.Trans_Begin(3);
+      dm.HTTPRIOTag = iFKLopNr;
+      query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
+    }
+    query.FieldByName("MESSAGESTATUS").SetAsString(std::string(sStatus));
+    query.FieldByName("REQUESTID").SetAsString(std::string(sRequestId));
+    SetTextWhenGiven(query, "FKMESSAGE", sMessage);
+    query.Post();
+    dm.Trans_Commit(3);
+  } catch (const std::exception& error) {
+    query.Cancel();
+    try {
+      dm.Trans_Rollback(3);
+    } catch (const std::exception&) {
+      // Nothing of the row stayed.
+    }
+    // The journal is the only record of a failed send; losing it silently
+    // would hide the failure.
+    dm.Log_Error(std::string("Error in FK_Write_DB3: ") + error.what(), "GeneralError_");
+  }
+}
+
+void FK_Update_MessageStatus(TDM2& dm, std::string_view sError, std::string_view sRequestId) {
+  TNVAdoQuery& query = dm.qryFK_Update_MessageStatus;
+  dm.Trans_Begin(3);
+  query.ParamByName("ERROR").SetAsString(std::string(sError));
+  query.ParamByName("requestid").SetAsString(std::string(sRequestId));
+  query.ExecSQL();
+  dm.Trans_Commit(3);
+}
+
+int32_t FK_Update_AfterAnswerFK_Open(TDM2& dm, std::string_view sRequestId) {
+  TNVAdoQuery& query = dm.qryUpdateFKAfterAnswerFK;
+  query.Close();
+  query.ParamByName("requestid").SetAsString(std::string(sRequestId));
+  query.Open();
+  dm.HTTPRIOTag = query.IsEmpty() ? 0 : static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger());
+  return dm.HTTPRIOTag;
+}
+
+void FK_Update_AfterAnswerFK_PostAndClose(TDM2& dm, std::string_view sFKMessage, std::string_view sMessageStatus) {
+  TNVAdoQuery& query = dm.qryUpdateFKAfterAnswerFK;
+  ArchiveFKMessage(dm, query.GetConnection(), static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger()),
+                   kArchivedByAnswer);
+  query.Edit();
+  query.FieldByName("FKMESSAGE").SetAsString(std::string(sFKMessage));
+  SetTextWhenGiven(query, "MESSAGESTATUS", sMessageStatus);
+  query.Post();
+  query.Close();
+}
+
+void ArchiveFKMessage(TDM2& dm, Connection& connection, int32_t fklopnr, int riktning) {
+  for (TNVAdoQuery* query : {&dm.QFKRAD, &dm.QGETMAXVALUE, &dm.QFKMESSAGES}) query->SetConnection(connection);
+  dm.QFKRAD.ParamByName("fklopnr").SetAsInteger(fklopnr);
+  dm.QFKRAD.Open();
+  if (dm.QFKRAD.IsEmpty()) {
+    dm.QFKRAD.Close();
+    return;
+  }
+  dm.QGETMAXVALUE.SetSQL({"SELECT MAX(LOPNR) AS MAXLOPNR FROM FKMESSAGES WHERE FKLOPNR = " + std::to_string(fklopnr)});
+  dm.QGETMAXVALUE.Open();
+  const int64_t highest = dm.QGETMAXVALUE.FieldByName("MAXLOPNR").AsInteger();
+  dm.QGETMAXVALUE.Close();
+
+  dm.QFKMESSAGES.Open();
+  dm.QFKMESSAGES.Insert();
+  dm.QFKMESSAGES.FieldByName("FKLOPNR").SetAsInteger(fklopnr);
+  dm.QFKMESSAGES.FieldByName("MEDDELANDE").SetValue(dm.QFKRAD.FieldByName("FKMESSAGE").Value());
+  dm.QFKMESSAGES.FieldByName("DATUM").SetValue(dm.QFKRAD.FieldByName("TID").Value());
+  dm.QFKMESSAGES.FieldByName("REQUESTID").SetValue(dm.QFKRAD.FieldByName("REQUESTID").Value());
+  dm.QFKMESSAGES.FieldByName("RIKTNING").SetAsInteger(riktning);
+  dm.QFKMESSAGES.FieldByName("LOPNR").SetAsInteger(highest + 1);
+  dm.QFKMESSAGES.Post();
+  dm.QFKMESSAGES.Close();
+  dm.QFKRAD.Close();
+}
+
+}  // namespace vardbro

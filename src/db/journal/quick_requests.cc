@@ -1,0 +1,67 @@
+#include "db/journal/quick_requests.h"
+
+#include <exception>
+
+namespace vardbro {
+
+namespace {
+
+// Opens the quick request's row on ADOQFKDB4; false when there is none.
+bool OpenQuickRequest(TDM2& dm) {
+  TNVAdoQuery& query = dm.ADOQFKDB4;
+  query.Close();
+  query.ParamByName("FKLOPNR").SetAsInteger(dm.FQuickRequestFkLopNr);
+  query.Open();
+  return !query.IsEmpty();
+}
+
+void SetQuickRequestCount(TDM2& dm, int64_t count) {
+  TNVAdoQuery& query = dm.ADOQFKDB4;
+  query.Edit();
+  query.FieldByName("QUICKREQUESTCOUNT").SetAsInteger(count);
+  query.Post();
+}
+
+}  // namespace
+
+void QuickRequest_SetFkLopNr(TDM2& dm, int32_t iFKLopNr) { dm.FQuickRequestFkLopNr = iFKLopNr; }
+
+void QuickRequest_IncreaseCounter(TDM2& dm) {
+  try {
+    if (OpenQuickRequest(dm)) {
+      SetQuickRequestCount(dm, dm.ADOQFKDB4.FieldByName("QUICKREQUESTCOUNT").AsInteger() + 1);
+    }
+  } catch (const std::exception& error) {
+    dm.ADOQFKDB4.Cancel();
+    dm.Log_Error(std::string("Error in QuickRequest_IncreaseCounter: ") + error.what(), "GeneralError_");
+  }
+  dm.ADOQFKDB4.Close();
+}
+
+void QuickRequest_MarkAsDone(TDM2& dm, int32_t iStatus) {
+  try {
+    if (OpenQuickRequest(dm)) SetQuickRequestCount(dm, iStatus);
+  } catch (const std::exception& error) {
+    dm.ADOQFKDB4.Cancel();
+    dm.Log_Error(std::string("Error in QuickRequest_MarkAsDone: ") + error.what(), "GeneralError_");
+  }
+  dm.ADOQFKDB4.Close();
+}
+
+std::string GetClinicIdViaRequestId(TDM2& dm, std::string_view requestId) {
+  if (requestId.empty()) return {};
+  TNVAdoQuery& query = dm.qryFKGetClinicIdViaRequestId;
+  std::string clinicId;
+  try {
+    query.Close();
+    query.ParamByName("requestid").SetAsString(std::string(requestId));
+    query.Open();
+    if (!query.IsEmpty()) clinicId = query.FieldByName("LEVNR1").AsString();
+  } catch (const std::exception& error) {
+    dm.Log_Error(std::string("Error in GetClinicIdViaRequestId: ") + error.what(), "GeneralError_");
+  }
+  query.Close();
+  return clinicId;
+}
+
+}  // namespace vardbro

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/data_module.h"
+
+// Quick requests: journal rows whose answers the fetch loop polls for by
+// request-id while QUICKREQUESTCOUNT is below 10 (ADOQGetMessageRequestId
+// lists them). The marks run on Database4, outside the answer's own Database2
+// transaction; their errors are logged ("GeneralError_") and swallowed.
+namespace vardbro {
+
+inline constexpr int32_t kQuickRequestPolls = 10;
+
+void QuickRequest_SetFkLopNr(TDM2& dm, int32_t iFKLopNr);
+// QUICKREQUESTCOUNT + 1 on the row of FQuickRequestFkLopNr, when it exists.
+void QuickRequest_IncreaseCounter(TDM2& dm);
+// QUICKREQUESTCOUNT := iStatus (a final code: 1000 + kind, 2000 + kind, …).
+void QuickRequest_MarkAsDone(TDM2& dm, int32_t iStatus);
+
+// LEVNR1 (FK's clinic id) of the clinic of the request's journal row; empty
+// for an empty request-id, an unknown one, or an error (logged).
+std::string GetClinicIdViaRequestId(TDM2& dm, std::string_view requestId);
+
+}  // namespace vardbro

@@ -1,0 +1,56 @@
+#include "db/query/parameter.h"
+
+namespace vardbro {
+
+void TParameter::Assign(ParamType type, FieldValue value) {
+  if (type_ == ParamType::Unknown) type_ = type;
+  value_ = std::move(value);
+}
+
+void TParameter::SetAsInteger(int64_t value) { Assign(ParamType::Integer, FieldValue::Integer(value)); }
+void TParameter::SetAsString(std::string value) { Assign(ParamType::Text, FieldValue::Text(std::move(value))); }
+void TParameter::SetAsFloat(double value) { Assign(ParamType::Float, FieldValue::Float(value)); }
+void TParameter::SetAsCurrency(Currency value) { Assign(ParamType::Currency, FieldValue::Money(value)); }
+void TParameter::SetAsDateTime(DateTimeValue value) { Assign(ParamType::DateTime, FieldValue::DateTime(value)); }
+
+ParamType TParameter::EffectiveType() const {
+  if (type_ != ParamType::Unknown) return type_;
+  switch (value_.kind()) {
+    case FieldValue::Kind::Integer:
+      return ParamType::Integer;
+    case FieldValue::Kind::Float:
+      return ParamType::Float;
+    case FieldValue::Kind::Currency:
+      return ParamType::Currency;
+    case FieldValue::Kind::DateTime:
+      return ParamType::DateTime;
+    case FieldValue::Kind::Binary:
+      return ParamType::Binary;
+    case FieldValue::Kind::Null:
+    case FieldValue::Kind::Text:
+      break;
+  }
+  return ParamType::Text;
+}
+
+FieldValue TParameter::ValueToSend() const {
+  if (value_.IsNull()) return value_;
+  switch (EffectiveType()) {
+    case ParamType::Integer:
+      return FieldValue::Integer(value_.AsInteger());
+    case ParamType::Float:
+      return FieldValue::Float(value_.AsFloat());
+    case ParamType::Currency:
+      return FieldValue::Money(value_.AsCurrency());
+    case ParamType::DateTime:
+      return FieldValue::DateTime(value_.AsDateTime());
+    case ParamType::Binary:
+      return FieldValue::Bytes(value_.AsString());
+    case ParamType::Unknown:
+    case ParamType::Text:
+      break;
+  }
+  return FieldValue::Text(value_.AsString());
+}
+
+}  // namespace vardbro

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "db/query/field_value.h"
+
+namespace vardbro {
+
+// The type a parameter is sent as. Unknown: as its value's kind (text for NULL).
+enum class ParamType { Unknown, Integer, Text, DateTime, Float, Currency, Binary };
+
+// One named parameter of a query. Its value and type stay until changed, also
+// across executions: a parameter that a caller does not set again is sent with
+// its previous value, or NULL when it was never set.
+class TParameter {
+ public:
+  explicit TParameter(std::string name) : name_(std::move(name)) {}
+
+  const std::string& Name() const { return name_; }
+  ParamType DataType() const { return type_; }
+  const FieldValue& Value() const { return value_; }
+
+  // Fixes the type the value is sent as (a text parameter stays text when an
+  // integer is assigned to it).
+  void SetDataType(ParamType type) { type_ = type; }
+  void SetValue(FieldValue value) { value_ = std::move(value); }
+  void Clear() { value_ = FieldValue(); }
+
+  void SetAsInteger(int64_t value);
+  void SetAsString(std::string value);
+  void SetAsFloat(double value);
+  void SetAsCurrency(Currency value);
+  void SetAsDateTime(DateTimeValue value);
+
+  // The type it will be sent as, and the value converted to that type.
+  ParamType EffectiveType() const;
+  FieldValue ValueToSend() const;
+
+ private:
+  void Assign(ParamType type, FieldValue value);
+
+  std::string name_;
+  ParamType type_ = ParamType::Unknown;
+  FieldValue value_;
+};
+
+}  // namespace vardbro

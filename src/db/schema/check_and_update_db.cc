@@ -1,0 +1,186 @@
+#include "db/schema/check_and_update_db.h"
+
+#include <exception>
+
+#include "db/bookkeeping_flags.h"
+#include "db/journal/counters.h"
+#include "db/schema/schema_probes.h"
+#include "db/schema/schema_scripts.h"
+#include "db/schema/script_runner.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr int32_t kDefaultMaxStbAmount = 600;
+
+// The steps of one check, on one module and dialect.
+class SchemaCheck {
+ public:
+  SchemaCheck(TDM2& dm, SchemaCheckResult& result)
+      : dm_(dm), scripts_(ScriptsFor(dm.Database1.dialect())), result_(result) {}
+
+  void Run() {
+    WidenContractId();
+    AddSkickadTillFk();
+    Release2B();
+    ClaimHead();
+    ProcessedCount();
+    JournalColumns();
+    TreatmentColumns();
+    ProcessBookkeepingFlags().BookkeepingAllowed = true;
+    ProcessBookkeepingFlags().ErrorsToDatabaseLog = true;
+    StbTables();
+    VerifikationColumns();
+    StbStuff();
+    FkMessages();
+    dm_.lBokforing_RT = GetDataText(dm_, "Sirka", "Bokforing_RT_Aktiv") == 1;
+    if (GetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT") == -1) {
+      SetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT", kDefaultMaxStbAmount);
+      Changed("FIELDCOUNTERS: FKSETTINGS MAXSTBAMOUNT set to 600");
+    }
+    dm_.FKKOPPLINGARexists = checkIfTableExists(dm_, "FKKOPPLINGAR");
+    BokforingRadColumns();
+  }
+
+ private:
+  void Changed(std::string what) { result_.changes.push_back(std::move(what)); }
+
+  // A single statement in a transaction of its own; its failure is ignored
+  // (another module may have made the change a moment ago).
+  void Single(const std::string& statement, std::string what) {
+    Changed(dm_.DiverseSqlExec(statement) ? std::move(what) : what + " (failed, ignored)");
+  }
+
+  // A script or direct statement in one transaction on Database1; its failure
+  // ends the check.
+  template <typename Work>
+  void InTransaction(Work work, std::string what) {
+    dm_.Trans_Begin(1);
+    work();
+    dm_.Trans_Commit(1);
+    Changed(std::move(what));
+  }
+
+  void Script(const std::vector<std::string>& lines, bool ask) {
+    TNVAdoQuery script(dm_.Database1, lines);
+    if (ask) {
+      RunScriptAsk(dm_, script);
+    } else {
+      RunScript(dm_, script);
+    }
+  }
+
+  void Direct(const std::string& statement) {
+    TNVAdoQuery query(dm_.Database1, {statement});
+    query.ExecSQL();
+  }
+
+  void WidenContractId() {
+    if (ColumnLengthProbe(dm_, "FKHIGHCOSTCONTRACT", "CONTRACT_ID") <= 4 &&
+        checkIfFieldExists(dm_, "FKHIGHCOSTCONTRACT", "CONTRACT_ID")) {
+      Single(scripts_.widenContractId, "FKHIGHCOSTCONTRACT: CONTRACT_ID widened to BIGINT");
+    }
+  }
+
+  void AddSkickadTillFk() {
+    if (!checkIfFieldExists(dm_, "M_HANDELSE", "SKICKADTILLFK")) {
+      Single(scripts_.addSkickadTillFk, "M_HANDELSE: added SKICKADTILLFK");
+    }
+  }
+
+  void Release2B() {
+    if (checkIfFieldExists(dm_, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER")) return;
+    InTransaction([&] { Script(scripts_.ADOUpdateDBRelease2B, false); },
+                  "FKBETCLAIM, FKBETALNING rebuilt with PAYMENTID varchar(11); columns added to FKBETCLAIM, "
+                  "M_KUNDKORG, M_HANDELSE, PATFHP; amounts made decimal(10,2)");
+  }
+
+  void ClaimHead() {
+    if (checkIfTableExists(dm_, "CLAIMHEAD")) return;
+    InTransaction([&] { Script(scripts_.ADOUpdateDBClaimHead, false); },
+                  "created CLAIMHEAD, CLAIMLINES; FK: added PATIENTNR, TERAPIER");
+  }
+
+  void ProcessedCount() {
+    if (checkIfFieldExists(dm_, "CLAIMHEAD", "PROCESSEDCOUNT")) return;
+    Single(scripts_.addProcessedCount, "CLAIMHEAD: added PROCESSEDCOUNT, PROCESSEDMESSAGE");
+    dm_.DiverseSqlExec("update CLAIMHEAD set PROCESSEDCOUNT = 0 where PROCESSEDCOUNT is null");
+  }
+
+  void JournalColumns() {
+    if (!checkIfFieldExists(dm_, "FK", "PATIENTNR")) Single(scripts_.addPatientNrToFk, "FK: added PATIENTNR, TERAPIER");
+    if (!checkIfFieldExists(dm_, "FK", "QUICKREQUESTCOUNT")) {
+      Single(scripts_.addQuickRequestToFk, "FK: added KLINIKNR, QUICKREQUESTCOUNT");
+    }
+  }
+
+  void TreatmentColumns() {
+    if (!checkIfFieldExists(dm_, "TPTERAPI", "ITEMID")) {
+      Single(scripts_.addItemIdToTpTerapi, "TPTERAPI: added ITEMID, STATUS, REIMBURSMENTCOMMENT");
+    }
+    if (!checkIfFieldExists(dm_, "TRKLINIK", "DEFAULTMAKKONTO")) {
+      Single(scripts_.addDefaultMakKonto, "TRKLINIK: added DEFAULTMAKKONTO");
+    }
+  }
+
+  void StbTables() {
+    if (checkIfTableExists(dm_, "FK_STB")) return;
+    InTransaction(
+        [&] {
+          Script(scripts_.QCREATEFK_STB, true);
+          Script(scripts_.QCREATEFK_STBDATA, true);
+        },
+        "created FK_STB (28 rows), FK_STB_TYP (3 rows)");
+  }
+
+  void VerifikationColumns() {
+    if (!checkIfTableExists(dm_, "M_VERIFIKATION") || checkIfFieldExists(dm_, "M_VERIFIKATION", "IGNORE_ABOMANG")) {
+      return;
+    }
+    InTransaction([&] { Direct(scripts_.addStbToVerifikation); }, "M_VERIFIKATION: added USED_STB_AMOUNT, IGNORE_ABOMANG");
+  }
+
+  void StbStuff() {
+    if (checkIfTableExists(dm_, "PATFHPSTB")) return;
+    InTransaction([&] { Script(scripts_.QCREATESTBSTUFF, true); },
+                  "created PATFHPSTB, PATFHBSTBAVSEENDE; STB columns added to FKHIGHCOSTCONTRACT, TERAPIPLAN, "
+                  "TERAPI, TPTERAPI, PATFHB");
+  }
+
+  void FkMessages() {
+    if (checkIfTableExists(dm_, "FKMESSAGES")) return;
+    InTransaction([&] { Direct(scripts_.createFkMessages); }, "created FKMESSAGES");
+  }
+
+  void BokforingRadColumns() {
+    if (!checkIfTableExists(dm_, "M_BOKFORINGRAD_RT") || checkIfFieldExists(dm_, "M_BOKFORINGRAD_RT", "HANDELSEID")) {
+      return;
+    }
+    InTransaction([&] { Direct(scripts_.addHandelseIdToBokforingRad); }, "M_BOKFORINGRAD_RT: added HANDELSEID, SUMMANR");
+  }
+
+  TDM2& dm_;
+  const SchemaScripts& scripts_;
+  SchemaCheckResult& result_;
+};
+
+}  // namespace
+
+SchemaCheckResult CheckAndUpdateDB(TDM2& dm) {
+  SchemaCheckResult result;
+  try {
+    SchemaCheck(dm, result).Run();
+  } catch (const std::exception& error) {
+    try {
+      dm.Trans_Rollback(1);
+    } catch (const std::exception&) {
+      // Whatever the step did is gone with the connection.
+    }
+    result.error = error.what();
+    dm.Log_Error(std::string("Error in CheckAndUpdateDB: ") + error.what(), "GeneralError_");
+  }
+  return result;
+}
+
+}  // namespace vardbro

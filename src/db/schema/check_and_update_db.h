@@ -1,0 +1,17 @@
+#pragma once
+
+#include "db/data_module.h"
+#include "db/schema/schema_check_result.h"
+
+namespace vardbro {
+
+// Runs at every connect: adds each table, column and reference row the
+// program needs that the database lacks (each change guarded by its probe, so
+// an up-to-date database sees only probes), sets the bookkeeping's enable
+// flags, and reads lBokforing_RT and FKKOPPLINGARexists. Never raises: a
+// single statement that fails is ignored; a failing script or direct
+// statement is rolled back, logged ("Error in CheckAndUpdateDB: ") and ends the
+// check, and the connect still counts as made.
+SchemaCheckResult CheckAndUpdateDB(TDM2& dm);
+
+}  // namespace vardbro

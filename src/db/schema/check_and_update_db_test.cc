@@ -1,0 +1,154 @@
+#include "db/schema/check_and_update_db.h"
+
+#include <gtest/gtest.h>
+
+#include "db/bookkeeping_flags.h"
+#include "db/journal/counters.h"
+#include "db/schema/schema_probes.h"
+#include "db/schema/script_runner.h"
+#include "support/data_module_harness.h"
+
+namespace vardbro {
+namespace {
+
+using testing::TestDatabase;
+
+std::string ColumnType(TestDatabase& database, const std::string& table, const std::string& column) {
+  return database.Scalar("SELECT data_type FROM information_schema.columns WHERE table_name = '" + table +
+                         "' AND column_name = '" + column + "'");
+}
+
+class SchemaUpgradeTest : public ::testing::Test {
+ protected:
+  testing::DataModuleHarness harness_;
+};
+
+TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
+  TestDatabase database;
+  database.Execute(
+      "INSERT INTO FKBETCLAIM VALUES (12345678901, 'C1', 10.5);"
+      "INSERT INTO FKBETALNING (PAYMENTID, DATUM) VALUES (42, '2024-01-02');"
+      "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR) VALUES (1);"
+      "INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
+  ProcessBookkeepingFlags().BookkeepingAllowed = false;
+
+  auto module = harness_.Connected(database);
+  const SchemaCheckResult& first = module->lastSchemaCheck;
+  EXPECT_EQ(first.error, "");
+  EXPECT_EQ(first.changes.size(), 14u);  // step 6 finds PATIENTNR added by step 4
+  for (const std::string& change : first.changes) EXPECT_EQ(change.find("failed"), std::string::npos) << change;
+
+  EXPECT_EQ(ColumnLengthProbe(*module, "FKHIGHCOSTCONTRACT", "CONTRACT_ID"), 8);
+  EXPECT_EQ(ColumnType(database, "fkbetclaim", "paymentid"), "character varying");
+  EXPECT_EQ(database.Scalar("SELECT PAYMENTID || '/' || CLAIMAMOUNT FROM FKBETCLAIM"), "12345678901/10.50");
+  EXPECT_EQ(database.Scalar("SELECT PAYMENTID || MAKULERAD FROM FKBETALNING"), "42F");
+  EXPECT_EQ(ColumnType(database, "m_kundkorg", "claimamount"), "numeric");
+  EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM FK_STB"), "28");
+  EXPECT_EQ(database.Scalar("SELECT KORTBESKRIVNING FROM FK_STB WHERE LOPNR = 5"), "Cystisk fibros ");
+  EXPECT_EQ(database.Scalar("SELECT KOD || BESKRIVNING FROM FK_STB WHERE LOPNR = 25"),
+            "8100Har ett varaktigt behov av omfattande vård- och omsorgsinsatser och som kommunen har hälso- och "
+            "sjukvårdsansvar för enligt 18 § första stycket hälso- och sjukvårdslagen (1982:763)");
+  EXPECT_EQ(database.Scalar("SELECT string_agg(TYP || ' ' || BESKRIVNING, ';' ORDER BY TYP) FROM FK_STB_TYP"),
+            "1 STB - Patientgrupper;2 Tandvård pga. långvarig sjukdom;3 Nödvändig tandvård");
+  // Existing rows keep NULL in a column added with a default, as on SQL Server.
+  EXPECT_EQ(database.Scalar("SELECT COALESCE(IGNORE_ABOMANG, 'null') FROM M_VERIFIKATION"), "null");
+  for (const auto& [table, column] : {std::pair{"FK", "QUICKREQUESTCOUNT"}, {"FK", "TERAPIER"},
+                                      {"CLAIMHEAD", "PROCESSEDMESSAGE"}, {"CLAIMLINES", "REIMBURSMENTCOMMENT"},
+                                      {"TPTERAPI", "REFERRAL"}, {"TRKLINIK", "DEFAULTMAKKONTO"},
+                                      {"PATFHPSTB", "INTYG"}, {"PATFHBSTBAVSEENDE", "KOD"}, {"PATFHB", "SKICKADTILLFK"},
+                                      {"FKMESSAGES", "MEDDELANDE"}, {"M_BOKFORINGRAD_RT", "HANDELSEID"},
+                                      {"M_HANDELSE", "SKICKADTILLFK"}, {"FKHIGHCOSTCONTRACT", "STBID"}}) {
+    EXPECT_TRUE(checkIfFieldExists(*module, table, column)) << table << "." << column;
+  }
+  EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT"), 600);
+  EXPECT_TRUE(module->lBokforing_RT);
+  EXPECT_TRUE(module->FKKOPPLINGARexists);
+  EXPECT_TRUE(ProcessBookkeepingFlags().BookkeepingAllowed);
+
+  // The next connect only looks; a changed setting stays.
+  SetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT", 750);
+  const std::string tables = database.Scalar("SELECT COUNT(*) FROM information_schema.columns");
+  auto again = harness_.Connected(database);
+  EXPECT_TRUE(again->lastSchemaCheck.changes.empty());
+  EXPECT_EQ(again->lastSchemaCheck.error, "");
+  EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM information_schema.columns"), tables);
+  EXPECT_EQ(GetDataText(*again, "FKSETTINGS", "MAXSTBAMOUNT"), 750);
+  EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM FK_STB"), "28");
+}
+
+TEST_F(SchemaUpgradeTest, AFailingScriptIsRolledBackLoggedAndEndsTheCheckButNotTheConnect) {
+  TestDatabase database;
+  database.Execute(
+      "ALTER TABLE FK ADD PATIENTNR int NULL;"
+      "INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
+  for (int connect = 0; connect < 2; ++connect) {
+    auto module = harness_.Connected(database);  // the connect succeeds
+    EXPECT_NE(module->lastSchemaCheck.error.find("patientnr"), std::string::npos) << module->lastSchemaCheck.error;
+    EXPECT_FALSE(checkIfTableExists(*module, "CLAIMHEAD"));
+    EXPECT_FALSE(checkIfTableExists(*module, "CLAIMLINES"));
+    EXPECT_FALSE(checkIfTableExists(*module, "FKMESSAGES"));  // step 12 never ran
+    EXPECT_FALSE(module->lBokforing_RT);
+    EXPECT_FALSE(module->FKKOPPLINGARexists);
+    EXPECT_FALSE(module->Database1.InTransaction());
+    EXPECT_TRUE(checkIfFieldExists(*module, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER"));  // step 3 ran before
+  }
+  EXPECT_TRUE(harness_.Reported("0 - Error in CheckAndUpdateDB: "));
+}
+
+TEST_F(SchemaUpgradeTest, TheBookkeepingSwitchIsOnOnlyForExactlyOne) {
+  auto database = testing::UpgradedTestDatabase();
+  for (const auto& [value, on] : {std::pair{"", false}, {"0", false}, {"2", false}, {"1", true}}) {
+    database->Execute("DELETE FROM FIELDCOUNTERS WHERE TABLENAME = 'Sirka'");
+    if (*value != '\0') {
+      database->Execute(std::string("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', ") + value + ")");
+    }
+    EXPECT_EQ(harness_.Connected(*database)->lBokforing_RT, on) << value;
+  }
+  database->Execute("DROP TABLE FKKOPPLINGAR; DROP TABLE M_BOKFORINGRAD_RT; DROP TABLE M_VERIFIKATION");
+  auto module = harness_.Connected(*database);
+  EXPECT_FALSE(module->FKKOPPLINGARexists);
+  EXPECT_TRUE(module->lastSchemaCheck.changes.empty());
+  EXPECT_FALSE(checkIfTableExists(*module, "M_VERIFIKATION"));
+}
+
+TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
+  auto database = testing::UpgradedTestDatabase();
+  auto module = harness_.Connected(*database);
+  TNVAdoQuery script(module->Database1, {"INSERT INTO FK (FKLOPNR) VALUES (1)", "GO", "INSERT INTO NOWHERE VALUES (1)",
+                                         "GO", "INSERT INTO FK (FKLOPNR) VALUES (2)", "GO"});
+  // Nobody to ask (a service): No, and the question is logged.
+  module->Trans_Begin(1);
+  EXPECT_THROW(RunScriptAsk(*module, script), std::exception);
+  module->Trans_Rollback(1);
+  EXPECT_TRUE(harness_.Reported("Följande SQL-fråga resulterade i ett fel\r\rINSERT INTO NOWHERE VALUES (1)\n"));
+  EXPECT_TRUE(harness_.Reported("Fortsätta databaskonverteringen ändå?"));
+
+  std::vector<std::string> questions;
+  harness_.owner.askOperator = [&](const std::string& question) {
+    questions.push_back(question);
+    return true;
+  };
+  auto asked = harness_.Connected(*database);
+  TNVAdoQuery again(asked->Database1, script.SQL());
+  asked->Trans_Begin(1);
+  EXPECT_TRUE(RunScriptAsk(*asked, again));
+  asked->Trans_Commit(1);
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[1], "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
+                          "skall!\r\rFortsätta?");
+  EXPECT_EQ(database->Scalar("SELECT string_agg(FKLOPNR::text, ',' ORDER BY FKLOPNR) FROM FK"), "1,2");
+}
+
+TEST_F(SchemaUpgradeTest, ProbesSayMissingForAnyFailure) {
+  auto database = testing::UpgradedTestDatabase();
+  auto module = harness_.Connected(*database);
+  EXPECT_EQ(ColumnLengthProbe(*module, "NO_TABLE", "X"), 0);
+  EXPECT_EQ(ColumnLengthProbe(*module, "FK", "NO_COLUMN"), 0);
+  EXPECT_EQ(ColumnLengthProbe(*module, "FK", "REQUESTID"), 50);
+  EXPECT_FALSE(checkIfFieldExists(*module, "FK", "NO_COLUMN"));
+  module->Database1.Close();
+  EXPECT_FALSE(checkIfTableExists(*module, "FK"));
+}
+
+}  // namespace
+}  // namespace vardbro

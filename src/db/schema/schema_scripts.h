@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/odbc/connection.h"
+
+namespace vardbro {
+
+// The statements and scripts of the schema upgrade in one server's dialect.
+// Scripts are lines with "GO" separators; the SQL Server texts are the ones
+// the practice databases have always been upgraded with, the PostgreSQL ones
+// make the same changes.
+struct SchemaScripts {
+  std::string widenContractId;                  // step 1
+  std::string addSkickadTillFk;                 // step 2
+  std::vector<std::string> ADOUpdateDBRelease2B;  // step 3
+  std::vector<std::string> ADOUpdateDBClaimHead;  // step 4
+  std::string addProcessedCount;                // step 5
+  std::string addPatientNrToFk;                 // step 6
+  std::string addQuickRequestToFk;              // step 6
+  std::string addItemIdToTpTerapi;              // step 7
+  std::string addDefaultMakKonto;               // step 7
+  std::vector<std::string> QCREATEFK_STB;       // step 9
+  std::vector<std::string> QCREATEFK_STBDATA;   // step 9
+  std::string addStbToVerifikation;             // step 10
+  std::vector<std::string> QCREATESTBSTUFF;     // step 11
+  std::string createFkMessages;                 // step 12
+  std::string addHandelseIdToBokforingRad;      // step 16
+};
+
+const SchemaScripts& ScriptsFor(Dialect dialect);
+
+// The reference rows of FK_STB and FK_STB_TYP as INSERT batches (the same in
+// both dialects), each followed by a GO line.
+std::vector<std::string> FkStbDataScript();
+
+}  // namespace vardbro

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db/data_module.h"
+#include "host/logging/event_reporting.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
+
+namespace vardbro::testing {
+
+// What a data module needs around it in a test: a registry file of its own
+// (opened as the process registry), a data-link directory beside it, and
+// reporting whose reports are recorded ("<category> - <text>").
+class DataModuleHarness {
+ public:
+  explicit DataModuleHarness(Clock& clock = Clock::System());
+
+  // A new module on the harness's owner and context.
+  std::unique_ptr<TDM2> Module();
+  // A new module connected to `database` (SetConnectionString must succeed).
+  std::unique_ptr<TDM2> Connected(const TestDatabase& database);
+
+  // Writes a data-link file (UTF-16 with its byte-order mark, as Windows
+  // writes them) into the data-link directory.
+  void WriteDataLink(const std::string& fileName, const std::string& providerString);
+
+  std::vector<std::string> Reports() const;
+  bool Reported(const std::string& text) const;  // some report contains `text`
+
+  TempDir directory;
+  CommandContext context;
+  DataModuleOwner owner;
+
+ private:
+  EventReporting reporting_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> reports_;
+};
+
+// A test database already brought up to date by the program's own schema
+// upgrade (the template is made once).
+std::unique_ptr<TestDatabase> UpgradedTestDatabase();
+
+}  // namespace vardbro::testing

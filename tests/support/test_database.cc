@@ -1,0 +1,185 @@
+#include "support/test_database.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include "db/odbc/database_error.h"
+#include "db/schema/script_batches.h"
+#include "util/text.h"
+
+namespace vardbro::testing {
+
+namespace {
+
+constexpr const char* kDefaultServer =
+    "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=55432;Database=postgres;Uid=vardbro;Pwd=;";
+constexpr int64_t kTemplateLock = 7304811;
+
+std::string ReadSource(const std::string& relative) {
+  const std::string path = std::string(VARDBRO_SOURCE_DIR) + "/" + relative;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Hex(size_t value) {
+  std::ostringstream text;
+  text << std::hex << value;
+  return text.str();
+}
+
+void ConnectToServer(Connection& connection) {
+  const std::string server = TestServerConnectionString();
+  try {
+    connection.Open(server);
+  } catch (const DatabaseError& error) {
+    throw std::runtime_error(
+        "The PostgreSQL test server cannot be reached (" + std::string(error.what()) +
+        "). Run the tests through scripts/test, or start the server with scripts/test-postgres and set "
+        "VARDBRO_TEST_DATABASE to the connection string it prints. Connection string tried: " + server);
+  }
+}
+
+bool DatabaseExists(Connection& server, const std::string& name) {
+  return !RunStatement(server, "SELECT 1 FROM pg_database WHERE datname = ?", {{ParamType::Text, FieldValue::Text(name)}})
+              .rows.empty();
+}
+
+// Databases of test processes that ended without dropping theirs.
+void DropAbandonedDatabases(Connection& server) {
+  static std::atomic<bool> done{false};
+  if (done.exchange(true)) return;
+  const StatementResult names =
+      RunStatement(server, "SELECT datname FROM pg_database WHERE datname LIKE 'vardbro_test_%'", {});
+  for (const ResultRow& row : names.rows) {
+    const std::string name = row[0].AsString();
+    const std::string_view rest = std::string_view(name).substr(std::string_view("vardbro_test_").size());
+    const auto pid = ParseInteger(rest.substr(0, rest.find('_')));
+    if (pid && *pid > 0 && kill(*pid, 0) != 0 && errno == ESRCH) {
+      RunStatement(server, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", {});
+    }
+  }
+}
+
+void CreateFrom(Connection& server, const std::string& name, const std::string& templateName) {
+  RunStatement(server, "CREATE DATABASE " + name + " TEMPLATE " + templateName, {});
+}
+
+// Makes the template `name` unless it exists, by `fill` on a fresh database
+// copied from `base` (template0 when empty).
+void EnsureTemplate(Connection& server, const std::string& name, const std::string& base,
+                    const std::function<void(const std::string&)>& fill) {
+  if (DatabaseExists(server, name)) return;
+  RunStatement(server, "SELECT pg_advisory_lock(" + std::to_string(kTemplateLock) + ")", {});
+  try {
+    if (!DatabaseExists(server, name)) {
+      const std::string building = name + "_building";
+      RunStatement(server, "DROP DATABASE IF EXISTS " + building + " WITH (FORCE)", {});
+      CreateFrom(server, building, base.empty() ? "template0" : base);
+      fill(WithDatabase(TestServerConnectionString(), building));
+      RunStatement(server, "ALTER DATABASE " + building + " RENAME TO " + name, {});
+    }
+  } catch (...) {
+    RunStatement(server, "SELECT pg_advisory_unlock(" + std::to_string(kTemplateLock) + ")", {});
+    throw;
+  }
+  RunStatement(server, "SELECT pg_advisory_unlock(" + std::to_string(kTemplateLock) + ")", {});
+}
+
+std::string FixtureTemplate(Connection& server) {
+  const std::string compatibility = ReadSource("src/db/sql/postgresql_compatibility.sql");
+  const std::string schema = ReadSource("tests/fixtures/practice_schema.sql");
+  const std::string name = "vardbro_fixture_" + Hex(std::hash<std::string>()(compatibility + schema));
+  EnsureTemplate(server, name, "", [&](const std::string& connectionString) {
+    Connection connection;
+    connection.Open(connectionString);
+    RunBatches(connection, compatibility);
+    RunBatches(connection, schema);
+  });
+  return name;
+}
+
+std::string NewDatabaseName() {
+  static std::atomic<int> counter{0};
+  return "vardbro_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
+}  // namespace
+
+std::string TestServerConnectionString() {
+  const char* configured = std::getenv("VARDBRO_TEST_DATABASE");
+  return configured != nullptr && *configured != '\0' ? configured : kDefaultServer;
+}
+
+std::string WithDatabase(const std::string& odbcConnectionString, const std::string& database) {
+  std::string result;
+  std::istringstream items(odbcConnectionString);
+  for (std::string item; std::getline(items, item, ';');) {
+    if (Trim(item).empty()) continue;
+    const size_t equals = item.find('=');
+    const std::string_view key = Trim(std::string_view(item).substr(0, equals));
+    if (IEquals(key, "Database")) continue;
+    result += item + ";";
+  }
+  return result + "Database=" + database + ";";
+}
+
+void RunBatches(Connection& connection, const std::string& script) {
+  for (const std::string& batch : SplitScriptBatches(script)) RunStatement(connection, batch, {});
+}
+
+TestDatabase::TestDatabase() : TestDatabase("", {}) {}
+
+TestDatabase::TestDatabase(const std::string& variant,
+                           const std::function<void(const std::string& connection)>& prepare) {
+  Connection server;
+  ConnectToServer(server);
+  DropAbandonedDatabases(server);
+  std::string templateName = FixtureTemplate(server);
+  if (!variant.empty()) {
+    const std::string base = templateName;
+    templateName = base + "_" + variant;
+    EnsureTemplate(server, templateName, base, prepare);
+  }
+  name_ = NewDatabaseName();
+  CreateFrom(server, name_, templateName);
+  connectionString_ = WithDatabase(TestServerConnectionString(), name_);
+  connection_.Open(connectionString_);
+}
+
+TestDatabase::~TestDatabase() {
+  connection_.Close();
+  try {
+    Connection server;
+    server.Open(TestServerConnectionString());
+    RunStatement(server, "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", {});
+  } catch (const std::exception&) {
+    // Dropped by the next test process that finds it abandoned.
+  }
+}
+
+void TestDatabase::Execute(const std::string& statement) { RunStatement(connection_, statement, {}); }
+
+StatementResult TestDatabase::Query(const std::string& statement) {
+  return RunStatement(connection_, statement, {});
+}
+
+std::string TestDatabase::Scalar(const std::string& statement) {
+  const StatementResult result = Query(statement);
+  if (result.rows.size() != 1 || result.columns.size() != 1) {
+    throw std::runtime_error("expected one value from: " + statement);
+  }
+  return result.rows[0][0].AsString();
+}
+
+}  // namespace vardbro::testing
