@@ -54,7 +54,8 @@ TEST(MessageReaderTest, SlotsAndElementsOutsideTheModelAreSkipped) {
            <ns2:SubmitClaimResponse.v4 request-id="3f2504e0-4f89-11d3-9a0c-0305e82c3301" ns2:flag="1">
              <ns2:claim-id>4711</ns2:claim-id>
              <ns2:claim-status> P </ns2:claim-status>
-             <ns2:claim-amount>1234.560</ns2:claim-amount>
+             <ns2:claim-amount>
+ 1234.560 </ns2:claim-amount>
              <ns2:item-result item-id="1"><ns2:status>A</ns2:status></ns2:item-result>
              <ns2:item-result item-id="2"><ns2:status>R</ns2:status><ns2:new-field>x</ns2:new-field>
                <ns2:reimbursement-comment>Ej ersättning &amp; <![CDATA[<inget>]]></ns2:reimbursement-comment>

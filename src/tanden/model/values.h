@@ -9,8 +9,9 @@
 // wire forms.
 namespace vardbro::tanden {
 
-// A decimal number kept as the text that was received or given: amounts and
-// identifiers pass through unchanged, and whoever needs a number converts.
+// A decimal number kept as the text that was received (without the blanks XML
+// allows around a value) or given: amounts and identifiers pass through
+// unchanged, and whoever needs a number converts.
 class Decimal {
  public:
   Decimal() = default;
