@@ -1,5 +1,7 @@
 #include "tanden/transport/soap_client.h"
 
+#include <stdexcept>
+
 #include "tanden/transport/attachment_message.h"
 #include "tanden/transport/certificate_lookup.h"
 #include "tanden/transport/exchange_log.h"
@@ -22,8 +24,7 @@ bool CarriesSoapMessage(long status) { return status == 200 || status == 400 || 
 // One call in flight: what the hooks hand on to each other. Everything here
 // belongs to this call alone, so concurrent calls of other data modules never
 // see its attachment mode.
-struct THTTPRIO::Exchange {
-  std::chrono::steady_clock::time_point responseDeadline;
+struct THTTPRIO::Call {
   bool attachmentMode = false;
   HttpsPostRequest post;
 };
@@ -40,26 +41,40 @@ THTTPRIO::THTTPRIO(TDM2& dm, TandenTransport& transport) : dm_(dm), transport_(t
   }
 }
 
-std::string THTTPRIO::Execute(std::string_view soapAction, const pugi::xml_node& requestElement) {
-  return Execute(soapAction, StandaloneElementXml(requestElement));
+std::string THTTPRIO::Execute(std::string_view soapAction, std::string_view requestElementXml) {
+  return SoapAnswerBody(Send(soapAction, requestElementXml));
 }
 
-std::string THTTPRIO::Execute(std::string_view soapAction, std::string_view requestElementXml) {
-  if (url_.empty()) throw SoapTransportError("no FK endpoint address to send to");
-  Exchange exchange;
-  exchange.post.url = url_;
-  exchange.post.body = SoapRequestEnvelope(requestElementXml);
-  exchange.post.headers = {
-      "Content-Type: application/soap+xml; charset=utf-8;action=\"" + std::string(soapAction) + "\"", "Expect:"};
-  exchange.post.verifyServer = transport_.settings().verifyServerCertificate;
-  exchange.post.serverAuthorityFile = transport_.settings().serverAuthorityFile;
-  exchange.post.onCertificateDemand = [this] { return OnCertificateDemand(); };
+void THTTPRIO::Exchange(const tanden::TandenOperation&, const std::string& soapAction, const BodyWriter& writeBody,
+                        const BodyReader& readBody) {
+  pugi::xml_document request;
+  const pugi::xml_node requestBody = request.append_child("SOAP-ENV:Body");
+  writeBody(requestBody);
+  const pugi::xml_node element = requestBody.first_child();
+  if (!element || element.type() != pugi::node_element) {
+    throw std::invalid_argument("the request body holds no element");
+  }
+  const std::string answer = Send(soapAction, StandaloneElementXml(element));
+  pugi::xml_document answerDocument;
+  readBody(ParseSoapAnswer(answer, answerDocument));
+}
 
-  BeforeExecute(exchange, requestElementXml);
-  BeforePost(exchange);
+std::string THTTPRIO::Send(std::string_view soapAction, std::string_view requestElementXml) {
+  if (url_.empty()) throw SoapTransportError("no FK endpoint address to send to");
+  Call call;
+  call.post.url = url_;
+  call.post.body = SoapRequestEnvelope(requestElementXml);
+  call.post.headers = {"Content-Type: application/soap+xml; charset=utf-8;action=\"" + std::string(soapAction) + "\"",
+                       "Expect:"};
+  call.post.verifyServer = transport_.settings().verifyServerCertificate;
+  call.post.serverAuthorityFile = transport_.settings().serverAuthorityFile;
+  call.post.onCertificateDemand = [this] { return OnCertificateDemand(); };
+
+  BeforeExecute(call, requestElementXml);
+  BeforePost(call);
   HttpsPostAnswer answer;
   try {
-    answer = HttpsPost(exchange.post);
+    answer = HttpsPost(call.post);
   } catch (const ResponseTimeoutError&) {
     const std::string timeout = "Timeout waiting for FK to respond " + ResponseSeconds() + "seconds";
     ReportTimeout(timeout);
@@ -69,19 +84,18 @@ std::string THTTPRIO::Execute(std::string_view soapAction, std::string_view requ
     throw SoapTransportError("FK answered with HTTP status " + std::to_string(answer.status));
   }
   AfterExecute(answer.body);
-  return SoapAnswerBody(answer.body);
+  return std::move(answer.body);
 }
 
-void THTTPRIO::BeforeExecute(Exchange& exchange, std::string_view requestElementXml) {
-  exchange.responseDeadline = std::chrono::steady_clock::now() + transport_.settings().responseTimeout;
-  exchange.post.responseDeadline = exchange.responseDeadline;
+void THTTPRIO::BeforeExecute(Call& call, std::string_view requestElementXml) {
+  call.post.responseDeadline = std::chrono::steady_clock::now() + transport_.settings().responseTimeout;
   try {
-    std::string logText = exchange.post.body;
-    if (IContains(exchange.post.body, kAttachmentRequestElement)) {
+    std::string logText = call.post.body;
+    if (IContains(call.post.body, kAttachmentRequestElement)) {
       AttachmentMessage attachment = BuildAttachmentMessage(requestElementXml);
-      exchange.post.body = std::move(attachment.body);
+      call.post.body = std::move(attachment.body);
       logText = std::move(attachment.logCopy);
-      exchange.attachmentMode = true;
+      call.attachmentMode = true;
     }
     LogRequest(dm_.owner().reporting, logText);
   } catch (const std::exception& error) {
@@ -89,19 +103,19 @@ void THTTPRIO::BeforeExecute(Exchange& exchange, std::string_view requestElement
   }
 }
 
-void THTTPRIO::BeforePost(Exchange& exchange) {
+void THTTPRIO::BeforePost(Call& call) {
   try {
-    if (exchange.attachmentMode) exchange.post.headers.front() = AttachmentContentTypeHeader();
+    if (call.attachmentMode) call.post.headers.front() = AttachmentContentTypeHeader();
 
     std::shared_ptr<const ClientCertificate> certificate = ChooseClientCertificate(dm_, transport_);
     dm_.certiciateisalmostatend = false;
     dm_.certificateenddate = DateTimeValue{};
     if (Sendable(certificate.get())) {
-      exchange.post.clientCertificate = certificate;
+      call.post.clientCertificate = certificate;
       if (dm_.checkcerticiateisalmostatend) RunExpiryReminder(dm_, *certificate, transport_.reminderLock);
     }
 
-    exchange.post.transferTimeout = transport_.settings().transferTimeout;
+    call.post.transferTimeout = transport_.settings().transferTimeout;
   } catch (const std::exception& error) {
     WarnOfHookError("HTTPRIO1HTTPWebNode1BeforePost", error);
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "db/data_module.h"
+#include "tanden/port/soap_client.h"
 #include "tanden/transport/client_certificate.h"
 #include "tanden/transport/https_post.h"
 #include "tanden/transport/tanden_transport.h"
@@ -24,7 +25,7 @@ namespace vardbro {
 // time-outs), the exchange (a server that demands a certificate not sent gets
 // one from the stores, or the demand is reported), after-execute (the answer
 // logged, MESSAGESTATUS of the journal row cleared, timer stopped).
-class THTTPRIO {
+class THTTPRIO : public tanden::SoapClient {
  public:
   // Takes the transport's TandenEndpoint as its target address; an address
   // that is no https URL is reported as an event-log warning ("Error in
@@ -39,13 +40,20 @@ class THTTPRIO {
   // when FK did not answer in time, SoapTransportError for any other failure
   // and std::invalid_argument when the request is not one XML element.
   std::string Execute(std::string_view soapAction, std::string_view requestElementXml);
-  std::string Execute(std::string_view soapAction, const pugi::xml_node& requestElement);
+
+  // The port's exchange: the request element that `writeBody` puts into the
+  // Body, sent as Execute sends it; `readBody` gets the answer's Body, in
+  // the answer's own document. Throws as Execute.
+  void Exchange(const tanden::TandenOperation& operation, const std::string& soapAction, const BodyWriter& writeBody,
+                const BodyReader& readBody) override;
 
  private:
-  struct Exchange;
+  struct Call;
 
-  void BeforeExecute(Exchange& exchange, std::string_view requestElementXml);
-  void BeforePost(Exchange& exchange);
+  // The whole call up to FK's answer text, which holds a SOAP message.
+  std::string Send(std::string_view soapAction, std::string_view requestElementXml);
+  void BeforeExecute(Call& call, std::string_view requestElementXml);
+  void BeforePost(Call& call);
   std::shared_ptr<const ClientCertificate> OnCertificateDemand();
   // Whether the certificate found for the module's serial can go with the
   // request; reports why not.

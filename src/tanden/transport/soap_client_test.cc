@@ -10,6 +10,7 @@
 #include "support/data_module_harness.h"
 #include "support/exchange_harness.h"
 #include "support/recording_soap_server.h"
+#include "tanden/port/tanden_port.h"
 #include "tanden/transport/remote_fault.h"
 #include "tanden/transport/transport_errors.h"
 #include "util/base64.h"
@@ -145,6 +146,59 @@ TEST_F(SoapClientTest, SendsTheEnvelopeWithTheCertificateOfTheSerialAndReturnsTh
   EXPECT_TRUE(Logged("XML_BeforeExecute_", "<FK.TV.GetMessageRequest"));
   EXPECT_TRUE(Logged("XML_AfterExecute_", "FK.TV.ReceiptResponse"));
   EXPECT_FALSE(module->certiciateisalmostatend);
+}
+
+TEST_F(SoapClientTest, PortOperationsTravelThroughTheClient) {
+  server_.SetAnswer([](const httplib::Request&, httplib::Response& response) {
+    response.set_content(
+        "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:fk=\"http://www.forsakringskassan.se/SHS/xsd/tanden\"><env:Body>"
+        "<fk:FK.TV.TestConnectivityResponse request-id=\"5e0c3a9b-0000-4000-8000-0000000000ff\"/>"
+        "</env:Body></env:Envelope>",
+        "application/soap+xml");
+  });
+  auto module = Module();
+  THTTPRIO client(*module, *transport_);
+  const auto port = tanden::OpenTandenPort(client);
+  tanden::FK_TV_TestConnectivityRequest request;
+  request.request_id = "5e0c3a9b-0000-4000-8000-000000000003";
+  request.vendor_name = "Norvida";
+  request.user_id = "191212121212";
+  EXPECT_EQ(port->FK_TV_TestConnectivity(request).request_id, "5e0c3a9b-0000-4000-8000-0000000000ff");
+
+  const RecordingSoapServer::Request received = server_.Received().at(0);
+  EXPECT_EQ(received.contentType,
+            "application/soap+xml; charset=utf-8;action=\"https://tanden.forsakringskassan.se/ws/TestConnectivity\"");
+  EXPECT_NE(received.body.find("<SOAP-ENV:Body><FK.TV.TestConnectivityRequest "
+                               "xmlns=\"http://www.forsakringskassan.se/SHS/xsd/tanden\" "
+                               "request-id=\"5e0c3a9b-0000-4000-8000-000000000003\""),
+            std::string::npos)
+      << received.body;
+}
+
+TEST_F(SoapClientTest, PortAttachmentLeavesInTheMultipartForm) {
+  auto module = Module();
+  THTTPRIO client(*module, *transport_);
+  tanden::FK_TV_SendAttachmentRequest_v2 request;
+  request.request_id = "5e0c3a9b-0000-4000-8000-000000000004";
+  request.vendor_name = "Norvida";
+  request.user_id = "191212121212";
+  request.external_id = "12";
+  request.clinic_id = tanden::Decimal("42");
+  request.transaction_id = tanden::Decimal("1");
+  request.end_flag = true;
+  request.filename = "bild.jpg";
+  request.content.Text.data = kFile;
+  request.content.contentType = "image/jpeg";
+  tanden::OpenTandenPort(client)->FK_TV_SendAttachment_v2(request);
+
+  const RecordingSoapServer::Request received = server_.Received().at(0);
+  EXPECT_TRUE(received.contentType.starts_with("multipart/related;"));
+  EXPECT_NE(received.body.find("<tan:filename>bild.jpg</tan:filename><tan:content xm:contentType=\"application/"
+                               "octet-stream\"><inc:Include href=\"cid:1234567890\""),
+            std::string::npos)
+      << received.body;
+  EXPECT_NE(received.body.find("Content-ID: <1234567890>\r\n\r\n" + kFile + "\r\n"), std::string::npos);
 }
 
 TEST_F(SoapClientTest, ActionMayBeEmpty) {

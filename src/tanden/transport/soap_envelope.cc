@@ -3,6 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tanden/model/message_reader.h"
 #include "tanden/transport/remote_fault.h"
 #include "tanden/transport/transport_errors.h"
 
@@ -83,9 +84,9 @@ std::string StandaloneElementXml(const pugi::xml_node& element) {
   return text.str();
 }
 
-std::string SoapAnswerBody(std::string_view answer) {
-  pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_buffer(answer.data(), answer.size());
+pugi::xml_node ParseSoapAnswer(std::string_view answer, pugi::xml_document& document) {
+  const pugi::xml_parse_result parsed =
+      document.load_buffer(answer.data(), answer.size(), tanden::kMessageParseOptions);
   if (!parsed) {
     throw SoapTransportError(std::string("FK's answer is no XML (") + parsed.description() + "): " + Excerpt(answer));
   }
@@ -97,7 +98,12 @@ std::string SoapAnswerBody(std::string_view answer) {
   const pugi::xml_node content = FirstElement(body);
   if (!content) throw SoapTransportError("FK's answer has an empty SOAP body");
   if (LocalName(content) == "Fault") RaiseFault(content);
-  return StandaloneElementXml(content);
+  return body;
+}
+
+std::string SoapAnswerBody(std::string_view answer) {
+  pugi::xml_document document;
+  return StandaloneElementXml(FirstElement(ParseSoapAnswer(answer, document)));
 }
 
 }  // namespace vardbro

@@ -18,9 +18,14 @@ std::string SoapRequestEnvelope(std::string_view bodyElementXml);
 // it inherits from its ancestors are written onto it.
 std::string StandaloneElementXml(const pugi::xml_node& element);
 
-// The element of the answer's body, as StandaloneElementXml. Throws
-// ERemotableException when the body holds a fault (SOAP 1.2, or 1.1), and
-// SoapTransportError when the text is no SOAP envelope or its body is empty.
+// Parses an answer into `document` and gives its Body element, which holds
+// one element at least. Throws ERemotableException when the body holds a
+// fault (SOAP 1.2, or 1.1), and SoapTransportError when the text is no SOAP
+// envelope or its body is empty.
+pugi::xml_node ParseSoapAnswer(std::string_view answer, pugi::xml_document& document);
+
+// The element of the answer's body, as StandaloneElementXml; throws as
+// ParseSoapAnswer.
 std::string SoapAnswerBody(std::string_view answer);
 
 }  // namespace vardbro

@@ -40,11 +40,4 @@ std::string TandenTransport::TandenEndpoint() const {
   return endpoint_;
 }
 
-std::string TandenTransport::InternetServiceAddress() const {
-  const std::string& address = settings_.internetAddress;
-  const size_t scheme = address.find("://");
-  const size_t path = address.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  return address.substr(0, path);
-}
-
 }  // namespace vardbro

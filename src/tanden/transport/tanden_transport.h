@@ -30,10 +30,6 @@ class TandenTransport {
   void SelectTandenEndpoint(bool useSjunet);
   std::string TandenEndpoint() const;
 
-  // Scheme and host of the Internet address ("https://host"): the SOAP
-  // actions are this + their path, on either network.
-  std::string InternetServiceAddress() const;
-
   CertificateCache fkcerts;
   // Held while the expiry reminder reads and writes \CertifikatLogg.
   std::mutex reminderLock;

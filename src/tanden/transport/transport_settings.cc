@@ -9,7 +9,7 @@ namespace {
 
 // The value, or `fallback` when it is absent or blank.
 std::string ValueOr(std::string_view name, std::string_view fallback) {
-  const std::string value(Trim(ReadSetting(kTandenSettingsKey, name)));
+  const std::string value(Trim(ReadSetting(tanden::kTandenSettingsKey, name)));
   return value.empty() ? std::string(fallback) : value;
 }
 
@@ -17,10 +17,11 @@ std::string ValueOr(std::string_view name, std::string_view fallback) {
 
 TransportSettings ReadTransportSettings() {
   TransportSettings settings;
-  settings.internetAddress = ValueOr("InternetAddress", kDefaultInternetAddress);
+  settings.internetAddress =
+      ValueOr("InternetAddress", tanden::ReadTandenHosts().action_host + std::string(kServicePath));
   settings.sjunetAddress = ValueOr("SjunetAddress", kDefaultSjunetAddress);
   // Only the exact word switches the check off, so that a typing error keeps it on.
-  settings.verifyServerCertificate = ReadSetting(kTandenSettingsKey, "VerifyServerCertificate") != "FALSE";
+  settings.verifyServerCertificate = ReadSetting(tanden::kTandenSettingsKey, "VerifyServerCertificate") != "FALSE";
   settings.serverAuthorityFile = ValueOr("ServerCAFile", "");
   settings.certificateRoot = ValueOr("CertificateRoot", kDefaultCertificateRoot);
   return settings;

@@ -5,23 +5,28 @@
 #include <string>
 #include <string_view>
 
+#include "tanden/port/tanden_hosts.h"
+
 namespace vardbro {
 
-// The transport's own registry values live under this key of the product key:
-//   InternetAddress, SjunetAddress   FK's service address on each network
+// The transport's registry values live under the key of the agency's hosts
+// (tanden/port/tanden_hosts.h), below the product key:
+//   InternetAddress                  FK's service address on the Internet;
+//                                    by default ActionHost + "/ws", so that the
+//                                    SOAP actions and the endpoint keep the
+//                                    same host unless told otherwise
+//   SjunetAddress                    FK's service address on Sjunet
 //   VerifyServerCertificate          "FALSE" stops checking FK's server
 //                                    certificate (test installations only)
 //   ServerCAFile                     an extra CA file (PEM) trusted beside the
 //                                    system's, for Sjunet's own authority
 //   CertificateRoot                  the directory of the stores MY, CA, ROOT, SPC
-inline constexpr std::string_view kTandenSettingsKey = "\\Tanden";
-
-inline constexpr std::string_view kDefaultInternetAddress = "https://tanden.forsakringskassan.se/ws";
+inline constexpr std::string_view kServicePath = "/ws";
 inline constexpr std::string_view kDefaultSjunetAddress = "https://tanden.sjunet.forsakringskassan.se/ws";
 inline constexpr std::string_view kDefaultCertificateRoot = "/etc/vardbro/certs";
 
 struct TransportSettings {
-  std::string internetAddress{kDefaultInternetAddress};
+  std::string internetAddress = std::string(tanden::kDefaultActionHost) + std::string(kServicePath);
   std::string sjunetAddress{kDefaultSjunetAddress};
   bool verifyServerCertificate = true;
   std::filesystem::path serverAuthorityFile;  // empty: the system's authorities only
@@ -34,6 +39,7 @@ struct TransportSettings {
 };
 
 // The settings of the registry; an absent or blank value keeps its default.
+// Throws std::runtime_error for an ActionHost that is no host address.
 TransportSettings ReadTransportSettings();
 
 }  // namespace vardbro

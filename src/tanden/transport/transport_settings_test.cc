@@ -13,13 +13,21 @@ TEST(TransportSettingsTest, DefaultsStandForWhatTheRegistryLeavesOutOrBlank) {
   testing::ExchangeHarness harness;
   WriteSetting("\\Tanden", "SjunetAddress", "  ");
   const TransportSettings settings = ReadTransportSettings();
-  EXPECT_EQ(settings.internetAddress, kDefaultInternetAddress);
+  EXPECT_EQ(settings.internetAddress, "https://tanden.forsakringskassan.se/ws");
   EXPECT_EQ(settings.sjunetAddress, kDefaultSjunetAddress);
   EXPECT_TRUE(settings.verifyServerCertificate);
   EXPECT_EQ(settings.serverAuthorityFile, "");
   EXPECT_EQ(settings.certificateRoot, "/etc/vardbro/certs");
   EXPECT_EQ(settings.transferTimeout, std::chrono::seconds(120));
   EXPECT_EQ(settings.responseTimeout, std::chrono::seconds(60));
+}
+
+TEST(TransportSettingsTest, InternetAddressFollowsTheActionHostUnlessSetItself) {
+  testing::ExchangeHarness harness;
+  WriteSetting("\\Tanden", "ActionHost", "https://test.fk.example/");
+  EXPECT_EQ(ReadTransportSettings().internetAddress, "https://test.fk.example/ws");
+  WriteSetting("\\Tanden", "InternetAddress", "https://other.fk.example/ws");
+  EXPECT_EQ(ReadTransportSettings().internetAddress, "https://other.fk.example/ws");
 }
 
 TEST(TransportSettingsTest, RegistryValuesAreTaken) {
@@ -45,7 +53,7 @@ TEST(TransportSettingsTest, OnlyTheExactWordSwitchesTheServerCheckOff) {
   }
 }
 
-TEST(TandenTransportTest, EndpointFollowsTheNetworkChoiceAndActionsStayOnTheInternetHost) {
+TEST(TandenTransportTest, EndpointFollowsTheNetworkChoice) {
   testing::ExchangeHarness harness;
   TransportSettings settings;
   settings.internetAddress = "https://tanden.fk.example:8443/ws";
@@ -54,7 +62,6 @@ TEST(TandenTransportTest, EndpointFollowsTheNetworkChoiceAndActionsStayOnTheInte
   EXPECT_EQ(transport.TandenEndpoint(), "https://tanden.fk.example:8443/ws");
   transport.SelectTandenEndpoint(true);
   EXPECT_EQ(transport.TandenEndpoint(), "https://tanden.sjunet.example/ws");
-  EXPECT_EQ(transport.InternetServiceAddress(), "https://tanden.fk.example:8443");
   transport.SelectTandenEndpoint(false);
   EXPECT_EQ(transport.TandenEndpoint(), "https://tanden.fk.example:8443/ws");
 }

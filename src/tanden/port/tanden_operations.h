@@ -1,0 +1,129 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "tanden/model/elements.h"
+
+// The operations of TandenPortType: their external names, the elements they
+// carry and the paths of their SOAP actions.
+namespace vardbro::tanden {
+
+struct TandenOperation {
+  std::string_view name;           // "FK_TV_GetMessage"
+  std::string_view external_name;  // "FK.TV.GetMessage"
+  std::string_view request_element;
+  std::string_view answer_element;
+  std::string_view action_path;  // after the action host; empty: the action is sent empty
+};
+
+// In the port's order, which is also the order in which the actions were
+// registered; FK_TV_CheckPatient_v5, last, never got one.
+inline constexpr std::array<TandenOperation, 19> kTandenOperations{{
+    {"FK_TV_RegisterPatient",
+     "FK.TV.RegisterPatient",
+     FK_TV_RegisterPatientRequest::kElementName,
+     FK_TV_RegisterPatientResponse::kElementName,
+     "/ws/RegisterPatient"},
+    {"FK_TV_GetMessage",
+     "FK.TV.GetMessage",
+     FK_TV_GetMessageRequest::kElementName,
+     FK_TV_GetMessageResponse::kElementName,
+     "/ws/GetMessage"},
+    {"FK_TV_TestConnectivity",
+     "FK.TV.TestConnectivity",
+     FK_TV_TestConnectivityRequest::kElementName,
+     FK_TV_TestConnectivityResponse::kElementName,
+     "/ws/TestConnectivity"},
+    {"FK_TV_TestRoundTrip",
+     "FK.TV.TestRoundTrip",
+     FK_TV_TestRoundTripRequest::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/TestRoundTrip"},
+    {"FK_TV_SendAttachment_v2",
+     "FK.TV.SendAttachment.v2",
+     FK_TV_SendAttachmentRequest_v2::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/SendAttachment2"},
+    {"FK_TV_CheckPatient_v3",
+     "FK.TV.CheckPatient.v3",
+     FK_TV_CheckPatientRequest_v3::kElementName,
+     FK_TV_CheckPatientResponse_v3::kElementName,
+     "/ws/CheckPatient3"},
+    {"FK_TV_PreAssessmentClaim_v3",
+     "FK.TV.PreAssessmentClaim.v3",
+     FK_TV_PreAssessmentClaimRequest_v3::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/PreAssessmentClaim3"},
+    {"FK_TV_PreAssessmentSTB_v3",
+     "FK.TV.PreAssessmentSTB.v3",
+     FK_TV_PreAssessmentSTBRequest_v3::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/PreAssessmentSTB3"},
+    {"FK_TV_StatisticalVisit_v3",
+     "FK.TV.StatisticalVisit.v3",
+     FK_TV_StatisticalVisitRequest_v3::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/StatisticalVisit3"},
+    {"FK_TV_SubmitClaim_v3",
+     "FK.TV.SubmitClaim.v3",
+     FK_TV_SubmitClaimRequest_v3::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/SubmitClaim3"},
+    {"FK_TV_SubscriptionDentalCare_v3",
+     "FK.TV.SubscriptionDentalCare.v3",
+     FK_TV_SubscriptionDentalCareNotification_v3::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/SubscriptionDentalCare3"},
+    {"FK_TV_ValidateClaim_v3",
+     "FK.TV.ValidateClaim.v3",
+     FK_TV_ValidateClaimRequest_v3::kElementName,
+     FK_TV_ValidateClaimResponse_v3::kElementName,
+     "/ws/ValidateClaim3"},
+    {"FK_TV_ReverseClaim_v2",
+     "FK.TV.ReverseClaim.v2",
+     FK_TV_ReverseClaimRequest_v2::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/ReverseClaim2"},
+    {"FK_TV_SubscriptionDentalCare_v4",
+     "FK.TV.SubscriptionDentalCare.v4",
+     FK_TV_SubscriptionDentalCareNotification_v4::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/SubscriptionDentalCare4"},
+    {"FK_TV_SubmitClaim_v4",
+     "FK.TV.SubmitClaim.v4",
+     FK_TV_SubmitClaimRequest_v4::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/SubmitClaim4"},
+    {"FK_TV_PreAssessmentClaim_v4",
+     "FK.TV.PreAssessmentClaim.v4",
+     FK_TV_PreAssessmentClaimRequest_v4::kElementName,
+     FK_TV_ReceiptResponse::kElementName,
+     "/ws/PreAssessmentClaim4"},
+    {"FK_TV_ValidateClaim_v4",
+     "FK.TV.ValidateClaim.v4",
+     FK_TV_ValidateClaimRequest_v4::kElementName,
+     FK_TV_ValidateClaimResponse_v4::kElementName,
+     "/ws/ValidateClaim4"},
+    {"FK_TV_CheckPatient_v4",
+     "FK.TV.CheckPatient.v4",
+     FK_TV_CheckPatientRequest_v4::kElementName,
+     FK_TV_CheckPatientResponse_v4::kElementName,
+     "/ws/CheckPatient4"},
+    {"FK_TV_CheckPatient_v5",
+     "FK.TV.CheckPatient.v5",
+     FK_TV_CheckPatientRequest_v5::kElementName,
+     FK_TV_CheckPatientResponse_v5::kElementName,
+     ""},
+}};
+
+// The operation of that name; a name outside the table does not compile.
+consteval const TandenOperation& TandenOperationNamed(std::string_view name) {
+  for (const TandenOperation& operation : kTandenOperations) {
+    if (operation.name == name) return operation;
+  }
+  throw "no TANDEN operation of that name";
+}
+
+}  // namespace vardbro::tanden

@@ -1,0 +1,185 @@
+#include "tanden/port/tanden_port.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/registry/settings.h"
+#include "support/temp_dir.h"
+#include "tanden/model/message_error.h"
+#include "tanden/model/message_reader.h"
+#include "tanden/port/tanden_hosts.h"
+#include "tanden/testing/sample_filler.h"
+
+namespace vardbro::tanden {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::SampleMessage;
+
+// The smallest valid answer of each answer element, its request-id naming the
+// operation that asked.
+std::string AnswerBody(const TandenOperation& operation) {
+  const std::string start = "<" + std::string(operation.answer_element) + R"( xmlns="urn:x" request-id="answer to )" +
+                            std::string(operation.name) + R"(">)";
+  const std::string end = "</" + std::string(operation.answer_element) + ">";
+  std::string content;
+  if (operation.answer_element.starts_with("FK.TV.CheckPatientResponse")) {
+    content =
+        "<birth-date>1950-05-05</birth-date><eligble>true</eligble><high-cost-details><amount>0</amount>"
+        "<start-date>2024-01-01</start-date><end-date>2024-12-31</end-date>"
+        "<last-treatment-date>2024-06-01</last-treatment-date></high-cost-details>";
+  } else if (operation.answer_element.starts_with("FK.TV.ValidateClaimResponse")) {
+    content = "<pre-assessment-flag>false</pre-assessment-flag><claim-status>A</claim-status>";
+  }
+  return start + content + end;
+}
+
+// Stands in for the transport: keeps what the port wrote and answers with the
+// operation's answer element, or with `answer` when that is set.
+class RecordingSoapClient : public SoapClient {
+ public:
+  struct Sent {
+    std::string operation;
+    std::string action;
+    std::string element;
+    std::string typesNamespace;
+  };
+
+  void Exchange(const TandenOperation& operation,
+                const std::string& soapAction,
+                const BodyWriter& writeBody,
+                const BodyReader& readBody) override {
+    pugi::xml_document request;
+    writeBody(request.append_child("Body"));
+    const pugi::xml_node element = request.child("Body").first_child();
+    sent.push_back({std::string(operation.name), soapAction, element.name(), element.attribute("xmlns").value()});
+    if (!answers) return;
+    pugi::xml_document response;
+    const std::string body = "<Body>" + (answer.empty() ? AnswerBody(operation) : answer) + "</Body>";
+    if (!response.load_string(body.c_str(), kMessageParseOptions)) throw std::logic_error("bad test answer");
+    readBody(response.child("Body"));
+  }
+
+  std::vector<Sent> sent;
+  bool answers = true;
+  std::string answer;
+};
+
+class TandenPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { OpenProcessRegistry(dir_ / "vardbro.reg"); }
+
+  vardbro::testing::TempDir dir_;
+  RecordingSoapClient client_;
+};
+
+// One call of every operation, in the port's order; each gives the
+// request-id of the answer it read.
+const std::vector<std::function<std::string(TandenPortType&)>>& EveryOperation() {
+  static const std::vector<std::function<std::string(TandenPortType&)>> calls = {
+      [](auto& port) { return port.FK_TV_RegisterPatient(SampleMessage<FK_TV_RegisterPatientRequest>()).request_id; },
+      [](auto& port) { return port.FK_TV_GetMessage(SampleMessage<FK_TV_GetMessageRequest>()).request_id; },
+      [](auto& port) { return port.FK_TV_TestConnectivity(SampleMessage<FK_TV_TestConnectivityRequest>()).request_id; },
+      [](auto& port) { return port.FK_TV_TestRoundTrip(SampleMessage<FK_TV_TestRoundTripRequest>()).request_id; },
+      [](auto& port) {
+        return port.FK_TV_SendAttachment_v2(SampleMessage<FK_TV_SendAttachmentRequest_v2>()).request_id;
+      },
+      [](auto& port) { return port.FK_TV_CheckPatient_v3(SampleMessage<FK_TV_CheckPatientRequest_v3>()).request_id; },
+      [](auto& port) {
+        return port.FK_TV_PreAssessmentClaim_v3(SampleMessage<FK_TV_PreAssessmentClaimRequest_v3>()).request_id;
+      },
+      [](auto& port) {
+        return port.FK_TV_PreAssessmentSTB_v3(SampleMessage<FK_TV_PreAssessmentSTBRequest_v3>()).request_id;
+      },
+      [](auto& port) {
+        return port.FK_TV_StatisticalVisit_v3(SampleMessage<FK_TV_StatisticalVisitRequest_v3>()).request_id;
+      },
+      [](auto& port) { return port.FK_TV_SubmitClaim_v3(SampleMessage<FK_TV_SubmitClaimRequest_v3>()).request_id; },
+      [](auto& port) {
+        return port.FK_TV_SubscriptionDentalCare_v3(SampleMessage<FK_TV_SubscriptionDentalCareNotification_v3>())
+            .request_id;
+      },
+      [](auto& port) { return port.FK_TV_ValidateClaim_v3(SampleMessage<FK_TV_ValidateClaimRequest_v3>()).request_id; },
+      [](auto& port) { return port.FK_TV_ReverseClaim_v2(SampleMessage<FK_TV_ReverseClaimRequest_v2>()).request_id; },
+      [](auto& port) {
+        return port.FK_TV_SubscriptionDentalCare_v4(SampleMessage<FK_TV_SubscriptionDentalCareNotification_v4>())
+            .request_id;
+      },
+      [](auto& port) { return port.FK_TV_SubmitClaim_v4(SampleMessage<FK_TV_SubmitClaimRequest_v4>()).request_id; },
+      [](auto& port) {
+        return port.FK_TV_PreAssessmentClaim_v4(SampleMessage<FK_TV_PreAssessmentClaimRequest_v4>()).request_id;
+      },
+      [](auto& port) { return port.FK_TV_ValidateClaim_v4(SampleMessage<FK_TV_ValidateClaimRequest_v4>()).request_id; },
+      [](auto& port) { return port.FK_TV_CheckPatient_v4(SampleMessage<FK_TV_CheckPatientRequest_v4>()).request_id; },
+      [](auto& port) { return port.FK_TV_CheckPatient_v5(SampleMessage<FK_TV_CheckPatientRequest_v5>()).request_id; },
+  };
+  return calls;
+}
+
+TEST_F(TandenPortTest, EveryOperationSendsItsRequestElementUnderItsActionAndReadsItsAnswer) {
+  const auto port = OpenTandenPort(client_);
+  ASSERT_EQ(EveryOperation().size(), kTandenOperations.size());
+  for (std::size_t i = 0; i < kTandenOperations.size(); ++i) {
+    const TandenOperation& operation = kTandenOperations[i];
+    EXPECT_EQ(EveryOperation()[i](*port), "answer to " + std::string(operation.name));
+    ASSERT_EQ(client_.sent.size(), i + 1);
+    const RecordingSoapClient::Sent& sent = client_.sent.back();
+    EXPECT_EQ(sent.operation, operation.name);
+    EXPECT_EQ(sent.element, operation.request_element) << operation.name;
+    EXPECT_EQ(sent.typesNamespace, "http://www.forsakringskassan.se/SHS/xsd/tanden");
+    const std::string expectedAction =
+        operation.action_path.empty() ? "" : "https://tanden.forsakringskassan.se" + std::string(operation.action_path);
+    EXPECT_EQ(sent.action, expectedAction);
+    std::string dotted(operation.name);
+    std::replace(dotted.begin(), dotted.end(), '_', '.');
+    EXPECT_EQ(operation.external_name, dotted);
+  }
+  EXPECT_EQ(client_.sent[1].action, "https://tanden.forsakringskassan.se/ws/GetMessage");
+  EXPECT_EQ(client_.sent[4].action, "https://tanden.forsakringskassan.se/ws/SendAttachment2");
+  EXPECT_EQ(client_.sent[18].action, "");
+}
+
+TEST_F(TandenPortTest, TheHostsComeFromTheRegistry) {
+  WriteSetting("\\Tanden", "SchemaHost", " https://schemas.example/ ");
+  WriteSetting("\\Tanden", "ActionHost", "http://ws.example:8443");
+  OpenTandenPort(client_)->FK_TV_GetMessage(SampleMessage<FK_TV_GetMessageRequest>());
+  EXPECT_EQ(client_.sent.back().typesNamespace, "https://schemas.example/SHS/xsd/tanden");
+  EXPECT_EQ(client_.sent.back().action, "http://ws.example:8443/ws/GetMessage");
+
+  for (const char* wrong : {"schemas.example", "https://", "https://schemas.example/SHS"}) {
+    WriteSetting("\\Tanden", "SchemaHost", wrong);
+    try {
+      OpenTandenPort(client_);
+      ADD_FAILURE() << wrong;
+    } catch (const std::runtime_error& error) {
+      EXPECT_THAT(error.what(), HasSubstr("\\Tanden SchemaHost")) << wrong;
+    }
+  }
+}
+
+TEST_F(TandenPortTest, AnAnswerWithoutTheExpectedElementIsAnError) {
+  const auto port = OpenTandenPort(client_);
+  client_.answer = R"(<FK.TV.ReceiptResponse request-id="r"/>)";
+  EXPECT_THROW(
+      {
+        try {
+          port->FK_TV_GetMessage(SampleMessage<FK_TV_GetMessageRequest>());
+        } catch (const TandenMessageError& error) {
+          EXPECT_THAT(error.what(), HasSubstr(R"(missing element "FK.TV.GetMessageResponse" in Body)"));
+          throw;
+        }
+      },
+      TandenMessageError);
+
+  client_.answers = false;
+  EXPECT_THROW(port->FK_TV_TestConnectivity(SampleMessage<FK_TV_TestConnectivityRequest>()), TandenMessageError);
+}
+
+}  // namespace
+}  // namespace vardbro::tanden
