@@ -165,7 +165,11 @@ void THTTPRIO::ClearMessageStatus() {
     dm_.Trans_Commit(2);
   } catch (const std::exception& error) {
     journalRow.Close();
-    dm_.Trans_Rollback(2);
+    try {
+      dm_.Trans_Rollback(2);
+    } catch (const std::exception&) {
+      // The connection is gone; nothing of the change stayed.
+    }
     dm_.Log_Error(std::string("Error in HTTPRIO1AfterExecute: ") + error.what(), "GeneralError_");
   }
 }

@@ -274,6 +274,22 @@ TEST_F(SoapClientTest, AnswerClearsTheErrorOfItsJournalRowOnly) {
   THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
 }
 
+TEST_F(SoapClientTest, JournalThatCannotBeWrittenIsReportedAndTheAnswerStillCounts) {
+  auto module = Connected();
+  module->HTTPRIOTag = 5;
+  database_->Execute("ALTER TABLE FK RENAME TO FK_BORTA");
+  std::string answer;
+  try {
+    answer = THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+  database_->Execute("ALTER TABLE FK_BORTA RENAME TO FK");
+  EXPECT_NE(answer.find("FK.TV.ReceiptResponse"), std::string::npos);
+  EXPECT_TRUE(Logged("GeneralError_", "Error in HTTPRIO1AfterExecute: "));
+  EXPECT_FALSE(module->Database2.InTransaction());
+}
+
 TEST_F(SoapClientTest, FaultIsRaisedAfterTheAnswerWasLoggedAndTheJournalRowCleared) {
   database_->Execute("DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (8, 'ERROR: förra försöket')");
   server_.SetAnswer([](const httplib::Request&, httplib::Response& response) {
