@@ -44,6 +44,7 @@ std::vector<MimePart> SplitParts(std::string_view body, const std::string& bound
   std::size_t at = delimiter.size();
   for (;;) {
     if (body.substr(at).starts_with("--")) return parts;
+    if (at == body.size()) throw RequestError("the multipart body does not end with \"" + delimiter + "--\"");
     if (!body.substr(at).starts_with("\r\n")) throw RequestError("a multipart boundary is not followed by CR LF");
     at += 2;
     const std::size_t next = body.find("\r\n" + delimiter, at);
