@@ -42,24 +42,23 @@ struct RuleOutcome {
 struct RuleContext {
   std::string types_namespace;
   tanden::Date today;
-  std::atomic<std::int64_t>
-      *next_number; // claim, decision and contract numbers
+  std::atomic<std::int64_t>* next_number;  // claim, decision and contract numbers
 };
 
 // `requestText` is the request element as a document of its own. Throws
 // RequestError for a request the rules cannot answer (an unreadable identity
 // number) and TandenMessageError for one the model cannot read. Not for
 // GetMessage, which the queues answer.
-RuleOutcome ApplyAnswerRules(const tanden::TandenOperation &operation,
+RuleOutcome ApplyAnswerRules(const tanden::TandenOperation& operation,
                              std::string_view requestText,
-                             RuleContext &context);
+                             RuleContext& context);
 
 // The request-id of the one answer a GetMessage answer holds; empty when no
 // slot is set.
-std::string QueuedRequestId(const tanden::GetMessageResponseType &answer);
+std::string QueuedRequestId(const tanden::GetMessageResponseType& answer);
 // The XML name of that slot ("SubmitClaimResponse.v3"); empty when none.
-std::string QueuedSlotName(const tanden::GetMessageResponseType &answer);
+std::string QueuedSlotName(const tanden::GetMessageResponseType& answer);
 // How many slots are set.
-int QueuedSlotCount(const tanden::GetMessageResponseType &answer);
+int QueuedSlotCount(const tanden::GetMessageResponseType& answer);
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

@@ -13,11 +13,11 @@ struct ContentType {
   std::map<std::string, std::string> parameters;
 
   // Empty when the parameter is absent.
-  std::string Parameter(const std::string &name) const;
-  bool Has(const std::string &name) const { return parameters.contains(name); }
+  std::string Parameter(const std::string& name) const;
+  bool Has(const std::string& name) const { return parameters.contains(name); }
 };
 
 // Throws RequestError on a parameter without "=" or an unterminated quote.
 ContentType ParseContentType(std::string_view text);
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

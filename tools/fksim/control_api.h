@@ -23,6 +23,6 @@ class Server;
 // reset). Answers are "OK" or status 400 with the reason.
 namespace vardbro::fksim {
 
-void AddControlRoutes(httplib::Server &server, Simulator &simulator);
+void AddControlRoutes(httplib::Server& server, Simulator& simulator);
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

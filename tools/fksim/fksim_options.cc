@@ -7,28 +7,26 @@
 namespace vardbro::fksim {
 namespace {
 
-int PortOf(const std::string &option, const std::string &text) {
+int PortOf(const std::string& option, const std::string& text) {
   const std::optional<int32_t> port = ParseInteger(text);
   if (!port || *port < 0 || *port > 65535) {
-    throw std::invalid_argument(
-        option + " needs a port number from 0 to 65535, not \"" + text + "\"");
+    throw std::invalid_argument(option + " needs a port number from 0 to 65535, not \"" + text + "\"");
   }
   return *port;
 }
 
-} // namespace
+}  // namespace
 
-FksimOptions ParseFksimOptions(const std::vector<std::string> &arguments) {
+FksimOptions ParseFksimOptions(const std::vector<std::string>& arguments) {
   FksimOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string &option = arguments[i];
+    const std::string& option = arguments[i];
     if (option == "--help" || option == "-h") {
       options.help = true;
       continue;
     }
-    if (i + 1 == arguments.size())
-      throw std::invalid_argument(option + " needs a value (see --help)");
-    const std::string &value = arguments[++i];
+    if (i + 1 == arguments.size()) throw std::invalid_argument(option + " needs a value (see --help)");
+    const std::string& value = arguments[++i];
     if (option == "--listen") {
       options.server.listen_address = value;
     } else if (option == "--port") {
@@ -53,15 +51,11 @@ FksimOptions ParseFksimOptions(const std::vector<std::string> &arguments) {
       throw std::invalid_argument("unknown option " + option + " (see --help)");
     }
   }
-  if (options.help || options.make_test_pki)
-    return options;
-  for (const auto &[name, path] :
-       {std::pair{"--cert", options.server.certificate},
-        std::pair{"--key", options.server.private_key},
-        std::pair{"--client-ca", options.server.client_ca}}) {
-    if (path.empty())
-      throw std::invalid_argument(std::string(name) +
-                                  " is required (see --help)");
+  if (options.help || options.make_test_pki) return options;
+  for (const auto& [name, path] : {std::pair{"--cert", options.server.certificate},
+                                   std::pair{"--key", options.server.private_key},
+                                   std::pair{"--client-ca", options.server.client_ca}}) {
+    if (path.empty()) throw std::invalid_argument(std::string(name) + " is required (see --help)");
   }
   return options;
 }
@@ -125,4 +119,4 @@ or * for any; N: how many requests the order serves, default 1, 0 for all until 
 )";
 }
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

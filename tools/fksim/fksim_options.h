@@ -20,10 +20,10 @@ struct FksimOptions {
 
 // The command line without the program name. Throws std::invalid_argument
 // naming the option that is wrong or missing.
-FksimOptions ParseFksimOptions(const std::vector<std::string> &arguments);
+FksimOptions ParseFksimOptions(const std::vector<std::string>& arguments);
 
 // The text of --help: the options, the control interface and the answer
 // rules.
 std::string FksimHelp();
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

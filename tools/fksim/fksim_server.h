@@ -10,7 +10,7 @@
 namespace httplib {
 class Server;
 class SSLServer;
-} // namespace httplib
+}  // namespace httplib
 
 // The simulator on the network: the service over HTTPS at the path "/ws",
 // refusing every client without a certificate from the client CA, and the
@@ -19,22 +19,21 @@ namespace vardbro::fksim {
 
 struct ServerSettings {
   std::string listen_address = "127.0.0.1";
-  int port = 8443;                   // 0: any free port
-  std::filesystem::path certificate; // PEM, the server's certificate (chain)
-  std::filesystem::path private_key; // PEM, unencrypted
-  std::filesystem::path
-      client_ca; // PEM, the CAs whose client certificates are accepted
-  int control_port = 8444; // on 127.0.0.1; 0: any free port
+  int port = 8443;                    // 0: any free port
+  std::filesystem::path certificate;  // PEM, the server's certificate (chain)
+  std::filesystem::path private_key;  // PEM, unencrypted
+  std::filesystem::path client_ca;    // PEM, the CAs whose client certificates are accepted
+  int control_port = 8444;            // on 127.0.0.1; 0: any free port
 };
 
 class FksimServer {
-public:
+ public:
   // Throws std::runtime_error naming the file when the certificate, key or
   // client CA cannot be used.
-  FksimServer(Simulator &simulator, const ServerSettings &settings);
+  FksimServer(Simulator& simulator, const ServerSettings& settings);
   ~FksimServer();
-  FksimServer(const FksimServer &) = delete;
-  FksimServer &operator=(const FksimServer &) = delete;
+  FksimServer(const FksimServer&) = delete;
+  FksimServer& operator=(const FksimServer&) = delete;
 
   // Binds both ports and serves on threads of their own; throws
   // std::runtime_error when a port cannot be bound.
@@ -45,8 +44,8 @@ public:
   int SoapPort() const { return soapPort_; }
   int ControlPort() const { return controlPort_; }
 
-private:
-  Simulator &simulator_;
+ private:
+  Simulator& simulator_;
   const ServerSettings settings_;
   std::unique_ptr<httplib::SSLServer> soap_;
   std::unique_ptr<httplib::Server> control_;
@@ -56,4 +55,4 @@ private:
   int controlPort_ = 0;
 };
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

@@ -15,21 +15,20 @@ namespace vardbro::fksim {
 // clinic-id text as the requests carry it), first in first out. Safe to use
 // from several threads.
 class MessageQueues {
-public:
-  void Push(const std::string &clinic, tanden::GetMessageResponseType answer);
+ public:
+  void Push(const std::string& clinic, tanden::GetMessageResponseType answer);
 
   // The first answer of the clinic's queue, or with `requestId` (not empty)
   // the first whose request-id equals it without regard to case; none when
   // there is no such answer.
-  std::optional<tanden::GetMessageResponseType>
-  Take(const std::string &clinic, const std::string &requestId);
+  std::optional<tanden::GetMessageResponseType> Take(const std::string& clinic, const std::string& requestId);
 
-  std::size_t Size(const std::string &clinic) const;
+  std::size_t Size(const std::string& clinic) const;
   void Clear();
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::map<std::string, std::deque<tanden::GetMessageResponseType>> queues_;
 };
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

@@ -13,10 +13,10 @@
 namespace vardbro::fksim {
 
 struct MimePart {
-  std::map<std::string, std::string> headers; // names in lower case
+  std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
 
-  std::string Header(const std::string &name) const;
+  std::string Header(const std::string& name) const;
   // The Content-ID without its angle brackets.
   std::string ContentId() const;
 };
@@ -31,7 +31,6 @@ struct MultipartRelated {
 // parameter (the first part when there is none) with Content-Type
 // application/xop+xml, every other part with a Content-ID. Throws
 // RequestError naming what is wrong.
-MultipartRelated ParseMultipartRelated(const ContentType &contentType,
-                                       std::string_view body);
+MultipartRelated ParseMultipartRelated(const ContentType& contentType, std::string_view body);
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

@@ -21,20 +21,18 @@ std::string ReceivedLog::Document() const {
   {
     const std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < requests_.size(); ++i) {
-      const ReceivedRequest &request = requests_[i];
+      const ReceivedRequest& request = requests_[i];
       pugi::xml_node node = root.append_child("request");
       node.append_attribute("number") = static_cast<unsigned long long>(i + 1);
       node.append_attribute("time") = request.time.c_str();
       node.append_attribute("operation") = request.operation.c_str();
       node.append_attribute("request-id") = request.request_id.c_str();
-      node.append_attribute("organization-number") =
-          request.organization_number.c_str();
+      node.append_attribute("organization-number") = request.organization_number.c_str();
       node.append_attribute("clinic-id") = request.clinic_id.c_str();
       node.append_attribute("client-subject") = request.client_subject.c_str();
       node.append_attribute("client-serial") = request.client_serial.c_str();
       node.append_attribute("attachment-form") = request.attachment_form;
-      node.append_attribute("attachment-bytes") =
-          static_cast<unsigned long long>(request.attachment_bytes);
+      node.append_attribute("attachment-bytes") = static_cast<unsigned long long>(request.attachment_bytes);
       node.append_attribute("outcome") = request.outcome.c_str();
       node.append_child("message").text().set(request.message.c_str());
     }
@@ -44,4 +42,4 @@ std::string ReceivedLog::Document() const {
   return text.str();
 }
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

@@ -9,18 +9,18 @@ namespace vardbro::fksim {
 
 // One request as the simulator received and answered it.
 struct ReceivedRequest {
-  std::string time;      // HH:MM:SS
-  std::string operation; // the external name ("FK.TV.GetMessage"); empty when
-                         // not recognised
+  std::string time;       // HH:MM:SS
+  std::string operation;  // the external name ("FK.TV.GetMessage"); empty when
+                          // not recognised
   std::string request_id;
   std::string organization_number;
   std::string clinic_id;
-  std::string client_subject; // of the client certificate
-  std::string client_serial;  // hexadecimal, most significant byte first, as
-                              // openssl prints it
+  std::string client_subject;  // of the client certificate
+  std::string client_serial;   // hexadecimal, most significant byte first, as
+                               // openssl prints it
   bool attachment_form = false;
   std::size_t attachment_bytes = 0;
-  std::string outcome; // "answered …", "queued …", "fault: …"
+  std::string outcome;  // "answered …", "queued …", "fault: …"
   // The request element (attachments put back as base64), or the raw body
   // when it could not be read.
   std::string message;
@@ -29,7 +29,7 @@ struct ReceivedRequest {
 // Every request since the start or the last reset. Safe to use from several
 // threads.
 class ReceivedLog {
-public:
+ public:
   void Add(ReceivedRequest request);
   void Clear();
 
@@ -39,9 +39,9 @@ public:
   // element as text</message></request>…</received>
   std::string Document() const;
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<ReceivedRequest> requests_;
 };
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

@@ -8,8 +8,8 @@ namespace vardbro::fksim {
 // or not valid against its schema. Answered with a SOAP fault that carries
 // the message.
 class RequestError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

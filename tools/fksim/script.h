@@ -14,7 +14,7 @@
 namespace vardbro::fksim {
 
 struct ScriptedFault {
-  std::string reason; // the fault string
+  std::string reason;  // the fault string
   tanden::ErrorType error;
 };
 
@@ -38,19 +38,19 @@ struct ScriptRule {
 // and an answer or fault may both serve one request. Safe to use from
 // several threads.
 class Script {
-public:
+ public:
   void Add(ScriptRule rule);
   // The delay for a request of `operation`, zero when none is scripted.
-  std::chrono::milliseconds TakeDelay(const std::string &operation);
+  std::chrono::milliseconds TakeDelay(const std::string& operation);
   // The scripted answer or fault for it, none when the rules apply.
-  std::optional<ScriptRule> TakeOutcome(const std::string &operation);
+  std::optional<ScriptRule> TakeOutcome(const std::string& operation);
   void Clear();
 
-private:
-  std::optional<ScriptRule> Take(const std::string &operation, bool delay);
+ private:
+  std::optional<ScriptRule> Take(const std::string& operation, bool delay);
 
   std::mutex mutex_;
   std::vector<ScriptRule> rules_;
 };
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

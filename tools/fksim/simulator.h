@@ -32,67 +32,59 @@ struct ClientIdentity {
 // An order of the control interface that cannot be carried out; the message
 // says why.
 class ControlError : public std::invalid_argument {
-public:
+ public:
   using std::invalid_argument::invalid_argument;
 };
 
 class Simulator {
-public:
+ public:
   // `log` receives one line per request. `clock` gives "today" for the
   // answer rules.
-  Simulator(tanden::TandenHosts hosts, std::ostream &log,
-            const Clock &clock = Clock::System());
+  Simulator(tanden::TandenHosts hosts, std::ostream& log, const Clock& clock = Clock::System());
 
   // Checks the request (envelope, attachment packaging, action, schema),
   // waits when a delay is scripted, and answers: as scripted, from the
   // clinic's queue for GetMessage, or by the answer rules. Every refusal is a
   // SOAP fault with an FK.TV.ErrorResponse detail. Safe to call from several
   // threads.
-  HttpAnswer HandleSoap(std::string_view contentType, std::string_view body,
-                        const ClientIdentity &client);
+  HttpAnswer HandleSoap(std::string_view contentType, std::string_view body, const ClientIdentity& client);
 
   // Queues `slotText`, one GetMessage slot element ("<SubmitClaimResponse.v3
   // request-id=…>…"), in the types namespace when it declares none, for the
   // clinic. Throws ControlError when it is not a valid slot.
-  void Enqueue(const std::string &clinic, const std::string &slotText);
+  void Enqueue(const std::string& clinic, const std::string& slotText);
   // Throws ControlError for an unknown operation, a negative count or delay,
   // or a scripted answer that is not a valid answer element or slot.
   void AddScript(ScriptRule rule);
   std::string ReceivedDocument() const { return received_.Document(); }
-  std::size_t QueueSize(const std::string &clinic) const {
-    return queues_.Size(clinic);
-  }
+  std::size_t QueueSize(const std::string& clinic) const { return queues_.Size(clinic); }
   // Empties the queues, the script and the received list.
   void Reset();
   // Ends scripted delays at once, so that the server can stop.
   void Stop();
 
-  const std::string &TypesNamespace() const { return typesNamespace_; }
+  const std::string& TypesNamespace() const { return typesNamespace_; }
 
-private:
+ private:
   struct Exchange;
 
-  HttpAnswer Answer(Exchange &exchange);
-  void CheckAction(const tanden::TandenOperation &operation,
-                   const std::optional<std::string> &action) const;
-  HttpAnswer AnswerGetMessage(Exchange &exchange,
-                              const std::optional<ScriptRule> &scripted);
-  HttpAnswer Refuse(Exchange &exchange, const std::string &code,
-                    const std::string &why, const std::string &details);
+  HttpAnswer Answer(Exchange& exchange);
+  void CheckAction(const tanden::TandenOperation& operation, const std::optional<std::string>& action) const;
+  HttpAnswer AnswerGetMessage(Exchange& exchange, const std::optional<ScriptRule>& scripted);
+  HttpAnswer Refuse(Exchange& exchange, const std::string& code, const std::string& why, const std::string& details);
   // An answer element or slot with "{request-id}" filled in and the types
   // namespace declared.
-  std::string ScriptedText(const std::string &text,
-                           const std::string &requestId) const;
-  tanden::GetMessageResponseType ReadSlot(const std::string &slotText) const;
-  void CheckAnswerText(const std::string &text) const;
+  std::string ScriptedText(const std::string& text, const std::string& requestId) const;
+  tanden::GetMessageResponseType ReadSlot(const std::string& slotText) const;
+  void CheckAnswerText(const std::string& text) const;
   void Wait(std::chrono::milliseconds delay);
-  void Record(Exchange &exchange);
+  void Record(Exchange& exchange);
 
   const tanden::TandenHosts hosts_;
   const std::string typesNamespace_;
   const tanden::SchemaValidator validator_;
-  std::ostream &log_;
-  const Clock &clock_;
+  std::ostream& log_;
+  const Clock& clock_;
 
   MessageQueues queues_;
   Script script_;
@@ -105,4 +97,4 @@ private:
   bool stopping_ = false;
 };
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

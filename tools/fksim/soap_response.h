@@ -22,9 +22,9 @@ struct SoapFault {
   // "Sender" (the request is at fault) or "Receiver"; written as the SOAP
   // 1.1 "Client" / "Server" in a 1.1 envelope.
   std::string code = "Sender";
-  std::string reason; // the fault string
+  std::string reason;  // the fault string
   std::string request_id;
-  std::string organization_number; // empty: left out
+  std::string organization_number;  // empty: left out
   std::vector<tanden::ErrorType> errors;
 };
 
@@ -33,7 +33,6 @@ HttpAnswer SoapAnswer(SoapVersion version, std::string_view answerElement);
 
 // Faults go with HTTP status 500, as SOAP stacks commonly send them whatever
 // the fault code.
-HttpAnswer SoapFaultAnswer(SoapVersion version, const SoapFault &fault,
-                           const std::string &typesNamespace);
+HttpAnswer SoapFaultAnswer(SoapVersion version, const SoapFault& fault, const std::string& typesNamespace);
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim

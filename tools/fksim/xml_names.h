@@ -20,4 +20,4 @@ std::string NamespaceOf(pugi::xml_node element);
 // namespace declarations of its ancestors that it does not declare itself.
 std::string StandaloneText(pugi::xml_node element);
 
-} // namespace vardbro::fksim
+}  // namespace vardbro::fksim
