@@ -13,9 +13,8 @@ void TParameter::SetAsFloat(double value) { Assign(ParamType::Float, FieldValue:
 void TParameter::SetAsCurrency(Currency value) { Assign(ParamType::Currency, FieldValue::Money(value)); }
 void TParameter::SetAsDateTime(DateTimeValue value) { Assign(ParamType::DateTime, FieldValue::DateTime(value)); }
 
-ParamType TParameter::EffectiveType() const {
-  if (type_ != ParamType::Unknown) return type_;
-  switch (value_.kind()) {
+ParamType ParamTypeOf(const FieldValue& value) {
+  switch (value.kind()) {
     case FieldValue::Kind::Integer:
       return ParamType::Integer;
     case FieldValue::Kind::Float:
@@ -31,6 +30,10 @@ ParamType TParameter::EffectiveType() const {
       break;
   }
   return ParamType::Text;
+}
+
+ParamType TParameter::EffectiveType() const {
+  return type_ != ParamType::Unknown ? type_ : ParamTypeOf(value_);
 }
 
 FieldValue TParameter::ValueToSend() const {

@@ -44,4 +44,7 @@ class TParameter {
   FieldValue value_;
 };
 
+// The parameter type that carries a value of this kind.
+ParamType ParamTypeOf(const FieldValue& value);
+
 }  // namespace vardbro

@@ -59,24 +59,6 @@ std::string Comparison(const std::string& column, const FieldValue& original, st
 
 }  // namespace
 
-ParamType ParamTypeOf(const FieldValue& value) {
-  switch (value.kind()) {
-    case FieldValue::Kind::Integer:
-      return ParamType::Integer;
-    case FieldValue::Kind::Float:
-      return ParamType::Float;
-    case FieldValue::Kind::Currency:
-      return ParamType::Currency;
-    case FieldValue::Kind::DateTime:
-      return ParamType::DateTime;
-    case FieldValue::Kind::Binary:
-      return ParamType::Binary;
-    case FieldValue::Kind::Null:
-    case FieldValue::Kind::Text:
-      break;
-  }
-  return ParamType::Text;
-}
 
 std::optional<std::string> SingleTableOf(std::string_view select) {
   const std::vector<Token> tokens = Tokens(select);

@@ -33,7 +33,5 @@ RowStatement BuildUpdate(const std::string& table, const std::vector<ResultColum
                          const ResultRow& original, const ResultRow& edited, const std::set<size_t>& changed,
                          const std::vector<size_t>& keyColumns);
 
-// The parameter type that carries a value of this kind.
-ParamType ParamTypeOf(const FieldValue& value);
 
 }  // namespace vardbro
