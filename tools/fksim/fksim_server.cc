@@ -102,7 +102,14 @@ void FksimServer::Start() {
   soapThread_ = std::thread([this] { soap_->listen_after_bind(); });
   controlThread_ = std::thread([this] { control_->listen_after_bind(); });
   // stop() only ends a server whose loop runs.
-  while (!soap_->is_running() || !control_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!soap_->is_running() || !control_->is_running()) {
+    if (std::chrono::steady_clock::now() > limit) {
+      Stop();
+      throw std::runtime_error("the service or the control interface did not start serving");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void FksimServer::Stop() {
