@@ -1,0 +1,415 @@
+#include "fksim/fksim_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sstream>
+
+#include "fksim/answer_rules.h"
+#include "fksim/test_pki.h"
+#include "fksim/tls_test_client.h"
+#include "host/registry/settings.h"
+#include "support/temp_dir.h"
+#include "tanden/model/message_writer.h"
+#include "tanden/port/tanden_port.h"
+#include "tanden/testing/sample_filler.h"
+#include "util/text.h"
+
+namespace vardbro::fksim {
+namespace {
+
+using namespace vardbro::tanden;
+using fksim::testing::BodyOf;
+using fksim::testing::FaultAnswer;
+using tanden::testing::SampleFiller;
+using tanden::testing::SampleMessage;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+const std::string kClinic = "4711";
+const std::string kNoRequest = "00000000-0000-0000-0000-000000000000";
+
+std::string RequestId(int number) {
+  std::string digits = std::to_string(number);
+  return "5e0c8a52-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+}
+
+template <class Request>
+Request NewRequest(int number) {
+  auto request = SampleMessage<Request>(SampleFiller::Extent::RequiredOnly);
+  request.request_id = RequestId(number);
+  if constexpr (requires { request.clinic_id; }) request.clinic_id = Decimal(kClinic);
+  return request;
+}
+
+// The FK.TV.ErrorResponse of a fault document.
+FK_TV_ErrorResponse FaultDetail(const std::string& document) {
+  pugi::xml_document fault;
+  EXPECT_TRUE(fault.load_string(document.c_str()));
+  const pugi::xml_node detail = BodyOf(fault).first_child().child("SOAP-ENV:Detail");
+  return ReadMessageElement<FK_TV_ErrorResponse>(detail);
+}
+
+// The serial as openssl prints it, from the least-significant-first text.
+std::string MostSignificantFirst(const std::string& serial) {
+  std::string text;
+  for (std::size_t i = serial.size(); i >= 2; i -= 2) text += serial.substr(i - 2, 2);
+  return text;
+}
+
+class FksimServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    pkiDir_ = new vardbro::testing::TempDir();
+    pki_ = new TestPki(MakeTestPki(pkiDir_->path() / "pki", "hemligt"));
+  }
+  static void TearDownTestSuite() {
+    delete pki_;
+    delete pkiDir_;
+  }
+
+  void SetUp() override {
+    OpenProcessRegistry(dir_ / "vardbro.reg");
+    ServerSettings settings;
+    settings.port = 0;
+    settings.control_port = 0;
+    settings.certificate = pki_->server_certificate;
+    settings.private_key = pki_->server_key;
+    settings.client_ca = pki_->ca_certificate;
+    server_ = std::make_unique<FksimServer>(simulator_, settings);
+    server_->Start();
+    soapClient_ = std::make_unique<fksim::testing::SimulatorSoapClient>(*pki_, server_->SoapPort());
+    port_ = OpenTandenPort(*soapClient_);
+  }
+
+  httplib::Result Post(const std::string& body, const std::string& contentType) {
+    return fksim::testing::ClinicClient(*pki_, server_->SoapPort())->Post("/ws", body, contentType);
+  }
+
+  httplib::Result Control(const std::string& path, const std::string& body = "") {
+    httplib::Client control("127.0.0.1", server_->ControlPort());
+    return control.Post(path.c_str(), body, "application/xml");
+  }
+
+  pugi::xml_document Received() {
+    httplib::Client control("127.0.0.1", server_->ControlPort());
+    const httplib::Result result = control.Get("/control/received");
+    pugi::xml_document document;
+    EXPECT_TRUE(result && document.load_string(result->body.c_str()));
+    return document;
+  }
+
+  FK_TV_GetMessageResponse GetMessage(int number, const std::string& clinic = kClinic) {
+    auto request = NewRequest<FK_TV_GetMessageRequest>(number);
+    request.clinic_id = Decimal(clinic);
+    return port_->FK_TV_GetMessage(request);
+  }
+
+  static vardbro::testing::TempDir* pkiDir_;
+  static TestPki* pki_;
+  vardbro::testing::TempDir dir_;
+  std::ostringstream log_;
+  Simulator simulator_{TandenHosts{}, log_};
+  std::unique_ptr<FksimServer> server_;
+  std::unique_ptr<fksim::testing::SimulatorSoapClient> soapClient_;
+  std::unique_ptr<TandenPortType> port_;
+};
+
+vardbro::testing::TempDir* FksimServerTest::pkiDir_ = nullptr;
+TestPki* FksimServerTest::pki_ = nullptr;
+
+TEST_F(FksimServerTest, OnlyClientsWithACertificateOfTheClientCaGetIn) {
+  httplib::SSLClient anonymous("localhost", server_->SoapPort());
+  anonymous.set_ca_cert_path(pki_->ca_certificate.c_str());
+  anonymous.enable_server_certificate_verification(true);
+  EXPECT_FALSE(anonymous.Post("/ws", "<x/>", "application/soap+xml; charset=utf-8"));
+
+  const TestPki stranger = MakeTestPki(dir_ / "other", "x");
+  httplib::SSLClient foreign(
+      "localhost", server_->SoapPort(), stranger.client_certificate.string(), stranger.client_key.string());
+  foreign.set_ca_cert_path(pki_->ca_certificate.c_str());
+  foreign.enable_server_certificate_verification(true);
+  EXPECT_FALSE(foreign.Post("/ws", "<x/>", "application/soap+xml; charset=utf-8"));
+
+  EXPECT_EQ(port_->FK_TV_TestConnectivity(NewRequest<FK_TV_TestConnectivityRequest>(1)).request_id, RequestId(1));
+}
+
+TEST_F(FksimServerTest, EveryOperationAnswersAndGetMessageDrainsTheClinicsQueue) {
+  int number = 0;
+  std::vector<std::string> queued;
+  std::vector<std::string> operations;
+  const auto call = [&](auto operation, auto request, bool queues) {
+    request.request_id = RequestId(++number);
+    const auto answer = ((*port_).*operation)(request);
+    EXPECT_EQ(answer.request_id, request.request_id) << number;
+    if (queues) queued.push_back(request.request_id);
+  };
+  auto patient = NewRequest<FK_TV_CheckPatientRequest_v3>(0);
+  patient.social_security_number = "195005051234";
+  auto attachment = NewRequest<FK_TV_SendAttachmentRequest_v2>(0);
+  attachment.end_flag = true;
+
+  call(&TandenPortType::FK_TV_RegisterPatient, NewRequest<FK_TV_RegisterPatientRequest>(0), false);
+  call(&TandenPortType::FK_TV_TestConnectivity, NewRequest<FK_TV_TestConnectivityRequest>(0), false);
+  call(&TandenPortType::FK_TV_TestRoundTrip, NewRequest<FK_TV_TestRoundTripRequest>(0), true);
+  call(&TandenPortType::FK_TV_SendAttachment_v2, attachment, true);
+  call(&TandenPortType::FK_TV_CheckPatient_v3, FK_TV_CheckPatientRequest_v3{patient}, false);
+  call(&TandenPortType::FK_TV_PreAssessmentClaim_v3, NewRequest<FK_TV_PreAssessmentClaimRequest_v3>(0), true);
+  call(&TandenPortType::FK_TV_PreAssessmentSTB_v3, NewRequest<FK_TV_PreAssessmentSTBRequest_v3>(0), true);
+  call(&TandenPortType::FK_TV_StatisticalVisit_v3, NewRequest<FK_TV_StatisticalVisitRequest_v3>(0), false);
+  call(&TandenPortType::FK_TV_SubmitClaim_v3, NewRequest<FK_TV_SubmitClaimRequest_v3>(0), true);
+  call(&TandenPortType::FK_TV_SubscriptionDentalCare_v3,
+       NewRequest<FK_TV_SubscriptionDentalCareNotification_v3>(0),
+       true);
+  call(&TandenPortType::FK_TV_ValidateClaim_v3, NewRequest<FK_TV_ValidateClaimRequest_v3>(0), false);
+  call(&TandenPortType::FK_TV_ReverseClaim_v2, NewRequest<FK_TV_ReverseClaimRequest_v2>(0), true);
+  call(&TandenPortType::FK_TV_SubscriptionDentalCare_v4,
+       NewRequest<FK_TV_SubscriptionDentalCareNotification_v4>(0),
+       true);
+  call(&TandenPortType::FK_TV_SubmitClaim_v4, NewRequest<FK_TV_SubmitClaimRequest_v4>(0), true);
+  call(&TandenPortType::FK_TV_PreAssessmentClaim_v4, NewRequest<FK_TV_PreAssessmentClaimRequest_v4>(0), true);
+  call(&TandenPortType::FK_TV_ValidateClaim_v4, NewRequest<FK_TV_ValidateClaimRequest_v4>(0), false);
+  call(&TandenPortType::FK_TV_CheckPatient_v4, FK_TV_CheckPatientRequest_v4{patient}, false);
+  call(&TandenPortType::FK_TV_CheckPatient_v5, FK_TV_CheckPatientRequest_v5{patient}, false);
+
+  EXPECT_TRUE(GetMessage(100, "1").QueueEmptyResponse) << "another clinic's queue is empty";
+  std::vector<std::string> delivered;
+  for (int fetch = 0; fetch < 20; ++fetch) {
+    const FK_TV_GetMessageResponse answer = GetMessage(200 + fetch);
+    EXPECT_EQ(answer.request_id, RequestId(200 + fetch));
+    if (answer.QueueEmptyResponse) {
+      EXPECT_EQ(answer.QueueEmptyResponse->request_id, kNoRequest);
+      break;
+    }
+    delivered.push_back(fksim::QueuedRequestId(answer));
+  }
+  EXPECT_THAT(delivered, ElementsAreArray(queued));
+
+  const pugi::xml_document received = Received();
+  for (const pugi::xml_node request : received.child("received").children("request")) {
+    operations.push_back(request.attribute("operation").value());
+    EXPECT_EQ(request.attribute("client-serial").value(), MostSignificantFirst(pki_->client_serial));
+    EXPECT_THAT(request.attribute("client-subject").value(), HasSubstr("Testkliniken AB"));
+    EXPECT_THAT(request.attribute("outcome").value(), ::testing::Not(HasSubstr("fault")));
+  }
+  std::vector<std::string> expected;
+  for (const TandenOperation& operation : kTandenOperations) {
+    if (operation.name != "FK_TV_GetMessage") expected.emplace_back(operation.external_name);
+  }
+  operations.resize(std::min(operations.size(), expected.size()));
+  EXPECT_THAT(operations, ElementsAreArray(expected));
+}
+
+TEST_F(FksimServerTest, EnqueuedAnswersComeFirstInFirstOutAndByRequest) {
+  const std::string slot =
+      R"(<PaymentSpecificationResponse.v2 request-id="{request-id}"><clinic-id>4711</clinic-id>)"
+      R"(<payment-id>P1</payment-id><total-amount>100.00</total-amount>)"
+      R"(<issue-date>2025-01-31</issue-date><reimbursed-claim><claim-id>7</claim-id>)"
+      R"(<claim-amount>100.00</claim-amount></reimbursed-claim></PaymentSpecificationResponse.v2>)";
+  ASSERT_EQ(Control("/control/enqueue?clinic=" + kClinic, slot)->status, 200);
+  auto submit = NewRequest<FK_TV_SubmitClaimRequest_v3>(1);
+  port_->FK_TV_SubmitClaim_v3(submit);
+
+  auto byRequest = NewRequest<FK_TV_GetMessageRequest>(2);
+  byRequest.message_request_id = RequestId(1);
+  const auto answerToSubmission = port_->FK_TV_GetMessage(byRequest);
+  ASSERT_TRUE(answerToSubmission.SubmitClaimResponse_v3);
+  EXPECT_EQ(answerToSubmission.SubmitClaimResponse_v3->request_id, RequestId(1));
+
+  const auto payment = GetMessage(3);
+  ASSERT_TRUE(payment.PaymentSpecificationResponse_v2);
+  EXPECT_EQ(payment.PaymentSpecificationResponse_v2->payment_id, "P1");
+  EXPECT_TRUE(GetMessage(4).QueueEmptyResponse);
+
+  const httplib::Result refused = Control("/control/enqueue?clinic=" + kClinic, "<PaymentSpecificationResponse.v2/>");
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_THAT(refused->body, HasSubstr("request-id"));
+}
+
+TEST_F(FksimServerTest, AScriptedFaultComesBackAsAnErrorResponse) {
+  ASSERT_EQ(Control("/control/"
+                    "fault?operation=FK.TV.SubmitClaim.v3&code=1234&text="
+                    "Felaktigt%20personnummer"
+                    "&details=rad%202&reason=Avvisad")
+                ->status,
+            200);
+  const auto request = NewRequest<FK_TV_SubmitClaimRequest_v3>(1);
+  try {
+    port_->FK_TV_SubmitClaim_v3(request);
+    ADD_FAILURE() << "no fault";
+  } catch (const FaultAnswer& fault) {
+    EXPECT_THAT(fault.text, HasSubstr("<SOAP-ENV:Text xml:lang=\"sv\">Avvisad</SOAP-ENV:Text>"));
+    const FK_TV_ErrorResponse detail = FaultDetail(fault.text);
+    EXPECT_EQ(detail.request_id, request.request_id);
+    ASSERT_EQ(detail.error.size(), 1u);
+    EXPECT_EQ(detail.error[0].error_code, "1234");
+    EXPECT_EQ(detail.error[0].error_text, "Felaktigt personnummer");
+    EXPECT_EQ(detail.error[0].error_details, "rad 2");
+  }
+  EXPECT_EQ(port_->FK_TV_SubmitClaim_v3(request).request_id, request.request_id) << "the fault served once";
+  EXPECT_EQ(Control("/control/fault?operation=FK.TV.Nothing&code=1")->status, 400);
+  EXPECT_EQ(Control("/control/fault?operation=FK.TV.GetMessage")->status, 400) << "no error code";
+}
+
+TEST_F(FksimServerTest, AScriptedAnswerReplacesTheRulesAnswerOrTheQueuedOne) {
+  ASSERT_EQ(Control("/control/answer?operation=FK.TV.ValidateClaim.v4",
+                    R"(<FK.TV.ValidateClaimResponse.v4 request-id="{request-id}"><pre-assessment-flag>true)"
+                    R"(</pre-assessment-flag><claim-status>D</claim-status></FK.TV.ValidateClaimResponse.v4>)")
+                ->status,
+            200);
+  ASSERT_EQ(Control("/control/answer?operation=FK.TV.SubmitClaim.v4",
+                    R"(<SubmitClaimResponse.v4 request-id="{request-id}"><claim-status>M</claim-status>)"
+                    R"(</SubmitClaimResponse.v4>)")
+                ->status,
+            200);
+  const auto validation = port_->FK_TV_ValidateClaim_v4(NewRequest<FK_TV_ValidateClaimRequest_v4>(1));
+  EXPECT_EQ(validation.request_id, RequestId(1));
+  EXPECT_EQ(validation.claim_status, ValidateClaimStatusType::D);
+  EXPECT_TRUE(validation.pre_assessment_flag);
+
+  port_->FK_TV_SubmitClaim_v4(NewRequest<FK_TV_SubmitClaimRequest_v4>(2));
+  const auto queued = GetMessage(3);
+  ASSERT_TRUE(queued.SubmitClaimResponse_v4);
+  EXPECT_EQ(queued.SubmitClaimResponse_v4->request_id, RequestId(2));
+  EXPECT_EQ(queued.SubmitClaimResponse_v4->claim_status, ClaimStatusType::M);
+  EXPECT_TRUE(GetMessage(4).QueueEmptyResponse);
+
+  const httplib::Result refused =
+      Control("/control/answer?operation=FK.TV.ValidateClaim.v4", "<FK.TV.ValidateClaimResponse.v4/>");
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_THAT(refused->body, HasSubstr("not a valid answer element"));
+}
+
+TEST_F(FksimServerTest, InvalidRequestsGetAFault) {
+  const std::string ns = simulator_.TypesNamespace();
+  const std::string action = "https://tanden.forsakringskassan.se/ws/TestConnectivity";
+  const std::string element =
+      "<FK.TV.TestConnectivityRequest xmlns=\"" + ns + "\" request-id=\"r1\" vendor-name=\"v\" user-id=\"u\"/>";
+  const auto envelope = [](const std::string& content, std::string_view soapNamespace = kSoap12Namespace) {
+    return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + std::string(soapNamespace) +
+           "\"><SOAP-ENV:Body>" + content + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  };
+  ASSERT_EQ(Post(envelope(element), fksim::testing::SoapContentType(action))->status, 200);
+
+  const struct {
+    std::string body;
+    std::string contentType;
+    const char* problem;
+  } cases[] = {
+      {envelope(element), fksim::testing::SoapContentType(action + "x"), "is not that of FK.TV.TestConnectivity"},
+      {envelope(element), "application/soap+xml; charset=utf-8", "carries no action"},
+      {envelope(element), "text/xml; charset=utf-8", "neither application/soap+xml"},
+      {envelope(element), "application/soap+xml; charset=iso-8859-1;action=\"" + action + "\"", "not utf-8"},
+      {ReplaceAll(envelope(element), "</SOAP-ENV:Body>", ""),
+       fksim::testing::SoapContentType(action),
+       "not well-formed"},
+      {envelope(element, kSoap11Namespace), fksim::testing::SoapContentType(action), "not that of SOAP 1.2"},
+      {envelope(ReplaceAll(element, " user-id=\"u\"", "")), fksim::testing::SoapContentType(action), "schema"},
+      {envelope(ReplaceAll(element, ns, "urn:other")), fksim::testing::SoapContentType(action), "namespace"},
+      {envelope(ReplaceAll(element, "TestConnectivityRequest", "Nothing")),
+       fksim::testing::SoapContentType(action),
+       "no operation"},
+      {envelope(element + element), fksim::testing::SoapContentType(action), "holds 2 elements"},
+  };
+  for (const auto& c : cases) {
+    const httplib::Result result = Post(c.body, c.contentType);
+    ASSERT_TRUE(result) << c.problem;
+    EXPECT_EQ(result->status, 500) << c.problem;
+    const FK_TV_ErrorResponse detail = FaultDetail(result->body);
+    ASSERT_EQ(detail.error.size(), 1u) << result->body;
+    EXPECT_EQ(detail.error[0].error_code, "400");
+    EXPECT_THAT(detail.error[0].error_text + detail.error[0].error_details.value_or(""), HasSubstr(c.problem))
+        << result->body;
+  }
+  const pugi::xml_document received = Received();
+  EXPECT_THAT(received.child("received").last_child().attribute("outcome").value(), HasSubstr("fault: "));
+}
+
+// The attachment form as the clinic sends it: the envelope in a root part
+// that refers to the file's part by Content-ID.
+struct AttachmentMessage {
+  std::string contentType;
+  std::string body;
+};
+
+AttachmentMessage Attachment(const std::string& ns, const std::string& bytes, const std::string& reference) {
+  const std::string boundary = "uuid:6a803542-bf7d-41ff-b8a6-65f80185ab60+id=1";
+  const std::string root = "http://tempuri.org/0";
+  AttachmentMessage message;
+  message.contentType = "multipart/related; type=\"application/xop+xml\"; start=\"<" + root +
+                        ">\"; start-info=\"text/xml\"; boundary=\"" + boundary + "\"";
+  message.body = "--" + boundary +
+                 "\r\nContent-Type: application/xop+xml; charset=UTF-8; "
+                 "type=\"text/xml\"\r\n" +
+                 "Content-Transfer-Encoding: 8bit\r\nContent-ID: <" + root + ">\r\n\r\n" +
+                 "<soapenv:Envelope "
+                 "xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"\r\n" +
+                 " xmlns:tan=\"" + ns + "\"\r\n xmlns:xm=\"http://www.w3.org/2005/05/xmlmime\">" +
+                 "<soapenv:Header/><soapenv:Body><tan:FK.TV.SendAttachmentRequest.v2 "
+                 "request-id=\"a1\" " +
+                 "vendor-name=\"v\" "
+                 "user-id=\"u\"><tan:external-id>E1</tan:external-id><tan:clinic-id>4711" +
+                 "</tan:clinic-id><tan:transaction-id>77</"
+                 "tan:transaction-id><tan:end-flag>true</tan:end-flag>" +
+                 "<tan:filename>rtg.jpg</tan:filename><tan:content "
+                 "xm:contentType=\"application/octet-stream\">" +
+                 "<inc:Include href=\"cid:" + reference +
+                 "\" xmlns:inc=\"http://www.w3.org/2004/08/xop/include\"/></tan:content>" +
+                 "</tan:FK.TV.SendAttachmentRequest.v2></soapenv:Body></"
+                 "soapenv:Envelope>\r\n" +
+                 "--" + boundary + "\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: binary\r\n" +
+                 "Content-ID: <1234567890>\r\n\r\n" + bytes + "\r\n--" + boundary + "--";
+  return message;
+}
+
+TEST_F(FksimServerTest, TheAttachmentFormIsUnpackedAndChecked) {
+  constexpr char kFile[] = "\x00\xff\xd8\r\n--uuid:6a80 not the boundary\r\n\r\nslut";
+  const std::string bytes(kFile, sizeof kFile - 1);
+  const AttachmentMessage message = Attachment(simulator_.TypesNamespace(), bytes, "1234567890");
+  const httplib::Result result = Post(message.body, message.contentType);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200) << result->body;
+  EXPECT_THAT(result->body, HasSubstr("FK.TV.ReceiptResponse"));
+  EXPECT_THAT(result->get_header_value("Content-Type"), HasSubstr("text/xml"));
+
+  const pugi::xml_document received = Received();
+  const pugi::xml_node request = received.child("received").child("request");
+  EXPECT_STREQ(request.attribute("attachment-form").value(), "true");
+  EXPECT_EQ(request.attribute("attachment-bytes").as_ullong(), bytes.size());
+  const auto read = ReadMessageText<FK_TV_SendAttachmentRequest_v2>(request.child("message").text().get());
+  EXPECT_EQ(read.content.Text.data, bytes);
+  EXPECT_EQ(read.content.contentType, "application/octet-stream");
+  EXPECT_TRUE(GetMessage(1).SendAttachmentResponse_v2);
+
+  const AttachmentMessage dangling = Attachment(simulator_.TypesNamespace(), bytes, "999");
+  const httplib::Result refused = Post(dangling.body, dangling.contentType);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 500);
+  EXPECT_THAT(FaultDetail(refused->body).error.at(0).error_text, HasSubstr("<999>"));
+  const AttachmentMessage truncated{message.contentType, message.body.substr(0, message.body.size() - 2)};
+  EXPECT_THAT(Post(truncated.body, truncated.contentType)->body, HasSubstr("does not end with"));
+}
+
+TEST_F(FksimServerTest, AScriptedDelayHoldsTheAnswerBackUntilTheServerStops) {
+  ASSERT_EQ(Control("/control/delay?operation=FK.TV.GetMessage&seconds=600")->status, 200);
+  EXPECT_EQ(Control("/control/delay?seconds=-1")->status, 400);
+  auto client = fksim::testing::ClinicClient(*pki_, server_->SoapPort());
+  client->set_read_timeout(1, 0);
+  pugi::xml_document request;
+  pugi::xml_node body = request.append_child("Body");
+  WriteMessageElement(body, NewRequest<FK_TV_GetMessageRequest>(1), simulator_.TypesNamespace());
+  std::ostringstream element;
+  body.first_child().print(element, "", pugi::format_raw);
+  const std::string envelope = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + std::string(kSoap12Namespace) +
+                               "\"><SOAP-ENV:Body>" + element.str() + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  const httplib::Result waited = client->Post(
+      "/ws", envelope, fksim::testing::SoapContentType("https://tanden.forsakringskassan.se/ws/GetMessage"));
+  EXPECT_FALSE(waited) << "answered despite the delay";
+
+  auto stopped = std::async(std::launch::async, [this] { server_->Stop(); });
+  EXPECT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the delay kept the server";
+}
+
+}  // namespace
+}  // namespace vardbro::fksim

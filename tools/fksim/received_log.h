@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vardbro::fksim {
+
+// One request as the simulator received and answered it.
+struct ReceivedRequest {
+  std::string time;       // HH:MM:SS
+  std::string operation;  // the external name ("FK.TV.GetMessage"); empty when
+                          // not recognised
+  std::string request_id;
+  std::string organization_number;
+  std::string clinic_id;
+  std::string client_subject;  // of the client certificate
+  std::string client_serial;   // hexadecimal, most significant byte first, as
+                               // openssl prints it
+  bool attachment_form = false;
+  std::size_t attachment_bytes = 0;
+  std::string outcome;  // "answered …", "queued …", "fault: …"
+  // The request element (attachments put back as base64), or the raw body
+  // when it could not be read.
+  std::string message;
+};
+
+// Every request since the start or the last reset. Safe to use from several
+// threads.
+class ReceivedLog {
+ public:
+  void Add(ReceivedRequest request);
+  void Clear();
+
+  // <received><request number="1" time=… operation=… request-id=…
+  // organization-number=… clinic-id=… client-subject=… client-serial=…
+  // attachment-form=… attachment-bytes=… outcome=…><message>the request
+  // element as text</message></request>…</received>
+  std::string Document() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<ReceivedRequest> requests_;
+};
+
+}  // namespace vardbro::fksim

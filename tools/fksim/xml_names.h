@@ -1,0 +1,23 @@
+#pragma once
+
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+// Namespaces over pugixml, which keeps names as written ("tan:content").
+namespace vardbro::fksim {
+
+std::string_view PrefixOf(std::string_view qualifiedName);
+std::string_view LocalNameOf(std::string_view qualifiedName);
+
+// The namespace a prefix ("" for the default namespace) stands for at
+// `node`, from the nearest declaration; empty when it is not declared.
+std::string NamespaceOfPrefix(pugi::xml_node node, std::string_view prefix);
+// The namespace of the element's own name.
+std::string NamespaceOf(pugi::xml_node element);
+
+// The element as a document of its own (UTF-8, no declaration), carrying the
+// namespace declarations of its ancestors that it does not declare itself.
+std::string StandaloneText(pugi::xml_node element);
+
+}  // namespace vardbro::fksim
