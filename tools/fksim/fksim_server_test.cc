@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "fksim/answer_rules.h"
+#include "fksim/every_operation.h"
 #include "fksim/test_pki.h"
 #include "fksim/tls_test_client.h"
 #include "host/registry/settings.h"
 #include "support/temp_dir.h"
 #include "tanden/model/message_writer.h"
 #include "tanden/port/tanden_port.h"
-#include "tanden/testing/sample_filler.h"
 #include "util/text.h"
 
 namespace vardbro::fksim {
@@ -22,8 +22,6 @@ namespace {
 using namespace vardbro::tanden;
 using fksim::testing::BodyOf;
 using fksim::testing::FaultAnswer;
-using tanden::testing::SampleFiller;
-using tanden::testing::SampleMessage;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
@@ -37,10 +35,7 @@ std::string RequestId(int number) {
 
 template <class Request>
 Request NewRequest(int number) {
-  auto request = SampleMessage<Request>(SampleFiller::Extent::RequiredOnly);
-  request.request_id = RequestId(number);
-  if constexpr (requires { request.clinic_id; }) request.clinic_id = Decimal(kClinic);
-  return request;
+  return fksim::testing::ClinicRequest<Request>(RequestId(number), kClinic);
 }
 
 // The FK.TV.ErrorResponse of a fault document.
@@ -138,40 +133,11 @@ TEST_F(FksimServerTest, OnlyClientsWithACertificateOfTheClientCaGetIn) {
 TEST_F(FksimServerTest, EveryOperationAnswersAndGetMessageDrainsTheClinicsQueue) {
   int number = 0;
   std::vector<std::string> queued;
-  std::vector<std::string> operations;
-  const auto call = [&](auto operation, auto request, bool queues) {
-    request.request_id = RequestId(++number);
-    const auto answer = ((*port_).*operation)(request);
-    EXPECT_EQ(answer.request_id, request.request_id) << number;
-    if (queues) queued.push_back(request.request_id);
-  };
-  auto patient = NewRequest<FK_TV_CheckPatientRequest_v3>(0);
-  patient.social_security_number = "195005051234";
-  auto attachment = NewRequest<FK_TV_SendAttachmentRequest_v2>(0);
-  attachment.end_flag = true;
-
-  call(&TandenPortType::FK_TV_RegisterPatient, NewRequest<FK_TV_RegisterPatientRequest>(0), false);
-  call(&TandenPortType::FK_TV_TestConnectivity, NewRequest<FK_TV_TestConnectivityRequest>(0), false);
-  call(&TandenPortType::FK_TV_TestRoundTrip, NewRequest<FK_TV_TestRoundTripRequest>(0), true);
-  call(&TandenPortType::FK_TV_SendAttachment_v2, attachment, true);
-  call(&TandenPortType::FK_TV_CheckPatient_v3, FK_TV_CheckPatientRequest_v3{patient}, false);
-  call(&TandenPortType::FK_TV_PreAssessmentClaim_v3, NewRequest<FK_TV_PreAssessmentClaimRequest_v3>(0), true);
-  call(&TandenPortType::FK_TV_PreAssessmentSTB_v3, NewRequest<FK_TV_PreAssessmentSTBRequest_v3>(0), true);
-  call(&TandenPortType::FK_TV_StatisticalVisit_v3, NewRequest<FK_TV_StatisticalVisitRequest_v3>(0), false);
-  call(&TandenPortType::FK_TV_SubmitClaim_v3, NewRequest<FK_TV_SubmitClaimRequest_v3>(0), true);
-  call(&TandenPortType::FK_TV_SubscriptionDentalCare_v3,
-       NewRequest<FK_TV_SubscriptionDentalCareNotification_v3>(0),
-       true);
-  call(&TandenPortType::FK_TV_ValidateClaim_v3, NewRequest<FK_TV_ValidateClaimRequest_v3>(0), false);
-  call(&TandenPortType::FK_TV_ReverseClaim_v2, NewRequest<FK_TV_ReverseClaimRequest_v2>(0), true);
-  call(&TandenPortType::FK_TV_SubscriptionDentalCare_v4,
-       NewRequest<FK_TV_SubscriptionDentalCareNotification_v4>(0),
-       true);
-  call(&TandenPortType::FK_TV_SubmitClaim_v4, NewRequest<FK_TV_SubmitClaimRequest_v4>(0), true);
-  call(&TandenPortType::FK_TV_PreAssessmentClaim_v4, NewRequest<FK_TV_PreAssessmentClaimRequest_v4>(0), true);
-  call(&TandenPortType::FK_TV_ValidateClaim_v4, NewRequest<FK_TV_ValidateClaimRequest_v4>(0), false);
-  call(&TandenPortType::FK_TV_CheckPatient_v4, FK_TV_CheckPatientRequest_v4{patient}, false);
-  call(&TandenPortType::FK_TV_CheckPatient_v5, FK_TV_CheckPatientRequest_v5{patient}, false);
+  for (const fksim::testing::OperationCall& call :
+       fksim::testing::CallEveryOperation(*port_, kClinic, [&] { return RequestId(++number); })) {
+    EXPECT_EQ(call.answerRequestId, call.requestId);
+    if (call.queuesAnswer) queued.push_back(call.requestId);
+  }
 
   EXPECT_TRUE(GetMessage(100, "1").QueueEmptyResponse) << "another clinic's queue is empty";
   std::vector<std::string> delivered;
@@ -187,16 +153,14 @@ TEST_F(FksimServerTest, EveryOperationAnswersAndGetMessageDrainsTheClinicsQueue)
   EXPECT_THAT(delivered, ElementsAreArray(queued));
 
   const pugi::xml_document received = Received();
+  std::vector<std::string> operations;
   for (const pugi::xml_node request : received.child("received").children("request")) {
     operations.push_back(request.attribute("operation").value());
     EXPECT_EQ(request.attribute("client-serial").value(), MostSignificantFirst(pki_->client_serial));
     EXPECT_THAT(request.attribute("client-subject").value(), HasSubstr("Testkliniken AB"));
     EXPECT_THAT(request.attribute("outcome").value(), ::testing::Not(HasSubstr("fault")));
   }
-  std::vector<std::string> expected;
-  for (const TandenOperation& operation : kTandenOperations) {
-    if (operation.name != "FK_TV_GetMessage") expected.emplace_back(operation.external_name);
-  }
+  const std::vector<std::string> expected = fksim::testing::EveryOperationSent();
   operations.resize(std::min(operations.size(), expected.size()));
   EXPECT_THAT(operations, ElementsAreArray(expected));
 }
