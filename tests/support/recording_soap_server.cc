@@ -46,7 +46,8 @@ void RecordingSoapServer::Handle(const httplib::Request& request, httplib::Respo
   {
     std::lock_guard lock(mutex_);
     received_.push_back(Request{request.get_header_value("Content-Type"), request.has_header("SOAPAction"),
-                                request.body, PeerCommonName(request.ssl)});
+                                request.body, PeerCommonName(request.ssl),
+                                request.ssl != nullptr && SSL_session_reused(request.ssl) == 1});
     answer = answer_;
   }
   arrived_.notify_all();

@@ -25,6 +25,7 @@ class RecordingSoapServer {
     bool hasSoapActionHeader = false;
     std::string body;
     std::string clientCommonName;  // of the certificate the client presented
+    bool resumedSession = false;   // the TLS session of an earlier connection
   };
   using Answer = std::function<void(const httplib::Request&, httplib::Response&)>;
 

@@ -44,7 +44,9 @@ bool SetUp(SSL_CTX& context, const TlsServerIdentity& identity) {
     return false;
   }
   SSL_CTX_set_verify(&context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-  return true;
+  // Without a session context OpenSSL refuses to resume a verified client's session.
+  static constexpr unsigned char kSessionContext[] = "vardbro-test";
+  return SSL_CTX_set_session_id_context(&context, kSessionContext, sizeof kSessionContext - 1) == 1;
 }
 
 }  // namespace

@@ -24,6 +24,16 @@ std::string OpenSslErrors() {
   return text;
 }
 
+// Clients may resume their sessions, as FK's service lets them: OpenSSL
+// refuses to resume a session of a verified client unless the server names
+// the context the session belongs to.
+bool AllowSessionResumption(SSL_CTX& context, std::string& problem) {
+  static constexpr unsigned char kContext[] = "vardbro-fksim";
+  if (SSL_CTX_set_session_id_context(&context, kContext, sizeof kContext - 1) == 1) return true;
+  problem = "the TLS session context cannot be set: " + OpenSslErrors();
+  return false;
+}
+
 // Sets up TLS; on failure leaves the reason in `problem`.
 bool SetUpTls(SSL_CTX& context, const ServerSettings& settings, std::string& problem) {
   const auto fail = [&](const std::string& what) {
@@ -45,7 +55,7 @@ bool SetUpTls(SSL_CTX& context, const ServerSettings& settings, std::string& pro
   }
   SSL_CTX_set_client_CA_list(&context, caNames);
   SSL_CTX_set_verify(&context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-  return true;
+  return AllowSessionResumption(context, problem);
 }
 
 ClientIdentity IdentityOf(const httplib::Request& request) {

@@ -144,6 +144,7 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
   Set(handle, CURLOPT_XFERINFODATA, &transfer);
   Set(handle, CURLOPT_SSL_CTX_FUNCTION, SetUpTls);
   Set(handle, CURLOPT_SSL_CTX_DATA, &transfer);
+  if (request.tlsSessions != nullptr) Set(handle, CURLOPT_SHARE, request.tlsSessions);
   Set(handle, CURLOPT_SSL_VERIFYPEER, request.verifyServer ? 1L : 0L);
   Set(handle, CURLOPT_SSL_VERIFYHOST, request.verifyServer ? 2L : 0L);
   Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.transferTimeout.count()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,9 @@ struct HttpsPostRequest {
   // server asks for one, when `onCertificateDemand` may still supply it.
   std::shared_ptr<const ClientCertificate> clientCertificate;
   std::function<std::shared_ptr<const ClientCertificate>()> onCertificateDemand;
+  // TLS sessions of earlier exchanges to resume, and to which this one adds
+  // its own; null: a full handshake, and the session is forgotten.
+  CURLSH* tlsSessions = nullptr;
 
   // Checking of the server's certificate and host name against the system's
   // authorities plus those of `serverAuthorityFile` (PEM, when not empty).

@@ -112,6 +112,11 @@ void THTTPRIO::BeforePost(Call& call) {
     dm_.certificateenddate = DateTimeValue{};
     if (Sendable(certificate.get())) {
       call.post.clientCertificate = certificate;
+      // Only with a certificate chosen here: a session made with one that the
+      // server's demand brought in is not known to be this module's.
+      if (transport_.settings().resumeTlsSessions) {
+        call.post.tlsSessions = transport_.tlsSessions.SessionsOf(*certificate);
+      }
       if (dm_.checkcerticiateisalmostatend) RunExpiryReminder(dm_, *certificate, transport_.reminderLock);
     }
 

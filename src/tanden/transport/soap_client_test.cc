@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 
@@ -217,6 +218,60 @@ TEST_F(SoapClientTest, CertificateFoundOnceIsTakenFromTheCacheByItsSerialText) {
   // The cache knows the serial only as it was written.
   auto otherCase = Module("0102A0");
   EXPECT_THROW(THTTPRIO(*otherCase, *transport_).Execute(kAction, kGetMessage), SoapTransportError);
+}
+
+TEST_F(SoapClientTest, TlsSessionIsResumedOnlyWithTheCertificateItWasMadeWith) {
+  InstallInStore("CA", "annan.pem", Issue("Klinik annan", "\x44").Pem());
+  const auto exchange = [&](TandenTransport& transport, const std::string& serial) {
+    auto module = Module(serial);
+    THTTPRIO(*module, transport).Execute(kAction, kGetMessage);
+    return server_.Received().back();
+  };
+  EXPECT_FALSE(exchange(*transport_, "0102a0").resumedSession);
+  const RecordingSoapServer::Request again = exchange(*transport_, "0102a0");
+  EXPECT_TRUE(again.resumedSession);
+  EXPECT_EQ(again.clientCommonName, "Klinik MY");
+
+  const RecordingSoapServer::Request other = exchange(*transport_, "44");
+  EXPECT_FALSE(other.resumedSession) << "another clinic's session is never resumed";
+  EXPECT_EQ(other.clientCommonName, "Klinik annan");
+  EXPECT_TRUE(exchange(*transport_, "44").resumedSession);
+
+  TransportSettings settings = Settings();
+  settings.resumeTlsSessions = false;
+  const auto fullHandshakes = Transport(settings);
+  EXPECT_FALSE(exchange(*fullHandshakes, "0102a0").resumedSession);
+  EXPECT_FALSE(exchange(*fullHandshakes, "0102a0").resumedSession);
+}
+
+TEST_F(SoapClientTest, ConcurrentExchangesShareTheSessionsOfTheirCertificate) {
+  constexpr int kThreads = 6;
+  constexpr int kExchanges = 4;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&] {
+      for (int exchange = 0; exchange < kExchanges; ++exchange) {
+        try {
+          auto module = Module();
+          THTTPRIO(*module, *transport_).Execute(kAction, kGetMessage);
+        } catch (const std::exception&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ(failures, 0);
+  const std::vector<RecordingSoapServer::Request> received = server_.Received();
+  ASSERT_EQ(received.size(), static_cast<size_t>(kThreads * kExchanges));
+  int resumed = 0;
+  for (const RecordingSoapServer::Request& request : received) {
+    EXPECT_EQ(request.clientCommonName, "Klinik MY");
+    resumed += request.resumedSession ? 1 : 0;
+  }
+  EXPECT_GT(resumed, 0);
 }
 
 TEST_F(SoapClientTest, StoresAreSearchedInTheirOrder) {

@@ -6,6 +6,7 @@
 #include "host/logging/event_reporting.h"
 #include "tanden/transport/certificate_cache.h"
 #include "tanden/transport/clinic_certificate.h"
+#include "tanden/transport/tls_session_cache.h"
 #include "tanden/transport/transport_settings.h"
 
 namespace vardbro {
@@ -31,6 +32,8 @@ class TandenTransport {
   std::string TandenEndpoint() const;
 
   CertificateCache fkcerts;
+  // Sessions resumed by the next exchange with the same client certificate.
+  TlsSessionCache tlsSessions;
   // Held while the expiry reminder reads and writes \CertifikatLogg.
   std::mutex reminderLock;
 

@@ -36,6 +36,10 @@ struct TransportSettings {
   // How long an exchange may take before it is abandoned. Not a registry
   // value; tests make it short.
   std::chrono::milliseconds responseTimeout{60000};
+  // Whether a new connection resumes the TLS session of an earlier exchange
+  // with the same client certificate instead of a full handshake. Not a
+  // registry value; the benchmark compares both.
+  bool resumeTlsSessions = true;
 };
 
 // The settings of the registry; an absent or blank value keeps its default.
