@@ -1,16 +1,39 @@
 #include <memory>
 
+#include "command/certificate_password.h"
 #include "command/command_front_end.h"
 #include "db/check_db.h"
 #include "host/service/program_entry.h"
+#include "tanden/transport/tanden_transport.h"
 
 namespace {
 
+// The engine above the host: the command front end the clinic applications
+// talk to and the connection to FK that the agency operations share.
+// "Vardbro aktiv" opens and closes the command server.
+class Engine final : public vardbro::ServingSwitch {
+ public:
+  explicit Engine(vardbro::Tnorvidafk& module)
+      : commands_(module),
+        agency_(vardbro::ReadTransportSettings(),
+                [this](std::string_view passwd) { return vardbro::DecodeCertificatePassword(commands_.cipher(), passwd); },
+                module.Reporting()) {
+    agency_.SelectTandenEndpoint(module.UseSjunet());
+    module.SetServerListeningProbe([this] { return commands_.server().IsListening(); });
+    module.SetAgencyEndpointProbe([this] { return agency_.TandenEndpoint(); });
+  }
+
+  void StartServing() override { commands_.StartServing(); }
+  void StopServing() override { commands_.StopServing(); }
+
+ private:
+  vardbro::CommandFrontEnd commands_;
+  vardbro::TandenTransport agency_;
+};
+
 vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {
-  auto commands = std::make_unique<vardbro::CommandFrontEnd>(module);
-  module.SetServerListeningProbe([server = &commands->server()] { return server->IsListening(); });
   vardbro::EngineParts parts;
-  parts.push_back(std::move(commands));
+  parts.push_back(std::make_unique<Engine>(module));
   return parts;
 }
 

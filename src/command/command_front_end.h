@@ -23,8 +23,10 @@ class CommandFrontEnd final : public ServingSwitch {
   void StartServing() override { server_.StartHttpServer(); }
   void StopServing() override { server_.StopHttpServer(); }
 
+  // The installation's keyed cipher, also for the encrypted texts of the
+  // database (certificate passwords).
+  const CommandCipher& cipher() const { return cipher_; }
   CommandHandlers& handlers() { return handlers_; }
-  const CommandDispatcher& dispatcher() const { return dispatcher_; }
   CommandServer& server() { return server_; }
 
  private:

@@ -118,8 +118,8 @@ void Tnorvidafk::ServiceStart(EventLoop& loop) {
 void Tnorvidafk::CreateMainForm(EventLoop& loop) { CreateForm(loop, false); }
 
 void Tnorvidafk::CreateForm(EventLoop& loop, bool fromService) {
-  // The endpoint address of panel 3 comes with the agency transport.
-  mainForm_ = std::make_unique<TMainForm>(loop, TMainForm::Texts{programVersion_, useSjunet_, ""});
+  const std::string endpoint = agencyEndpoint_ ? agencyEndpoint_() : std::string();
+  mainForm_ = std::make_unique<TMainForm>(loop, TMainForm::Texts{programVersion_, useSjunet_, endpoint});
   mainForm_->Initialize(fromService);
   for (ServingSwitch* serving : serving_) mainForm_->AttachServing(*serving);
   mainForm_->SetServerListeningProbe(serverListening_);
@@ -129,6 +129,8 @@ void Tnorvidafk::CreateForm(EventLoop& loop, bool fromService) {
 void Tnorvidafk::AddServing(ServingSwitch& serving) { serving_.push_back(&serving); }
 
 void Tnorvidafk::SetServerListeningProbe(std::function<bool()> probe) { serverListening_ = std::move(probe); }
+
+void Tnorvidafk::SetAgencyEndpointProbe(std::function<std::string()> probe) { agencyEndpoint_ = std::move(probe); }
 
 void Tnorvidafk::ServiceStop() {
   if (!mainForm_) return;

@@ -47,6 +47,8 @@ class Tnorvidafk {
   // the window whether the command server listens.
   void AddServing(ServingSwitch& serving);
   void SetServerListeningProbe(std::function<bool()> probe);
+  // The agency endpoint address the tray window shows.
+  void SetAgencyEndpointProbe(std::function<std::string()> probe);
 
   // Destroys the tray window's model (clearing "Vardbro aktiv" first).
   void ServiceStop();
@@ -96,6 +98,7 @@ class Tnorvidafk {
 
   std::vector<ServingSwitch*> serving_;
   std::function<bool()> serverListening_;
+  std::function<std::string()> agencyEndpoint_;
   std::unique_ptr<TMainForm> mainForm_;
 };
 

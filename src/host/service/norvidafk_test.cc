@@ -41,9 +41,11 @@ TEST(NorvidafkTest, AServiceStartIsAnnouncedAsSuchAndReportsReachTheTrayWindow) 
   EXPECT_TRUE(installation.events().Events().front().text.starts_with("Service started version: "));
 
   EventLoop loop;
+  module.SetAgencyEndpointProbe([] { return std::string("https://fk.example/ws"); });
   module.ServiceStart(loop);
   ASSERT_NE(module.MainForm(), nullptr);
   EXPECT_EQ(module.MainForm()->StatusPanel(1), "Started as a \"Service\"");
+  EXPECT_EQ(module.MainForm()->StatusPanel(3), "https://fk.example/ws");
   module.Log_Error("Error in something: broken", "GeneralError_", 0);
   EXPECT_EQ(module.MainForm()->Messages().back(), "0 - Error in something: broken");
 
