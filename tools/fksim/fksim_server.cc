@@ -94,6 +94,9 @@ FksimServer::FksimServer(Simulator& simulator, const ServerSettings& settings)
   if (!soap_->is_valid()) {
     throw std::runtime_error(problem.empty() ? "TLS cannot be set up: " + OpenSslErrors() : problem);
   }
+  // An answer goes out at once instead of waiting for the client's delayed
+  // acknowledgement of its headers (some 40 ms an exchange).
+  soap_->set_tcp_nodelay(true);
   soap_->Post("/ws", [this](const httplib::Request& request, httplib::Response& response) {
     const HttpAnswer answer =
         simulator_.HandleSoap(request.get_header_value("Content-Type"), request.body, IdentityOf(request));
