@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 
+#include "support/gate.h"
 #include "support/recording_soap_server.h"
 #include "support/temp_dir.h"
 #include "tanden/transport/certificate_store.h"
@@ -15,24 +16,7 @@ namespace {
 
 using testing::WriteFile;
 
-// Holds answers back until opened.
-class Gate {
- public:
-  bool Wait() {
-    std::unique_lock lock(mutex_);
-    return opened_.wait_for(lock, std::chrono::minutes(1), [this] { return open_; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+using testing::Gate;
 
 class HttpsPostTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include "command/certificate_password.h"
 #include "host/registry/settings.h"
+#include "support/gate.h"
 #include "support/data_module_harness.h"
 #include "support/exchange_harness.h"
 #include "support/recording_soap_server.h"
@@ -40,24 +41,7 @@ std::string AttachmentRequest() {
          Base64Encode(kFile) + "</content></FK.TV.SendAttachmentRequest.v2>";
 }
 
-// Holds answers back until opened.
-class Gate {
- public:
-  bool Wait() {
-    std::unique_lock lock(mutex_);
-    return opened_.wait_for(lock, std::chrono::minutes(1), [this] { return open_; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+using testing::Gate;
 
 class SoapClientTest : public ::testing::Test {
  protected:
