@@ -7,20 +7,13 @@
 namespace vardbro {
 namespace {
 
-class DatabaseLogTest : public ::testing::Test {
+class DatabaseLogTest : public testing::UpgradedDatabaseSuite {
  protected:
-  static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
   void SetUp() override { database_->Execute("DELETE FROM LOGGNING; DELETE FROM FIELDCOUNTERS"); }
 
-  static testing::TestDatabase* database_;
   testing::DataModuleHarness harness_;
 };
 
-testing::TestDatabase* DatabaseLogTest::database_ = nullptr;
 
 TEST_F(DatabaseLogTest, ErrorEntriesAreAlwaysWrittenOrdinaryOnesOnlyWhileSwitchedOn) {
   auto module = harness_.Connected(*database_);

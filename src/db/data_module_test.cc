@@ -9,19 +9,12 @@
 namespace vardbro {
 namespace {
 
-class DataModuleTest : public ::testing::Test {
+class DataModuleTest : public testing::UpgradedDatabaseSuite {
  protected:
-  static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
 
-  static testing::TestDatabase* database_;
   testing::DataModuleHarness harness_;
 };
 
-testing::TestDatabase* DataModuleTest::database_ = nullptr;
 
 TEST_F(DataModuleTest, AnUnknownDatabaseIsRegisteredWhenTheCommandNamesItsOrganisation) {
   auto module = harness_.Module();

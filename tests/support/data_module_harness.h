@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,5 +46,17 @@ class DataModuleHarness {
 // A test database already brought up to date by the program's own schema
 // upgrade (the template is made once).
 std::unique_ptr<TestDatabase> UpgradedTestDatabase();
+
+// A suite whose tests share one upgraded test database, made before its
+// first test and dropped after its last; each test clears what it uses.
+class UpgradedDatabaseSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { database_ = UpgradedTestDatabase().release(); }
+  static void TearDownTestSuite() {
+    delete database_;
+    database_ = nullptr;
+  }
+  static inline TestDatabase* database_ = nullptr;
+};
 
 }  // namespace vardbro::testing

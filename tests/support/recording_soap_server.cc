@@ -24,7 +24,7 @@ std::string PeerCommonName(const SSL* ssl) {
 
 RecordingSoapServer::RecordingSoapServer() {
   const TestCertificate identity =
-      serverAuthority_.Issue(CertificateSpec{.commonName = "localhost", .serialDer = "\x10", .server = true});
+      serverAuthority_.Issue(CertificateRequest{.commonName = "localhost", .serialDer = "\x10", .server = true});
   server_ = std::make_unique<TlsTestServer>(
       TlsServerIdentity{identity.certificatePem, identity.privateKeyPem, clinicAuthority_.CertificatePem()});
   SetAnswer([](const httplib::Request&, httplib::Response& response) {

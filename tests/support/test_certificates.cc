@@ -128,13 +128,13 @@ TestCertificateAuthority::TestCertificateAuthority(const std::string& commonName
 
 TestCertificateAuthority::~TestCertificateAuthority() = default;
 
-TestCertificate TestCertificateAuthority::Issue(const CertificateSpec& spec) const {
+TestCertificate TestCertificateAuthority::Issue(const CertificateRequest& request) const {
   KeyPtr key = NewKey();
-  X509Ptr certificate = NewCertificate(spec.commonName, spec.serialDer, spec.notBefore, spec.notAfter, key.get());
+  X509Ptr certificate = NewCertificate(request.commonName, request.serialDer, request.notBefore, request.notAfter, key.get());
   Check(X509_set_issuer_name(certificate.get(), X509_get_subject_name(keys_->certificate.get())) == 1, "issuer");
   AddExtension(certificate.get(), keys_->certificate.get(), NID_basic_constraints, "critical,CA:FALSE");
   AddExtension(certificate.get(), keys_->certificate.get(), NID_authority_key_identifier, "keyid");
-  if (spec.server) {
+  if (request.server) {
     AddExtension(certificate.get(), keys_->certificate.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
     AddExtension(certificate.get(), keys_->certificate.get(), NID_ext_key_usage, "serverAuth");
   } else {

@@ -12,7 +12,7 @@ namespace vardbro::testing {
 // What a test certificate should hold. The serial is given as the content
 // octets of its DER INTEGER, most significant first, so that tests can make
 // exactly the byte sequence they need (also one with the sign bit set).
-struct CertificateSpec {
+struct CertificateRequest {
   std::string commonName;
   std::string serialDer;
   TimePoint notBefore = std::chrono::system_clock::now() - std::chrono::hours(24);
@@ -42,7 +42,7 @@ class TestCertificateAuthority {
   TestCertificateAuthority(const TestCertificateAuthority&) = delete;
   TestCertificateAuthority& operator=(const TestCertificateAuthority&) = delete;
 
-  TestCertificate Issue(const CertificateSpec& spec) const;
+  TestCertificate Issue(const CertificateRequest& request) const;
   const std::string& CertificatePem() const { return certificatePem_; }
 
  private:

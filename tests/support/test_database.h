@@ -53,4 +53,5 @@ std::string WithDatabase(const std::string& odbcConnectionString, const std::str
 // Runs a script of batches separated by lines holding GO.
 void RunBatches(Connection& connection, const std::string& script);
 
+
 }  // namespace vardbro::testing

@@ -37,24 +37,17 @@ class ShortWaitClock final : public Clock {
   std::chrono::milliseconds asked_{0};
 };
 
-class JournalTest : public ::testing::Test {
+class JournalTest : public testing::UpgradedDatabaseSuite {
  protected:
-  static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
   void SetUp() override {
     database_->Execute("DELETE FROM FIELDCOUNTERS; DELETE FROM FK; DELETE FROM FKMESSAGES; DELETE FROM M_KUNDKORG;"
                        "DELETE FROM TRKLINIK; DELETE FROM VARDGIVARE");
   }
 
-  static TestDatabase* database_;
   ShortWaitClock clock_;
   testing::DataModuleHarness harness_{clock_};
 };
 
-TestDatabase* JournalTest::database_ = nullptr;
 
 TEST_F(JournalTest, CountersStartAtOneAndNeverHandOutANumberTwice) {
   auto module = harness_.Connected(*database_);

@@ -14,7 +14,7 @@ class CertificateCacheTest : public ::testing::Test {
  protected:
   std::shared_ptr<const CertificateStore> StoreWithSerial(const std::string& serialDer) const {
     return CertificateStore::FromPkcs12(
-        authority_.Issue(testing::CertificateSpec{.commonName = "Klinik", .serialDer = serialDer}).Pkcs12(""), "");
+        authority_.Issue(testing::CertificateRequest{.commonName = "Klinik", .serialDer = serialDer}).Pkcs12(""), "");
   }
   testing::TestCertificateAuthority authority_{"Vardbro Test CA"};
   CertificateCache cache_;

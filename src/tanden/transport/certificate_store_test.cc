@@ -11,7 +11,7 @@
 namespace vardbro {
 namespace {
 
-using testing::CertificateSpec;
+using testing::CertificateRequest;
 using testing::TempDir;
 using testing::TestCertificateAuthority;
 using testing::WriteFile;
@@ -19,7 +19,7 @@ using testing::WriteFile;
 class CertificateStoreTest : public ::testing::Test {
  protected:
   testing::TestCertificate Issue(const std::string& name, const std::string& serialDer) const {
-    return authority_.Issue(CertificateSpec{.commonName = name, .serialDer = serialDer});
+    return authority_.Issue(CertificateRequest{.commonName = name, .serialDer = serialDer});
   }
   static std::string CommonName(const ClientCertificate& certificate) {
     char name[256] = {};
@@ -115,7 +115,7 @@ TEST_F(CertificateStoreTest, NotAfterIsTheCertificatesEnd) {
   const TimePoint end = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()) +
                         std::chrono::hours(24 * 20);
   const auto store = CertificateStore::FromPkcs12(
-      authority_.Issue(CertificateSpec{.commonName = "Klinik", .serialDer = "\x01", .notAfter = end}).Pkcs12(""), "");
+      authority_.Issue(CertificateRequest{.commonName = "Klinik", .serialDer = "\x01", .notAfter = end}).Pkcs12(""), "");
   EXPECT_EQ(store->certificates().front()->NotAfter(), end);
 }
 

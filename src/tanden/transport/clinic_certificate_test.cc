@@ -15,13 +15,8 @@ namespace {
 
 using testing::TestDatabase;
 
-class ClinicCertificateTest : public ::testing::Test {
+class ClinicCertificateTest : public testing::UpgradedDatabaseSuite {
  protected:
-  static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
   void SetUp() override {
     database_->Execute(
         "DELETE FROM KLINIKCERTIFIKAT; DELETE FROM TRKLINIK; DELETE FROM VARDGIVARE;"
@@ -48,21 +43,19 @@ class ClinicCertificateTest : public ::testing::Test {
         passwd + "', '" + Day(startOffset) + "', '" + Day(endOffset) + "', '" + serial + "')");
   }
   std::string Pkcs12(const std::string& serialDer, const std::string& password) const {
-    return authority_.Issue(testing::CertificateSpec{.commonName = "Klinik", .serialDer = serialDer}).Pkcs12(password);
+    return authority_.Issue(testing::CertificateRequest{.commonName = "Klinik", .serialDer = serialDer}).Pkcs12(password);
   }
   std::optional<ClinicCertificate> Import() {
     return ImportClinicCertificate(
         *module_, [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); });
   }
 
-  static TestDatabase* database_;
   testing::ExchangeHarness harness_;
   std::unique_ptr<TDM2> module_;
   testing::TestCertificateAuthority authority_{"Vardbro Test CA"};
   CommandCipher cipher_{DefaultCommandKey()};
 };
 
-TestDatabase* ClinicCertificateTest::database_ = nullptr;
 
 TEST_F(ClinicCertificateTest, TakesTheFirstRowOfTheClinicThatIsValidToday) {
   AddRow(3, 1, Pkcs12("\x21", "a"), "a", 1, 365, "21");           // starts tomorrow

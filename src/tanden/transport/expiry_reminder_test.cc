@@ -21,7 +21,7 @@ class ExpiryReminderTest : public ::testing::Test {
   }
   // A certificate that ends `days` days after the harness's moment.
   std::shared_ptr<const ClientCertificate> EndingIn(int days) {
-    const testing::TestCertificate issued = authority_.Issue(testing::CertificateSpec{
+    const testing::TestCertificate issued = authority_.Issue(testing::CertificateRequest{
         .commonName = "Klinik", .serialDer = "\x01\x02", .notAfter = harness_.clock().Now() + hours(24 * days)});
     return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->certificates().front();
   }

@@ -33,7 +33,7 @@ class HttpsPostTest : public ::testing::Test {
   }
   std::shared_ptr<const ClientCertificate> Clinic(const std::string& name) const {
     const auto issued =
-        server_.clinicAuthority().Issue(testing::CertificateSpec{.commonName = name, .serialDer = "\x33"});
+        server_.clinicAuthority().Issue(testing::CertificateRequest{.commonName = name, .serialDer = "\x33"});
     return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->certificates().front();
   }
 

@@ -43,13 +43,8 @@ std::string AttachmentRequest() {
 
 using testing::Gate;
 
-class SoapClientTest : public ::testing::Test {
+class SoapClientTest : public testing::UpgradedDatabaseSuite {
  protected:
-  static void SetUpTestSuite() { database_ = testing::UpgradedTestDatabase().release(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
 
   SoapClientTest() {
     WriteFile(harness_.directory / "fk-ca.pem", server_.serverAuthority().CertificatePem());
@@ -60,7 +55,7 @@ class SoapClientTest : public ::testing::Test {
   ~SoapClientTest() override { gate_.Open(); }
 
   testing::TestCertificate Issue(const std::string& name, const std::string& serialDer, int days = 400) {
-    return server_.clinicAuthority().Issue(testing::CertificateSpec{
+    return server_.clinicAuthority().Issue(testing::CertificateRequest{
         .commonName = name, .serialDer = serialDer, .notAfter = harness_.clock().Now() + hours(24 * days)});
   }
   void InstallInStore(const std::string& store, const std::string& file, const std::string& contents) {
@@ -101,7 +96,6 @@ class SoapClientTest : public ::testing::Test {
     return count;
   }
 
-  static TestDatabase* database_;
   Gate gate_;
   testing::ExchangeHarness harness_;
   CommandCipher cipher_{DefaultCommandKey()};
@@ -109,7 +103,6 @@ class SoapClientTest : public ::testing::Test {
   std::unique_ptr<TandenTransport> transport_ = Transport(Settings());
 };
 
-TestDatabase* SoapClientTest::database_ = nullptr;
 
 TEST_F(SoapClientTest, SendsTheEnvelopeWithTheCertificateOfTheSerialAndReturnsTheAnswerElement) {
   auto module = Module();
