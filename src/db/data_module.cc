@@ -40,6 +40,7 @@ TDM2::TDM2(const DataModuleOwner& owner, CommandContext& context)
       ADOQKundkorgNr(Database2, {"select KUNDKORGNR from m_kundkorg", "where FKLOPNR=:FKLOPNR"}),
       qryKundkorgClaimAmount(Database3,
                              {"select IsNull(claimamount, 0) as ClaimAmount from m_kundkorg where fklopnr = :FKLopNr"}),
+      writes(Database1, Database2),
       owner_(owner),
       context_(context) {}
 

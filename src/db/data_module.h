@@ -9,6 +9,7 @@
 #include "db/odbc/connection.h"
 #include "db/query/nv_ado_query.h"
 #include "db/schema/schema_check_result.h"
+#include "db/writes/write_back_queries.h"
 #include "host/command_context.h"
 #include "host/logging/event_reporting.h"
 #include "util/clock.h"
@@ -127,6 +128,9 @@ class TDM2 {
   TNVAdoQuery ADOQCheck_If_Fklopnr_In_M_kunkorg;
   TNVAdoQuery ADOQKundkorgNr;
   TNVAdoQuery qryKundkorgClaimAmount;
+
+  // The queries that write what was sent and what FK answered.
+  WriteBackQueries writes;
 
  private:
   DataModuleOwner owner_;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "db/data_module.h"
+
+// Cash-desk baskets (M_KUNDKORG) and their events (M_HANDELSE): sent, the
+// validation's amount, reversals and the per-line verdicts. In the caller's
+// transaction; errors reach the caller. The claim answer with its voucher is
+// in claim_answer.h.
+namespace vardbro {
+
+// The basket was sent as a claim: FKLOPNR, SKICKATDATUM := now, FKGODKAND
+// cleared.
+void M_Kundkorg_Update_AfterSentSubToFK(TDM2& dm, int32_t iFKLopNr, int32_t iKundKorgNr);
+// The basket's event of the therapy was (sStatus "T") or was not ("F") sent,
+// under that item-id (Database1).
+void M_Handelse_Update_SkickatFK_2b(TDM2& dm, int32_t iItemId, std::string_view sStatus, int32_t iUnikNr,
+                                    int32_t iKundKorgNr);
+// SKICKADTILLFK := 'F' on the basket's event of the therapy (Database1).
+void M_Handelse_Update_SetNotSentToFK(TDM2& dm, int32_t iUnikNr, int32_t iKundKorgNr);
+// The validation's answer on the basket: FKLOPNR and VALIDATECLAIMAMOUNT
+// (an amount text, "." as decimal separator). Throws std::runtime_error when
+// there is no such basket, std::invalid_argument when the text is no amount.
+void Kundkorg_Edit(TDM2& dm, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_view sClaimAmount);
+// A reversal was sent for the basket (its number as text):
+// REV_CLAIM_SKICKADDATUM := now, REV_FKLOPNR := the reversal's journal number.
+void M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::string_view sKundkorgNr);
+// FK's answer to the reversal on the basket of that reversal journal number:
+// answer date (now), status and correction case id; the basket's negative
+// (cancelling) voucher gets MAKULERAD := now.
+void M_Kundkorg_Update_AfterRevClaimFromFK(TDM2& dm, int32_t iFKLopNr, std::string_view sCorrCaseId,
+                                           std::string_view sRevStatus);
+// FK's verdict on one line of a claimed basket: STATUS and
+// REIMBURSMENTCOMMENT of the event with that item-id, when exactly one event
+// has it (otherwise nothing).
+void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, int32_t iItemId, std::string_view sStatus,
+                       std::string_view sComment);
+
+}  // namespace vardbro

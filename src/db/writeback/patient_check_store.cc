@@ -1,0 +1,157 @@
+#include "db/writeback/patient_check_store.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "db/journal/counters.h"
+#include "db/schema/schema_probes.h"
+#include "db/writeback/amount_text.h"
+#include "db/writeback/write_dates.h"
+
+namespace vardbro {
+
+namespace {
+
+// Dates of the high-cost protection up to this day number (1901-02-03) are
+// FK's way of saying there is none.
+constexpr int kLastDayWithoutHighCostPeriod = 400;
+
+std::string YesNo(bool value) { return value ? "T" : "F"; }
+
+// Opens the patient's rows of a store table and starts a new one.
+TNVAdoQuery& InsertFor(TNVAdoQuery& query, int32_t patientnr) {
+  query.Close();
+  query.Parameters().front().SetAsInteger(patientnr);
+  query.Open();
+  query.Insert();
+  query.FieldByName("PATIENTNR").SetAsInteger(patientnr);
+  return query;
+}
+
+void PostAndClose(TNVAdoQuery& query) {
+  query.Post();
+  query.Close();
+}
+
+void DeleteRowsOf(TDM2& dm, const std::string& table, int32_t patientnr) {
+  TNVAdoQuery& query = dm.writes.ADOQdeleteCheck;
+  query.SetSQL({"delete from " + table + " where patientnr=:patientnr"});
+  query.ParamByName("patientnr").SetAsInteger(patientnr);
+  query.ExecSQL();
+}
+
+void WriteHighCostPeriod(TNVAdoQuery& query, const tanden::HighCostDetails2Type& details) {
+  for (const auto& [column, date] : {std::pair{"HCPSTARTDATE", details.start_date}, {"HCPENDDATE", details.end_date}}) {
+    const DateTimeValue value = FromAnswerDate(date);
+    if (DayNumber(value) > kLastDayWithoutHighCostPeriod) {
+      query.FieldByName(column).SetAsDateTime(value);
+    } else {
+      query.FieldByName(column).Clear();
+    }
+  }
+  query.FieldByName("LASTTREATMDATE").SetAsDateTime(FromAnswerDate(details.last_treatment_date));
+}
+
+void WriteSpecialDentalCare(TDM2& dm, TNVAdoQuery& query, const std::optional<tanden::pre_assessment_stb>& decision,
+                            const std::optional<tanden::Decimal>& amountAvailable) {
+  for (const char* column : {"STB_AMOUNT", "STB_END_DATE", "STB_START_DATE", "STBID"}) query.FieldByName(column).Clear();
+  if (amountAvailable) {
+    query.FieldByName("STB_AMOUNT").SetAsCurrency(AmountFromText(amountAvailable->text(), "stb-amount-available"));
+  }
+  if (!decision) return;
+  if (!decision->pa_stb_id.text().empty()) query.FieldByName("STBID").SetAsString(decision->pa_stb_id.text());
+  const FieldValue start = AnswerDateOrNull(decision->valid_from);
+  const FieldValue end = AnswerDateOrNull(decision->valid_to);
+  query.FieldByName("STB_START_DATE").SetValue(start);
+  query.FieldByName("STB_END_DATE").SetValue(end);
+  if (amountAvailable || start.IsNull() || end.IsNull()) return;
+  const int today = DayNumber(WriteToday(dm.clock()));
+  if (DayNumber(start.AsDateTime()) < today && today < DayNumber(end.AsDateTime())) {
+    // -1 is the store's "no such setting": then there is no amount to give.
+    const int32_t maxStbAmount = GetDataText(dm, "FKSETTINGS", "MAXSTBAMOUNT");
+    if (maxStbAmount >= 0) query.FieldByName("STB_AMOUNT").SetAsInteger(maxStbAmount);
+  }
+}
+
+void WriteSubscription(TDM2& dm, TNVAdoQuery& query, const tanden::SubscriptionShow2Type& subscription) {
+  query.FieldByName("CONTRACT_ID").SetAsString(subscription.contract_id.text());
+  if (subscription.care_provider_id) {
+    const std::string& id = subscription.care_provider_id->text();
+    if (tanden::IsDecimalText(id)) {
+      query.FieldByName("CARE_PROV_ID").SetAsString(id);
+    } else {
+      dm.Log_Error("ERROR in FKCostContract_Insert_2b.subscription.care_provider_id.DecimalString: \"" + id +
+                       "\" is not a number",
+                   "GeneralError_");
+    }
+  }
+  if (subscription.price) {
+    try {
+      query.FieldByName("CONTRACT_PRICE").SetAsCurrency(AmountFromText(subscription.price->text(), "price"));
+    } catch (const std::invalid_argument& error) {
+      dm.Log_Error(std::string("ERROR in FKCostContract_Insert_2b.strtofloat(subscription.price.DecimalString): ") +
+                       error.what(),
+                   "GeneralError_");
+    }
+  }
+  query.FieldByName("START_DATE").SetAsDateTime(FromAnswerDate(subscription.start_date));
+  query.FieldByName("END_DATE").SetAsDateTime(FromAnswerDate(subscription.end_date));
+}
+
+}  // namespace
+
+void DeleteCheck(TDM2& dm, int32_t patientnr) {
+  DeleteRowsOf(dm, "fkcheck", patientnr);
+  DeleteRowsOf(dm, "FKHIGHCOSTCONTRACT", patientnr);
+  DeleteRowsOf(dm, "FKDIAGNOSIS", patientnr);
+  if (checkIfTableExists(dm, "FKCHECKCOMMENTS")) DeleteRowsOf(dm, "FKCHECKCOMMENTS", patientnr);
+}
+
+void FKCheck_Insert3(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::ATBType& atb) {
+  const Currency amount = AmountFromText(atb.amount.text(), "atb amount");
+  const FieldValue start = AnswerDateOrNull(atb.start_date);
+  const FieldValue end = AnswerDateOrNull(atb.end_date);
+  TNVAdoQuery& query = InsertFor(dm.writes.ADOQFKCHECK, patientnr);
+  query.FieldByName("NR").SetAsInteger(nr);
+  query.FieldByName("ATB_AMOUNT").SetAsCurrency(amount);
+  query.FieldByName("ATB_START_DATE").SetValue(start);
+  query.FieldByName("ATB_END_DATE").SetValue(end);
+  query.FieldByName("ATB_USED").SetAsString(YesNo(atb.used));
+  PostAndClose(query);
+}
+
+void FKDiagnosis_Insert(TDM2& dm, int32_t patientnr, int32_t nr, std::string_view diagnosis) {
+  TNVAdoQuery& query = InsertFor(dm.writes.ADOQFKDIAGNOSIS, patientnr);
+  query.FieldByName("nr").SetAsInteger(nr);
+  query.FieldByName("diagnos").SetAsString(std::string(diagnosis));
+  PostAndClose(query);
+}
+
+void FKCommentary_Insert(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::CommentaryType& commentary) {
+  TNVAdoQuery& query = InsertFor(dm.writes.ADOQFKCHECKCOMMENTS, patientnr);
+  query.FieldByName("nr").SetAsInteger(nr);
+  query.FieldByName("id").SetAsString(commentary.id);
+  query.FieldByName("code").SetAsString(commentary.code);
+  query.FieldByName("commentary").SetAsString(commentary.commentary);
+  PostAndClose(query);
+}
+
+void FKCostContract_Insert_3(TDM2& dm, int32_t patientnr, bool eligible,
+                             const std::optional<tanden::pre_assessment_stb>& preAssessmentStb,
+                             const std::optional<tanden::Decimal>& stbAmountAvailable,
+                             const std::optional<tanden::SubscriptionShow2Type>& subscription,
+                             const tanden::HighCostDetails2Type& highCostDetails, const tanden::Date& birthDate) {
+  const Currency highCostAmount = AmountFromText(highCostDetails.amount.text(), "high-cost amount");
+  TNVAdoQuery& query = InsertFor(dm.writes.ADOQFKHCOSTCONTRACT, patientnr);
+  query.FieldByName("BIRTH_DATE").SetAsDateTime(FromAnswerDate(birthDate));
+  query.FieldByName("ELIGIBILITY_STATUS").SetAsString(YesNo(eligible));
+  query.FieldByName("HIGH_COST_AMOUNT").SetAsCurrency(highCostAmount);
+  WriteHighCostPeriod(query, highCostDetails);
+  WriteSpecialDentalCare(dm, query, preAssessmentStb, stbAmountAvailable);
+  if (subscription) WriteSubscription(dm, query, *subscription);
+  query.FieldByName("UPDATE_DATE").SetAsDateTime(WriteNow(dm.clock()));
+  PostAndClose(query);
+}
+
+}  // namespace vardbro

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "db/data_module.h"
+#include "tanden/model/shared_types.h"
+#include "tanden/model/values.h"
+
+// What a patient check learnt about the patient's entitlements: the cheques
+// (FKCHECK), high-cost protection, special dental care and subscription
+// (FKHIGHCOSTCONTRACT), the subscription's diagnoses (FKDIAGNOSIS) and FK's
+// comments (FKCHECKCOMMENTS). The check replaces what an earlier check stored:
+// DeleteCheck, then the inserts, all on Database2 in the caller's transaction.
+// Amount texts that are no amounts and dates that do not exist throw
+// std::invalid_argument; database errors reach the caller.
+namespace vardbro {
+
+// Removes everything stored for the patient (FKCHECKCOMMENTS only where the
+// practice database has that table).
+void DeleteCheck(TDM2& dm, int32_t patientnr);
+
+// One cheque, numbered by the caller. A start or end date that was not given
+// is stored as NULL.
+void FKCheck_Insert3(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::ATBType& atb);
+void FKDiagnosis_Insert(TDM2& dm, int32_t patientnr, int32_t nr, std::string_view diagnosis);
+void FKCommentary_Insert(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::CommentaryType& commentary);
+
+// The patient's row of FKHIGHCOSTCONTRACT. Without an STB amount from FK, a
+// special-dental-care decision that runs today (strictly between its start
+// and end day) stores the setting ("FKSETTINGS", "MAXSTBAMOUNT") as the
+// amount. A subscription's care-provider id or price that cannot be read is
+// logged ("GeneralError_") and left NULL; the row is still written.
+void FKCostContract_Insert_3(TDM2& dm, int32_t patientnr, bool eligible,
+                             const std::optional<tanden::pre_assessment_stb>& preAssessmentStb,
+                             const std::optional<tanden::Decimal>& stbAmountAvailable,
+                             const std::optional<tanden::SubscriptionShow2Type>& subscription,
+                             const tanden::HighCostDetails2Type& highCostDetails, const tanden::Date& birthDate);
+
+}  // namespace vardbro

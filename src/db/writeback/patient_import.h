@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "db/data_module.h"
+
+// Patients of the external patient lists, added to or updated in KUNDER.
+namespace vardbro {
+
+// One patient of a list line, as texts (the birth date as yyyy-mm-dd).
+struct PatientListRow {
+  std::string personnr;
+  std::string fodelsedag;
+  std::string kon;
+  std::string kontrollnr;
+  std::string efternamn;
+  std::string fornamn;
+  std::string adress;
+  std::string postnr;
+  std::string ort;
+};
+
+// Updates the first patient with that personal number (iChangeCount + 1) or
+// inserts a new one under the next number of the counter ("kunder",
+// "patientnr") (iNewCount + 1), on Database2 in the caller's transaction, and
+// gives the patient number. Throws when no patient number can be drawn or the
+// row cannot be written; the counts then stay as they were.
+int32_t Kunder_Insert(TDM2& dm, const PatientListRow& row, int& iNewCount, int& iChangeCount);
+
+}  // namespace vardbro

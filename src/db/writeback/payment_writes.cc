@@ -1,0 +1,108 @@
+#include "db/writeback/payment_writes.h"
+
+#include <optional>
+#include <string>
+
+#include "bookkeeping/booking_rt.h"
+#include "db/writeback/amount_text.h"
+#include "db/writeback/voucher_posting.h"
+#include "db/writeback/write_dates.h"
+#include "tanden/model/values.h"
+
+namespace vardbro {
+
+namespace {
+
+// Closes the query however the write is left.
+class ClosedAfterwards {
+ public:
+  explicit ClosedAfterwards(TNVAdoQuery& query) : query_(query) {}
+  ~ClosedAfterwards() { query_.Close(); }
+  ClosedAfterwards(const ClosedAfterwards&) = delete;
+  ClosedAfterwards& operator=(const ClosedAfterwards&) = delete;
+
+ private:
+  TNVAdoQuery& query_;
+};
+
+// A date and time, or an xsd:date (with or without its time zone).
+std::optional<DateTimeValue> IssueDate(std::string_view text) {
+  if (const auto value = ParseDateTime(text)) return value;
+  if (const auto date = tanden::ParseDate(text); date && tanden::IsValidDate(*date)) {
+    return DateTimeValue{LocalDateTime{date->year, date->month, date->day, 0, 0, 0}, 0};
+  }
+  return std::nullopt;
+}
+
+void SetTextWhenGiven(TNVAdoQuery& query, std::string_view field, std::string_view value) {
+  if (!value.empty()) query.FieldByName(field).SetAsString(std::string(value));
+}
+
+}  // namespace
+
+void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClinicId,
+                         std::string_view sTotalAmount, std::string_view sIssueDate) {
+  TNVAdoQuery& query = dm.writes.ADOQFKBETALNING_Ver2b;
+  const ClosedAfterwards closed(query);
+  query.Close();
+  query.ParamByName("paymentid1").SetAsString(std::string(sPaymentId));
+  query.Open();
+  if (query.IsEmpty()) {
+    query.Insert();
+    query.FieldByName("PAYMENTID").SetAsString(std::string(sPaymentId));
+  } else {
+    query.Edit();
+  }
+  query.FieldByName("CLINIKID").SetAsString(std::string(sClinicId));
+  const std::optional<Currency> total = ParseCurrency(sTotalAmount);
+  if (!total) {
+    dm.Log_Error("Error in FKBetalning2b_Write: TOTALAMOUNT \"" + std::string(sTotalAmount) + "\" of payment " +
+                     std::string(sPaymentId) + " is not an amount; written as -1",
+                 "GeneralError_");
+  }
+  query.FieldByName("TOTALAMOUNT").SetAsCurrency(total.value_or(Currency{-10'000}));
+  const std::optional<DateTimeValue> issued = IssueDate(sIssueDate);
+  if (!issued) {
+    dm.Log_Error("Error in FKBetalning2b_Write: issue date \"" + std::string(sIssueDate) + "\" of payment " +
+                     std::string(sPaymentId) + " is not a date; written as now",
+                 "GeneralError_");
+  }
+  query.FieldByName("DATUM").SetAsDateTime(issued.value_or(WriteNow(dm.clock())));
+  query.Post();
+}
+
+void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId,
+                        std::string_view sClaimAmount, std::string_view sForeignIdNr, std::string_view sSSN,
+                        std::string_view sOrgClaimId, bool makulerad) {
+  const Currency amount = AmountFromText(sClaimAmount, "claim amount of the payment");
+  TNVAdoQuery& query = dm.writes.ADOQFKBETCLAIM_Ver2b;
+  bool isNew = false;
+  {
+    const ClosedAfterwards closed(query);
+    query.Close();
+    query.ParamByName("paymentid1").SetAsString(std::string(sPaymentId));
+    query.ParamByName("claimid1").SetAsString(std::string(sClaimId));
+    query.Open();
+    isNew = query.IsEmpty();
+    if (isNew) {
+      query.Insert();
+      query.FieldByName("PAYMENTID").SetAsString(std::string(sPaymentId));
+      query.FieldByName("CLAIMID").SetAsString(std::string(sClaimId));
+    } else {
+      query.Edit();
+    }
+    if (amount != Currency{}) query.FieldByName("CLAIMAMOUNT").SetAsCurrency(amount);
+    SetTextWhenGiven(query, "foreign_identity_number", sForeignIdNr);
+    SetTextWhenGiven(query, "social_security_number", sSSN);
+    SetTextWhenGiven(query, "original_claim_id", sOrgClaimId);
+    query.Post();
+  }
+  if (dm.lBokforing_RT && isNew) {
+    const Currency magnitude{amount.units < 0 ? -amount.units : amount.units};
+    const Currency posted = makulerad ? Currency{-magnitude.units} : amount;
+    const std::string basketClaimId(sOrgClaimId.empty() ? sClaimId : sOrgClaimId);
+    PostFKVoucher(dm, VoucherBasket{std::nullopt, basketClaimId}, posted, kBookingKindFkPayment, "FKBetClaim2b_Write");
+  }
+}
+
+}  // namespace vardbro

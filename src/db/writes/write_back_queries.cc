@@ -1,0 +1,123 @@
+#include "db/writes/write_back_queries.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace vardbro {
+
+namespace {
+
+// A NULL parameter goes out with the type it is declared with here, so a
+// column of a number or date type is not sent a NULL text (which a server may
+// refuse to assign) when a caller leaves the parameter unset.
+void Typed(TNVAdoQuery& query, std::initializer_list<std::pair<const char*, ParamType>> types) {
+  for (const auto& [name, type] : types) query.ParamByName(name).SetDataType(type);
+}
+
+std::vector<std::string> VoucherStatement(const std::string& basketCondition) {
+  return {"SELECT DISTINCT(M_HANDELSE.KLINIKNR), M_KUNDKORG.VERIFIKATIONNR, TRKLINIK.DEFAULTMAKKONTO, MAKULERAD, "
+          "M_KUNDKORG.KUNDKORGNR, CASE WHEN MAKULERAD IS NULL THEN 0 ELSE 1 END AS MAKULERAD_FORST "
+          "FROM M_HANDELSE, M_KUNDKORG, TRKLINIK, M_VERIFIKATION",
+          "WHERE M_KUNDKORG.VERIFIKATIONNR = M_HANDELSE.VERIFIKATIONNR AND",
+          "M_HANDELSE.KLINIKNR = TRKLINIK.KLINIKNR AND",
+          "M_KUNDKORG.VERIFIKATIONNR = M_VERIFIKATION.VERIFIKATIONNR AND",
+          basketCondition,
+          "ORDER BY MAKULERAD_FORST, MAKULERAD ASC, M_KUNDKORG.KUNDKORGNR DESC"};
+}
+
+}  // namespace
+
+WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
+    : ADOQUpdatePatfhp(database2, {"update patfhp", "set fklopnr=:fklopnr, skickatdatum=:datum", "where",
+                                   "terapiplannr=:terapiplannr and  skickatdatum is null"}),
+      ADOQUpdatePatfhpEjGodk(database2,
+                             {"update patfhp",
+                              "set FKLOPNR =:fklopnr, SKICKATDATUM =:datum, BESVARAD =:datum2, FKGODKAND = 'F'",
+                              "where", "terapiplannr=:terapiplannr and  skickatdatum is null"}),
+      ADOQUpdatePatfhpAfterAnswerFK(database2, {"select *  from  PATFHP", "where", "FKLOPNR=:FKLOPNR"}),
+      QUpdatePatfhpAfterAnswerFK(database1, {"select *  from  PATFHP", "where", "FKLOPNR=:FKLOPNR"}),
+      QUpdatePatfhpSTBAfterAnswerFK(database1, {"select *  from  PATFHPSTB", "where", "FKLOPNR=:FKLOPNR"}),
+      QUpdatePatfhpSTB(database2, {"UPDATE PATFHPSTB",
+                                   "SET FKLOPNR =:fklopnr, SKICKAD =:skickad, MOTTAGEN =:mottagen, ASTATUS =:status, "
+                                   "MOTTAGENTEXT =:mottagentext,",
+                                   " BESVARAD =:besvarad, BESVARADTEXT =:besvaradtext", "WHERE",
+                                   "TERAPIPLANNR=:terapiplannr AND LOPNR =:lopnr"}),
+      ADOQUpdateTerapiplan(database2, {"update terapiplan",
+                                       "set fklopnr=:fklopnr, claimamount=:claimamount ,fhpflagg=:fhpflagg,"
+                                       "senastegodkand=:senastegodkand",
+                                       "where", "terapiplannr=:terapiplannr"}),
+      ADOQUpdateTerapiplanTPTerapi(database2, {"update tpterapi", "set fkgodkand=:fkgodkand", "where",
+                                               "terapiplannr=:terapiplannr and uniknr=:uniknr"}),
+      ADOQUpdateTpterapiSkickatFk_Ver2b(database2, {"UPDATE TPTERAPI", "SET  itemid=:itemid", "WHERE", "UNIKNR =:uniknr"}),
+      ADOQUpdateTPTerapiAfterAnswerFK_Ver2b(
+          database2, {"update TPTERAPI",
+                      "set FKGODKAND=:BOOLPARAM,STATUS=:STATUS,REIMBURSMENTCOMMENT=:REIMBURSMENTCOMMENT", "where",
+                      "TERAPIPLANNR=:TERAPIPLANNR", "and", "ITEMID=:itemid"}),
+      ADOQUpdateTPTillfalle1(database2, {"update tptillfalle", "set  fklopnr=:fklopnr,skickatdatum=:skickatdatum",
+                                         "where", "terapiplannr=:terapiplannr and", "tillfallenr=:tillfallenr"}),
+      ADOQUpdateTPTillfalle2(database2, {"update tptillfalle",
+                                         "set claimamount=:claimamount,fkgodkand=:fkgodkand ,svarsdatum=:svarsdatum",
+                                         "where", "fklopnr=:fklopnr and", "tillfallenr=:tillfallenr"}),
+      ADOQUppdateKunkorgAftSentSubToFK(database2, {"UPDATE M_KUNDKORG",
+                                                   "SET FKLOPNR=:fklopnr, SKICKATDATUM=:datum,FKGODKAND=null", "WHERE",
+                                                   "KUNDKORGNR =:kundkorgnr "}),
+      ADOQRedKundkorg(database2, {"SELECT * FROM M_KUNDKORG", "WHERE KUNDKORGNR =:kundkorgnr"}),
+      QM_KUNDKORGEDIT(database2, {"SELECT * FROM M_KUNDKORG WHERE FKLOPNR =:fklopnr"}),
+      qryKundkorgUpdateAfterSentRevClaimToFK(database2, {"UPDATE M_KUNDKORG",
+                                                         "SET  REV_CLAIM_SKICKADDATUM=:datum , REV_FKLOPNR=:LOPNR",
+                                                         "WHERE", "KUNDKORGNR =:kundkorgnr "}),
+      qryKundkorgUpdateOnRevClaimFromFK(database2, {"UPDATE M_KUNDKORG", "SET",
+                                                    "REV_CLAIM_SVARDATUM =:REV_CLAIM_SVARDATUM,",
+                                                    "REV_CLAIM_STATUS =:REV_CLAIM_STATUS,",
+                                                    "REV_CLAIM_CORR_CASE_ID=:REV_CLAIM_CORR_CASE_ID", "WHERE",
+                                                    "REV_FKLOPNR =:FKLOPNR"}),
+      QUpdateVerifikationOnRevClaimFromFK(
+          database2, {"UPDATE M_VERIFIKATION SET MAKULERAD =:MAKULERAD",
+                      "WHERE VERIFIKATIONNR IN (SELECT VERIFIKATIONNR FROM M_KUNDKORG WHERE REV_FKLOPNR =:FKLOPNR)",
+                      "AND VERIFIKATIONNR < 0"}),
+      ADOQUpdateM_HandelseSkickatFk(database1, {"UPDATE M_HANDELSE", "SET SKICKADTILLFK = 'F'", "WHERE",
+                                                "TERAPINR =:uniknr", "AND KUNDKORGNR =:kundkorgnr"}),
+      ADOQUpdateM_HandelseSkickatFk_Ver2b(database1, {"UPDATE M_HANDELSE", "SET SKICKADTILLFK =:SKICKADTILLFK , itemid=:itemid",
+                                                      "WHERE", "TERAPINR =:uniknr", "AND KUNDKORGNR =:kundkorgnr"}),
+      ADOQMhandelse(database2, {"SELECT * FROM M_HANDELSE WHERE KUNDKORGNR = :KUNDKORGNR AND ITEMID = :ITEMID"}),
+      ADOQVoucherByFKLopNr(database2, VoucherStatement("M_KUNDKORG.FKLOPNR = :FKLOPNR")),
+      ADOQVoucherByClaimId(database2, VoucherStatement("M_KUNDKORG.CLAIMID = :CLAIMID")),
+      ADOQFKBETALNING_Ver2b(database2, {"SELECT *  FROM FKBETALNING", "WHERE PAYMENTID =:paymentid1"}),
+      ADOQFKBETCLAIM_Ver2b(database2, {"SELECT *  FROM FKBETCLAIM", "WHERE", "PAYMENTID =:paymentid1 AND",
+                                       "CLAIMID =:claimid1"}),
+      ADOQFKCHECK(database2, {"SELECT *  FROM FKCHECK", "WHERE PATIENTNR=:PATIENTNR"}),
+      ADOQFKHCOSTCONTRACT(database2, {"SELECT *  FROM FKHIGHCOSTCONTRACT", "WHERE PATIENTNR=:patientnr"}),
+      ADOQFKDIAGNOSIS(database2, {"SELECT *  FROM FKDIAGNOSIS", "WHERE PATIENTNR=:PATIENTNR"}),
+      ADOQFKCHECKCOMMENTS(database2, {"SELECT *  FROM FKCHECKCOMMENTS", "WHERE PATIENTNR=:PATIENTNR"}),
+      ADOQdeleteCheck(database2),
+      ADOQKunder1(database2, {"select *  from kunder", "where", "personnr=:personnr"}),
+      QUPDATEFKATTACHMENTS(database2, {"UPDATE FK_ATTACHMENTS",
+                                       "SET RESPONSEID =:responsid, BESVARAD =:besvarad, E_STATUS =:e_status",
+                                       "WHERE REQUESTID =:requestid"}) {
+  Typed(QUpdatePatfhpSTB, {{"fklopnr", ParamType::Integer},
+                           {"skickad", ParamType::DateTime},
+                           {"mottagen", ParamType::DateTime},
+                           {"status", ParamType::Text},
+                           {"mottagentext", ParamType::Text},
+                           {"besvarad", ParamType::DateTime},
+                           {"besvaradtext", ParamType::Text},
+                           {"terapiplannr", ParamType::Integer},
+                           {"lopnr", ParamType::Integer}});
+  Typed(ADOQUpdateTerapiplan, {{"fklopnr", ParamType::Integer},
+                               {"claimamount", ParamType::Currency},
+                               {"fhpflagg", ParamType::Text},
+                               {"senastegodkand", ParamType::DateTime},
+                               {"terapiplannr", ParamType::Integer}});
+  Typed(ADOQUpdateTPTillfalle2, {{"claimamount", ParamType::Currency},
+                                 {"fkgodkand", ParamType::Text},
+                                 {"svarsdatum", ParamType::DateTime},
+                                 {"fklopnr", ParamType::Integer},
+                                 {"tillfallenr", ParamType::Integer}});
+  Typed(QUPDATEFKATTACHMENTS, {{"responsid", ParamType::Text},
+                               {"besvarad", ParamType::DateTime},
+                               {"e_status", ParamType::Text},
+                               {"requestid", ParamType::Text}});
+}
+
+}  // namespace vardbro
