@@ -1,19 +1,11 @@
 #include "db/writes/write_back_queries.h"
 
-#include <initializer_list>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace vardbro {
 
 namespace {
-
-// A NULL parameter goes out with the type it is declared with here, so a
-// column of a number or date type is not sent a NULL text (which a server may
-// refuse to assign) when a caller leaves the parameter unset.
-void Typed(TNVAdoQuery& query, std::initializer_list<std::pair<const char*, ParamType>> types) {
-  for (const auto& [name, type] : types) query.ParamByName(name).SetDataType(type);
-}
 
 std::vector<std::string> VoucherStatement(const std::string& basketCondition) {
   return {"SELECT DISTINCT(M_HANDELSE.KLINIKNR), M_KUNDKORG.VERIFIKATIONNR, TRKLINIK.DEFAULTMAKKONTO, MAKULERAD, "
@@ -94,30 +86,6 @@ WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
       ADOQKunder1(database2, {"select *  from kunder", "where", "personnr=:personnr"}),
       QUPDATEFKATTACHMENTS(database2, {"UPDATE FK_ATTACHMENTS",
                                        "SET RESPONSEID =:responsid, BESVARAD =:besvarad, E_STATUS =:e_status",
-                                       "WHERE REQUESTID =:requestid"}) {
-  Typed(QUpdatePatfhpSTB, {{"fklopnr", ParamType::Integer},
-                           {"skickad", ParamType::DateTime},
-                           {"mottagen", ParamType::DateTime},
-                           {"status", ParamType::Text},
-                           {"mottagentext", ParamType::Text},
-                           {"besvarad", ParamType::DateTime},
-                           {"besvaradtext", ParamType::Text},
-                           {"terapiplannr", ParamType::Integer},
-                           {"lopnr", ParamType::Integer}});
-  Typed(ADOQUpdateTerapiplan, {{"fklopnr", ParamType::Integer},
-                               {"claimamount", ParamType::Currency},
-                               {"fhpflagg", ParamType::Text},
-                               {"senastegodkand", ParamType::DateTime},
-                               {"terapiplannr", ParamType::Integer}});
-  Typed(ADOQUpdateTPTillfalle2, {{"claimamount", ParamType::Currency},
-                                 {"fkgodkand", ParamType::Text},
-                                 {"svarsdatum", ParamType::DateTime},
-                                 {"fklopnr", ParamType::Integer},
-                                 {"tillfallenr", ParamType::Integer}});
-  Typed(QUPDATEFKATTACHMENTS, {{"responsid", ParamType::Text},
-                               {"besvarad", ParamType::DateTime},
-                               {"e_status", ParamType::Text},
-                               {"requestid", ParamType::Text}});
-}
+                                       "WHERE REQUESTID =:requestid"}) {}
 
 }  // namespace vardbro
