@@ -8,11 +8,12 @@
 
 #include "db/data_module.h"
 #include "support/data_module_harness.h"
-#include "util/manual_clock.h"
+#include "support/exchange_harness.h"
 
 // What the write-back's tests share: an upgraded practice database emptied
-// before each case, a module connected to it at a fixed moment, and the
-// bookkeeping's practice data for the vouchers.
+// before each case, a module connected to it at a fixed moment that logs as
+// the service does (daily files by prefix), and the bookkeeping's practice
+// data for the vouchers.
 namespace vardbro::testing {
 
 // 2024-03-05 10:20:30 local time.
@@ -22,6 +23,7 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
     for (const char* table : kTables) database_->Execute(std::string("DELETE FROM ") + table);
+    harness_.clock().Set(kTestNow);
     module_ = harness_.Connected(*database_);
   }
   void TearDown() override {
@@ -98,8 +100,11 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
       "M_MOTPART_RT", "M_KASSA_KLINIK", "M_BOKFHANDELSE_KONTERINGMALL_RT", "M_BOKFHANDELSE_KONTERINGMALLRAD_RT",
       "M_BOKFORING_RT", "M_BOKFORINGRAD_RT"};
 
-  ManualClock clock_{kTestNow};
-  DataModuleHarness harness_{clock_};
+  ManualClock& clock() { return harness_.clock(); }
+  // Today's log file of `prefix`.
+  std::string Log(const std::string& prefix) const { return harness_.Log(prefix); }
+
+  ExchangeHarness harness_;
   std::unique_ptr<TDM2> module_;
 };
 

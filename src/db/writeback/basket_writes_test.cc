@@ -1,0 +1,83 @@
+#include "db/writeback/basket_writes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "db/writeback/testing/write_back_fixture.h"
+
+namespace vardbro {
+namespace {
+
+using ::testing::ElementsAre;
+
+class BasketWritesTest : public testing::WriteBackSuite {};
+
+TEST_F(BasketWritesTest, ASentClaimMarksTheBasketAndItsEvents) {
+  database_->Execute(
+      "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKGODKAND, FKLOPNR) VALUES (1, 'T', 3), (2, 'T', 4);"
+      "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR) VALUES (10, 1, 101), (11, 1, 102), (12, 2, 101)");
+  Committed([&] { M_Kundkorg_Update_AfterSentSubToFK(*module_, 30, 1); });
+  module_->Trans_Begin(1);
+  M_Handelse_Update_SkickatFK_2b(*module_, 1, "T", 101, 1);
+  M_Handelse_Update_SkickatFK_2b(*module_, -1, "F", 102, 1);
+  M_Handelse_Update_SetNotSentToFK(*module_, 101, 2);
+  module_->Trans_Commit(1);
+  EXPECT_THAT(Rows("SELECT KUNDKORGNR, FKLOPNR, SKICKATDATUM, FKGODKAND FROM M_KUNDKORG ORDER BY 1"),
+              ElementsAre("1|30|2024-03-05 10:20:30|null", "2|4|null|T"));
+  EXPECT_THAT(Rows("SELECT HANDELSENR, SKICKADTILLFK, ITEMID FROM M_HANDELSE ORDER BY 1"),
+              ElementsAre("10|T|1", "11|F|-1", "12|F|null"));
+}
+
+TEST_F(BasketWritesTest, TheValidatedAmountNeedsItsBasketAndAnAmount) {
+  database_->Execute("INSERT INTO M_KUNDKORG (KUNDKORGNR) VALUES (1)");
+  Committed([&] { Kundkorg_Edit(*module_, 1, 30, "1499.90"); });
+  EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG"), "30|1499.90");
+
+  RolledBack<std::runtime_error>([&] { Kundkorg_Edit(*module_, 2, 31, "0"); });
+  RolledBack<std::invalid_argument>([&] { Kundkorg_Edit(*module_, 1, 31, ""); });
+  RolledBack<std::invalid_argument>([&] { Kundkorg_Edit(*module_, 1, 31, "1499,90"); });
+  EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG"), "30|1499.90");
+}
+
+TEST_F(BasketWritesTest, AReversalIsMarkedSentAndItsAnswerCancelsTheNegativeVoucher) {
+  database_->Execute(
+      "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR) VALUES (-5), (6), (-7);"
+      "INSERT INTO M_KUNDKORG (KUNDKORGNR, VERIFIKATIONNR) VALUES (1, -5), (2, 6), (3, -7)");
+  Committed([&] {
+    M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 60, "1");
+    M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 61, "2");
+  });
+  RolledBack<std::invalid_argument>([&] { M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 62, "3a"); });
+
+  clock().Advance(std::chrono::hours(1));
+  Committed([&] {
+    M_Kundkorg_Update_AfterRevClaimFromFK(*module_, 60, "K123", "A");
+    M_Kundkorg_Update_AfterRevClaimFromFK(*module_, 61, "", "D");
+  });
+  EXPECT_THAT(Rows("SELECT KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM, REV_CLAIM_STATUS, "
+                   "REV_CLAIM_CORR_CASE_ID FROM M_KUNDKORG ORDER BY 1"),
+              ElementsAre("1|60|2024-03-05 10:20:30|2024-03-05 11:20:30|A|K123",
+                          "2|61|2024-03-05 10:20:30|2024-03-05 11:20:30|D|", "3|null|null|null|null|null"));
+  // Only a negative (cancelling) voucher of the reversed basket is marked.
+  EXPECT_THAT(Rows("SELECT VERIFIKATIONNR, MAKULERAD FROM M_VERIFIKATION ORDER BY 1"),
+              ElementsAre("-7|null", "-5|2024-03-05 11:20:30", "6|null"));
+}
+
+TEST_F(BasketWritesTest, ALineVerdictIsWrittenOnlyWhenOneEventHasTheItem) {
+  database_->Execute(
+      "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, ITEMID, STATUS, REIMBURSMENTCOMMENT) VALUES"
+      " (1, 8, 1, NULL, 'old'), (2, 8, 2, 'A', 'old'), (3, 8, 3, NULL, NULL), (4, 8, 3, NULL, NULL), (5, 9, 1, NULL, NULL)");
+  Committed([&] {
+    M_Handelse_Update(*module_, 8, 1, "D", "Saknar underlag");
+    M_Handelse_Update(*module_, 8, 2, "A", "");
+    M_Handelse_Update(*module_, 8, 3, "D", "twice");
+    M_Handelse_Update(*module_, 8, 4, "D", "nobody");
+  });
+  EXPECT_THAT(Rows("SELECT HANDELSENR, STATUS, REIMBURSMENTCOMMENT FROM M_HANDELSE ORDER BY 1"),
+              ElementsAre("1|D|Saknar underlag", "2|A|", "3|null|null", "4|null|null", "5|null|null"));
+}
+
+}  // namespace
+}  // namespace vardbro
