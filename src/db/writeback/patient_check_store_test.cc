@@ -124,5 +124,15 @@ TEST_F(PatientCheckStoreTest, AnAnswerWithAValueThatCannotBeStoredStoresNothing)
   EXPECT_EQ(Scalar("SELECT (SELECT COUNT(*) FROM FKHIGHCOSTCONTRACT) + (SELECT COUNT(*) FROM FKCHECK)"), "0");
 }
 
+TEST_F(PatientCheckStoreTest, ADatabaseWithoutTheCommentsTableStillHasItsCheckReplaced) {
+  database_->Execute("INSERT INTO FKCHECK (PATIENTNR, NR) VALUES (5, 1); ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCC_AWAY");
+  module_->Trans_Begin(2);
+  DeleteCheck(*module_, 5);
+  FKCheck_Insert3(*module_, 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, true});
+  module_->Trans_Commit(2);
+  database_->Execute("ALTER TABLE FKCC_AWAY RENAME TO FKCHECKCOMMENTS");
+  EXPECT_EQ(Stored("FKCHECK", "PATIENTNR, NR, ATB_AMOUNT, ATB_USED"), "5|1|300|T\n");
+}
+
 }  // namespace
 }  // namespace vardbro
