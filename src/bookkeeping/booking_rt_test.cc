@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,14 @@ TSumma FkErsattning(int64_t kronor) { return {Amount(kronor), "%FK Ersättning%"
 constexpr const char* kEarlierHeader =
     "INSERT INTO M_BOKFORING_RT VALUES (100, '2024-01-01', 'Tidigare', 'KASSA');";
 std::string EarlierRow(int rad, const std::string& konto, int summanr) {
-  return "INSERT INTO M_BOKFORINGRAD_RT (VERIFIKATIONNR, BOKFORINGRAD, KONTO, KREDIT, SUMMANR, HANDELSEID) VALUES (100, " +
-         std::to_string(rad) + ", '" + konto + "', 150, " + std::to_string(summanr) + ", 1);";
+  return "INSERT INTO M_BOKFORINGRAD_RT (VERIFIKATIONNR, BOKFORINGRAD, KONTO, KREDIT, SUMMANR, HANDELSEID) "
+         "VALUES (100, " + std::to_string(rad) + ", '" + konto + "', 150, " + std::to_string(summanr) + ", 1);";
 }
 
 const std::string kStart = "Booking_RT|Bookthis START.";
 const std::string kSlut = "Booking_RT|Bookthis SLUT.";
-const std::string kPostingFailed = "BookThis_RT|Det gick inte att bokföra denna posten.2024-03-05\r\nVernr: 100\r\nAvvem: FK\r\n";
+const std::string kPostingFailed =
+    "BookThis_RT|Det gick inte att bokföra denna posten.2024-03-05\r\nVernr: 100\r\nAvvem: FK\r\n";
 
 class BookingTest : public testing::UpgradedDatabaseSuite {
  protected:
