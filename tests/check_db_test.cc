@@ -4,6 +4,7 @@
 
 #include "support/program.h"
 #include "support/temp_dir.h"
+#include "support/data_module_harness.h"
 #include "support/test_database.h"
 
 namespace vardbro::testing {
@@ -54,6 +55,16 @@ TEST_F(CheckDbTest, UpgradesAFreshDatabaseAndThenReportsItCurrent) {
   EXPECT_NE(second.out.find("schema: up to date, nothing changed"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("bookkeeping (Sirka Bokforing_RT_Aktiv = 1): off"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("table FKKOPPLINGAR: present"), std::string::npos) << second.out;
+}
+
+TEST_F(CheckDbTest, TheDemoClinicIsCurrentWithItsBookkeepingOn) {
+  auto database = DemoClinicDatabase();
+  Slot(1, "556677-8899", database->ConnectionString());
+
+  const Outcome outcome = CheckDb({"check-db"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("schema: up to date, nothing changed"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("bookkeeping (Sirka Bokforing_RT_Aktiv = 1): on"), std::string::npos) << outcome.out;
 }
 
 TEST_F(CheckDbTest, AnUnreachableDatabaseOrABadArgumentFails) {

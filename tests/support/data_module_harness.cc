@@ -45,19 +45,48 @@ bool DataModuleHarness::Reported(const std::string& text) const {
   return false;
 }
 
+namespace {
+
+// The program's own schema upgrade, run on the database of `connectionString`.
+void UpgradeDatabase(const std::string& connectionString) {
+  // Leaves the process registry alone: tests may have opened theirs.
+  EventReporting reporting(std::make_unique<RecordingEventSink>());
+  const DataModuleOwner owner{reporting, Clock::System(), "", {}, {}};
+  CommandContext context;
+  TDM2 module(owner, context);
+  module.GlobConnectionString1 = connectionString;
+  std::string reply;
+  if (!module.SetConnectionString(&reply) || !module.lastSchemaCheck.error.empty()) {
+    throw std::runtime_error("the schema upgrade of the template failed: " + reply + module.lastSchemaCheck.error);
+  }
+}
+
+// Templates made by the upgrade are named after its sources, so that a changed
+// upgrade never meets a template that an older one made.
+std::string UpgradeSources() {
+  std::string sources;
+  for (const char* file : {"schema_scripts.cc", "check_and_update_db.cc", "schema_probes.cc", "fk_stb_data.cc",
+                           "script_runner.cc"}) {
+    sources += ReadSourceFile(std::string("src/db/schema/") + file);
+  }
+  return sources;
+}
+
+}  // namespace
+
 std::unique_ptr<TestDatabase> UpgradedTestDatabase() {
-  return std::make_unique<TestDatabase>("upgraded", [](const std::string& connectionString) {
-    // Leaves the process registry alone: tests may have opened theirs.
-    EventReporting reporting(std::make_unique<RecordingEventSink>());
-    const DataModuleOwner owner{reporting, Clock::System(), "", {}, {}};
-    CommandContext context;
-    TDM2 module(owner, context);
-    module.GlobConnectionString1 = connectionString;
-    std::string reply;
-    if (!module.SetConnectionString(&reply) || !module.lastSchemaCheck.error.empty()) {
-      throw std::runtime_error("the schema upgrade of the template failed: " + reply + module.lastSchemaCheck.error);
-    }
-  });
+  return std::make_unique<TestDatabase>("upgraded_" + ContentKey(UpgradeSources(), 8), UpgradeDatabase);
+}
+
+std::unique_ptr<TestDatabase> DemoClinicDatabase() {
+  const std::string demo = ReadSourceFile("tests/fixtures/demo_clinic.sql");
+  return std::make_unique<TestDatabase>("demo_" + ContentKey(UpgradeSources() + demo, 8),
+                                        [&demo](const std::string& connectionString) {
+                                          UpgradeDatabase(connectionString);
+                                          Connection connection;
+                                          connection.Open(connectionString);
+                                          RunBatches(connection, demo);
+                                        });
 }
 
 }  // namespace vardbro::testing

@@ -46,6 +46,10 @@ class DataModuleHarness {
 // A test database already brought up to date by the program's own schema
 // upgrade (the template is made once).
 std::unique_ptr<TestDatabase> UpgradedTestDatabase();
+// An upgraded test database holding the demo clinic of
+// tests/fixtures/demo_clinic.sql (one clinic, four patients, two baskets, a
+// treatment plan, price lists, subsidies and account templates).
+std::unique_ptr<TestDatabase> DemoClinicDatabase();
 
 // A suite whose tests share one upgraded test database, made before its
 // first test and dropped after its last; each test clears what it uses.

@@ -23,7 +23,9 @@ constexpr const char* kDefaultServer =
     "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=55432;Database=postgres;Uid=vardbro;Pwd=;";
 constexpr int64_t kTemplateLock = 7304811;
 
-std::string ReadSource(const std::string& relative) {
+}  // namespace
+
+std::string ReadSourceFile(const std::string& relative) {
   const std::string path = std::string(VARDBRO_SOURCE_DIR) + "/" + relative;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -32,11 +34,13 @@ std::string ReadSource(const std::string& relative) {
   return text.str();
 }
 
-std::string Hex(size_t value) {
-  std::ostringstream text;
-  text << std::hex << value;
-  return text.str();
+std::string ContentKey(const std::string& text, size_t digits) {
+  std::ostringstream hex;
+  hex << std::hex << std::hash<std::string>()(text);
+  return hex.str().substr(0, digits);
 }
+
+namespace {
 
 void ConnectToServer(Connection& connection) {
   const std::string server = TestServerConnectionString();
@@ -97,9 +101,9 @@ void EnsureTemplate(Connection& server, const std::string& name, const std::stri
 }
 
 std::string FixtureTemplate(Connection& server) {
-  const std::string compatibility = ReadSource("src/db/sql/postgresql_compatibility.sql");
-  const std::string schema = ReadSource("tests/fixtures/practice_schema.sql");
-  const std::string name = "vardbro_fixture_" + Hex(std::hash<std::string>()(compatibility + schema));
+  const std::string compatibility = ReadSourceFile("src/db/sql/postgresql_compatibility.sql");
+  const std::string schema = ReadSourceFile("tests/fixtures/practice_schema.sql");
+  const std::string name = "vardbro_fixture_" + ContentKey(compatibility + schema, 16);
   EnsureTemplate(server, name, "", [&](const std::string& connectionString) {
     Connection connection;
     connection.Open(connectionString);

@@ -50,6 +50,12 @@ class TestDatabase {
 // Replaces (or adds) Database= in an ODBC connection string.
 std::string WithDatabase(const std::string& odbcConnectionString, const std::string& database);
 
+// A file of the source tree, by its path from the top.
+std::string ReadSourceFile(const std::string& relative);
+// A short key of a text's content, `digits` hex digits, for naming templates
+// after what they were made from.
+std::string ContentKey(const std::string& text, size_t digits);
+
 // Runs a script of batches separated by lines holding GO.
 void RunBatches(Connection& connection, const std::string& script);
 
