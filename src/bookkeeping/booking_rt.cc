@@ -117,8 +117,9 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
     kontering.vernr = sum.vernr;
     kontering.belopp = sum.summa;
     if (sum.summa.units == 0) continue;
-    const auto row = std::find_if(rows.begin(), rows.end(),
-                                  [&](const AccountTemplateRow& candidate) { return candidate.summanamn == sum.summatyp; });
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const AccountTemplateRow& candidate) {
+      return candidate.summanamn == sum.summatyp;
+    });
     if (row == rows.end()) continue;
     kontering.beskrivning = row->beskrivning;
     kontering.summanr = GetSummaNr(dm_, connection, sum.summatyp);
