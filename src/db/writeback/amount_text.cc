@@ -19,7 +19,8 @@ std::optional<Currency> AmountWhenGiven(std::string_view text, std::string_view 
 
 std::string CurrencyText(Currency amount) {
   const bool negative = amount.units < 0;
-  const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(amount.units) : static_cast<uint64_t>(amount.units);
+  const uint64_t magnitude =
+      negative ? uint64_t{0} - static_cast<uint64_t>(amount.units) : static_cast<uint64_t>(amount.units);
   // Ten-thousandths to hundredths.
   const uint64_t cents = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
   std::string whole = std::to_string(cents / 100);

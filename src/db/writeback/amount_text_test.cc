@@ -8,10 +8,15 @@ namespace vardbro {
 namespace {
 
 TEST(AmountTextTest, LogLinesShowAmountsInTheSwedishFormWithoutTheLocale) {
-  const std::pair<int64_t, const char*> cases[] = {
-      {0, "0,00 kr"},          {12'345'000, "1 234,50 kr"}, {-500, "-0,05 kr"},       {49, "0,00 kr"},
-      {50, "0,01 kr"},         {-49, "0,00 kr"},            {9'999'950, "1 000,00 kr"}, {12'345'678'900, "1 234 567,89 kr"},
-      {10'000'000'000, "1 000 000,00 kr"}};
+  const std::pair<int64_t, const char*> cases[] = {{0, "0,00 kr"},
+                                                   {12'345'000, "1 234,50 kr"},
+                                                   {-500, "-0,05 kr"},
+                                                   {49, "0,00 kr"},
+                                                   {50, "0,01 kr"},
+                                                   {-49, "0,00 kr"},
+                                                   {9'999'950, "1 000,00 kr"},
+                                                   {12'345'678'900, "1 234 567,89 kr"},
+                                                   {10'000'000'000, "1 000 000,00 kr"}};
   for (const auto& [units, text] : cases) EXPECT_EQ(CurrencyText(Currency{units}), text) << units;
 }
 

@@ -68,7 +68,8 @@ TEST_F(BasketWritesTest, AReversalIsMarkedSentAndItsAnswerCancelsTheNegativeVouc
 TEST_F(BasketWritesTest, ALineVerdictIsWrittenOnlyWhenOneEventHasTheItem) {
   database_->Execute(
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, ITEMID, STATUS, REIMBURSMENTCOMMENT) VALUES"
-      " (1, 8, 1, NULL, 'old'), (2, 8, 2, 'A', 'old'), (3, 8, 3, NULL, NULL), (4, 8, 3, NULL, NULL), (5, 9, 1, NULL, NULL)");
+      " (1, 8, 1, NULL, 'old'), (2, 8, 2, 'A', 'old'), (3, 8, 3, NULL, NULL), (4, 8, 3, NULL, NULL), (5, 9, 1, NULL, "
+      "NULL)");
   Committed([&] {
     M_Handelse_Update(*module_, 8, 1, "D", "Saknar underlag");
     M_Handelse_Update(*module_, 8, 2, "A", "");

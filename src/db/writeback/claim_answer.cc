@@ -33,7 +33,8 @@ bool M_Kundkorg_Update_AfterGetSubFromFK_2b(TDM2& dm, int32_t iFKLopNr, std::str
   query.Open();
   bool newlyPaid = false;
   if (query.IsEmpty()) {
-    LogAnswerError(dm, "Ingen post med FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
+    LogAnswerError(dm,
+                   "Ingen post med FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
   } else if (query.RecordCount() > 1) {
     LogAnswerError(dm, "Flera poster (" + std::to_string(query.RecordCount()) + ") med FKLOPNR = " + number +
                            ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);

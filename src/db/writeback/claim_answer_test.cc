@@ -19,7 +19,8 @@ class ClaimAnswerTest : public testing::WriteBackSuite {
  protected:
   bool Answer(int32_t fklopnr, const char* godkand, const char* status, const char* claimId, const char* amount) {
     bool denied = false;
-    Committed([&] { denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(*module_, fklopnr, godkand, status, claimId, amount); });
+    Committed(
+        [&] { denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(*module_, fklopnr, godkand, status, claimId, amount); });
     return denied;
   }
   std::vector<std::string> Basket() {
@@ -82,8 +83,9 @@ TEST_F(ClaimAnswerTest, AFailedPostingIsLoggedAndTheBasketStaysWritten) {
   database_->Execute("INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR) VALUES (2, 31)");  // no voucher, no events
 
   // No template for approved claims: the bookkeeping's answer is logged.
-  database_->Execute("DELETE FROM M_BOKFHANDELSE_KONTERINGMALLRAD_RT WHERE BOKFHANDELSE_MALL_ID = 1;"
-                     "DELETE FROM M_BOKFHANDELSE_KONTERINGMALL_RT WHERE BOKFHANDELSE_MALL_ID = 1");
+  database_->Execute(
+      "DELETE FROM M_BOKFHANDELSE_KONTERINGMALLRAD_RT WHERE BOKFHANDELSE_MALL_ID = 1;"
+      "DELETE FROM M_BOKFHANDELSE_KONTERINGMALL_RT WHERE BOKFHANDELSE_MALL_ID = 1");
   Answer(30, "T", "A", "5001", "1234567.8");
   Answer(31, "T", "A", "5002", "99");
   EXPECT_THAT(Basket(), ElementsAre("1|5001|A|T|1234567.8", "2|5002|A|T|99"));

@@ -55,7 +55,8 @@ void WriteHighCostPeriod(TNVAdoQuery& query, const tanden::HighCostDetails2Type&
 
 void WriteSpecialDentalCare(TDM2& dm, TNVAdoQuery& query, const std::optional<tanden::pre_assessment_stb>& decision,
                             const std::optional<tanden::Decimal>& amountAvailable) {
-  for (const char* column : {"STB_AMOUNT", "STB_END_DATE", "STB_START_DATE", "STBID"}) query.FieldByName(column).Clear();
+  for (const char* column : {"STB_AMOUNT", "STB_END_DATE", "STB_START_DATE", "STBID"})
+    query.FieldByName(column).Clear();
   if (amountAvailable) {
     query.FieldByName("STB_AMOUNT").SetAsCurrency(AmountFromText(amountAvailable->text(), "stb-amount-available"));
   }

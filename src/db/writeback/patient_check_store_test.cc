@@ -12,10 +12,10 @@
 namespace vardbro {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using tanden::Date;
 using tanden::Decimal;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 tanden::HighCostDetails2Type HighCost(Date start = {1901, 2, 3}) {
   return {Decimal("1200.00"), start, Date{2024, 6, 30}, Date{2024, 2, 1}};
@@ -42,7 +42,7 @@ TEST_F(PatientCheckStoreTest, ACheckReplacesWhatTheLastCheckStoredForThePatient)
                        "INSERT INTO FKCHECKCOMMENTS (PATIENTNR, NR) VALUES (" + patient + ", 1)");
   }
   const tanden::SubscriptionShow2Type subscription{Decimal("123456789012"), Decimal("Tandläkare AB"), Decimal("1,5"),
-                                                   Date{2024, 1, 1}, Date{2024, 12, 31}, {"K02", "K05"}};
+                                                   Date{2024, 1, 1},        Date{2024, 12, 31},       {"K02", "K05"}};
   Committed([&] {
     DeleteCheck(*module_, 5);
     FKCostContract_Insert_3(*module_, 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt, subscription,
@@ -119,13 +119,15 @@ TEST_F(PatientCheckStoreTest, AnAnswerWithAValueThatCannotBeStoredStoresNothing)
     FKCostContract_Insert_3(*module_, 5, true, std::nullopt, std::nullopt, std::nullopt, HighCost({2024, 2, 30}),
                             Date{1980, 5, 17});
   });
-  RolledBack<std::invalid_argument>(
-      [&] { FKCheck_Insert3(*module_, 5, 1, {Decimal(""), Date{2024, 1, 1}, Date{2025, 12, 31}, false}); });
+  RolledBack<std::invalid_argument>([&] {
+    FKCheck_Insert3(*module_, 5, 1, {Decimal(""), Date{2024, 1, 1}, Date{2025, 12, 31}, false});
+  });
   EXPECT_EQ(Scalar("SELECT (SELECT COUNT(*) FROM FKHIGHCOSTCONTRACT) + (SELECT COUNT(*) FROM FKCHECK)"), "0");
 }
 
 TEST_F(PatientCheckStoreTest, ADatabaseWithoutTheCommentsTableStillHasItsCheckReplaced) {
-  database_->Execute("INSERT INTO FKCHECK (PATIENTNR, NR) VALUES (5, 1); ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCC_AWAY");
+  database_->Execute(
+      "INSERT INTO FKCHECK (PATIENTNR, NR) VALUES (5, 1); ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCC_AWAY");
   module_->Trans_Begin(2);
   DeleteCheck(*module_, 5);
   FKCheck_Insert3(*module_, 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, true});

@@ -21,12 +21,12 @@ TEST_F(PatientImportTest, AKnownPersonIsChangedAndANewOneGetsTheNextPatientNumbe
   int32_t known = 0;
   int32_t fresh = 0;
   Committed([&] {
-    known = Kunder_Insert(*module_,
-                          {"19800517-1234", "1980-05-17", "K", "1234", "Ny", "Anna", "Storgatan 1", "11122", "Stockholm"},
-                          added, changed);
-    fresh = Kunder_Insert(*module_,
-                          {"19991231-9876", "1999-12-31", "M", "9876", "Svensson", "Per", "Lillgatan 2", "22233", "Lund"},
-                          added, changed);
+    known = Kunder_Insert(
+        *module_, {"19800517-1234", "1980-05-17", "K", "1234", "Ny", "Anna", "Storgatan 1", "11122", "Stockholm"},
+        added, changed);
+    fresh = Kunder_Insert(
+        *module_, {"19991231-9876", "1999-12-31", "M", "9876", "Svensson", "Per", "Lillgatan 2", "22233", "Lund"},
+        added, changed);
   });
   EXPECT_EQ(known, 12);
   EXPECT_EQ(fresh, 41);

@@ -71,9 +71,9 @@ void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view
   query.Post();
 }
 
-void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId,
-                        std::string_view sClaimAmount, std::string_view sForeignIdNr, std::string_view sSSN,
-                        std::string_view sOrgClaimId, bool makulerad) {
+void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
+                        std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
+                        bool makulerad) {
   const Currency amount = AmountFromText(sClaimAmount, "claim amount of the payment");
   TNVAdoQuery& query = dm.writes.ADOQFKBETCLAIM_Ver2b;
   bool isNew = false;

@@ -23,8 +23,8 @@ void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view
 // negative, whatever its sign. An amount that is no amount throws
 // std::invalid_argument before anything is written; database errors reach the
 // caller; the voucher only logs.
-void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId,
-                        std::string_view sClaimAmount, std::string_view sForeignIdNr, std::string_view sSSN,
-                        std::string_view sOrgClaimId, bool makulerad);
+void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
+                        std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
+                        bool makulerad);
 
 }  // namespace vardbro

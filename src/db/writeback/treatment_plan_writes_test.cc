@@ -19,7 +19,8 @@ TEST_F(TreatmentPlanWritesTest, APlanUpdateSendsWhatTheModuleLastSetForEveryPara
   database_->Execute(
       "INSERT INTO TERAPIPLAN (TERAPIPLANNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND) VALUES"
       " (1, 99, 'X', '2020-01-01'), (2, 98, 'Y', '2020-01-02'), (3, 97, 'Z', '2020-01-03')");
-  const std::string plan = "SELECT FKLOPNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND FROM TERAPIPLAN WHERE TERAPIPLANNR = ";
+  const std::string plan =
+      "SELECT FKLOPNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND FROM TERAPIPLAN WHERE TERAPIPLANNR = ";
 
   // A fresh module has set nothing: whatever is left out is written as NULL.
   Committed([&] {

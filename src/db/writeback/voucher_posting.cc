@@ -27,9 +27,9 @@ BasketVoucher FindBasketVoucher(TDM2& dm, const VoucherBasket& basket) {
   query.Open();
   if (query.IsEmpty()) {
     query.Close();
-    throw std::runtime_error("no basket with a voucher, its events and its clinic for " +
-                             (basket.fklopnr ? "FKLOPNR = " + std::to_string(*basket.fklopnr)
-                                             : "CLAIMID = " + basket.claimId));
+    throw std::runtime_error(
+        "no basket with a voucher, its events and its clinic for " +
+        (basket.fklopnr ? "FKLOPNR = " + std::to_string(*basket.fklopnr) : "CLAIMID = " + basket.claimId));
   }
   BasketVoucher found{static_cast<int32_t>(query.FieldByName("VERIFIKATIONNR").AsInteger()),
                       static_cast<int32_t>(query.FieldByName("KLINIKNR").AsInteger()),

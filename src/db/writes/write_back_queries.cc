@@ -8,14 +8,15 @@ namespace vardbro {
 namespace {
 
 std::vector<std::string> VoucherStatement(const std::string& basketCondition) {
-  return {"SELECT DISTINCT(M_HANDELSE.KLINIKNR), M_KUNDKORG.VERIFIKATIONNR, TRKLINIK.DEFAULTMAKKONTO, MAKULERAD, "
-          "M_KUNDKORG.KUNDKORGNR, CASE WHEN MAKULERAD IS NULL THEN 0 ELSE 1 END AS MAKULERAD_FORST "
-          "FROM M_HANDELSE, M_KUNDKORG, TRKLINIK, M_VERIFIKATION",
-          "WHERE M_KUNDKORG.VERIFIKATIONNR = M_HANDELSE.VERIFIKATIONNR AND",
-          "M_HANDELSE.KLINIKNR = TRKLINIK.KLINIKNR AND",
-          "M_KUNDKORG.VERIFIKATIONNR = M_VERIFIKATION.VERIFIKATIONNR AND",
-          basketCondition,
-          "ORDER BY MAKULERAD_FORST, MAKULERAD ASC, M_KUNDKORG.KUNDKORGNR DESC"};
+  return {
+      "SELECT DISTINCT(M_HANDELSE.KLINIKNR), M_KUNDKORG.VERIFIKATIONNR, TRKLINIK.DEFAULTMAKKONTO, MAKULERAD, "
+      "M_KUNDKORG.KUNDKORGNR, CASE WHEN MAKULERAD IS NULL THEN 0 ELSE 1 END AS MAKULERAD_FORST "
+      "FROM M_HANDELSE, M_KUNDKORG, TRKLINIK, M_VERIFIKATION",
+      "WHERE M_KUNDKORG.VERIFIKATIONNR = M_HANDELSE.VERIFIKATIONNR AND",
+      "M_HANDELSE.KLINIKNR = TRKLINIK.KLINIKNR AND",
+      "M_KUNDKORG.VERIFIKATIONNR = M_VERIFIKATION.VERIFIKATIONNR AND",
+      basketCondition,
+      "ORDER BY MAKULERAD_FORST, MAKULERAD ASC, M_KUNDKORG.KUNDKORGNR DESC"};
 }
 
 }  // namespace
@@ -23,10 +24,10 @@ std::vector<std::string> VoucherStatement(const std::string& basketCondition) {
 WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
     : ADOQUpdatePatfhp(database2, {"update patfhp", "set fklopnr=:fklopnr, skickatdatum=:datum", "where",
                                    "terapiplannr=:terapiplannr and  skickatdatum is null"}),
-      ADOQUpdatePatfhpEjGodk(database2,
-                             {"update patfhp",
-                              "set FKLOPNR =:fklopnr, SKICKATDATUM =:datum, BESVARAD =:datum2, FKGODKAND = 'F'",
-                              "where", "terapiplannr=:terapiplannr and  skickatdatum is null"}),
+      ADOQUpdatePatfhpEjGodk(
+          database2,
+          {"update patfhp", "set FKLOPNR =:fklopnr, SKICKATDATUM =:datum, BESVARAD =:datum2, FKGODKAND = 'F'", "where",
+           "terapiplannr=:terapiplannr and  skickatdatum is null"}),
       ADOQUpdatePatfhpAfterAnswerFK(database2, {"select *  from  PATFHP", "where", "FKLOPNR=:FKLOPNR"}),
       QUpdatePatfhpAfterAnswerFK(database1, {"select *  from  PATFHP", "where", "FKLOPNR=:FKLOPNR"}),
       QUpdatePatfhpSTBAfterAnswerFK(database1, {"select *  from  PATFHPSTB", "where", "FKLOPNR=:FKLOPNR"}),
@@ -41,51 +42,52 @@ WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
                                        "where", "terapiplannr=:terapiplannr"}),
       ADOQUpdateTerapiplanTPTerapi(database2, {"update tpterapi", "set fkgodkand=:fkgodkand", "where",
                                                "terapiplannr=:terapiplannr and uniknr=:uniknr"}),
-      ADOQUpdateTpterapiSkickatFk_Ver2b(database2, {"UPDATE TPTERAPI", "SET  itemid=:itemid", "WHERE", "UNIKNR =:uniknr"}),
+      ADOQUpdateTpterapiSkickatFk_Ver2b(database2,
+                                        {"UPDATE TPTERAPI", "SET  itemid=:itemid", "WHERE", "UNIKNR =:uniknr"}),
       ADOQUpdateTPTerapiAfterAnswerFK_Ver2b(
-          database2, {"update TPTERAPI",
-                      "set FKGODKAND=:BOOLPARAM,STATUS=:STATUS,REIMBURSMENTCOMMENT=:REIMBURSMENTCOMMENT", "where",
-                      "TERAPIPLANNR=:TERAPIPLANNR", "and", "ITEMID=:itemid"}),
+          database2,
+          {"update TPTERAPI", "set FKGODKAND=:BOOLPARAM,STATUS=:STATUS,REIMBURSMENTCOMMENT=:REIMBURSMENTCOMMENT",
+           "where", "TERAPIPLANNR=:TERAPIPLANNR", "and", "ITEMID=:itemid"}),
       ADOQUpdateTPTillfalle1(database2, {"update tptillfalle", "set  fklopnr=:fklopnr,skickatdatum=:skickatdatum",
                                          "where", "terapiplannr=:terapiplannr and", "tillfallenr=:tillfallenr"}),
-      ADOQUpdateTPTillfalle2(database2, {"update tptillfalle",
-                                         "set claimamount=:claimamount,fkgodkand=:fkgodkand ,svarsdatum=:svarsdatum",
-                                         "where", "fklopnr=:fklopnr and", "tillfallenr=:tillfallenr"}),
-      ADOQUppdateKunkorgAftSentSubToFK(database2, {"UPDATE M_KUNDKORG",
-                                                   "SET FKLOPNR=:fklopnr, SKICKATDATUM=:datum,FKGODKAND=null", "WHERE",
-                                                   "KUNDKORGNR =:kundkorgnr "}),
+      ADOQUpdateTPTillfalle2(
+          database2, {"update tptillfalle", "set claimamount=:claimamount,fkgodkand=:fkgodkand ,svarsdatum=:svarsdatum",
+                      "where", "fklopnr=:fklopnr and", "tillfallenr=:tillfallenr"}),
+      ADOQUppdateKunkorgAftSentSubToFK(
+          database2, {"UPDATE M_KUNDKORG", "SET FKLOPNR=:fklopnr, SKICKATDATUM=:datum,FKGODKAND=null", "WHERE",
+                      "KUNDKORGNR =:kundkorgnr "}),
       ADOQRedKundkorg(database2, {"SELECT * FROM M_KUNDKORG", "WHERE KUNDKORGNR =:kundkorgnr"}),
       QM_KUNDKORGEDIT(database2, {"SELECT * FROM M_KUNDKORG WHERE FKLOPNR =:fklopnr"}),
-      qryKundkorgUpdateAfterSentRevClaimToFK(database2, {"UPDATE M_KUNDKORG",
-                                                         "SET  REV_CLAIM_SKICKADDATUM=:datum , REV_FKLOPNR=:LOPNR",
-                                                         "WHERE", "KUNDKORGNR =:kundkorgnr "}),
-      qryKundkorgUpdateOnRevClaimFromFK(database2, {"UPDATE M_KUNDKORG", "SET",
-                                                    "REV_CLAIM_SVARDATUM =:REV_CLAIM_SVARDATUM,",
-                                                    "REV_CLAIM_STATUS =:REV_CLAIM_STATUS,",
-                                                    "REV_CLAIM_CORR_CASE_ID=:REV_CLAIM_CORR_CASE_ID", "WHERE",
-                                                    "REV_FKLOPNR =:FKLOPNR"}),
+      qryKundkorgUpdateAfterSentRevClaimToFK(
+          database2, {"UPDATE M_KUNDKORG", "SET  REV_CLAIM_SKICKADDATUM=:datum , REV_FKLOPNR=:LOPNR", "WHERE",
+                      "KUNDKORGNR =:kundkorgnr "}),
+      qryKundkorgUpdateOnRevClaimFromFK(
+          database2, {"UPDATE M_KUNDKORG", "SET", "REV_CLAIM_SVARDATUM =:REV_CLAIM_SVARDATUM,",
+                      "REV_CLAIM_STATUS =:REV_CLAIM_STATUS,", "REV_CLAIM_CORR_CASE_ID=:REV_CLAIM_CORR_CASE_ID", "WHERE",
+                      "REV_FKLOPNR =:FKLOPNR"}),
       QUpdateVerifikationOnRevClaimFromFK(
           database2, {"UPDATE M_VERIFIKATION SET MAKULERAD =:MAKULERAD",
                       "WHERE VERIFIKATIONNR IN (SELECT VERIFIKATIONNR FROM M_KUNDKORG WHERE REV_FKLOPNR =:FKLOPNR)",
                       "AND VERIFIKATIONNR < 0"}),
       ADOQUpdateM_HandelseSkickatFk(database1, {"UPDATE M_HANDELSE", "SET SKICKADTILLFK = 'F'", "WHERE",
                                                 "TERAPINR =:uniknr", "AND KUNDKORGNR =:kundkorgnr"}),
-      ADOQUpdateM_HandelseSkickatFk_Ver2b(database1, {"UPDATE M_HANDELSE", "SET SKICKADTILLFK =:SKICKADTILLFK , itemid=:itemid",
-                                                      "WHERE", "TERAPINR =:uniknr", "AND KUNDKORGNR =:kundkorgnr"}),
+      ADOQUpdateM_HandelseSkickatFk_Ver2b(
+          database1, {"UPDATE M_HANDELSE", "SET SKICKADTILLFK =:SKICKADTILLFK , itemid=:itemid", "WHERE",
+                      "TERAPINR =:uniknr", "AND KUNDKORGNR =:kundkorgnr"}),
       ADOQMhandelse(database2, {"SELECT * FROM M_HANDELSE WHERE KUNDKORGNR = :KUNDKORGNR AND ITEMID = :ITEMID"}),
       ADOQVoucherByFKLopNr(database2, VoucherStatement("M_KUNDKORG.FKLOPNR = :FKLOPNR")),
       ADOQVoucherByClaimId(database2, VoucherStatement("M_KUNDKORG.CLAIMID = :CLAIMID")),
       ADOQFKBETALNING_Ver2b(database2, {"SELECT *  FROM FKBETALNING", "WHERE PAYMENTID =:paymentid1"}),
-      ADOQFKBETCLAIM_Ver2b(database2, {"SELECT *  FROM FKBETCLAIM", "WHERE", "PAYMENTID =:paymentid1 AND",
-                                       "CLAIMID =:claimid1"}),
+      ADOQFKBETCLAIM_Ver2b(database2,
+                           {"SELECT *  FROM FKBETCLAIM", "WHERE", "PAYMENTID =:paymentid1 AND", "CLAIMID =:claimid1"}),
       ADOQFKCHECK(database2, {"SELECT *  FROM FKCHECK", "WHERE PATIENTNR=:PATIENTNR"}),
       ADOQFKHCOSTCONTRACT(database2, {"SELECT *  FROM FKHIGHCOSTCONTRACT", "WHERE PATIENTNR=:patientnr"}),
       ADOQFKDIAGNOSIS(database2, {"SELECT *  FROM FKDIAGNOSIS", "WHERE PATIENTNR=:PATIENTNR"}),
       ADOQFKCHECKCOMMENTS(database2, {"SELECT *  FROM FKCHECKCOMMENTS", "WHERE PATIENTNR=:PATIENTNR"}),
       ADOQdeleteCheck(database2),
       ADOQKunder1(database2, {"select *  from kunder", "where", "personnr=:personnr"}),
-      QUPDATEFKATTACHMENTS(database2, {"UPDATE FK_ATTACHMENTS",
-                                       "SET RESPONSEID =:responsid, BESVARAD =:besvarad, E_STATUS =:e_status",
-                                       "WHERE REQUESTID =:requestid"}) {}
+      QUPDATEFKATTACHMENTS(
+          database2, {"UPDATE FK_ATTACHMENTS", "SET RESPONSEID =:responsid, BESVARAD =:besvarad, E_STATUS =:e_status",
+                      "WHERE REQUESTID =:requestid"}) {}
 
 }  // namespace vardbro

@@ -31,8 +31,8 @@ TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) 
       "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, FKLOPNR) VALUES (3, 1, 30);"
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, FKLOPNR) VALUES (5, 3, 1, 31)");
   module_->Trans_Begin(1);
-  for (auto [query, fklopnr] : {std::pair{&writes.QUpdatePatfhpAfterAnswerFK, 30},
-                                std::pair{&writes.QUpdatePatfhpSTBAfterAnswerFK, 31}}) {
+  for (auto [query, fklopnr] :
+       {std::pair{&writes.QUpdatePatfhpAfterAnswerFK, 30}, std::pair{&writes.QUpdatePatfhpSTBAfterAnswerFK, 31}}) {
     query->ParamByName("FKLOPNR").SetAsInteger(fklopnr);
     query->Open();
     ASSERT_EQ(query->RecordCount(), 1);
@@ -68,9 +68,10 @@ TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithU
   receipt.ParamByName("requestid").SetAsString("r-1");
   EXPECT_EQ(receipt.ExecSQL(), 1);
   module_->Trans_Commit(2);
-  EXPECT_EQ(database_->Scalar("SELECT FKLOPNR || '|' || SKICKAD || '|' || ASTATUS || '|' || "
-                              "COALESCE(MOTTAGEN::text, 'null') || '|' || COALESCE(BESVARAD::text, 'null') FROM PATFHPSTB"),
-            "40|2024-03-05 10:00:00|S|null|null");
+  EXPECT_EQ(
+      database_->Scalar("SELECT FKLOPNR || '|' || SKICKAD || '|' || ASTATUS || '|' || "
+                        "COALESCE(MOTTAGEN::text, 'null') || '|' || COALESCE(BESVARAD::text, 'null') FROM PATFHPSTB"),
+      "40|2024-03-05 10:00:00|S|null|null");
   EXPECT_EQ(database_->Scalar("SELECT RESPONSEID || '|' || BESVARAD || '|' || E_STATUS FROM FK_ATTACHMENTS"),
             "resp-1|2024-03-05 10:00:00|A");
 }

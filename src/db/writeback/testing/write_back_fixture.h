@@ -51,7 +51,9 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
     std::vector<std::string> lines;
     for (const ResultRow& row : database_->Query(statement).rows) {
       std::string line;
-      for (size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : "|") + (row[i].IsNull() ? "null" : row[i].AsString());
+      for (size_t i = 0; i < row.size(); ++i) {
+        line += (i == 0 ? "" : "|") + (row[i].IsNull() ? "null" : row[i].AsString());
+      }
       lines.push_back(line);
     }
     return lines;
@@ -78,8 +80,8 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
                  const std::string& makulerad = "NULL") {
     const std::string k = std::to_string(kundkorgnr);
     const std::string v = std::to_string(vernr);
-    database_->Execute("INSERT INTO TRKLINIK (KLINIKNR, ANSVARSKOD, KORTKOD, DEFAULTMAKKONTO) SELECT 7, 'A7', 'E7', '1930'"
-                       " WHERE NOT EXISTS (SELECT 1 FROM TRKLINIK WHERE KLINIKNR = 7);"
+    database_->Execute("INSERT INTO TRKLINIK (KLINIKNR, ANSVARSKOD, KORTKOD, DEFAULTMAKKONTO)"
+                       " SELECT 7, 'A7', 'E7', '1930' WHERE NOT EXISTS (SELECT 1 FROM TRKLINIK WHERE KLINIKNR = 7);"
                        "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR, KASSANR, MAKULERAD) VALUES (" + v + ", 5, " +
                        makulerad + ");"
                        "INSERT INTO M_KUNDKORG (KUNDKORGNR, VERIFIKATIONNR" + basketColumns + ") VALUES (" + k + ", " +
