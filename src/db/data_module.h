@@ -9,6 +9,7 @@
 #include "db/odbc/connection.h"
 #include "db/query/nv_ado_query.h"
 #include "db/schema/schema_check_result.h"
+#include "db/sources/claim_source_queries.h"
 #include "host/command_context.h"
 #include "host/logging/event_reporting.h"
 #include "util/clock.h"
@@ -127,6 +128,9 @@ class TDM2 {
   TNVAdoQuery ADOQCheck_If_Fklopnr_In_M_kunkorg;
   TNVAdoQuery ADOQKundkorgNr;
   TNVAdoQuery qryKundkorgClaimAmount;
+
+  // The queries that outbound requests read their data with.
+  ClaimSourceQueries sources{Database1, Database2, Database4};
 
  private:
   DataModuleOwner owner_;
