@@ -122,28 +122,61 @@ std::vector<QueryCase> QueryCases() {
   };
 }
 
-class ClaimSourceQueriesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { database_ = testing::DemoClinicDatabase().release(); }
-  static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
-  }
-  static inline testing::TestDatabase* database_ = nullptr;
-  testing::DataModuleHarness harness_;
-};
+using ClaimSourceQueriesTest = testing::DemoClinicTest;
 
 TEST_F(ClaimSourceQueriesTest, EveryStatementRunsAndGivesTheColumnsItsCallersRead) {
-  auto module = harness_.Connected(*database_);
   for (const QueryCase& test : QueryCases()) {
     SCOPED_TRACE(test.name);
-    TNVAdoQuery& query = module->sources.*test.query;
+    TNVAdoQuery& query = module_->sources.*test.query;
     for (const auto& [name, value] : test.parameters) query.ParamByName(name).SetValue(value);
     ASSERT_NO_THROW(query.Open());
     for (const std::string& column : test.columns) EXPECT_TRUE(query.FindField(column)) << column;
     EXPECT_EQ(!query.IsEmpty(), test.demoHasRows);
     query.Close();
   }
+}
+
+TEST_F(ClaimSourceQueriesTest, TheFormQueryFollowsTheCurrentUnsentForm) {
+  // A second signed form of the plan, and a sent one that is not listed.
+  database_->Execute(
+      "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, PATIENTNR, REGNR, TRKLINIKNR, SPECIALIST, SIGNERAD, SKICKATDATUM) "
+      "VALUES (6001, 2, 1002, 6001, 1, 2, 'T', NULL), (6001, 3, 1002, 6001, 1, 2, 'T', '2026-11-20')");
+  ClaimSourceQueries& sources = module_->sources;
+  sources.ADOQFHP.Open();
+  sources.ADOQFHPenpost.Open();
+  ASSERT_EQ(sources.ADOQFHP.RecordCount(), 2);
+  std::vector<int64_t> forms;
+  for (; !sources.ADOQFHP.Eof(); sources.ADOQFHP.Next()) {
+    ASSERT_EQ(sources.ADOQFHPenpost.RecordCount(), 1);
+    EXPECT_EQ(sources.ADOQFHPenpost.FieldByName("TERAPIPLANNR").AsInteger(), 6001);
+    EXPECT_EQ(sources.ADOQFHPenpost.FieldByName("LOPNR").AsInteger(), sources.ADOQFHP.FieldByName("LOPNR").AsInteger());
+    forms.push_back(sources.ADOQFHPenpost.FieldByName("LOPNR").AsInteger());
+  }
+  EXPECT_EQ(forms.size(), 2u);
+  EXPECT_NE(forms[0], forms[1]);
+  EXPECT_TRUE(sources.ADOQFHPenpost.IsEmpty());  // past the last form
+}
+
+TEST_F(ClaimSourceQueriesTest, AttachmentItemsAreThoseOfTheOpenAttachmentInTheirOrder) {
+  database_->Execute(
+      "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR) VALUES (1001, 1), (1001, 2);"
+      "INSERT INTO FK_ATTACHMENTITEMS (ATTLOPNR, LOPNR, FILNAMN) VALUES (1, 2, 'b.pdf'), (1, 1, 'a.pdf'),"
+      " (2, 1, 'c.pdf')");
+  ClaimSourceQueries& sources = module_->sources;
+  const auto itemsOf = [&sources](int attachment) {
+    sources.QONEUNSENTFKATTACHMENT.Close();
+    sources.QONEUNSENTFKATTACHMENT.ParamByName("patientnr").SetAsInteger(1001);
+    sources.QONEUNSENTFKATTACHMENT.ParamByName("lopnr").SetAsInteger(attachment);
+    sources.QONEUNSENTFKATTACHMENT.Open();
+    TNVAdoQuery& items = sources.QUNSENTFKATTACHMENTITEMS;
+    if (!items.Active()) items.Open();  // from then on it follows the attachment
+    std::vector<std::string> names;
+    for (items.First(); !items.Eof(); items.Next()) names.push_back(items.FieldByName("FILNAMN").AsString());
+    return names;
+  };
+  EXPECT_EQ(itemsOf(1), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+  EXPECT_EQ(itemsOf(2), (std::vector<std::string>{"c.pdf"}));
+  EXPECT_EQ(itemsOf(3), (std::vector<std::string>{}));
 }
 
 }  // namespace
