@@ -87,8 +87,8 @@ TEST_F(BasketSourcesTest, TheOldPriceListIsReadForAnyOtherTypeEvenWithPeriodMapp
     // general one.
     std::vector<std::string> rows = Rows();
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (std::vector<std::string>{"9001 101", "9001 101K", "9002 301", "9002 301K", "9003 801",
-                                              "9003 801K", "9004 701", "9004 701K"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"9001 101", "9001 101K", "9002 301", "9002 301K", "9003 801", "9003 801K",
+                                              "9004 701", "9004 701K"}));
   }
 }
 

@@ -29,10 +29,9 @@ void AddColumns(std::vector<std::string>& lines, const BasketShape& shape) {
   lines.push_back(
       "fk_kod,APRIS,ANTAL,grundbelopp,CHECKUSAGE,HIGHCOSTRESET, M_KUNDKORG.KUNDKORGNR,M_KUNDKORG.LATEREASON, "
       "ISNULL(EGET_KRAV.NAMN, SUBVENTIONSKRAV.NAMN) AS SUBNAMN");
-  lines.push_back(std::string(", TRKLINIK.KLINIKNR, TRKLINIK.ORGNR") +
-                  (shape.voucherStb
-                       ? ", M_VERIFIKATION.USED_STB_AMOUNT,M_VERIFIKATION.IGNORE_ABOMANG, TERAPI.REFERRAL"
-                       : ""));
+  lines.push_back(
+      std::string(", TRKLINIK.KLINIKNR, TRKLINIK.ORGNR") +
+      (shape.voucherStb ? ", M_VERIFIKATION.USED_STB_AMOUNT,M_VERIFIKATION.IGNORE_ABOMANG, TERAPI.REFERRAL" : ""));
 }
 
 void AddTreatmentAndBasket(std::vector<std::string>& lines) {

@@ -19,7 +19,7 @@ struct ClaimSourceQueries {
   // Patients and clinics.
   TNVAdoQuery ADOQKunder;
   TNVAdoQuery ADOQAntalTander;
-  TNVAdoQuery ADOQCheckPatVilja;             // Database4
+  TNVAdoQuery ADOQCheckPatVilja;  // Database4
   TNVAdoQuery qryKlinikId;
   TNVAdoQuery ADOQKlinikChef;                // Database2
   TNVAdoQuery ADOQKlinikCheffromOrgnr;       // Database2

@@ -33,16 +33,18 @@ std::vector<std::string> ADOQKlinikCheffromOrgnr() {
 }
 
 std::vector<std::string> ADOQKlinikChefFromTrkliniknr() {
-  return {"SELECT KLINIK, PERSONNR, ORGNR, LEVNR1 FROM TRKLINIK LEFT JOIN VARDGIVARE ON TRKLINIK.VARDGIVARENR = "
-          "VARDGIVARE.VARDGIVARENR",
-          "WHERE", "(TRKLINIK.AKTIV <> 'F' OR TRKLINIK.AKTIV IS NULL)", "AND TRKLINIK.KLINIKNR =:kliniknr"};
+  return {
+      "SELECT KLINIK, PERSONNR, ORGNR, LEVNR1 FROM TRKLINIK LEFT JOIN VARDGIVARE ON TRKLINIK.VARDGIVARENR = "
+      "VARDGIVARE.VARDGIVARENR",
+      "WHERE", "(TRKLINIK.AKTIV <> 'F' OR TRKLINIK.AKTIV IS NULL)", "AND TRKLINIK.KLINIKNR =:kliniknr"};
 }
 
 std::vector<std::string> QKLINIKCERTIFIKAT() { return {"SELECT * FROM KLINIKCERTIFIKAT WHERE KLINIKNR = :sKlinikid"}; }
 
 std::vector<std::string> FKKOPPLINGARTerapiKod() {
-  return {"SELECT TERAPIKOD FROM FKKOPPLINGAR WHERE PRISPERIODNR = :prisperiodnr AND DIAGNOSKOD = :diagnoskod AND "
-          "ALTERNATIVKOD LIKE :alternativkod"};
+  return {
+      "SELECT TERAPIKOD FROM FKKOPPLINGAR WHERE PRISPERIODNR = :prisperiodnr AND DIAGNOSKOD = :diagnoskod AND "
+      "ALTERNATIVKOD LIKE :alternativkod"};
 }
 
 std::vector<std::string> ICD10TerapiKandidater() {

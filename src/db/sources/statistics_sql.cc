@@ -17,28 +17,29 @@ std::vector<std::string> QALLATERAPIERPERREGISTRERING() {
       ", TRKLINIK.KLINIKNR, TRKLINIK.ORGNR, ISNULL(LAND.EU_EESLAND, 'T') AS EULAND"};
   lines.insert(lines.end(), std::begin(source_blocks::kPerformedTreatmentJoins),
                std::end(source_blocks::kPerformedTreatmentJoins));
-  lines.insert(lines.end(),
-               {"LEFT JOIN LAND ON (KUNDER.LAND = LAND.LOPNR)",
-                source_blocks::PriceJoin("TERAPI.DATUM", "TERAPI.NYKOD", "TERAPI.KOD", CodeCompare::DatabaseDefault),
-                source_blocks::TeethJoins("TERAPI"), std::string(source_blocks::kDiagnosisJoin),
-                "WHERE PATREG.LOPNR =:lopnr AND (TERAPI.STRUKEN = 'F' OR TERAPI.STRUKEN IS NULL)",
-                "ORDER BY TERAPI.UNIKNR"});
+  lines.insert(
+      lines.end(),
+      {"LEFT JOIN LAND ON (KUNDER.LAND = LAND.LOPNR)",
+       source_blocks::PriceJoin("TERAPI.DATUM", "TERAPI.NYKOD", "TERAPI.KOD", CodeCompare::DatabaseDefault),
+       source_blocks::TeethJoins("TERAPI"), std::string(source_blocks::kDiagnosisJoin),
+       "WHERE PATREG.LOPNR =:lopnr AND (TERAPI.STRUKEN = 'F' OR TERAPI.STRUKEN IS NULL)", "ORDER BY TERAPI.UNIKNR"});
   return lines;
 }
 
 std::vector<std::string> QOSKICKADSTBSTATISTIK() {
-  return {"SELECT PATFHBSTBAVSEENDE.KOD, KUNDER.PATIENTNR, PATREG.LOPNR, TERAPIPLAN.TERAPIPLANNR, PATFHB.LOPNR AS "
-          "PATFHBLOPNR FROM",
-          "KUNDER, PATFHBSTBAVSEENDE, TERAPIPLAN, PATFHB, BEHUPPG, PATREG",
-          "WHERE KUNDER.PATIENTNR = PATREG.PATIENTNR AND",
-          "PATREG.LOPNR = BEHUPPG.BEHNR AND",
-          "TERAPIPLAN.REGNR = PATREG.LOPNR AND",
-          "PATFHB.REGNR = TERAPIPLAN.TERAPIPLANNR AND",
-          "PATFHBSTBAVSEENDE.PATFHBLOPNR = PATFHB.LOPNR",
-          "AND NOT BEHUPPG.AVSLBEH IS NULL",
-          "AND PATFHBSTBAVSEENDE.KOD IN (SELECT KOD FROM FK_STB WHERE TYP IN (2,3))",
-          "AND PATFHB.SKICKADTILLFK IS NULL",
-          "AND PATFHB.FBGODKAND = 'T'"};
+  return {
+      "SELECT PATFHBSTBAVSEENDE.KOD, KUNDER.PATIENTNR, PATREG.LOPNR, TERAPIPLAN.TERAPIPLANNR, PATFHB.LOPNR AS "
+      "PATFHBLOPNR FROM",
+      "KUNDER, PATFHBSTBAVSEENDE, TERAPIPLAN, PATFHB, BEHUPPG, PATREG",
+      "WHERE KUNDER.PATIENTNR = PATREG.PATIENTNR AND",
+      "PATREG.LOPNR = BEHUPPG.BEHNR AND",
+      "TERAPIPLAN.REGNR = PATREG.LOPNR AND",
+      "PATFHB.REGNR = TERAPIPLAN.TERAPIPLANNR AND",
+      "PATFHBSTBAVSEENDE.PATFHBLOPNR = PATFHB.LOPNR",
+      "AND NOT BEHUPPG.AVSLBEH IS NULL",
+      "AND PATFHBSTBAVSEENDE.KOD IN (SELECT KOD FROM FK_STB WHERE TYP IN (2,3))",
+      "AND PATFHB.SKICKADTILLFK IS NULL",
+      "AND PATFHB.FBGODKAND = 'T'"};
 }
 
 std::vector<std::string> QUPDATEPATFHB() {

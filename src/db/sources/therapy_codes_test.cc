@@ -9,9 +9,9 @@ namespace {
 
 TEST(CanonicalWholeNumberTest, ReadsWholeNumbersAsSqlServerConvertsText) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"3041", "3041"}, {" 042 ", "42"}, {"+42", "42"}, {"-007", "-7"}, {"000", "0"},  {"-0", "0"},
-      {"", std::nullopt}, {"+", std::nullopt}, {"K02", std::nullopt}, {"4.5", std::nullopt},
-      {"1 2", std::nullopt}, {"1 OR 1=1", std::nullopt},
+      {"3041", "3041"},      {" 042 ", "42"},       {"+42", "42"},         {"-007", "-7"},
+      {"000", "0"},          {"-0", "0"},           {"", std::nullopt},    {"+", std::nullopt},
+      {"K02", std::nullopt}, {"4.5", std::nullopt}, {"1 2", std::nullopt}, {"1 OR 1=1", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(CanonicalWholeNumber(text), expected) << '"' << text << '"';
 }
@@ -34,8 +34,9 @@ TEST_F(TherapyCodeTest, TheMappingOfTheClinicsPeriodOnTheDate) {
 
 TEST_F(TherapyCodeTest, WithoutPeriodMappingsTheDiagnosisCodeIsComparedAsANumber) {
   module_->FKKOPPLINGARexists = false;
-  database_->Execute("INSERT INTO ICD10TERAPI (DIAGNOSKOD, ALTERNATIVKOD, TERAPIKOD) VALUES"
-                     " ('K02', '501', '601'), ('0042', '501', '502')");
+  database_->Execute(
+      "INSERT INTO ICD10TERAPI (DIAGNOSKOD, ALTERNATIVKOD, TERAPIKOD) VALUES"
+      " ('K02', '501', '601'), ('0042', '501', '502')");
   const DateTimeValue anyDay{{2026, 11, 2, 0, 0, 0}, 0};
   struct Case {
     const char* diagnosis;
@@ -43,8 +44,8 @@ TEST_F(TherapyCodeTest, WithoutPeriodMappingsTheDiagnosisCodeIsComparedAsANumber
     const char* therapy;
   };
   const Case cases[] = {
-      {"3041", "302", "301"}, {"42", "501", "502"},  {" +042 ", "501", "502"},
-      {"K02", "501", ""},     {"4.2E1", "501", ""},  {"42 OR 1=1", "501", ""},
+      {"3041", "302", "301"}, {"42", "501", "502"}, {" +042 ", "501", "502"},
+      {"K02", "501", ""},     {"4.2E1", "501", ""}, {"42 OR 1=1", "501", ""},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(GetICD10TerapiKod(*module_, test.diagnosis, test.fkCode, anyDay, 1), test.therapy) << test.diagnosis;

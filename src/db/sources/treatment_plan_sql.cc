@@ -25,8 +25,8 @@ const std::array<FormPart, 4>& FormParts() {
       {"TANDREG.TANDPOS, TANDREG.TANDNAMN, TANDREG.REGNR, 0 AS YNR, 1 AS TANDFROM",
        "'' AS KAKNR",
        ", TGREG, TANDREG, TANDREG1",
-       {"AND TANDREG.TANDNR = TANDREG1.TANDNR", "AND TANDREG1.REGNR = TANDREG.REGNR",
-        "AND TANDREG.REGNR = TGREG.REGNR", "AND TANDREG1.UNIKNR =TPTERAPI.UNIKNR", "AND TGREG.TYPNR = 9"}},
+       {"AND TANDREG.TANDNR = TANDREG1.TANDNR", "AND TANDREG1.REGNR = TANDREG.REGNR", "AND TANDREG.REGNR = TGREG.REGNR",
+        "AND TANDREG1.UNIKNR =TPTERAPI.UNIKNR", "AND TGREG.TYPNR = 9"}},
       {"TANDREG.TANDPOS, TANDREG.TANDNAMN, TANDREG.REGNR, YTOREG2.YNR, 2 AS TANDFROM",
        "'' AS KAKNR",
        ", TGREG, TANDREG, YTOREG2",
@@ -56,7 +56,9 @@ void AddFormPart(std::vector<std::string>& lines, const FormPart& part, std::str
   lines.insert(lines.end(), {"patfhp.skickatdatum is null and", "patfhp.terapiplannr=tpterapi.terapiplannr and",
                              "patfhp.patientnr=kunder.patientnr and", "patfhp.trkliniknr=trklinik.kliniknr and",
                              "patfhp.specialist=vardgivare.vardgivarenr and"});
-  if (onePlan) lines.insert(lines.end(), {"tpterapi.diagnos=diagnos.uniknr and", "trklinik.vardgivarenr=vardgivare1.vardgivarenr and"});
+  if (onePlan)
+    lines.insert(lines.end(),
+                 {"tpterapi.diagnos=diagnos.uniknr and", "trklinik.vardgivarenr=vardgivare1.vardgivarenr and"});
   lines.push_back("tpterapi.nykod='T'");
   lines.insert(lines.end(), part.conditions.begin(), part.conditions.end());
 }
@@ -127,7 +129,8 @@ std::vector<std::string> ADOQFHP1() {
         std::string(part.jawColumn) + ", trklinik.kliniknr";
     AddFormPart(lines, part, columns, "terapiplannr" + std::to_string(++number));
   }
-  lines.insert(lines.end(), {") AS FHP1", "order by UNIKNR, CASE WHEN TANDPOS IS NULL THEN 0 ELSE 1 END, TANDPOS, KAKNR"});
+  lines.insert(lines.end(),
+               {") AS FHP1", "order by UNIKNR, CASE WHEN TANDPOS IS NULL THEN 0 ELSE 1 END, TANDPOS, KAKNR"});
   return lines;
 }
 
@@ -167,8 +170,7 @@ std::vector<std::string> ADOTerapiplan1() {
       "VARDGIVARE, PATREG, BEHUPPG,",
       "TPTERAPI LEFT OUTER JOIN TPTILLFALLE ON TPTERAPI.TERAPIPLANNR = TPTILLFALLE.TERAPIPLANNR AND "
       "TPTERAPI.TPTILLFALLENR = TPTILLFALLE.TILLFALLENR",
-      source_blocks::TeethJoins("TPTERAPI") + ",",
-      "TPTERAPI T  LEFT OUTER JOIN DIAGNOS  ON T.DIAGNOS=DIAGNOS.UNIKNR,",
+      source_blocks::TeethJoins("TPTERAPI") + ",", "TPTERAPI T  LEFT OUTER JOIN DIAGNOS  ON T.DIAGNOS=DIAGNOS.UNIKNR,",
       "KUNDER",
       "WHERE TERAPIPLAN.TERAPIPLANNR=:terapiplannr1 AND TERAPIPLAN.REGNR=:regnr1 AND KUNDER.PATIENTNR=:patientnr1",
       "AND ((TPTILLFALLE.DATUM>=:DATUM11 AND TPTILLFALLE.DATUM<=:DATUM12) OR (TPTILLFALLE.DATUM IS NULL))",
@@ -200,18 +202,19 @@ std::vector<std::string> ADOQFHP2G4() {
 }
 
 std::vector<std::string> ADOQFHPSTB() {
-  return {"SELECT PATFHPSTB.FKLOPNR, PATFHPSTB.LOPNR, PATFHPSTB.TERAPIPLANNR, PATFHPSTB.KOD, KUNDER.PATIENTNR, "
-          "KUNDER.PERSONNR, FOREIGN_ID, LEVNR1, ORGNR,",
-          "VARDGIVARE.PERSONNR AS VARDGIVARE, VARDGIVARE1.PERSONNR AS KLINIKCHEF, TRKLINIK.KLINIKNR",
-          "FROM PATFHPSTB, TERAPIPLAN, KUNDER, PATREG, TRKLINIK, VARDGIVARE, VARDGIVARE AS VARDGIVARE1",
-          "WHERE NOT PATFHPSTB.SIGNERAD IS NULL AND",
-          "PATFHPSTB.SKICKAD IS NULL AND",
-          "PATFHPSTB.PATIENTNR=KUNDER.PATIENTNR AND",
-          "PATFHPSTB.TERAPIPLANNR=TERAPIPLAN.TERAPIPLANNR AND",
-          "TERAPIPLAN.REGNR=PATREG.LOPNR AND",
-          "PATREG.TRKLINIKNR=TRKLINIK.KLINIKNR AND",
-          "PATFHPSTB.SIGNERAD=VARDGIVARE.VARDGIVARENR AND",
-          "TRKLINIK.VARDGIVARENR=VARDGIVARE1.VARDGIVARENR"};
+  return {
+      "SELECT PATFHPSTB.FKLOPNR, PATFHPSTB.LOPNR, PATFHPSTB.TERAPIPLANNR, PATFHPSTB.KOD, KUNDER.PATIENTNR, "
+      "KUNDER.PERSONNR, FOREIGN_ID, LEVNR1, ORGNR,",
+      "VARDGIVARE.PERSONNR AS VARDGIVARE, VARDGIVARE1.PERSONNR AS KLINIKCHEF, TRKLINIK.KLINIKNR",
+      "FROM PATFHPSTB, TERAPIPLAN, KUNDER, PATREG, TRKLINIK, VARDGIVARE, VARDGIVARE AS VARDGIVARE1",
+      "WHERE NOT PATFHPSTB.SIGNERAD IS NULL AND",
+      "PATFHPSTB.SKICKAD IS NULL AND",
+      "PATFHPSTB.PATIENTNR=KUNDER.PATIENTNR AND",
+      "PATFHPSTB.TERAPIPLANNR=TERAPIPLAN.TERAPIPLANNR AND",
+      "TERAPIPLAN.REGNR=PATREG.LOPNR AND",
+      "PATREG.TRKLINIKNR=TRKLINIK.KLINIKNR AND",
+      "PATFHPSTB.SIGNERAD=VARDGIVARE.VARDGIVARENR AND",
+      "TRKLINIK.VARDGIVARENR=VARDGIVARE1.VARDGIVARENR"};
 }
 
 std::vector<std::string> QPRISPERIODER() {
