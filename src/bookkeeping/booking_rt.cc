@@ -1,0 +1,149 @@
+#include "bookkeeping/booking_rt.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include "bookkeeping/account_template.h"
+#include "bookkeeping/booking_log.h"
+#include "bookkeeping/booking_lookups.h"
+#include "bookkeeping/voucher_writing.h"
+#include "db/bookkeeping_flags.h"
+
+namespace vardbro {
+
+namespace {
+
+// Sums whose account, for the paired kind, is the one already used for the
+// same sum on the voucher: a payment is posted against the account its
+// approval went to.
+struct CarriedAccount {
+  int32_t kind;
+  std::string_view summanamn;
+};
+constexpr std::array<CarriedAccount, 3> kCarriedAccounts{{
+    {28, "%FK Ersättning%"},
+    {29, "%LT Ersättning%"},
+    {25, "%Fakturabelopp%"},
+}};
+
+std::string Today(const Clock& clock) {
+  const LocalDateTime now = clock.LocalNow();
+  return FormatDateTime(DateTimeValue{LocalDateTime{now.year, now.month, now.day, 0, 0, 0}});
+}
+
+void RollbackQuietly(Connection& connection) noexcept {
+  try {
+    if (connection.InTransaction()) connection.RollbackTrans();
+  } catch (const std::exception&) {
+    // A transaction that cannot be rolled back is gone with its connection.
+  }
+}
+
+// The side and amount a sum is written with: a negative amount goes as its
+// absolute value on the other side.
+void SetSideAndAmount(Tkontering& kontering, const std::string& templateSide, Currency amount) {
+  const auto side = VoucherColumn(templateSide);
+  if (!side) throw std::invalid_argument("okänd sida '" + templateSide + "' i konteringsmallen");
+  if (amount.units >= 0) {
+    kontering.DebetOrKredit = *side;
+    kontering.belopp = amount;
+    return;
+  }
+  if (amount.units == std::numeric_limits<int64_t>::min()) throw std::out_of_range("beloppet är för stort");
+  kontering.DebetOrKredit = *side == "DEBET" ? "KREDIT" : "DEBET";
+  kontering.belopp = Currency{-amount.units};
+}
+
+}  // namespace
+
+bool TBooking_RT::InitBooking(bool enabled, bool errorsToDatabaseLog, std::string_view, std::string_view) {
+  BookkeepingFlags& flags = ProcessBookkeepingFlags();
+  if (!enabled) flags.BookkeepingAllowed = false;
+  if (!errorsToDatabaseLog) flags.ErrorsToDatabaseLog = false;
+  if (!flags.BookkeepingAllowed) return false;
+  LogBookingStep(dm_, "Bokföringen initieras START.", "", "InitBooking");
+  summor_ = std::make_unique<TSummatyp>();
+  LogBookingStep(dm_, "Bokföringen initieras SLUT.", "", "");
+  return true;
+}
+
+int TBooking_RT::BookThis(int32_t kind, int32_t kliniknr, Connection& connection, bool rollbackOnError) {
+  if (!ProcessBookkeepingFlags().BookkeepingAllowed) return kBookingOk;
+  LogBookingStep(dm_, "Bookthis START.", "BookThis", "Booking_RT");
+  if (!connection.InTransaction()) return kBookingNoTransaction;
+  Tkontering kontering;
+  int result = kBookingOk;
+  try {
+    result = PostSums(kind, kliniknr, connection, kontering);
+  } catch (const std::exception& error) {
+    LogBookingError(dm_,
+                    "Det gick inte att bokföra denna posten." + Today(dm_.clock()) + "\r\nVernr: " +
+                        std::to_string(kontering.vernr) + "\r\nAvvem: " + kontering.avvem + "\r\n" + error.what(),
+                    "BookThis_RT");
+    if (rollbackOnError) RollbackQuietly(connection);
+    result = kBookingException;
+  }
+  if (result == kBookingNoAccounts) return result;
+  LogBookingStep(dm_, "Bookthis SLUT.", "BookThis", "Booking_RT");
+  return result;
+}
+
+int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection, Tkontering& kontering) {
+  if (!summor_ || summor_->Items().empty()) return kBookingOk;
+  const std::vector<TSumma>& sums = summor_->Items();
+  const int32_t lastVernr = sums.back().vernr;
+
+  const int32_t kassanr = GetKassanr(dm_, connection, lastVernr);
+  const auto mallId = FindAccountTemplate(connection, kind, kliniknr, kassanr);
+  if (!mallId) return kBookingNoAccounts;
+  const std::vector<AccountTemplateRow> rows = ReadAccountTemplateRows(connection, *mallId);
+  if (rows.empty()) {
+    LogBookingError(dm_,
+                    "Vernr: " + std::to_string(lastVernr) + "  " + std::string(kBookedBy) + "Händelse: " +
+                        std::to_string(kind) + " " + BookingResultText(kBookingNoAccounts),
+                    "BookThis_RT");
+    return kBookingNoAccounts;
+  }
+
+  kontering.kliniknr = kliniknr;
+  kontering.kassanr = kassanr;
+  kontering.avvem = std::string(kBookedBy);
+  GetEkenhet(dm_, connection, kliniknr, kontering);
+
+  for (const TSumma& sum : sums) {
+    kontering.vernr = sum.vernr;
+    kontering.belopp = sum.summa;
+    if (sum.summa.units == 0) continue;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const AccountTemplateRow& candidate) {
+      return candidate.summanamn == sum.summatyp;
+    });
+    if (row == rows.end()) continue;
+    kontering.beskrivning = row->beskrivning;
+    kontering.summanr = GetSummaNr(dm_, connection, sum.summatyp);
+    kontering.handelseid = kind;
+    kontering.Konto = AccountFor(kind, connection, kontering, row->konto);
+    kontering.Motpart = row->motpart;
+    kontering.beskrivning_rad = row->kontobeskrivning;
+    SetSideAndAmount(kontering, row->debetOrKredit, sum.summa);
+    if (SkapaBokforingHeader(dm_, connection, kontering) != kBookingOk ||
+        SkapaBokforingRad(dm_, connection, kontering) != kBookingOk) {
+      throw std::runtime_error(BookingResultText(kBookingWriteFailed));
+    }
+  }
+  return kBookingOk;
+}
+
+std::string TBooking_RT::AccountFor(int32_t kind, Connection& connection, const Tkontering& kontering,
+                                    const std::string& templateAccount) {
+  for (const CarriedAccount& carried : kCarriedAccounts) {
+    if (carried.kind != kind || GetSummaNr(dm_, connection, carried.summanamn) != kontering.summanr) continue;
+    std::string account = GetKontoForSumma(dm_, connection, kontering.vernr, kontering.summanr);
+    if (!account.empty()) return account;
+  }
+  return templateAccount;
+}
+
+}  // namespace vardbro

@@ -1,0 +1,104 @@
+#include "bookkeeping/voucher_writing.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "bookkeeping/booking_log.h"
+#include "bookkeeping/booking_result.h"
+
+namespace vardbro {
+
+namespace {
+
+void SetText(TNVAdoQuery& query, std::string_view name, const std::string& value) {
+  TParameter& parameter = query.ParamByName(name);
+  parameter.SetDataType(ParamType::Text);
+  parameter.SetAsString(value);
+}
+
+bool HasHeader(Connection& connection, int32_t vernr) {
+  TNVAdoQuery query(connection,
+                    {"SELECT COUNT(VERIFIKATIONNR) AS ANTAL FROM M_BOKFORING_RT WHERE VERIFIKATIONNR=:vernr"});
+  query.ParamByName("vernr").SetAsInteger(vernr);
+  query.Open();
+  return query.FieldByName("ANTAL").AsInteger() != 0;
+}
+
+void InsertHeader(Connection& connection, const Tkontering& kontering) {
+  TNVAdoQuery insert(connection, {"INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR, DATUM, BESKRIVNING, AVVEM)",
+                                  kontering.datum ? "VALUES (:vernr, :datum, :beskrivning,"
+                                                  : "VALUES (:vernr, Getdate(), :beskrivning,",
+                                  ":avvem)"});
+  insert.ParamByName("vernr").SetAsInteger(kontering.vernr);
+  if (kontering.datum) insert.ParamByName("datum").SetAsDateTime(*kontering.datum);
+  SetText(insert, "beskrivning", kontering.beskrivning);
+  SetText(insert, "avvem", kontering.avvem);
+  insert.ExecSQL();
+}
+
+int64_t NextRowNumber(Connection& connection, int32_t vernr) {
+  TNVAdoQuery query(connection, {"SELECT ISNULL(MAX(BOKFORINGRAD)+1, 1) AS RADID FROM M_BOKFORINGRAD_RT "
+                                 "WHERE VERIFIKATIONNR = :vernr"});
+  query.ParamByName("vernr").SetAsInteger(vernr);
+  query.Open();
+  return query.FieldByName("RADID").AsInteger();
+}
+
+void InsertRow(Connection& connection, const Tkontering& kontering) {
+  // The amount's column is the one part of the statement that cannot be a
+  // parameter; only the two known names get into the text.
+  const auto column = VoucherColumn(kontering.DebetOrKredit);
+  if (!column) throw std::invalid_argument("okänd sida för beloppet: '" + kontering.DebetOrKredit + "'");
+  const int64_t radid = NextRowNumber(connection, kontering.vernr);
+  TNVAdoQuery insert(connection, {"INSERT INTO M_BOKFORINGRAD_RT (VERIFIKATIONNR, BOKFORINGRAD, KONTO," + *column,
+                                  ", MOTPART, EKENHET, ANSVARSENHET, SKAPAD_DATUM, BESKRIVNING, SUMMANR, HANDELSEID)",
+                                  "VALUES (:vernr, :radid, :konto,", ":belopp, :motpart, :ekenhet,",
+                                  ":ansvarsenhet, Getdate(), :beskrivning_rad, :summanr, :handelseid)"});
+  insert.ParamByName("vernr").SetAsInteger(kontering.vernr);
+  insert.ParamByName("radid").SetAsInteger(radid);
+  SetText(insert, "konto", kontering.Konto);
+  insert.ParamByName("belopp").SetAsCurrency(kontering.belopp);
+  SetText(insert, "motpart", kontering.Motpart);
+  SetText(insert, "ekenhet", kontering.ekenhet);
+  SetText(insert, "ansvarsenhet", kontering.ansvarsenhet);
+  SetText(insert, "beskrivning_rad", kontering.beskrivning_rad);
+  insert.ParamByName("summanr").SetAsInteger(kontering.summanr);
+  insert.ParamByName("handelseid").SetAsInteger(kontering.handelseid);
+  insert.ExecSQL();
+}
+
+}  // namespace
+
+int SkapaBokforingHeader(TDM2& dm, Connection& connection, const Tkontering& kontering) {
+  LogBookingStep(dm, "Skapar bokföring header START", "vernr = " + std::to_string(kontering.vernr),
+                 "SkapaBokforingHeader");
+  int result = kBookingOk;
+  try {
+    if (!HasHeader(connection, kontering.vernr)) InsertHeader(connection, kontering);
+  } catch (const std::exception& error) {
+    LogBookingError(dm, std::string("Det gick inte att skriva headern för bokföringsposten.  ") + error.what(),
+                    "SkapaBokforingHeader");
+    result = kBookingException;
+  }
+  LogBookingStep(dm, "Skapar bokföring header SLUT", "", "");
+  return result;
+}
+
+int SkapaBokforingRad(TDM2& dm, Connection& connection, const Tkontering& kontering) {
+  LogBookingStep(dm, "Skapar bokföringsrad START", "vernr = " + std::to_string(kontering.vernr), "SkapaBokforingRad");
+  int result = kBookingOk;
+  try {
+    InsertRow(connection, kontering);
+  } catch (const std::exception& error) {
+    LogBookingError(dm,
+                    "Det gick inte att skriva raden för bokföringsposten. Verifikationnr: " +
+                        std::to_string(kontering.vernr) + " " + error.what(),
+                    "SkapaBokforingRad");
+    result = kBookingException;
+  }
+  LogBookingStep(dm, "Skapar bokföringsrad SLUT", "", "");
+  return result;
+}
+
+}  // namespace vardbro
