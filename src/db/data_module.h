@@ -9,6 +9,7 @@
 #include "db/odbc/connection.h"
 #include "db/query/nv_ado_query.h"
 #include "db/schema/schema_check_result.h"
+#include "db/sources/claim_source_queries.h"
 #include "db/writes/write_back_queries.h"
 #include "host/command_context.h"
 #include "host/logging/event_reporting.h"
@@ -129,6 +130,8 @@ class TDM2 {
   TNVAdoQuery ADOQKundkorgNr;
   TNVAdoQuery qryKundkorgClaimAmount;
 
+  // The queries that outbound requests read their data with.
+  ClaimSourceQueries sources{Database1, Database2, Database4};
   // The queries that write what was sent and what FK answered.
   WriteBackQueries writes;
 

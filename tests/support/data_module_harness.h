@@ -63,4 +63,18 @@ class UpgradedDatabaseSuite : public ::testing::Test {
   static inline TestDatabase* database_ = nullptr;
 };
 
+// A test with a demo clinic database of its own, made before each test, and
+// a data module connected to it; the test adds the rows its case needs.
+class DemoClinicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database_ = DemoClinicDatabase();
+    module_ = harness_.Connected(*database_);
+  }
+
+  DataModuleHarness harness_;
+  std::unique_ptr<TestDatabase> database_;
+  std::unique_ptr<TDM2> module_;
+};
+
 }  // namespace vardbro::testing

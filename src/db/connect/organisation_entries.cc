@@ -18,12 +18,6 @@ std::string EntryOrgnr(int entry) { return CleanId(ReadOrgSetting(entry, "", "Or
 
 }  // namespace
 
-std::string CleanId(std::string_view text) {
-  std::string cleaned(Trim(text));
-  std::erase(cleaned, '-');
-  return cleaned;
-}
-
 std::optional<ResolvedOrganisation> ResolveOrganisation(std::string_view requestText, std::string_view orgnr,
                                                         const std::filesystem::path& dataLinkDirectory) {
   const std::string wanted = CleanId(orgnr);

@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "util/clean_id.h"
+
 // The organisation entries of the registry (\Organisation\OrgNr1 … OrgNr100):
 // which database and which certificate belong to which organisation number.
 namespace vardbro {
-
-// An identity text as it is compared: trimmed, with every "-" removed.
-std::string CleanId(std::string_view text);
 
 // The highest entry number is looked for among all entry keys; only these
 // are ever read.

@@ -38,8 +38,9 @@ std::optional<ClinicCertificate> ImportClinicCertificate(TDM2& dm, const Certifi
   const std::optional<int64_t> clinic = ClinicOfOrganisation(dm);
   if (!clinic) return std::nullopt;
 
-  TNVAdoQuery rows(dm.Database1, {"SELECT * FROM KLINIKCERTIFIKAT", "WHERE KLINIKNR =:KLINIKNR"});
-  rows.ParamByName("KLINIKNR").SetAsInteger(*clinic);
+  TNVAdoQuery& rows = dm.sources.QKLINIKCERTIFIKAT;
+  rows.Close();
+  rows.ParamByName("sKlinikid").SetAsInteger(*clinic);
   rows.Open();
   const LocalDateTime now = dm.clock().LocalNow();
   const DateTimeValue today{LocalDateTime{now.year, now.month, now.day, 0, 0, 0}, 0};

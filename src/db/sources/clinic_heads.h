@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/data_module.h"
+
+// The head of clinic (user id of the requests) and the organisation number
+// of a clinic; identity numbers come back cleaned (CleanId).
+namespace vardbro {
+
+// By organisation number, among the active clinics: the first whose ORGNR is
+// exactly sOrgNr, when its head, number and FK clinic id are all set;
+// otherwise the first active clinic where they are (failing that, the last
+// clinic's values, empty when there is none). Both arguments are replaced.
+void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr);
+// By clinic number (an inactive or unknown clinic gives empty texts).
+void GetKlinikChef(TDM2& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr);
+// The same, with the clinic's FK id (LEVNR1) and name.
+void GetKlinikChef(TDM2& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr, std::string& sKlinikid,
+                   std::string& sKliniknamn);
+
+// The head of the active clinic with that organisation number, tried as
+// given and then cleaned; empty when there is none.
+std::string GetKlinikChef2(TDM2& dm, std::string_view sOrgNr);
+
+}  // namespace vardbro

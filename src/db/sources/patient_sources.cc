@@ -1,0 +1,71 @@
+#include "db/sources/patient_sources.h"
+
+#include <stdexcept>
+
+#include "util/clean_id.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+std::string PatientOf(TNVAdoQuery& query) {
+  const TParameter* patient = query.FindParam("PATIENTNR");
+  return patient == nullptr || patient->Value().IsNull() ? std::string("(none)") : patient->Value().AsString();
+}
+
+}  // namespace
+
+void Kunder_Open(TDM2& dm, int32_t iPatientNr) {
+  TNVAdoQuery& query = dm.sources.ADOQKunder;
+  query.Close();
+  query.ParamByName("PATIENTNR").SetAsInteger(iPatientNr);
+  query.Open();
+}
+
+void Kunder_Close(TDM2& dm) { dm.sources.ADOQKunder.Close(); }
+
+void Kunder_FillRegPatReq(TDM2& dm, tanden::RegisterPatientRequestType& request) {
+  TNVAdoQuery& query = dm.sources.ADOQKunder;
+  if (!query.Active() || query.Eof()) {
+    throw std::runtime_error("Kunder_FillRegPatReq: patient " + PatientOf(query) + " not found in KUNDER");
+  }
+  const std::string foreignId = query.FieldByName("FOREIGN_ID").AsString();
+  request.foreign_identity_number =
+      CleanId(Trim(foreignId).empty() ? query.FieldByName("PERSONNR").AsString() : foreignId);
+  const std::string country = query.FieldByName("KOD").AsString();
+  request.country = country.empty() ? "SE" : country;
+  request.surname = query.FieldByName("EFTERNAMN").AsString();
+  request.name_ = query.FieldByName("F_RNAMN").AsString();
+  const TField birthDay = query.FieldByName("FODELSEDAG");
+  if (birthDay.IsNull()) {
+    throw std::runtime_error("Kunder_FillRegPatReq: patient " + PatientOf(query) + " has no birth date (FODELSEDAG)");
+  }
+  const LocalDateTime born = birthDay.AsDateTime().local;
+  request.birth_date = tanden::Date{born.year, born.month, born.day};
+}
+
+int GetAntalTander(TDM2& dm, int32_t iPatientNr, std::string* reply, std::string& sTotalAntal,
+                   std::string& sObehandlade) {
+  TNVAdoQuery& query = dm.sources.ADOQAntalTander;
+  query.Close();
+  query.ParamByName("PATIENTNR").SetAsInteger(iPatientNr);
+  query.Open();
+  query.Last();
+  const int count = query.RecordCount();
+  if (count > 0 || reply == nullptr) {
+    // An empty result reads as 0 and 0.
+    sTotalAntal = std::to_string(query.FieldByName("TOTALANTAL").AsInteger());
+    sObehandlade = std::to_string(query.FieldByName("OBEHANDLADE").AsInteger());
+  } else {
+    *reply =
+        "ERROR: Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
+        "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!";
+    sTotalAntal.clear();
+    sObehandlade.clear();
+  }
+  query.Close();
+  return count;
+}
+
+}  // namespace vardbro
