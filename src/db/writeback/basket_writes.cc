@@ -1,10 +1,10 @@
 #include "db/writeback/basket_writes.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "db/writeback/amount_text.h"
 #include "db/writeback/integer_text.h"
+#include "db/writeback/required_row.h"
 #include "db/writeback/write_dates.h"
 
 namespace vardbro {
@@ -37,14 +37,7 @@ void M_Handelse_Update_SetNotSentToFK(TDM2& dm, int32_t iUnikNr, int32_t iKundKo
 void Kundkorg_Edit(TDM2& dm, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_view sClaimAmount) {
   const Currency amount = AmountFromText(sClaimAmount, "validated claim amount of the basket");
   TNVAdoQuery& query = dm.writes.ADOQRedKundkorg;
-  query.Close();
-  query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
-  query.Open();
-  if (query.IsEmpty()) {
-    query.Close();
-    throw std::runtime_error("no basket (M_KUNDKORG) with KUNDKORGNR = " + std::to_string(iKundKorgNr));
-  }
-  query.Edit();
+  EditRequiredRow(query, "kundkorgnr", iKundKorgNr, "basket (M_KUNDKORG) with KUNDKORGNR");
   query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
   query.FieldByName("VALIDATECLAIMAMOUNT").SetAsCurrency(amount);
   query.Post();

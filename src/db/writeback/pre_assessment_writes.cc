@@ -1,8 +1,8 @@
 #include "db/writeback/pre_assessment_writes.h"
 
-#include <stdexcept>
 #include <string>
 
+#include "db/writeback/required_row.h"
 #include "db/writeback/write_dates.h"
 
 namespace vardbro {
@@ -28,14 +28,7 @@ void Patfhp_Update_EjGodk(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr) {
 int32_t PatFhp_Update_AfterAnswerFK(TDM2& dm, int32_t iFKLopNr, std::string_view sClaimId, std::string_view sStatus,
                                     std::string_view sGodkand) {
   TNVAdoQuery& query = dm.writes.ADOQUpdatePatfhpAfterAnswerFK;
-  query.Close();
-  query.ParamByName("FKLOPNR").SetAsInteger(iFKLopNr);
-  query.Open();
-  if (query.IsEmpty()) {
-    query.Close();
-    throw std::runtime_error("no pre-assessment form (PATFHP) with FKLOPNR = " + std::to_string(iFKLopNr));
-  }
-  query.Edit();
+  EditRequiredRow(query, "FKLOPNR", iFKLopNr, "pre-assessment form (PATFHP) with FKLOPNR");
   query.FieldByName("CLAIMID").SetAsString(std::string(sClaimId));
   query.FieldByName("BESVARAD").SetAsDateTime(WriteNow(dm.clock()));
   if (!sStatus.empty()) query.FieldByName("STATUS").SetAsString(std::string(sStatus));
