@@ -11,6 +11,7 @@
 #include "bookkeeping/booking_lookups.h"
 #include "bookkeeping/voucher_writing.h"
 #include "db/bookkeeping_flags.h"
+#include "db/query/database_time.h"
 
 namespace vardbro {
 
@@ -30,8 +31,7 @@ constexpr std::array<CarriedAccount, 3> kCarriedAccounts{{
 }};
 
 std::string Today(const Clock& clock) {
-  const LocalDateTime now = clock.LocalNow();
-  return FormatDateTime(DateTimeValue{LocalDateTime{now.year, now.month, now.day, 0, 0, 0}});
+  return FormatDateTime(DatabaseToday(clock));
 }
 
 void RollbackQuietly(Connection& connection) noexcept {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <exception>
 
-#include "db/journal/journal_time.h"
+#include "db/query/database_time.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -81,7 +81,7 @@ void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std:
     query.Insert();
     query.FieldByName("LOPNR").SetAsInteger(lopnr);
     query.FieldByName("APPNAME").SetAsString(std::string(kApplicationCode));
-    query.FieldByName("DATUM").SetAsDateTime(JournalNow(dm.clock()));
+    query.FieldByName("DATUM").SetAsDateTime(DatabaseNow(dm.clock()));
     query.FieldByName("UNAME").SetAsString("");
     query.FieldByName("PATNR").SetAsString(std::to_string(patientNumber));
     query.FieldByName("UACTION").SetAsString(std::string(action));

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "db/journal/counters.h"
-#include "db/journal/journal_time.h"
+#include "db/query/database_time.h"
 #include "db/odbc/database_error.h"
 
 namespace vardbro {
@@ -40,7 +40,7 @@ void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std:
   query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
   query.FieldByName("REQUESTID").SetAsString(std::string(sRequestId));
   SetTextWhenGiven(query, "FKMESSAGE", sMessage);
-  query.FieldByName("TID").SetAsDateTime(JournalNow(dm.clock()));
+  query.FieldByName("TID").SetAsDateTime(DatabaseNow(dm.clock()));
   if (bUseQuickRequest) {
     query.FieldByName("KLINIKNR").SetAsInteger(iKlinikNr);
     query.FieldByName("QUICKREQUESTCOUNT").SetAsInteger(0);

@@ -2,17 +2,17 @@
 
 #include <string>
 
+#include "db/query/database_time.h"
 #include "db/writeback/amount_text.h"
 #include "db/writeback/integer_text.h"
 #include "db/writeback/required_row.h"
-#include "db/writeback/write_dates.h"
 
 namespace vardbro {
 
 void M_Kundkorg_Update_AfterSentSubToFK(TDM2& dm, int32_t iFKLopNr, int32_t iKundKorgNr) {
   TNVAdoQuery& query = dm.writes.ADOQUppdateKunkorgAftSentSubToFK;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
-  query.ParamByName("datum").SetAsDateTime(WriteNow(dm.clock()));
+  query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
   query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
   query.ExecSQL();
 }
@@ -47,7 +47,7 @@ void Kundkorg_Edit(TDM2& dm, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_
 void M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::string_view sKundkorgNr) {
   const int32_t kundkorgnr = RowNumberFromText(sKundkorgNr, "basket number of the reversal");
   TNVAdoQuery& query = dm.writes.qryKundkorgUpdateAfterSentRevClaimToFK;
-  query.ParamByName("datum").SetAsDateTime(WriteNow(dm.clock()));
+  query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
   query.ParamByName("LOPNR").SetAsInteger(iFKLopNr);
   query.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
   query.ExecSQL();
@@ -55,7 +55,7 @@ void M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::st
 
 void M_Kundkorg_Update_AfterRevClaimFromFK(TDM2& dm, int32_t iFKLopNr, std::string_view sCorrCaseId,
                                            std::string_view sRevStatus) {
-  const DateTimeValue now = WriteNow(dm.clock());
+  const DateTimeValue now = DatabaseNow(dm.clock());
   TNVAdoQuery& basket = dm.writes.qryKundkorgUpdateOnRevClaimFromFK;
   basket.ParamByName("REV_CLAIM_SVARDATUM").SetAsDateTime(now);
   basket.ParamByName("REV_CLAIM_STATUS").SetAsString(std::string(sRevStatus));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "db/journal/counters.h"
+#include "db/query/database_time.h"
 #include "db/schema/schema_probes.h"
 #include "db/writeback/amount_text.h"
 #include "db/writeback/write_dates.h"
@@ -67,7 +68,7 @@ void WriteSpecialDentalCare(TDM2& dm, TNVAdoQuery& query, const std::optional<ta
   query.FieldByName("STB_START_DATE").SetValue(start);
   query.FieldByName("STB_END_DATE").SetValue(end);
   if (amountAvailable || start.IsNull() || end.IsNull()) return;
-  const int today = DayNumber(WriteToday(dm.clock()));
+  const int today = DayNumber(DatabaseToday(dm.clock()));
   if (DayNumber(start.AsDateTime()) < today && today < DayNumber(end.AsDateTime())) {
     // -1 is the store's "no such setting": then there is no amount to give.
     const int32_t maxStbAmount = GetDataText(dm, "FKSETTINGS", "MAXSTBAMOUNT");
@@ -151,7 +152,7 @@ void FKCostContract_Insert_3(TDM2& dm, int32_t patientnr, bool eligible,
   WriteHighCostPeriod(query, highCostDetails);
   WriteSpecialDentalCare(dm, query, preAssessmentStb, stbAmountAvailable);
   if (subscription) WriteSubscription(dm, query, *subscription);
-  query.FieldByName("UPDATE_DATE").SetAsDateTime(WriteNow(dm.clock()));
+  query.FieldByName("UPDATE_DATE").SetAsDateTime(DatabaseNow(dm.clock()));
   PostAndClose(query);
 }
 

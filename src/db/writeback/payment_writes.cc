@@ -4,9 +4,9 @@
 #include <string>
 
 #include "bookkeeping/booking_rt.h"
+#include "db/query/database_time.h"
 #include "db/writeback/amount_text.h"
 #include "db/writeback/voucher_posting.h"
-#include "db/writeback/write_dates.h"
 #include "tanden/model/values.h"
 
 namespace vardbro {
@@ -67,7 +67,7 @@ void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view
                      std::string(sPaymentId) + " is not a date; written as now",
                  "GeneralError_");
   }
-  query.FieldByName("DATUM").SetAsDateTime(issued.value_or(WriteNow(dm.clock())));
+  query.FieldByName("DATUM").SetAsDateTime(issued.value_or(DatabaseNow(dm.clock())));
   query.Post();
 }
 

@@ -2,22 +2,22 @@
 
 #include <string>
 
+#include "db/query/database_time.h"
 #include "db/writeback/required_row.h"
-#include "db/writeback/write_dates.h"
 
 namespace vardbro {
 
 void Patfhp_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr) {
   TNVAdoQuery& query = dm.writes.ADOQUpdatePatfhp;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
-  query.ParamByName("datum").SetAsDateTime(WriteNow(dm.clock()));
+  query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
   query.ExecSQL();
 }
 
 void Patfhp_Update_EjGodk(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr) {
   TNVAdoQuery& query = dm.writes.ADOQUpdatePatfhpEjGodk;
-  const DateTimeValue now = WriteNow(dm.clock());
+  const DateTimeValue now = DatabaseNow(dm.clock());
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("datum").SetAsDateTime(now);
   query.ParamByName("datum2").SetAsDateTime(now);
@@ -30,7 +30,7 @@ int32_t PatFhp_Update_AfterAnswerFK(TDM2& dm, int32_t iFKLopNr, std::string_view
   TNVAdoQuery& query = dm.writes.ADOQUpdatePatfhpAfterAnswerFK;
   EditRequiredRow(query, "FKLOPNR", iFKLopNr, "pre-assessment form (PATFHP) with FKLOPNR");
   query.FieldByName("CLAIMID").SetAsString(std::string(sClaimId));
-  query.FieldByName("BESVARAD").SetAsDateTime(WriteNow(dm.clock()));
+  query.FieldByName("BESVARAD").SetAsDateTime(DatabaseNow(dm.clock()));
   if (!sStatus.empty()) query.FieldByName("STATUS").SetAsString(std::string(sStatus));
   if (!sGodkand.empty()) query.FieldByName("FKGODKAND").SetAsString(std::string(sGodkand));
   query.Post();

@@ -1,8 +1,8 @@
 #include "db/writeback/treatment_plan_writes.h"
 
+#include "db/query/database_time.h"
 #include "db/writeback/amount_text.h"
 #include "db/writeback/integer_text.h"
-#include "db/writeback/write_dates.h"
 #include "tanden/model/status_letters.h"
 
 namespace vardbro {
@@ -25,7 +25,7 @@ void UpdateTerapiplan_ExecSql(TDM2& dm, std::string_view sClaimAmount, bool bWri
   if (const auto amount = AmountWhenGiven(sClaimAmount, "claim amount of the treatment plan")) {
     query.ParamByName("claimamount").SetAsCurrency(*amount);
   }
-  if (bWriteDate) query.ParamByName("senastegodkand").SetAsDateTime(WriteToday(dm.clock()));
+  if (bWriteDate) query.ParamByName("senastegodkand").SetAsDateTime(DatabaseToday(dm.clock()));
   if (bClearFhpFlag) query.ParamByName("fhpflagg").SetAsString("");
   if (!sFhpFlag.empty()) query.ParamByName("fhpflagg").SetAsString(std::string(sFhpFlag));
   query.ExecSQL();
@@ -69,7 +69,7 @@ void TpTerapi_Update_AfterAnswerFK_3(TDM2& dm, int32_t iTerapiplanNr, std::strin
 void TpTillfalle1_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, int32_t iTerapiplanNr) {
   TNVAdoQuery& query = dm.writes.ADOQUpdateTPTillfalle1;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
-  query.ParamByName("skickatdatum").SetAsDateTime(WriteToday(dm.clock()));
+  query.ParamByName("skickatdatum").SetAsDateTime(DatabaseToday(dm.clock()));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
   query.ParamByName("tillfallenr").SetAsInteger(iTillfalleNr);
   query.ExecSQL();
@@ -82,7 +82,7 @@ void TpTillfalle2_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, std::
     query.ParamByName("claimamount").SetAsCurrency(*amount);
   }
   query.ParamByName("fkgodkand").SetAsString(YesNo(bFKGodkand));
-  query.ParamByName("svarsdatum").SetAsDateTime(WriteToday(dm.clock()));
+  query.ParamByName("svarsdatum").SetAsDateTime(DatabaseToday(dm.clock()));
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("tillfallenr").SetAsInteger(iTillfalleNr);
   query.ExecSQL();

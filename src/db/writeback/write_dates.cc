@@ -4,16 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "db/journal/journal_time.h"
-
 namespace vardbro {
-
-DateTimeValue WriteNow(const Clock& clock) { return JournalNow(clock); }
-
-DateTimeValue WriteToday(const Clock& clock) {
-  const LocalDateTime now = clock.LocalNow();
-  return DateTimeValue{LocalDateTime{now.year, now.month, now.day, 0, 0, 0}, 0};
-}
 
 DateTimeValue FromAnswerDate(const tanden::Date& date) {
   if (date == tanden::Date{}) return DateTimeValue{};

@@ -2,14 +2,10 @@
 
 #include "db/query/field_value.h"
 #include "tanden/model/values.h"
-#include "util/clock.h"
 
-// The dates the write-back stores: "now" to the millisecond, "today" without
-// its time, and the calendar dates of FK's answers.
+// The calendar dates of FK's answers as the write-back stores them ("now" and
+// "today" are db/query/database_time.h).
 namespace vardbro {
-
-DateTimeValue WriteNow(const Clock& clock);
-DateTimeValue WriteToday(const Clock& clock);
 
 // An answer's date as the database holds it. A date that was not given
 // (0000-00-00) is the zero date 1899-12-30, as the practice applications read

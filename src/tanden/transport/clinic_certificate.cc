@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "db/connect/organisation_entries.h"
+#include "db/query/database_time.h"
 #include "db/schema/schema_probes.h"
 #include "host/registry/settings.h"
 #include "tanden/transport/transport_errors.h"
@@ -42,8 +43,7 @@ std::optional<ClinicCertificate> ImportClinicCertificate(TDM2& dm, const Certifi
   rows.Close();
   rows.ParamByName("sKlinikid").SetAsInteger(*clinic);
   rows.Open();
-  const LocalDateTime now = dm.clock().LocalNow();
-  const DateTimeValue today{LocalDateTime{now.year, now.month, now.day, 0, 0, 0}, 0};
+  const DateTimeValue today = DatabaseToday(dm.clock());
   for (; !rows.Eof(); rows.Next()) {
     if (Ordered(rows.FieldByName("STARTDATUM").AsDateTime()) > Ordered(today) ||
         Ordered(rows.FieldByName("SLUTDATUM").AsDateTime()) < Ordered(today)) {
