@@ -8,22 +8,11 @@
 #include "db/writeback/amount_text.h"
 #include "db/writeback/voucher_posting.h"
 #include "tanden/model/values.h"
+#include "util/scope_exit.h"
 
 namespace vardbro {
 
 namespace {
-
-// Closes the query however the write is left.
-class ClosedAfterwards {
- public:
-  explicit ClosedAfterwards(TNVAdoQuery& query) : query_(query) {}
-  ~ClosedAfterwards() { query_.Close(); }
-  ClosedAfterwards(const ClosedAfterwards&) = delete;
-  ClosedAfterwards& operator=(const ClosedAfterwards&) = delete;
-
- private:
-  TNVAdoQuery& query_;
-};
 
 // A date and time, or an xsd:date (with or without its time zone).
 std::optional<DateTimeValue> IssueDate(std::string_view text) {
@@ -43,7 +32,7 @@ void SetTextWhenGiven(TNVAdoQuery& query, std::string_view field, std::string_vi
 void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClinicId,
                          std::string_view sTotalAmount, std::string_view sIssueDate) {
   TNVAdoQuery& query = dm.writes.ADOQFKBETALNING_Ver2b;
-  const ClosedAfterwards closed(query);
+  const ScopeExit closed([&query] { query.Close(); });
   query.Close();
   query.ParamByName("paymentid1").SetAsString(std::string(sPaymentId));
   query.Open();
@@ -78,7 +67,7 @@ void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view 
   TNVAdoQuery& query = dm.writes.ADOQFKBETCLAIM_Ver2b;
   bool isNew = false;
   {
-    const ClosedAfterwards closed(query);
+    const ScopeExit closed([&query] { query.Close(); });
     query.Close();
     query.ParamByName("paymentid1").SetAsString(std::string(sPaymentId));
     query.ParamByName("claimid1").SetAsString(std::string(sClaimId));

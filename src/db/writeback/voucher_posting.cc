@@ -5,6 +5,7 @@
 
 #include "bookkeeping/booking_rt.h"
 #include "db/writeback/amount_text.h"
+#include "util/scope_exit.h"
 
 namespace vardbro {
 
@@ -38,18 +39,6 @@ BasketVoucher FindBasketVoucher(TDM2& dm, const VoucherBasket& basket) {
   return found;
 }
 
-// Ends the posting however the step is left.
-class BookingScope {
- public:
-  explicit BookingScope(TBooking_RT& booking) : booking_(booking) {}
-  ~BookingScope() { booking_.EndBooking(); }
-  BookingScope(const BookingScope&) = delete;
-  BookingScope& operator=(const BookingScope&) = delete;
-
- private:
-  TBooking_RT& booking_;
-};
-
 }  // namespace
 
 void PostFKVoucher(TDM2& dm, const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine) {
@@ -57,7 +46,7 @@ void PostFKVoucher(TDM2& dm, const VoucherBasket& basket, Currency amount, int32
     const BasketVoucher voucher = FindBasketVoucher(dm, basket);
     const int32_t vernr = voucher.vernr;
     TBooking_RT booking(dm);
-    const BookingScope scope(booking);
+    const ScopeExit ended([&booking] { booking.EndBooking(); });
     booking.InitBooking(dm.lBokforing_RT, true, voucher.defaultAccount, dm.owner().reporting.LoggDir());
     if (TSummatyp* sums = booking.Summor()) {
       sums->AddPris("%TerapibeloppFK%", vernr, amount);
