@@ -6,11 +6,10 @@ void CommandHandlers::Register(Operation operation, CommandHandler handler) {
   handlers_[operation] = std::move(handler);
 }
 
-std::string CommandHandlers::Run(Operation operation, std::string_view commandName,
-                                 CommandRequest& request) const {
+Reply CommandHandlers::Run(Operation operation, std::string_view commandName, CommandRequest& request) const {
   const auto found = handlers_.find(operation);
   if (found == handlers_.end()) {
-    return "ERROR: \"" + std::string(commandName) + "\" - Funktionen finns inte i denna version av Vardbro.";
+    return Reply::Error("\"" + std::string(commandName) + "\" - Funktionen finns inte i denna version av Vardbro.");
   }
   return found->second(request);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "command/reply.h"
 #include "host/command_context.h"
 
 namespace vardbro {
@@ -17,10 +18,10 @@ struct CommandRequest {
   CommandContext& context;
 };
 
-// A handler returns its reply line ("OK:..." or "ERROR: ..."); an empty text
-// when it writes no reply. Exceptions it lets out become the dispatcher's
-// "ERROR: Unknown error: " reply (or the row's own error text).
-using CommandHandler = std::function<std::string(CommandRequest&)>;
+// A handler returns its reply (Reply::None when it writes no reply line).
+// Exceptions it lets out become the dispatcher's "ERROR: Unknown error: "
+// reply (or the row's own error text).
+using CommandHandler = std::function<Reply(CommandRequest&)>;
 
 // The agency operations that the dispatch table hands commands to. The
 // layers that build them register here; a command whose operation is not
@@ -45,7 +46,7 @@ class CommandHandlers {
  public:
   void Register(Operation operation, CommandHandler handler);
   // The handler's reply, or the "not available" error when none is registered.
-  std::string Run(Operation operation, std::string_view commandName, CommandRequest& request) const;
+  Reply Run(Operation operation, std::string_view commandName, CommandRequest& request) const;
 
  private:
   std::map<Operation, CommandHandler> handlers_;

@@ -57,7 +57,7 @@ class CommandServerTest : public ::testing::Test {
 
 TEST_F(CommandServerTest, RepliesAreIso88591WithStatus200ForGetPostAndHead) {
   handlers_.Register(Operation::kReverseClaim, [](CommandRequest& request) {
-    return "OK:på " + request.document;  // the document as the dispatcher got it
+    return Reply::Ok("på " + request.document);  // the document as the dispatcher got it
   });
   server_.StartHttpServer();
   ASSERT_TRUE(server_.IsListening());
@@ -135,7 +135,7 @@ TEST_F(CommandServerTest, TwentyAtOnceAndTheNextWaitsItsTurn) {
     changed.notify_all();
     changed.wait(lock, [&] { return release; });
     --running;
-    return "OK:" + request.context.glob_orgnr;
+    return Reply::Ok(request.context.glob_orgnr);
   });
   server_.StartHttpServer();
 
@@ -168,7 +168,7 @@ TEST_F(CommandServerTest, ConcurrentCommandsKeepTheirOwnOrganisation) {
   handlers_.Register(Operation::kSubmitClaimKundkorg, [&](CommandRequest& request) {
     ++arrived;
     while (arrived < 2) std::this_thread::sleep_for(1ms);  // both commands are in flight now
-    return "OK:" + request.context.glob_orgnr;
+    return Reply::Ok(request.context.glob_orgnr);
   });
   server_.StartHttpServer();
   std::string first, second;

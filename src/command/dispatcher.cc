@@ -23,15 +23,14 @@ struct OperationRow {
 // reaches the test instead of the plain answer.
 constexpr std::string_view kConnectivityTest = "Check_Connection2";
 
-bool HasAgencyError(std::string_view reply) {
-  return Contains(reply, "<error-code>") || Contains(reply, "ERROR:");
-}
+bool HasAgencyError(const Reply& reply) { return reply.failed() || Contains(reply.WireText(), "<error-code>"); }
 
-// "ERROR: " and the reply from the character after its first comma (the
-// whole reply when it has none).
-std::string ErrorFromReply(std::string_view reply) {
-  const size_t comma = reply.find(',');
-  return "ERROR: " + std::string(comma == std::string_view::npos ? reply : reply.substr(comma + 1));
+// "ERROR: " and the reply line from the character after its first comma (the
+// whole line when it has none).
+Reply ErrorFromReply(const Reply& reply) {
+  const std::string line = reply.WireText();
+  const size_t comma = line.find(',');
+  return Reply::Error(comma == std::string::npos ? line : line.substr(comma + 1));
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ CommandDispatcher::CommandDispatcher(Tnorvidafk& module, const CommandCipher& ci
 
 std::string CommandDispatcher::HTTPServerNorvidaFKCommandGet(std::string_view received) const {
   DecodedDocument decoded{std::string(received), false};
-  std::string reply;
+  Reply reply = Reply::None();
   try {
     decoded = DecodeDocument(cipher_, received);
     const CommandParameters parameters(decoded.document);
@@ -53,15 +52,15 @@ std::string CommandDispatcher::HTTPServerNorvidaFKCommandGet(std::string_view re
     module_.Reporting().AddToMessageList(decoded.document);
     reply = Dispatch(decoded.document, context);
   } catch (const std::exception& error) {
-    reply = std::string("ERROR: Unknown error: ") + error.what();
+    reply = Reply::Error(std::string("Unknown error: ") + error.what());
   }
-  return EncodeReply(cipher_, reply, decoded.encrypted);
+  return EncodeReply(cipher_, reply.WireText(), decoded.encrypted);
 }
 
-std::string CommandDispatcher::Dispatch(const std::string& document, CommandContext& context) const {
+Reply CommandDispatcher::Dispatch(const std::string& document, CommandContext& context) const {
   const auto has = [&document](std::string_view name) { return Contains(document, name); };
   if (has(kConnectivityTest)) return Run(Operation::kConnectivityTest, kConnectivityTest, document, context);
-  if (has("Check_Connection")) return "OK:";
+  if (has("Check_Connection")) return Reply::Ok();
   static constexpr OperationRow kClaimRows[] = {
       {"Validate_Claim_Done_Treatment", Operation::kValidateClaimDoneTreatment},
       {"Submit_Claim_Kundkorg", Operation::kSubmitClaimKundkorg},
@@ -74,12 +73,12 @@ std::string CommandDispatcher::Dispatch(const std::string& document, CommandCont
   if (has("Validate_Claim")) return Run(Operation::kValidateTreatmentPlan, "Validate_Claim", document, context);
   if (has("Reverse_Claim")) return Run(Operation::kReverseClaim, "Reverse_Claim", document, context);
   if (has("Submit_Claim")) {
-    return "ERROR: \"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!";
+    return Reply::Error("\"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!");
   }
   if (has("Set_FKRelease")) return SetFKRelease(CommandParameters(document).Value("newversion"));
-  if (has("Get_FKRelease")) return "OK:" + std::to_string(module_.FKRelease());
-  if (has("Get_Loggdir")) return "OK:" + module_.Reporting().LoggDir();
-  if (has("Get_Version")) return "OK:" + module_.ProgramVersion();
+  if (has("Get_FKRelease")) return Reply::Ok(std::to_string(module_.FKRelease()));
+  if (has("Get_Loggdir")) return Reply::Ok(module_.Reporting().LoggDir());
+  if (has("Get_Version")) return Reply::Ok(module_.ProgramVersion());
   static constexpr OperationRow kLaterRows[] = {
       {"Register_Patient", Operation::kRegisterPatient},
       {"Pre_Assessment_Claim", Operation::kPreAssessmentClaim},
@@ -91,52 +90,52 @@ std::string CommandDispatcher::Dispatch(const std::string& document, CommandCont
   if (has("Timer_FetchAllMessages")) return FetchAllMessages(document, context);
   if (has("SendAttachment")) return SendAttachment(document, context);
   if (has("Read_Vemla")) return Run(Operation::kReadVemla, "Read_Vemla", document, context);
-  return "ERROR: Unknown command: " + document;
+  return Reply::Error("Unknown command: " + document);
 }
 
-std::string CommandDispatcher::Run(Operation operation, std::string_view commandName, const std::string& document,
-                                   CommandContext& context) const {
+Reply CommandDispatcher::Run(Operation operation, std::string_view commandName, const std::string& document,
+                             CommandContext& context) const {
   CommandRequest request{document, context};
   return handlers_.Run(operation, commandName, request);
 }
 
-std::string CommandDispatcher::CheckPatientSequence(const std::string& document, CommandContext& context) const {
-  const std::string check = Run(Operation::kCheckPatient, "Check_Patient", document, context);
-  if (!Contains(check, "Patienten kunde inte hittas")) return check;
-  const std::string registration = Run(Operation::kRegisterPatient, "Register_Patient", document, context);
+Reply CommandDispatcher::CheckPatientSequence(const std::string& document, CommandContext& context) const {
+  const Reply check = Run(Operation::kCheckPatient, "Check_Patient", document, context);
+  if (!Contains(check.text(), "Patienten kunde inte hittas")) return check;
+  const Reply registration = Run(Operation::kRegisterPatient, "Register_Patient", document, context);
   if (HasAgencyError(registration)) return ErrorFromReply(registration);
-  const std::string again = Run(Operation::kCheckPatient, "Check_Patient", document, context);
-  return Contains(again, "<error-code>") ? ErrorFromReply(again) : "OK:";
+  const Reply again = Run(Operation::kCheckPatient, "Check_Patient", document, context);
+  return Contains(again.text(), "<error-code>") ? ErrorFromReply(again) : Reply::Ok();
 }
 
-std::string CommandDispatcher::FetchAllMessages(const std::string& document, CommandContext& context) const {
+Reply CommandDispatcher::FetchAllMessages(const std::string& document, CommandContext& context) const {
   try {
     context.Frequestid = CommandParameters(document).Value("requestid");
     context.Fresponseid.clear();
     context.FetchCounterTotal = 0;
-    const std::string reply = Run(Operation::kFetchAllMessages, "Timer_FetchAllMessages", document, context);
+    const Reply reply = Run(Operation::kFetchAllMessages, "Timer_FetchAllMessages", document, context);
     if (HasAgencyError(reply)) return reply;
-    return "OK:" + std::to_string(std::max(1, context.FetchCounterTotal)) + "," + context.Fresponseid;
+    return Reply::Ok(std::to_string(std::max(1, context.FetchCounterTotal)) + "," + context.Fresponseid);
   } catch (const std::exception& error) {
-    return std::string("ERROR: Det gick inte att hämta ersättningsinformation från FK! ") + error.what();
+    return Reply::Error(std::string("Det gick inte att hämta ersättningsinformation från FK! ") + error.what());
   }
 }
 
-std::string CommandDispatcher::SendAttachment(const std::string& document, CommandContext& context) const {
+Reply CommandDispatcher::SendAttachment(const std::string& document, CommandContext& context) const {
   try {
     return Run(Operation::kSendAttachment, "SendAttachment", document, context);
   } catch (const std::exception& error) {
-    return std::string("ERROR: Det gick inte att skicka bifogade filer till FK! ") + error.what();
+    return Reply::Error(std::string("Det gick inte att skicka bifogade filer till FK! ") + error.what());
   }
 }
 
-std::string CommandDispatcher::SetFKRelease(std::string_view newVersion) const {
+Reply CommandDispatcher::SetFKRelease(std::string_view newVersion) const {
   if (ParseInteger(newVersion).value_or(1) > 1) {
     WriteSetting("\\FKVersion", "CurrentVersion", newVersion);
     WriteSetting("\\FKVersion", "NextVersionDate", "");
     module_.SetFKVersion();
   }
-  return "OK:" + std::to_string(module_.FKRelease());
+  return Reply::Ok(std::to_string(module_.FKRelease()));
 }
 
 }  // namespace vardbro

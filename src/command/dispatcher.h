@@ -22,13 +22,13 @@ class CommandDispatcher {
   std::string HTTPServerNorvidaFKCommandGet(std::string_view document) const;
 
  private:
-  std::string Dispatch(const std::string& document, CommandContext& context) const;
-  std::string CheckPatientSequence(const std::string& document, CommandContext& context) const;
-  std::string FetchAllMessages(const std::string& document, CommandContext& context) const;
-  std::string SendAttachment(const std::string& document, CommandContext& context) const;
-  std::string SetFKRelease(std::string_view newVersion) const;
-  std::string Run(Operation operation, std::string_view commandName, const std::string& document,
-                  CommandContext& context) const;
+  Reply Dispatch(const std::string& document, CommandContext& context) const;
+  Reply CheckPatientSequence(const std::string& document, CommandContext& context) const;
+  Reply FetchAllMessages(const std::string& document, CommandContext& context) const;
+  Reply SendAttachment(const std::string& document, CommandContext& context) const;
+  Reply SetFKRelease(std::string_view newVersion) const;
+  Reply Run(Operation operation, std::string_view commandName, const std::string& document,
+            CommandContext& context) const;
 
   Tnorvidafk& module_;
   const CommandCipher& cipher_;

@@ -24,7 +24,7 @@ class DispatcherTest : public ::testing::Test {
              {Operation::kReverseClaim, "reverse"},
              {Operation::kPreAssessmentClaim, "pre-assessment"}}) {
       handlers_.Register(operation, [name](CommandRequest& request) {
-        return "OK:" + name + "|" + request.context.glob_orgnr + "|" + request.context.GlobalAnslutning;
+        return Reply::Ok(name + "|" + request.context.glob_orgnr + "|" + request.context.GlobalAnslutning);
       });
     }
   }
@@ -82,7 +82,7 @@ TEST_F(DispatcherTest, TheContextComesFromTheParameters) {
 }
 
 TEST_F(DispatcherTest, AHandlerThatFailsGivesAnUnknownError) {
-  handlers_.Register(Operation::kReverseClaim, [](CommandRequest&) -> std::string {
+  handlers_.Register(Operation::kReverseClaim, [](CommandRequest&) -> Reply {
     throw std::runtime_error("the database went away");
   });
   EXPECT_EQ(Dispatch("/Reverse_Claim"), "ERROR: Unknown error: the database went away");
@@ -90,29 +90,31 @@ TEST_F(DispatcherTest, AHandlerThatFailsGivesAnUnknownError) {
 
 TEST_F(DispatcherTest, CheckPatientRegistersAPatientFkDoesNotKnowAndChecksAgain) {
   struct Case {
-    std::vector<std::string> checks;  // the replies of the first and second check
-    std::string registration;
+    std::vector<Reply> checks;  // the replies of the first and second check
+    Reply registration;
     std::string reply;
     int checksRun;
-  } cases[] = {
-      {{"OK:allt väl"}, "", "OK:allt väl", 1},
-      {{"ERROR: annat fel"}, "", "ERROR: annat fel", 1},
-      {{"ERROR: Patienten kunde inte hittas", "OK:x"}, "OK:registrerad", "OK:", 2},
-      {{"ERROR: Patienten kunde inte hittas"}, "ERROR: 1,registreringen misslyckades", "ERROR: registreringen misslyckades", 1},
-      {{"ERROR: Patienten kunde inte hittas"}, "<error-code>7</error-code> utan komma", "ERROR: <error-code>7</error-code> utan komma", 1},
-      {{"ERROR: Patienten kunde inte hittas", "x,<error-code>9</error-code> nej"}, "OK:", "ERROR: <error-code>9</error-code> nej", 2},
-      {{"ERROR: Patienten kunde inte hittas", "ERROR: igen"}, "OK:", "OK:", 2},
+  };
+  const Reply notFound = Reply::Error("Patienten kunde inte hittas");
+  const Case cases[] = {
+      {{Reply::Ok("allt väl")}, Reply::None(), "OK:allt väl", 1},
+      {{Reply::Error("annat fel")}, Reply::None(), "ERROR: annat fel", 1},
+      {{notFound, Reply::Ok("x")}, Reply::Ok("registrerad"), "OK:", 2},
+      {{notFound}, Reply::Error("1,registreringen misslyckades"), "ERROR: registreringen misslyckades", 1},
+      {{notFound}, Reply::Ok("<error-code>7</error-code> utan komma"), "ERROR: OK:<error-code>7</error-code> utan komma", 1},
+      {{notFound, Reply::Ok("x,<error-code>9</error-code> nej")}, Reply::Ok(), "ERROR: <error-code>9</error-code> nej", 2},
+      {{notFound, Reply::Error("igen")}, Reply::Ok(), "OK:", 2},
   };
   for (const auto& c : cases) {
     int checksRun = 0;
     handlers_.Register(Operation::kCheckPatient, [&](CommandRequest&) { return c.checks.at(checksRun++); });
     handlers_.Register(Operation::kRegisterPatient, [&](CommandRequest&) { return c.registration; });
-    EXPECT_EQ(Dispatch("/Check_Patient,orgnr=1"), c.reply) << c.checks[0] << " / " << c.registration;
+    EXPECT_EQ(Dispatch("/Check_Patient,orgnr=1"), c.reply) << c.checks[0].WireText() << " / " << c.registration.WireText();
     EXPECT_EQ(checksRun, c.checksRun);
   }
   // A registration request whose connection string mentions the check is a check.
   int checks = 0;
-  handlers_.Register(Operation::kCheckPatient, [&](CommandRequest&) { return ++checks, std::string("OK:check"); });
+  handlers_.Register(Operation::kCheckPatient, [&](CommandRequest&) { return ++checks, Reply::Ok("check"); });
   EXPECT_EQ(Dispatch("/Register_Patient,orgnr=1,connectionstring=Data Source=Check_Patient"), "OK:check");
   EXPECT_EQ(checks, 1);
 }
@@ -121,18 +123,18 @@ TEST_F(DispatcherTest, FetchAllMessagesAnswersTheCountAndTheResponse) {
   struct Case {
     int counters;
     std::string responseId;
-    std::string handlerReply;
+    Reply handlerReply;
     bool fails;
     std::string reply;
   } cases[] = {
-      {0, "", "", false, "OK:1,"},
-      {3, "resp-1", "", false, "OK:3,resp-1"},
-      {0, "", "ERROR: Ingen anslutning", false, "ERROR: Ingen anslutning"},
-      {0, "", "x <error-code>4</error-code>", false, "x <error-code>4</error-code>"},
-      {0, "", "", true, "ERROR: Det gick inte att hämta ersättningsinformation från FK! nätet är nere"},
+      {0, "", Reply::None(), false, "OK:1,"},
+      {3, "resp-1", Reply::None(), false, "OK:3,resp-1"},
+      {0, "", Reply::Error("Ingen anslutning"), false, "ERROR: Ingen anslutning"},
+      {0, "", Reply::Ok("x <error-code>4</error-code>"), false, "OK:x <error-code>4</error-code>"},
+      {0, "", Reply::None(), true, "ERROR: Det gick inte att hämta ersättningsinformation från FK! nätet är nere"},
   };
   for (const auto& c : cases) {
-    handlers_.Register(Operation::kFetchAllMessages, [&](CommandRequest& request) -> std::string {
+    handlers_.Register(Operation::kFetchAllMessages, [&](CommandRequest& request) -> Reply {
       EXPECT_EQ(request.context.Frequestid, "req-9");
       EXPECT_EQ(request.context.Fresponseid, "");
       if (c.fails) throw std::runtime_error("nätet är nere");
@@ -145,11 +147,11 @@ TEST_F(DispatcherTest, FetchAllMessagesAnswersTheCountAndTheResponse) {
 }
 
 TEST_F(DispatcherTest, RowsWithTheirOwnTextsAndNoText) {
-  handlers_.Register(Operation::kSendAttachment, [](CommandRequest&) -> std::string {
+  handlers_.Register(Operation::kSendAttachment, [](CommandRequest&) -> Reply {
     throw std::runtime_error("filen saknas");
   });
   EXPECT_EQ(Dispatch("/SendAttachment,orgnr=1"), "ERROR: Det gick inte att skicka bifogade filer till FK! filen saknas");
-  handlers_.Register(Operation::kReadVemla, [](CommandRequest&) { return std::string(); });
+  handlers_.Register(Operation::kReadVemla, [](CommandRequest&) { return Reply::None(); });
   EXPECT_EQ(Dispatch("/Read_Vemla"), "");
 }
 

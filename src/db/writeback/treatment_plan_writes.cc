@@ -11,23 +11,30 @@ namespace {
 
 std::string YesNo(bool value) { return value ? "T" : "F"; }
 
-}  // namespace
-
-void UpdateTerapiplan_Init(TDM2& dm, int32_t iFKLopNr, int32_t iTerapiplanNr) {
-  TNVAdoQuery& query = dm.writes.ADOQUpdateTerapiplan;
-  query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+// An amount FK did not give is written as NULL, never as the amount of an
+// earlier write of the same module.
+void SetAmountOrNull(TParameter& parameter, const std::optional<Currency>& amount) {
+  parameter.Clear();
+  parameter.SetDataType(ParamType::Currency);
+  if (amount) parameter.SetAsCurrency(*amount);
 }
 
-void UpdateTerapiplan_ExecSql(TDM2& dm, std::string_view sClaimAmount, bool bWriteDate, bool bClearFhpFlag,
-                              std::string_view sFhpFlag) {
+}  // namespace
+
+void UpdateTerapiplan(TDM2& dm, const TerapiplanUpdate& update) {
+  const std::optional<Currency> amount = AmountWhenGiven(update.claimAmount, "claim amount of the treatment plan");
   TNVAdoQuery& query = dm.writes.ADOQUpdateTerapiplan;
-  if (const auto amount = AmountWhenGiven(sClaimAmount, "claim amount of the treatment plan")) {
-    query.ParamByName("claimamount").SetAsCurrency(*amount);
-  }
-  if (bWriteDate) query.ParamByName("senastegodkand").SetAsDateTime(DatabaseToday(dm.clock()));
-  if (bClearFhpFlag) query.ParamByName("fhpflagg").SetAsString("");
-  if (!sFhpFlag.empty()) query.ParamByName("fhpflagg").SetAsString(std::string(sFhpFlag));
+  query.ParamByName("terapiplannr").SetAsInteger(update.terapiplannr);
+  query.ParamByName("fklopnr").SetAsInteger(update.fklopnr);
+  SetAmountOrNull(query.ParamByName("claimamount"), amount);
+  TParameter& approved = query.ParamByName("senastegodkand");
+  approved.Clear();
+  approved.SetDataType(ParamType::DateTime);
+  if (update.approvedToday) approved.SetAsDateTime(DatabaseToday(dm.clock()));
+  TParameter& flag = query.ParamByName("fhpflagg");
+  flag.Clear();
+  flag.SetDataType(ParamType::Text);
+  if (update.fhpFlag) flag.SetAsString(*update.fhpFlag);
   query.ExecSQL();
 }
 
@@ -77,10 +84,9 @@ void TpTillfalle1_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, int32
 
 void TpTillfalle2_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, std::string_view sClaimAmount,
                          bool bFKGodkand) {
+  const std::optional<Currency> amount = AmountWhenGiven(sClaimAmount, "claim amount of the visit");
   TNVAdoQuery& query = dm.writes.ADOQUpdateTPTillfalle2;
-  if (const auto amount = AmountWhenGiven(sClaimAmount, "claim amount of the visit")) {
-    query.ParamByName("claimamount").SetAsCurrency(*amount);
-  }
+  SetAmountOrNull(query.ParamByName("claimamount"), amount);
   query.ParamByName("fkgodkand").SetAsString(YesNo(bFKGodkand));
   query.ParamByName("svarsdatum").SetAsDateTime(DatabaseToday(dm.clock()));
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);

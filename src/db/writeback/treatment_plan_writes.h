@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,15 +16,23 @@
 // std::invalid_argument before anything is written.
 namespace vardbro {
 
-// Which plan the next UpdateTerapiplan_ExecSql writes, and its journal number.
-// Nothing is executed.
-void UpdateTerapiplan_Init(TDM2& dm, int32_t iFKLopNr, int32_t iTerapiplanNr);
-// Writes the plan set by UpdateTerapiplan_Init: claimamount when sClaimAmount
-// is given, senastegodkand := today when bWriteDate, fhpflagg := "" when
-// bClearFhpFlag and then := sFhpFlag when given. What a call does not set is
-// written as the module's previous call left it (NULL when never set).
-void UpdateTerapiplan_ExecSql(TDM2& dm, std::string_view sClaimAmount, bool bWriteDate, bool bClearFhpFlag,
-                              std::string_view sFhpFlag);
+// What one validation writes on a treatment plan. Each call says every
+// value: nothing is carried over from an earlier call.
+struct TerapiplanUpdate {
+  int32_t terapiplannr = 0;
+  int32_t fklopnr = 0;
+  // FK's amount, "." as decimal separator; empty writes NULL (FK gave none).
+  std::string claimAmount{};
+  // SENASTEGODKAND := today when approved, else NULL.
+  bool approvedToday = false;
+  // FHPFLAGG := this when given ("" clears it); not given leaves the flag.
+  std::optional<std::string> fhpFlag{};
+};
+
+// The plan's FKLOPNR, CLAIMAMOUNT, SENASTEGODKAND and FHPFLAGG (the practice
+// applications call it UpdateTerapiplan_Init + UpdateTerapiplan_ExecSql).
+// An amount that is no amount throws before anything is written.
+void UpdateTerapiplan(TDM2& dm, const TerapiplanUpdate& update);
 
 // FKGODKAND := "T" or "F" on one therapy of the plan.
 void TpTerapi_Update_SetGodkand(TDM2& dm, int32_t iTerapiplanNr, bool bGodkand, int32_t iUnikNr);
@@ -40,8 +49,8 @@ void TpTerapi_Update_AfterAnswerFK_3(TDM2& dm, int32_t iTerapiplanNr, std::strin
 
 // The visit was sent: FKLOPNR, SKICKATDATUM := today.
 void TpTillfalle1_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, int32_t iTerapiplanNr);
-// FK's answer for the visit: claimamount when given, fkgodkand "T"/"F",
-// svarsdatum := today.
+// FK's answer for the visit: claimamount (NULL when FK gave none),
+// fkgodkand "T"/"F", svarsdatum := today.
 void TpTillfalle2_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, std::string_view sClaimAmount,
                          bool bFKGodkand);
 

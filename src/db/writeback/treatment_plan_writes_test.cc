@@ -15,39 +15,33 @@ using ::testing::ElementsAre;
 
 class TreatmentPlanWritesTest : public testing::WriteBackSuite {};
 
-TEST_F(TreatmentPlanWritesTest, APlanUpdateSendsWhatTheModuleLastSetForEveryParameterItLeavesOut) {
+TEST_F(TreatmentPlanWritesTest, APlanUpdateWritesWhatItSaysAndNothingAnEarlierUpdateSaid) {
   database_->Execute(
       "INSERT INTO TERAPIPLAN (TERAPIPLANNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND) VALUES"
       " (1, 99, 'X', '2020-01-01'), (2, 98, 'Y', '2020-01-02'), (3, 97, 'Z', '2020-01-03')");
   const std::string plan =
       "SELECT FKLOPNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND FROM TERAPIPLAN WHERE TERAPIPLANNR = ";
 
-  // A fresh module has set nothing: whatever is left out is written as NULL.
   Committed([&] {
-    UpdateTerapiplan_Init(*module_, 51, 1);
-    UpdateTerapiplan_ExecSql(*module_, "", false, false, "");
-  });
-  EXPECT_THAT(Rows(plan + "1"), ElementsAre("51|null|null|null"));
-
-  Committed([&] {
-    UpdateTerapiplan_Init(*module_, 52, 2);
-    UpdateTerapiplan_ExecSql(*module_, "1234.5", true, false, "T");
+    UpdateTerapiplan(*module_, {.terapiplannr = 2, .fklopnr = 52, .claimAmount = "1234.5", .approvedToday = true,
+                                .fhpFlag = "T"});
   });
   EXPECT_THAT(Rows(plan + "2"), ElementsAre("52|1234.5|T|2024-03-05"));
 
-  // The next plan keeps the amount and date of the one before; the flag is
-  // cleared.
-  Committed([&] {
-    UpdateTerapiplan_Init(*module_, 53, 3);
-    UpdateTerapiplan_ExecSql(*module_, "", false, true, "");
-  });
-  EXPECT_THAT(Rows(plan + "3"), ElementsAre("53|1234.5||2024-03-05"));
+  // The same module's next plan gets none of that: no amount and no approval
+  // are NULL, a flag not given stays as the plan had it.
+  Committed([&] { UpdateTerapiplan(*module_, {.terapiplannr = 1, .fklopnr = 51}); });
+  EXPECT_THAT(Rows(plan + "1"), ElementsAre("51|null|X|null"));
+  Committed([&] { UpdateTerapiplan(*module_, {.terapiplannr = 3, .fklopnr = 53, .claimAmount = "0", .fhpFlag = ""}); });
+  EXPECT_THAT(Rows(plan + "3"), ElementsAre("53|0||null"));
 
   // An amount that is no amount writes nothing.
   for (const char* notAnAmount : {"12,50", "1 234", "abc", "12.5.0"}) {
-    RolledBack<std::invalid_argument>([&] { UpdateTerapiplan_ExecSql(*module_, notAnAmount, false, false, "F"); });
+    RolledBack<std::invalid_argument>([&] {
+      UpdateTerapiplan(*module_, {.terapiplannr = 3, .fklopnr = 54, .claimAmount = notAnAmount, .fhpFlag = "F"});
+    });
   }
-  EXPECT_THAT(Rows(plan + "3"), ElementsAre("53|1234.5||2024-03-05"));
+  EXPECT_THAT(Rows(plan + "3"), ElementsAre("53|0||null"));
 }
 
 TEST_F(TreatmentPlanWritesTest, TherapiesAreMarkedSentAndApproved) {
@@ -89,11 +83,11 @@ TEST_F(TreatmentPlanWritesTest, VisitsAreMarkedSentAndAnswered) {
     TpTillfalle1_Update(*module_, 31, 1, 1);
     TpTillfalle1_Update(*module_, 31, 2, 1);
     TpTillfalle2_Update(*module_, 31, 1, "850.25", true);
-    TpTillfalle2_Update(*module_, 31, 2, "", false);  // the amount of the visit before
+    TpTillfalle2_Update(*module_, 31, 2, "", false);  // FK gave no amount: none, not the visit before's
   });
   EXPECT_THAT(Rows("SELECT TERAPIPLANNR, TILLFALLENR, FKLOPNR, SKICKATDATUM, CLAIMAMOUNT, FKGODKAND, SVARSDATUM "
                    "FROM TPTILLFALLE ORDER BY 1, 2"),
-              ElementsAre("1|1|31|2024-03-05|850.25|T|2024-03-05", "1|2|31|2024-03-05|850.25|F|2024-03-05",
+              ElementsAre("1|1|31|2024-03-05|850.25|T|2024-03-05", "1|2|31|2024-03-05|null|F|2024-03-05",
                           "2|1|null|null|null|null|null"));
 }
 

@@ -37,8 +37,8 @@ WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
                                    " BESVARAD =:besvarad, BESVARADTEXT =:besvaradtext", "WHERE",
                                    "TERAPIPLANNR=:terapiplannr AND LOPNR =:lopnr"}),
       ADOQUpdateTerapiplan(database2, {"update terapiplan",
-                                       "set fklopnr=:fklopnr, claimamount=:claimamount ,fhpflagg=:fhpflagg,"
-                                       "senastegodkand=:senastegodkand",
+                                       "set fklopnr=:fklopnr, claimamount=:claimamount,"
+                                       "fhpflagg=COALESCE(:fhpflagg, fhpflagg), senastegodkand=:senastegodkand",
                                        "where", "terapiplannr=:terapiplannr"}),
       ADOQUpdateTerapiplanTPTerapi(database2, {"update tpterapi", "set fkgodkand=:fkgodkand", "where",
                                                "terapiplannr=:terapiplannr and uniknr=:uniknr"}),

@@ -6,11 +6,7 @@
 
 namespace vardbro {
 
-namespace {
-
-// The text between the first `<tag>` and the next `</tag>`: up to the end
-// when the closing tag is missing, empty when the opening one is.
-std::string_view Between(std::string_view text, std::string_view tag) {
+std::string_view ElementText(std::string_view text, std::string_view tag) {
   const std::string opening = "<" + std::string(tag) + ">";
   const std::string closing = "</" + std::string(tag) + ">";
   const size_t start = text.find(opening);
@@ -18,8 +14,6 @@ std::string_view Between(std::string_view text, std::string_view tag) {
   const std::string_view rest = text.substr(start + opening.size());
   return rest.substr(0, rest.find(closing));
 }
-
-}  // namespace
 
 ERemotableException::ERemotableException(const std::string& message, std::string faultActor, std::string faultCode,
                                          std::string faultDetail)
@@ -30,13 +24,13 @@ ERemotableException::ERemotableException(const std::string& message, std::string
 
 std::string FaultText(const ERemotableException& fault) {
   const std::string_view detail = fault.FaultDetail();
-  const std::string_view errorText = Between(detail, "error-text");
+  const std::string_view errorText = ElementText(detail, "error-text");
   if (!Trim(errorText).empty()) {
     return "ERROR: Feltext: " + std::string(errorText) +
-           "\rFeldetaljer: " + std::string(Between(detail, "error-details"));
+           "\rFeldetaljer: " + std::string(ElementText(detail, "error-details"));
   }
-  return "ERROR: " + std::string(Between(detail, "faultstring")) +
-         "\rFeldetaljer: " + std::string(Between(detail, "detail"));
+  return "ERROR: " + std::string(ElementText(detail, "faultstring")) +
+         "\rFeldetaljer: " + std::string(ElementText(detail, "detail"));
 }
 
 }  // namespace vardbro

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vardbro {
 
@@ -23,6 +24,11 @@ class ERemotableException : public std::runtime_error {
   std::string faultCode_;
   std::string faultDetail_;
 };
+
+// The text between the first `<tag>` and the next `</tag>` of a fault's
+// detail: up to the end when the closing tag is missing, empty when the
+// opening one is.
+std::string_view ElementText(std::string_view text, std::string_view tag);
 
 // The reply-line text of a fault: "ERROR: Feltext: " + FK's error-text +
 // CR + "Feldetaljer: " + its error-details when the detail carries an

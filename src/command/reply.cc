@@ -1,0 +1,24 @@
+#include "command/reply.h"
+
+namespace vardbro {
+
+namespace {
+constexpr std::string_view kOkPrefix = "OK:";
+constexpr std::string_view kErrorPrefix = "ERROR: ";
+}  // namespace
+
+std::string Reply::WireText() const {
+  switch (kind_) {
+    case Kind::kOk:
+      return std::string(kOkPrefix) + text_;
+    case Kind::kError:
+      return std::string(kErrorPrefix) + text_;
+    case Kind::kNotice:
+      return text_;
+    case Kind::kNone:
+      break;
+  }
+  return {};
+}
+
+}  // namespace vardbro

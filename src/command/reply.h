@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vardbro {
+
+// The outcome of one command as the client will read it: "OK:" followed by
+// data, "ERROR: " followed by the reason, a notice for the operator that is
+// neither (the certificate reminder), or no reply line at all (a handler that
+// writes none). Handlers build and inspect this value; the wire text is
+// made from it in one place (WireText), so nobody searches a reply line for
+// "ERROR:" to learn whether a command failed.
+class Reply {
+ public:
+  // "OK:" + data (data keeps its own leading blank where a command has one).
+  static Reply Ok(std::string data = {}) { return Reply(Kind::kOk, std::move(data)); }
+  // "ERROR: " + reason.
+  static Reply Error(std::string reason) { return Reply(Kind::kError, std::move(reason)); }
+  // The text alone, without a prefix: the client shows it and does not take
+  // it for a success.
+  static Reply Notice(std::string text) { return Reply(Kind::kNotice, std::move(text)); }
+  // No reply line.
+  static Reply None() { return Reply(Kind::kNone, {}); }
+
+  bool ok() const { return kind_ == Kind::kOk; }
+  bool failed() const { return kind_ == Kind::kError; }
+  bool none() const { return kind_ == Kind::kNone; }
+
+  // The text after the prefix: the data of an OK reply, the reason of an
+  // error, the whole notice.
+  const std::string& text() const { return text_; }
+  // Appends to that text.
+  Reply& Append(std::string_view more) {
+    text_ += more;
+    return *this;
+  }
+
+  // The reply line as it goes to the client.
+  std::string WireText() const;
+
+  bool operator==(const Reply&) const = default;
+
+ private:
+  enum class Kind { kNone, kOk, kError, kNotice };
+  Reply(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+
+  Kind kind_;
+  std::string text_;
+};
+
+}  // namespace vardbro
