@@ -83,13 +83,19 @@ TEST_F(BasketSourcesTest, TheOldPriceListIsReadForAnyOtherTypeEvenWithPeriodMapp
     SCOPED_TRACE(type);
     TerapiSirkaG2_Open(*module_, "4001", type);
     ASSERT_EQ(module_->sources.qryTerapiSirkaG2, &module_->sources.qryTerapiSirkaG2OLD);
-    // By registration date, once for the clinic's period and once for the
-    // general one.
+    // By registration date, in the clinic's own period only: each treatment
+    // once.
     std::vector<std::string> rows = Rows();
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (std::vector<std::string>{"9001 101", "9001 101K", "9002 301", "9002 301K", "9003 801", "9003 801K",
-                                              "9004 701", "9004 701K"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"9001 101K", "9002 301K", "9003 801K", "9004 701K"}));
   }
+  // Without a period of its own the clinic's treatments are read at the
+  // general prices.
+  database_->Execute("UPDATE PRISPERIOD SET AKTIV = 'F' WHERE PRISPERIODNR = 2");
+  TerapiSirkaG2_Open(*module_, "4001", "1");
+  std::vector<std::string> rows = Rows();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"9001 101", "9002 301", "9003 801", "9004 701"}));
 }
 
 TEST_F(BasketSourcesTest, WithPeriodMappingsTheNewListIsReadInThePeriodOfTheBasketsDateAndClinic) {

@@ -69,13 +69,11 @@ std::vector<std::string> qryTerapiSirkaG2OLD() {
   std::vector<std::string> lines;
   AddColumns(lines, {.registration = false, .teeth = true, .voucherStb = false});
   AddTreatmentAndBasket(lines);
-  // Periods by registration date, the clinic's and the general one alike.
-  lines.insert(lines.end(),
-               {std::string(source_blocks::kPriceTables), "ON (PATREG.REGDATUM <= PRISPERIOD.GILTIGTILL AND",
-                "PATREG.REGDATUM >= PRISPERIOD.GILTIGFRAN AND",
-                "(PATREG.TRKLINIKNR = PRISPERIOD.TRKLINIK OR PRISPERIOD.TRKLINIK IS NULL) AND",
-                "(PRISPERIOD.AKTIV = 'T') AND (PRISPERIOD.NYPRISLISTA = TERAPI.NYKOD) AND",
-                source_blocks::CodesEqual("TERAPIPRIS.TERAPIKOD", "TERAPI.KOD", CodeCompare::DatabaseDefault) + ")"});
+  // The period of the registration date: the clinic's own when it has one,
+  // else the general one — never both, or every treatment would be claimed
+  // once per period.
+  lines.push_back(
+      source_blocks::PriceJoin("PATREG.REGDATUM", "TERAPI.NYKOD", "TERAPI.KOD", CodeCompare::DatabaseDefault));
   AddSubsidies(lines);
   AddTeethDiagnosisAndOrder(lines, true, "");
   return lines;
