@@ -36,6 +36,10 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
     rows.emplace(therapy, query.FieldByName("TANDFROM").AsInteger(), position, query.FieldByName("YNR").AsInteger(),
                  query.FieldByName("KAKNR").AsString());
     order.emplace_back(therapy, position);
+    // Each therapy with its own visit's date, not once per visit of the plan.
+    EXPECT_EQ(query.FieldByName("DATUM").IsNull() ? "undated" : query.FieldByName("DATUM").AsString(),
+              therapy == 8003 ? "undated" : "2027-01-12")
+        << therapy;
     EXPECT_EQ(query.FieldByName("klinikchef").AsString(), "19121212-1212");
     EXPECT_EQ(query.FieldByName("vardgivare").AsString(), "19130313-1313");
   }
@@ -46,6 +50,7 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
                                  {8003, 1, 0, 0, ""},
                                  {8003, 1, 37, 0, ""},
                                  {8003, 2, 37, 2, ""}}));
+  EXPECT_EQ(order.size(), rows.size());
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 

@@ -48,8 +48,10 @@ void AddFormPart(std::vector<std::string>& lines, const FormPart& part, std::str
   const bool onePlan = !planParameter.empty();
   lines.push_back("select " + std::string(columns));
   lines.push_back(
+      // A therapy's own visit only: joined on the plan alone, every therapy
+      // would be listed once per visit of the plan.
       "from patfhp, kunder, trklinik, vardgivare, tpterapi left outer join TPTILLFALLE on "
-      "tpterapi.terapiplannr=TPTILLFALLE.terapiplannr" +
+      "tpterapi.terapiplannr=TPTILLFALLE.terapiplannr and tpterapi.tptillfallenr=TPTILLFALLE.tillfallenr" +
       std::string(onePlan ? ", diagnos, vardgivare as vardgivare1" : "") + std::string(part.tables));
   lines.push_back("where patfhp.signerad='T' and");
   if (onePlan) lines.push_back("patfhp.terapiplannr=:" + std::string(planParameter) + " and");
