@@ -68,7 +68,8 @@ std::optional<std::string> JawCode(const FieldValue& kaknr) {
   if (kaknr.kind() == FieldValue::Kind::Text) {
     const std::string text = kaknr.AsString();
     const std::string upper = ToUpperLatin(Trim(text));
-    if (upper == kUpperJaw || upper == kLowerJaw) return upper;
+    if (upper == kUpperJaw || upper == "OK") return std::string(kUpperJaw);  // also without the diaeresis
+    if (upper == kLowerJaw) return upper;
     if (upper.empty()) return std::nullopt;
     if (!ParseInteger(upper)) throw std::invalid_argument("KAKNR '" + text + "' names no jaw");
   }

@@ -27,8 +27,8 @@ std::string NormaliseToothCode(std::string_view code);
 
 // The jaw code of a jaw registration's KAKNR: "ÖK" for 1, "UK" for any other
 // number above 0, nullopt for 0 or less, blank or NULL. A jaw already written
-// as its code ("ÖK", "UK", any letter case) is that code. Throws
-// std::invalid_argument for any other text.
+// as its code ("ÖK", also "OK", or "UK", any letter case) is that code.
+// Throws std::invalid_argument for any other text.
 std::optional<std::string> JawCode(const FieldValue& kaknr);
 
 // Upper case of the letters of ASCII and Latin-1 ("ö" → "Ö"); other
