@@ -2,28 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "support/data_module_harness.h"
+#include "operations/request/literal_row_suite.h"
 
 namespace vardbro {
 namespace {
 
 using Verdict = BasketRowDecision::Verdict;
 
-class BasketRowFilterTest : public testing::UpgradedDatabaseSuite {
+class BasketRowFilterTest : public testing::LiteralRowSuite {
  protected:
   BasketRowDecision Decide(const std::string& diagnosis, const std::string& fkCode, const std::string& baseAmount,
                            const std::string& subsidyList) {
-    TNVAdoQuery& row = module_->qryDiverse1;
-    row.SetSQL({"SELECT " + diagnosis + " AS diagnoskod, " + fkCode + " AS FK_KOD, CAST(" + baseAmount +
-                " AS decimal(10,2)) AS grundbelopp, " + subsidyList + " AS SUBNAMN"});
-    row.Open();
-    return FilterBasketRow(row);
+    return FilterBasketRow(Row("SELECT " + diagnosis + " AS diagnoskod, " + fkCode + " AS FK_KOD, CAST(" +
+                               baseAmount + " AS decimal(10,2)) AS grundbelopp, " + subsidyList + " AS SUBNAMN"));
   }
-
-  testing::DataModuleHarness harness_;
-  std::unique_ptr<TDM2> module_ = harness_.Connected(*database_);
 };
 
 TEST_F(BasketRowFilterTest, OnlyRowsWithCodeDiagnosisAmountAndSubsidyListGoToFK) {

@@ -31,7 +31,9 @@ std::vector<std::string> Elements(const Request& request) {
     std::string element = t.item_id + "|" + t.diagnosis + "|" + t.treatment + "|" +
                           t.alternate_treatment.value_or("") + "|" + t.tooth + "|" + t.position + "|" +
                           t.price.text();
-    if constexpr (requires { t.referral; }) element += std::string("|") + (t.referral ? (*t.referral ? "T" : "F") : "-");
+    if constexpr (requires { t.referral; }) {
+      element += std::string("|") + (t.referral ? (*t.referral ? "T" : "F") : "-");
+    }
     elements.push_back(element);
   }
   return elements;

@@ -16,7 +16,9 @@ template <class Item>
 std::string DeniedEntries(const std::vector<Item>& items) {
   std::string text;
   for (const Item& item : items) {
-    if (item.status == decltype(item.status)::D) text += ItemEntry(item.item_id, item.reimbursement_comment.value_or(""));
+    if (item.status == decltype(item.status)::D) {
+      text += ItemEntry(item.item_id, item.reimbursement_comment.value_or(""));
+    }
   }
   return text;
 }

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "support/data_module_harness.h"
+#include "operations/request/literal_row_suite.h"
 
 namespace vardbro {
 namespace {
@@ -42,18 +40,7 @@ TEST(ToothCodesTest, UpperCaseCoversTheSwedishLetters) {
 
 // Rows of any source query: the fields are looked up without regard to case
 // and may be missing.
-class ToothCodeRowsTest : public testing::UpgradedDatabaseSuite {
- protected:
-  TNVAdoQuery& Row(const std::string& select) {
-    TNVAdoQuery& query = module_->qryDiverse1;
-    query.SetSQL({select});
-    query.Open();
-    return query;
-  }
-
-  testing::DataModuleHarness harness_;
-  std::unique_ptr<TDM2> module_ = harness_.Connected(*database_);
-};
+using ToothCodeRowsTest = testing::LiteralRowSuite;
 
 TEST_F(ToothCodeRowsTest, TheToothNameWinsThenTheJawThenTheTreatmentsOwnTooth) {
   struct Case {

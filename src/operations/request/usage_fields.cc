@@ -58,7 +58,8 @@ void UsageFromList(const CommandParameters& list, Claim& request) {
   if (*amount <= Currency{}) return;
   const std::string cause(Trim(list.Value("STBKOD")));
   if (cause.empty()) {
-    throw std::runtime_error("Särskilt tandvårdsbidrag används (USED_STB_AMOUNT), men ingen orsak (STBKOD) är angiven.");
+    throw std::runtime_error(
+        "Särskilt tandvårdsbidrag används (USED_STB_AMOUNT), men ingen orsak (STBKOD) är angiven.");
   }
   SetStbUsage(request, cause, *amount);
 }

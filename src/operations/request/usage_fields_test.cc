@@ -32,8 +32,9 @@ class UsageFieldsTest : public testing::DemoClinicTest {
   }
   // A special-dental-care decision of Sven's.
   void AddDecision(int number, const char* code, const char* status, const char* answered) {
-    database_->Execute("INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, ASTATUS, BESVARAD) VALUES (1001, 6001, " +
-                       std::to_string(number) + ", " + code + ", '" + status + "', " + answered + ")");
+    database_->Execute(
+        "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, ASTATUS, BESVARAD) VALUES (1001, 6001, " +
+        std::to_string(number) + ", " + code + ", '" + status + "', " + answered + ")");
   }
 };
 
