@@ -58,15 +58,20 @@ CommandParameters::CommandParameters(std::string_view document) : items_(ReadCom
   }
 }
 
-std::string CommandParameters::Value(std::string_view name) const {
+const std::string* CommandParameters::Find(std::string_view name) const {
   for (const std::string& item : items_) {
     const size_t equals = item.find('=');
-    if (equals != std::string::npos && IEquals(std::string_view(item).substr(0, equals), name)) {
-      return item.substr(equals + 1);
-    }
+    if (equals != std::string::npos && IEquals(std::string_view(item).substr(0, equals), name)) return &item;
   }
-  return {};
+  return nullptr;
 }
+
+std::string CommandParameters::Value(std::string_view name) const {
+  const std::string* item = Find(name);
+  return item == nullptr ? std::string() : item->substr(item->find('=') + 1);
+}
+
+bool CommandParameters::Has(std::string_view name) const { return Find(name) != nullptr; }
 
 std::string GlobalAnslutningFrom(std::string_view connectionString) {
   constexpr std::string_view kDataSource = "Data Source=";

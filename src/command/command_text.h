@@ -21,12 +21,17 @@ class CommandParameters {
   // The text after the first "=" of the first item whose text before it
   // equals `name` without regard to letter case; empty when there is none.
   std::string Value(std::string_view name) const;
+  // Whether some item names `name` that way (its value may be empty).
+  bool Has(std::string_view name) const;
 
   // Everything after the first "connectionstring=" up to the end of the
   // document (a connection string holds blanks, so it is always last).
   const std::string& ConnectionString() const { return connectionString_; }
 
  private:
+  // The first item named `name`, nullptr when there is none.
+  const std::string* Find(std::string_view name) const;
+
   std::vector<std::string> items_;
   std::string connectionString_;
 };

@@ -36,6 +36,15 @@ TEST(CommandTextTest, ParametersAreFoundByNameInAnyCase) {
   EXPECT_EQ(CommandParameters("/Cmd,orgnr =5566").Value("orgnr"), "");
 }
 
+TEST(CommandTextTest, APairExistsEvenWithAnEmptyValueButAnItemWithoutEqualsNamesNothing) {
+  const CommandParameters parameters("/Kassa_Validate_Claim,IGNORE_ABOMANG=,treatment1=301,x");
+  EXPECT_TRUE(parameters.Has("ignore_abomang"));
+  EXPECT_TRUE(parameters.Has("TREATMENT1"));
+  EXPECT_FALSE(parameters.Has("treatment"));
+  EXPECT_FALSE(parameters.Has("x"));
+  EXPECT_FALSE(parameters.Has("missing"));
+}
+
 TEST(CommandTextTest, TheContextKeepsAServerInstanceWithABackslash) {
   EXPECT_EQ(GlobalAnslutningFrom("Provider=SQLOLEDB.1;Pass/word=x;Data Source=SRV/SQL2019;Initial Catalog=K"),
             "Provider=SQLOLEDB.1;Pass/word=x;Data Source=SRV\\SQL2019;Initial Catalog=K");

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "db/query/nv_ado_query.h"
+
+// Which rows of a cash-desk basket go to FK.
+namespace vardbro {
+
+struct BasketRowDecision {
+  enum class Verdict {
+    Include,  // a treatment element of the claim
+    Exclude,  // not for FK: marked not sent
+    Stop,     // the basket cannot be sent at all; `replyText` says why
+  };
+  Verdict verdict = Verdict::Exclude;
+  std::string replyText;
+};
+
+// A row with an FK code (FK_KOD) but no diagnosis (diagnoskod) stops the
+// basket. A row is included when it has both, its grundbelopp is above 0 or
+// NULL and it has a subsidy list (SUBNAMN not NULL); every other row is
+// excluded.
+BasketRowDecision FilterBasketRow(TNVAdoQuery& row);
+
+}  // namespace vardbro

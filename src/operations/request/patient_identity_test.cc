@@ -1,0 +1,65 @@
+#include "operations/request/patient_identity.h"
+
+#include <gtest/gtest.h>
+
+#include "db/sources/patient_sources.h"
+#include "support/data_module_harness.h"
+#include "tanden/model/elements.h"
+
+namespace vardbro {
+namespace {
+
+// The demo clinic's patients: Sven (1001) and Karin (1002, a blank
+// FOREIGN_ID) are Swedish; Ola (1003) from Norway has a foreign id.
+using PatientIdentityTest = testing::DemoClinicTest;
+
+TEST_F(PatientIdentityTest, APatientWithAForeignIdIsSentByItElseByTheSwedishNumber) {
+  struct Case {
+    int32_t patient;
+    std::optional<std::string> socialSecurityNumber;
+    std::optional<std::string> foreignIdentityNumber;
+  } cases[] = {
+      {1001, "195001011236", std::nullopt},
+      {1002, "198506152389", std::nullopt},
+      {1003, std::nullopt, "NO01019012345"},
+  };
+  for (const Case& c : cases) {
+    Kunder_Open(*module_, c.patient);
+    tanden::FK_TV_SubmitClaimRequest_v4 claim;
+    claim.foreign_identity_number = "left over";
+    GetSSNAll(module_->sources.ADOQKunder, claim);
+    EXPECT_EQ(claim.social_security_number, c.socialSecurityNumber) << c.patient;
+    EXPECT_EQ(claim.foreign_identity_number, c.foreignIdentityNumber) << c.patient;
+
+    tanden::FK_TV_CheckPatientRequest_v5 check;
+    GetSSNAll(module_->sources.ADOQKunder, check);
+    EXPECT_EQ(check.foreign_identity_number, c.foreignIdentityNumber) << c.patient;
+  }
+}
+
+TEST_F(PatientIdentityTest, AStatisticalVisitAlsoSaysWhereThePatientIsFromAndTheGender) {
+  TNVAdoQuery& rows = module_->sources.QALLATERAPIERPERREGISTRERING;
+  const auto visit = [&](int registration) {
+    rows.Close();
+    rows.ParamByName("lopnr").SetAsInteger(registration);
+    rows.Open();
+    tanden::FK_TV_StatisticalVisitRequest_v3 request;
+    GetSSNAll(rows, request);
+    return request;
+  };
+  const tanden::StatisticalVisitRequest3Type ola = visit(5002);
+  EXPECT_EQ(ola.foreign_identity_number, "NO01019012345");
+  EXPECT_FALSE(ola.social_security_number);
+  EXPECT_TRUE(ola.eu_patient);
+  EXPECT_EQ(ola.gender, tanden::Gender::X);
+
+  database_->Execute("UPDATE KUNDER SET KON = 'K', LAND = 3 WHERE PATIENTNR = 1003");  // from outside the EU
+  const tanden::StatisticalVisitRequest3Type changed = visit(5002);
+  EXPECT_FALSE(changed.eu_patient);
+  EXPECT_EQ(changed.gender, tanden::Gender::K);
+
+  EXPECT_EQ(visit(5001).social_security_number, "195001011236");
+}
+
+}  // namespace
+}  // namespace vardbro

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "db/data_module.h"
+#include "db/query/field_value.h"
+#include "db/query/nv_ado_query.h"
+#include "tanden/model/request_types.h"
+
+// The treatment elements of a treatment plan: a claim validated before the
+// treatment (v3 and v4) or a pre-assessment (v3 and v4), priced from the
+// price list by the time the treatment takes.
+namespace vardbro {
+
+struct PlanElementOptions {
+  // The pass validates the whole plan at once: the plan's date
+  // (TERAPIPLANDATUM) instead of the visit's (datum).
+  bool wholePlanPass = false;
+  // The plan row's own price (EGETPRIS) instead of the price list's
+  // (KLINIKPRIS).
+  bool ownPrice = false;
+  // An alternative treatment that links to no treatment code is refused.
+  bool checkAlternative = false;
+  // The date of a row without a visit date; by default the plan's date.
+  std::optional<DateTimeValue> dateOfUndatedRow;
+};
+
+enum class PlanElementResult {
+  Filled,
+  // An alternative treatment whose code links to no treatment code for the
+  // diagnosis (with checkAlternative): nothing was added.
+  WrongAlternative,
+};
+
+// Adds the element of the plan row `planRow` (ADOTerapiplan1 or ADOQFHP1)
+// priced by its price-list row `priceRow` (FHP2_Open): item-id, diagnosis
+// (diagnoskod), treatment (the price list's FK_KOD; for an alternative
+// treatment, altkod 'T', FK_KOD goes to alternate-treatment and treatment is
+// the code GetICD10TerapiKod links to the diagnosis on the row's date at its
+// clinic), tooth and position, the v4 claim's referral, the claim's date
+// (claims only: the row's date, unset when it has none) and the price
+// PlanTreatmentPrice gives, written without decimals. Throws
+// TooManyTreatments past the limit and std::runtime_error naming the code
+// and clinic when the price list gives the code no time (ANTALMIN 0 or NULL).
+PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+                                  tanden::FullClaimRequest3Type& request, const PlanElementOptions& options);
+PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+                                  tanden::FullClaimRequest4Type& request, const PlanElementOptions& options);
+PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+                                  tanden::PreAssessmentClaimRequest3Type& request, const PlanElementOptions& options);
+PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+                                  tanden::PreAssessmentClaimRequest4Type& request, const PlanElementOptions& options);
+
+// The price of a treatment of `treatmentMinutes` (ANTAL_MIN) when the price
+// list's `listPrice` (or the plan's own price) and lab share `labShare`
+// (LTERSATTNING) are for `listMinutes` (ANTALMIN): max(0, treatmentMinutes ×
+// (listPrice − labShare) ÷ listMinutes) in whole kronor, halves to even,
+// computed exactly. Throws std::invalid_argument when listMinutes is not
+// above 0.
+int64_t PlanTreatmentPrice(Currency listPrice, Currency labShare, Currency treatmentMinutes, Currency listMinutes);
+
+}  // namespace vardbro

@@ -1,0 +1,90 @@
+#include "operations/request/result_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace vardbro {
+namespace {
+
+tanden::CommentaryType Commentary(std::string id, std::string text) { return {std::move(id), "K1", std::move(text)}; }
+
+TEST(ResultTextsTest, ASubmissionAnswerListsTheDeniedItemsAndFKsComments) {
+  using S = tanden::ClaimItemStatusType;
+  tanden::SubmitClaimResponseFields answer;
+  answer.item_result = {{"1", S::A, "Godkänd"}, {"2", S::D, "Ej ersättningsberättigad"}, {"3", S::D, std::nullopt}};
+  EXPECT_EQ(SubmitAnswerText(answer, true), "ERROR: ITEMID2=Ej ersättningsberättigad, ITEMID3=,");
+  EXPECT_EQ(SubmitAnswerText(answer, false), "OK:");
+
+  answer.commentary = {Commentary("1", "Kontrollera datum"), Commentary("3", "Saknar tand")};
+  EXPECT_EQ(SubmitAnswerText(answer, true),
+            "ERROR: ITEMID2=Ej ersättningsberättigad, ITEMID3=,\rKommentarer:\r ITEMID1=Kontrollera datum, "
+            "ITEMID3=Saknar tand,");
+  EXPECT_EQ(SubmitAnswerText(answer, false), "ERROR:\rKommentarer:\r ITEMID1=Kontrollera datum, ITEMID3=Saknar tand,");
+}
+
+TEST(ResultTextsTest, APreAssessmentAnswerListsItsDeniedItems) {
+  using S = tanden::PAClaimItemStatusType;
+  tanden::PreAssessmentClaimResponseFields answer;
+  answer.item_result.resize(3);
+  answer.item_result[0].item_id = "1";
+  answer.item_result[0].status = S::O;
+  answer.item_result[1].item_id = "2";
+  answer.item_result[1].status = S::D;
+  answer.item_result[1].reimbursement_comment = "Nej";
+  answer.item_result[2].item_id = "3";
+  answer.item_result[2].status = S::A;
+  EXPECT_EQ(DeniedItemsText(answer, true), "ERROR: ITEMID2=Nej,");
+  EXPECT_EQ(DeniedItemsText(answer, false), "OK:");
+  answer.item_result[1].status = S::A;
+  EXPECT_EQ(DeniedItemsText(answer, true), "OK:");
+}
+
+TEST(ResultTextsTest, AClaimAnswerListsItsFailedReimbursements) {
+  tanden::ClaimResponseType answer;
+  EXPECT_EQ(FailedReimbursementText(answer), "OK:");
+  answer.failed_reimbursement = {{"2", "Dubblett"}, {"4", std::nullopt}};
+  EXPECT_EQ(FailedReimbursementText(answer), "ERROR: ITEMID2=Dubblett, ITEMID4=,");
+}
+
+TEST(ResultTextsTest, ErrorTextsAndComments) {
+  EXPECT_EQ(ErrorTextList({}), "");
+  EXPECT_EQ(ErrorTextList({{"1", "Fel A", std::nullopt}}), "Fel A,");
+  EXPECT_EQ(ErrorTextList({{"1", "Fel A", std::nullopt}, {"2", "Fel B", "x"}, {"3", "Fel C", std::nullopt}}),
+            "Fel A,,Fel B,,Fel C,");
+
+  EXPECT_EQ(CommentaryLines({}), "");
+  EXPECT_EQ(CommentaryLines({Commentary("1", " Beslut fattat ")}), "Beslut fattat");
+  // One comment a line, no line break after the last.
+  EXPECT_EQ(CommentaryLines({Commentary("1", "Beslut fattat"), Commentary("2", "Gäller ett år ")}),
+            "Beslut fattat\rGäller ett år");
+}
+
+TEST(ResultTextsTest, AValidationIsDeniedWhenOneItemIs) {
+  using S = tanden::ValidateClaimItemStatusType;
+  tanden::ValidateClaimResponseFields answer;
+  EXPECT_FALSE(AnyItemDenied(answer));
+  answer.item_result.resize(2);
+  answer.item_result[0].status = S::S;
+  answer.item_result[1].status = S::R;
+  EXPECT_FALSE(AnyItemDenied(answer));
+  answer.item_result[1].status = S::D;
+  EXPECT_TRUE(AnyItemDenied(answer));
+}
+
+TEST(ResultTextsTest, TheTextBetweenTwoMarkers) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"<a><error-text>Fel</error-text></a>", "Fel"},
+      {"<error-text>Ett</error-text><error-text>Två</error-text>", "Ett"},  // the first occurrence
+      {"x<error-text>resten", "resten"},                                     // no end marker: the whole rest
+      {"<error-details>Fel</error-details>", ""},                            // no start marker
+      {"<error-text></error-text>", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextBetweenMarkers(c.text, "<error-text>", "</error-text>"), c.expected) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace vardbro

@@ -1,0 +1,30 @@
+#include "operations/request/row_fields.h"
+
+#include <stdexcept>
+
+#include "util/text.h"
+
+namespace vardbro::row_fields {
+
+std::optional<TField> Find(TNVAdoQuery& row, std::string_view name) {
+  if (const std::optional<size_t> index = row.FindField(name)) return TField(row, *index);
+  return std::nullopt;
+}
+
+std::string TextOrEmpty(TNVAdoQuery& row, std::string_view name) {
+  const std::optional<TField> field = Find(row, name);
+  return field ? field->AsString() : std::string();
+}
+
+bool IsYes(TNVAdoQuery& row, std::string_view name) { return Trim(TextOrEmpty(row, name)) == "T"; }
+
+int64_t Count(const TField& field) {
+  if (field.Value().kind() != FieldValue::Kind::Text) return field.AsInteger();
+  const std::string text = field.AsString();
+  const std::string_view trimmed = Trim(text);
+  if (trimmed.empty() || trimmed == "F") return 0;
+  if (const std::optional<int32_t> value = ParseInteger(trimmed)) return *value;
+  throw std::invalid_argument(field.FieldName() + " '" + text + "' is not a whole number");
+}
+
+}  // namespace vardbro::row_fields

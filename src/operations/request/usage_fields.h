@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "command/command_text.h"
+#include "db/data_module.h"
+#include "db/query/nv_ado_query.h"
+#include "operations/request/step_result.h"
+#include "tanden/model/request_types.h"
+
+// What a claim (v3 and v4) says about the patient's subsidies: the reset of
+// the high-cost protection, a subscription set aside, special dental care
+// (stb-usage) and dental-care cheques (atb-usage).
+namespace vardbro {
+
+// The reply when cheques are claimed for a patient whose teeth were never
+// counted.
+inline constexpr std::string_view kMissingToothCountReply =
+    "ERROR: Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
+    "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!";
+
+// From a basket or plan row: high-cost-reset (HIGHCOSTRESET 'T'),
+// temporarily-disregard-subscription (IGNORE_ABOMANG 'T'; false when NULL or
+// not selected) and, when USED_STB_AMOUNT is above 0, stb-usage with that
+// amount and the cause StbCauseOf gives.
+void GetHighcostReset(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest3Type& request);
+void GetHighcostReset(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest4Type& request);
+
+// The special-dental-care cause of a row: its STBKOD, else its BEHSTBKOD
+// (the fields the query selects and that are not NULL), else the code of the
+// patient's (PATIENTNR) answered decision, newest answer first, and last the
+// registration's (LOPNR) own code. Throws std::runtime_error naming the
+// patient when there is none.
+std::string StbCauseOf(TDM2& dm, TNVAdoQuery& row);
+
+// From the cash desk's pairs: temporarily-disregard-subscription when
+// IGNORE_ABOMANG is given ('T'); stb-usage (STBKOD, USED_STB_AMOUNT) when
+// USED_STB_AMOUNT is above 0. high-cost-reset stays false. Throws
+// std::invalid_argument for an amount that is no number, std::runtime_error
+// for an amount without STBKOD.
+void GetHighcostReset(const CommandParameters& list, tanden::FullClaimRequest3Type& request);
+void GetHighcostReset(const CommandParameters& list, tanden::FullClaimRequest4Type& request);
+
+// atb-usage: cheques used (v3 atb-usage-count, v4 atb-number), teeth-count,
+// untreated-teeth-count.
+void SetAtbUsage(tanden::FullClaimRequest3Type& request, std::string_view cheques, std::string_view teeth,
+                 std::string_view untreated);
+void SetAtbUsage(tanden::FullClaimRequest4Type& request, std::string_view cheques, std::string_view teeth,
+                 std::string_view untreated);
+
+// When the row claims cheques (CHECKUSAGE 1 or more), atb-usage with the
+// patient's latest tooth count; fails with kMissingToothCountReply when the
+// patient has none. A plan claims its cheques in the first request of a
+// command only: `chequesAlreadyClaimed` true skips the row, and it becomes
+// true once a request carries the usage. Throws std::invalid_argument when
+// CHECKUSAGE is no number (blank, NULL and 'F' are none).
+StepResult CheckUsage_DB(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest3Type& request,
+                         bool& chequesAlreadyClaimed);
+StepResult CheckUsage_DB(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest4Type& request,
+                         bool& chequesAlreadyClaimed);
+
+// When the cash desk claims cheques (CHECKUSAGE above 0), atb-usage from
+// CHECKUSAGE, ANTTAND (teeth) and ANTOBTAND (untreated teeth); fails with
+// kMissingToothCountReply when either count is missing. Throws
+// std::invalid_argument for a value that is no whole number.
+StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest3Type& request);
+StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest4Type& request);
+
+}  // namespace vardbro
