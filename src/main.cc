@@ -4,6 +4,7 @@
 #include "command/command_front_end.h"
 #include "db/check_db.h"
 #include "host/service/program_entry.h"
+#include "operations/agency_operations.h"
 #include "tanden/transport/tanden_transport.h"
 
 namespace {
@@ -14,11 +15,13 @@ namespace {
 class Engine final : public vardbro::ServingSwitch {
  public:
   explicit Engine(vardbro::Tnorvidafk& module)
-      : commands_(module),
+      : module_(module),
+        commands_(module),
         agency_(vardbro::ReadTransportSettings(),
                 [this](std::string_view passwd) { return vardbro::DecodeCertificatePassword(commands_.cipher(), passwd); },
                 module.Reporting()) {
     agency_.SelectTandenEndpoint(module.UseSjunet());
+    vardbro::RegisterAgencyOperations(commands_.handlers(), services_);
     module.SetServerListeningProbe([this] { return commands_.server().IsListening(); });
     module.SetAgencyEndpointProbe([this] { return agency_.TandenEndpoint(); });
   }
@@ -27,8 +30,15 @@ class Engine final : public vardbro::ServingSwitch {
   void StopServing() override { commands_.StopServing(); }
 
  private:
+  vardbro::Tnorvidafk& module_;
   vardbro::CommandFrontEnd commands_;
   vardbro::TandenTransport agency_;
+  // Service mode has no desktop to ask an operator on; a question counts as No.
+  const vardbro::AgencyServices services_{
+      {module_.Reporting(), module_.clock(), module_.ProgramVersion(), module_.DataLinkDirectory(), {}},
+      agency_,
+      commands_.cipher(),
+      [this] { return module_.FKRelease(); }};
 };
 
 vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {

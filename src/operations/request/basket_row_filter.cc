@@ -10,14 +10,14 @@ BasketRowDecision FilterBasketRow(TNVAdoQuery& row) {
   const bool hasFkCode = !Trim(fkCode).empty();
   const bool hasDiagnosis = !Trim(row.FieldByName("diagnoskod").AsString()).empty();
   if (hasFkCode && !hasDiagnosis) {
-    return {Verdict::Stop, "ERROR: Terapikoden " + fkCode +
-                               " måste ha en diagnoskod vald för att skickas till Försäkringskassan"};
+    return {Verdict::Refuse,
+            Reply::Error("Terapikoden " + fkCode + " måste ha en diagnoskod vald för att skickas till Försäkringskassan")};
   }
   const TField baseAmount = row.FieldByName("grundbelopp");
   const bool paysSomething = baseAmount.IsNull() || baseAmount.AsCurrency() > Currency{};
   const bool hasSubsidyList = !row.FieldByName("SUBNAMN").IsNull();
-  if (hasFkCode && hasDiagnosis && paysSomething && hasSubsidyList) return {Verdict::Include, {}};
-  return {Verdict::Exclude, {}};
+  if (hasFkCode && hasDiagnosis && paysSomething && hasSubsidyList) return {Verdict::Include, Reply::None()};
+  return {Verdict::Exclude, Reply::None()};
 }
 
 }  // namespace vardbro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command/reply.h"
+
 #include <string>
 
 #include "db/query/nv_ado_query.h"
@@ -11,10 +13,10 @@ struct BasketRowDecision {
   enum class Verdict {
     Include,  // a treatment element of the claim
     Exclude,  // not for FK: marked not sent
-    Stop,     // the basket cannot be sent at all; `replyText` says why
+    Refuse,   // the basket cannot be sent at all; `refusal` says why
   };
   Verdict verdict = Verdict::Exclude;
-  std::string replyText;
+  Reply refusal = Reply::None();
 };
 
 // A row with an FK code (FK_KOD) but no diagnosis (diagnoskod) stops the

@@ -38,15 +38,15 @@ TEST_F(BasketRowFilterTest, OnlyRowsWithCodeDiagnosisAmountAndSubsidyListGoToFK)
   for (const Case& c : cases) {
     const BasketRowDecision decision = Decide(c.diagnosis, c.fkCode, c.baseAmount, c.subsidyList);
     EXPECT_EQ(decision.verdict, c.verdict) << c.diagnosis << " " << c.fkCode << " " << c.baseAmount;
-    EXPECT_EQ(decision.replyText, "");
+    EXPECT_EQ(decision.refusal.WireText(), "");
   }
 }
 
 TEST_F(BasketRowFilterTest, AnFKTreatmentWithoutDiagnosisStopsTheBasket) {
   for (const char* diagnosis : {"NULL", "''", "'  '"}) {
     const BasketRowDecision decision = Decide(diagnosis, "'301'", "0", "NULL");
-    EXPECT_EQ(decision.verdict, Verdict::Stop) << diagnosis;
-    EXPECT_EQ(decision.replyText,
+    EXPECT_EQ(decision.verdict, Verdict::Refuse) << diagnosis;
+    EXPECT_EQ(decision.refusal.WireText(),
               "ERROR: Terapikoden 301 måste ha en diagnoskod vald för att skickas till Försäkringskassan");
   }
 }

@@ -23,7 +23,7 @@ struct PlanElementOptions {
   // An alternative treatment that links to no treatment code is refused.
   bool checkAlternative = false;
   // The date of a row without a visit date; by default the plan's date.
-  std::optional<DateTimeValue> dateOfUndatedRow;
+  std::optional<DateTimeValue> dateOfUndatedRow{};
 };
 
 enum class PlanElementResult {

@@ -1,19 +1,20 @@
 #pragma once
 
-#include <string>
 #include <utility>
+
+#include "command/reply.h"
 
 namespace vardbro {
 
 // The outcome of a mapping step that can refuse a request: when it fails,
-// `replyText` is what the command answers (and journals), and nothing more
-// is filled or sent.
+// `reply` is what the command answers (and journals), and nothing more is
+// filled or sent.
 struct StepResult {
   bool ok = true;
-  std::string replyText;
+  Reply reply = Reply::Ok();
 
   static StepResult Ok() { return {}; }
-  static StepResult Failed(std::string replyText) { return {false, std::move(replyText)}; }
+  static StepResult Failed(Reply reply) { return {false, std::move(reply)}; }
 };
 
 }  // namespace vardbro

@@ -89,7 +89,7 @@ StepResult ChequesFromRow(TDM2& dm, TNVAdoQuery& row, Claim& request, bool& cheq
   std::string untreated;
   const auto patient = static_cast<int32_t>(row.FieldByName("PATIENTNR").AsInteger());
   if (GetAntalTander(dm, patient, nullptr, teeth, untreated) == 0) {
-    return StepResult::Failed(std::string(kMissingToothCountReply));
+    return StepResult::Failed(Reply::Error(std::string(kMissingToothCount)));
   }
   SetCheques(request, std::to_string(cheques), teeth, untreated);
   chequesAlreadyClaimed = true;
@@ -112,7 +112,7 @@ StepResult ChequesFromList(const CommandParameters& list, Claim& request) {
   if (cheques.empty() || *ParseInteger(cheques) < 1) return StepResult::Ok();
   const std::string teeth = WholeNumberParameter(list, "ANTTAND");
   const std::string untreated = WholeNumberParameter(list, "ANTOBTAND");
-  if (teeth.empty() || untreated.empty()) return StepResult::Failed(std::string(kMissingToothCountReply));
+  if (teeth.empty() || untreated.empty()) return StepResult::Failed(Reply::Error(std::string(kMissingToothCount)));
   SetCheques(request, cheques, teeth, untreated);
   return StepResult::Ok();
 }

@@ -14,10 +14,10 @@
 // (stb-usage) and dental-care cheques (atb-usage).
 namespace vardbro {
 
-// The reply when cheques are claimed for a patient whose teeth were never
+// The refusal when cheques are claimed for a patient whose teeth were never
 // counted.
-inline constexpr std::string_view kMissingToothCountReply =
-    "ERROR: Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
+inline constexpr std::string_view kMissingToothCount =
+    "Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
     "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!";
 
 // From a basket or plan row: high-cost-reset (HIGHCOSTRESET 'T'),
@@ -50,7 +50,7 @@ void SetAtbUsage(tanden::FullClaimRequest4Type& request, std::string_view cheque
                  std::string_view untreated);
 
 // When the row claims cheques (CHECKUSAGE 1 or more), atb-usage with the
-// patient's latest tooth count; fails with kMissingToothCountReply when the
+// patient's latest tooth count; fails with kMissingToothCount when the
 // patient has none. A plan claims its cheques in the first request of a
 // command only: `chequesAlreadyClaimed` true skips the row, and it becomes
 // true once a request carries the usage. Throws std::invalid_argument when
@@ -62,7 +62,7 @@ StepResult CheckUsage_DB(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest4Ty
 
 // When the cash desk claims cheques (CHECKUSAGE above 0), atb-usage from
 // CHECKUSAGE, ANTTAND (teeth) and ANTOBTAND (untreated teeth); fails with
-// kMissingToothCountReply when either count is missing. Throws
+// kMissingToothCount when either count is missing. Throws
 // std::invalid_argument for a value that is no whole number.
 StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest3Type& request);
 StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest4Type& request);

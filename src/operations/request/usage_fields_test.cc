@@ -133,7 +133,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
   bool claimed = false;
   const StepResult result = CheckUsage_DB(*module_, BasketRow(), request, claimed);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.replyText, kToothCountReply);
+  EXPECT_EQ(result.reply.WireText(), kToothCountReply);
   EXPECT_FALSE(request.atb_usage);
   EXPECT_FALSE(claimed);
 
@@ -183,7 +183,7 @@ TEST(CashDeskUsageTest, IncompleteOrUnreadableUsageIsRefused) {
   const StepResult missingCount =
       CheckUsage_StringList(CommandParameters("/Kassa_Validate_Claim,CHECKUSAGE=2,ANTTAND=28"), request);
   EXPECT_FALSE(missingCount.ok);
-  EXPECT_EQ(missingCount.replyText, kToothCountReply);
+  EXPECT_EQ(missingCount.reply.WireText(), kToothCountReply);
   EXPECT_FALSE(request.atb_usage);
   EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=två"), request), std::invalid_argument);
   EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=1,ANTTAND=x,ANTOBTAND=1"), request),

@@ -25,7 +25,7 @@ constexpr const char* kSubscription =
 TEST(ValidationItemsTest, ItemsWithoutAnOpinionAreFine) {
   const StepResult result = CheckValidationItems(Answer({{"1", S::N, "Ingen"}, {"2", S::N, ""}}));
   EXPECT_TRUE(result.ok);
-  EXPECT_EQ(result.replyText, "");
+  EXPECT_EQ(result.reply, Reply::Ok());
   EXPECT_TRUE(CheckValidationItems(Answer({})).ok);
 }
 
@@ -43,7 +43,7 @@ TEST(ValidationItemsTest, RefusedAndDeniedItemsAreListedInTheirOrderAndTheSubscr
   for (const Case& c : cases) {
     const StepResult result = CheckValidationItems(c.answer);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.replyText, c.reply);
+    EXPECT_EQ(result.reply.WireText(), c.reply);
   }
 }
 

@@ -1,0 +1,20 @@
+#include "operations/agency_operations.h"
+
+#include "operations/claims/basket_submission.h"
+#include "operations/claims/basket_validation.h"
+#include "operations/claims/cash_desk_validation.h"
+#include "operations/plan/treatment_plan_validation.h"
+
+namespace vardbro {
+
+void RegisterAgencyOperations(CommandHandlers& handlers, const AgencyServices& services) {
+  const auto bind = [&services](Reply (*handler)(const AgencyServices&, CommandRequest&)) {
+    return [&services, handler](CommandRequest& request) { return handler(services, request); };
+  };
+  handlers.Register(Operation::kValidateClaimDoneTreatment, bind(ValidateClaimDoneTreatment));
+  handlers.Register(Operation::kSubmitClaimKundkorg, bind(SubmitClaimKundkorg));
+  handlers.Register(Operation::kKassaValidateClaim, bind(KassaValidateClaim));
+  handlers.Register(Operation::kValidateTreatmentPlan, bind(ValidateTreatmentPlan));
+}
+
+}  // namespace vardbro

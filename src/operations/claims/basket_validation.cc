@@ -1,0 +1,75 @@
+#include "operations/claims/basket_validation.h"
+
+#include "db/journal/fk_journal.h"
+#include "db/odbc/transaction.h"
+#include "db/writeback/basket_writes.h"
+#include "operations/claims/basket_claim.h"
+#include "operations/claims/claim_variant.h"
+#include "operations/exchange/agency_exchange.h"
+#include "operations/exchange/certificate_warning.h"
+#include "operations/request/validation_items.h"
+
+namespace vardbro {
+
+namespace {
+
+template <class Variant>
+Reply Validate(const AgencyServices& services, CommandRequest& command) {
+  AgencyExchange exchange(services, command,
+                          {.handlerName = std::string(Variant::kBasketValidationHandler),
+                           .failureSentence = "Det gick inte att kontrollera ersättningen!",
+                           .appendCertificateWarning = true});
+  return exchange.Run(Reply::Ok(), [&](Reply& reply) {
+    TDM2& dm = exchange.dm();
+    BasketClaim basket(exchange);
+    if (Stop stop = basket.Open()) return *stop;
+
+    typename Variant::ValidateRequest request;
+    const StepResult usage = basket.FillHead(request);
+    bool sent = false;
+    if (!usage.ok) {
+      reply = usage.reply;
+    } else {
+      const int32_t kundkorgnr = basket.kundkorgnrValue();
+      const BasketClaim::Treatments treatments = basket.FillTreatments(
+          request, [](TNVAdoQuery&, int32_t) {},
+          [&](TNVAdoQuery& row, int32_t) {
+            M_Handelse_Update_SetNotSentToFK(dm, static_cast<int32_t>(row.FieldByName("uniknr").AsInteger()),
+                                             kundkorgnr);
+          });
+      if (treatments.refusal) reply = *treatments.refusal;
+      if (treatments.included > 0 && !treatments.refusal) {
+        const int32_t journal = exchange.OpenJournal(request, false, 0);
+        const auto answer = Variant::Validate(exchange.port(), request);
+        sent = true;
+        if (const auto warning = CertificateWarning(dm)) {
+          // The operator has to renew the certificate and validate again;
+          // this answer is not kept.
+          reply = Reply::Notice(*warning);
+        } else {
+          const StepResult items = CheckValidationItems(answer);
+          if (!items.ok) reply = items.reply;
+          const std::string amount =
+              items.ok && answer.claim_amount ? answer.claim_amount->text() : std::string("0");
+          Transaction write(dm.Database2);
+          FK_Update_DB2(dm, journal, reply.WireText(), "", 0, "");
+          Kundkorg_Edit(dm, basket.kundkorgnrValue(), journal, amount);
+          write.Commit();
+        }
+      }
+    }
+    if (!sent) exchange.JournalUnsent(request, reply);
+    dm.Trans_Commit(1);
+    return reply;
+  });
+}
+
+}  // namespace
+
+Reply ValidateClaimDoneTreatment(const AgencyServices& services, CommandRequest& request) {
+  return ForRelease(
+      services.fkRelease(), [&]<class Variant>() { return Validate<Variant>(services, request); },
+      [] { return Reply::None(); });
+}
+
+}  // namespace vardbro

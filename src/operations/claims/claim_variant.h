@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string_view>
+
+#include "tanden/model/elements.h"
+#include "tanden/port/tanden_port.h"
+
+// The two message variants of the claim requests. A handler is written once,
+// over a variant; the FK release read at the start of the command picks
+// which one runs (4: v3, 5: v4), so a v3 message is never built under
+// release 5.
+namespace vardbro {
+
+struct ClaimV3 {
+  using ValidateRequest = tanden::FK_TV_ValidateClaimRequest_v3;
+  using SubmitRequest = tanden::FK_TV_SubmitClaimRequest_v3;
+  using ValidateAnswer = tanden::FK_TV_ValidateClaimResponse_v3;
+  static constexpr int kRelease = 4;
+  static constexpr std::string_view kBasketValidationHandler = "Proc_Validate_Claim_Done_Treatment3";
+
+  static ValidateAnswer Validate(tanden::TandenPortType& port, const ValidateRequest& request) {
+    return port.FK_TV_ValidateClaim_v3(request);
+  }
+  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) {
+    port.FK_TV_SubmitClaim_v3(request);
+  }
+};
+
+struct ClaimV4 {
+  using ValidateRequest = tanden::FK_TV_ValidateClaimRequest_v4;
+  using SubmitRequest = tanden::FK_TV_SubmitClaimRequest_v4;
+  using ValidateAnswer = tanden::FK_TV_ValidateClaimResponse_v4;
+  static constexpr int kRelease = 5;
+  static constexpr std::string_view kBasketValidationHandler = "Proc_Validate_Claim_Done_Treatment4";
+
+  static ValidateAnswer Validate(tanden::TandenPortType& port, const ValidateRequest& request) {
+    return port.FK_TV_ValidateClaim_v4(request);
+  }
+  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) {
+    port.FK_TV_SubmitClaim_v4(request);
+  }
+};
+
+// Runs `run<ClaimV3>()` under release 4 and `run<ClaimV4>()` under release 5;
+// `otherRelease` under any other.
+template <class Run, class Other>
+auto ForRelease(int release, Run&& run, Other&& otherRelease) {
+  switch (release) {
+    case ClaimV3::kRelease:
+      return run.template operator()<ClaimV3>();
+    case ClaimV4::kRelease:
+      return run.template operator()<ClaimV4>();
+    default:
+      return otherRelease();
+  }
+}
+
+}  // namespace vardbro

@@ -1,0 +1,127 @@
+#include "operations/exchange/agency_exchange.h"
+
+#include <exception>
+
+#include "command/encrypted_command.h"
+#include "db/journal/fk_journal.h"
+#include "db/sources/clinic_heads.h"
+#include "operations/exchange/certificate_warning.h"
+#include "operations/exchange/failure_conversion.h"
+#include "operations/request/request_ids.h"
+
+namespace vardbro {
+
+AgencyExchange::AgencyExchange(const AgencyServices& services, CommandRequest& request, FailurePolicy policy)
+    : services_(services),
+      context_(request.context),
+      policy_(std::move(policy)),
+      commandText_(DecodeData(services.cipher, request.document)),
+      parameters_(commandText_),
+      dm_(std::make_unique<TDM2>(services.owner, context_)),
+      client_(std::make_unique<THTTPRIO>(*dm_, services.transport)),
+      port_(tanden::OpenTandenPort(*client_)) {}
+
+AgencyExchange::AgencyExchange(const AgencyServices& services, CommandContext& context, FailurePolicy policy)
+    : services_(services),
+      context_(context),
+      policy_(std::move(policy)),
+      parameters_(commandText_),
+      dm_(std::make_unique<TDM2>(services.owner, context_)),
+      client_(std::make_unique<THTTPRIO>(*dm_, services.transport)),
+      port_(tanden::OpenTandenPort(*client_)) {}
+
+// The port and client go before the module they were made on.
+AgencyExchange::~AgencyExchange() {
+  port_.reset();
+  client_.reset();
+}
+
+Reply AgencyExchange::Run(Reply initialReply, const std::function<Reply(Reply& reply)>& body) {
+  Reply reply = std::move(initialReply);
+  try {
+    return body(reply);
+  } catch (const std::exception& error) {
+    return Fail(error, reply);
+  }
+}
+
+namespace {
+
+// The reply a data-module step wrote, as a refusal.
+Reply Written(const std::string& written) {
+  constexpr std::string_view kErrorPrefix = "ERROR: ";
+  return Reply::Error(written.starts_with(kErrorPrefix) ? written.substr(kErrorPrefix.size()) : written);
+}
+
+}  // namespace
+
+Stop AgencyExchange::ConnectDatabase() {
+  std::string written;
+  if (!dm_->set_Cert_And_Database(commandText_, &written, parameters_.Value("orgnr")) ||
+      !dm_->SetConnectionString(&written)) {
+    return Written(written);
+  }
+  return std::nullopt;
+}
+
+Stop AgencyExchange::Connect() {
+  if (Stop stop = ConnectDatabase()) return stop;
+  std::string written;
+  if (!dm_->DBConnectionExists(parameters_.Value("dbconnection"), &written)) return Written(written);
+  dm_->Trans_Begin(1);
+  return std::nullopt;
+}
+
+Stop AgencyExchange::CheckClinic(int32_t kliniknr, ClinicRecord& clinic) {
+  if (kliniknr == 0) return Reply::Error("Hittade inte den valda Specialistkliniken!");
+  clinic.kliniknr = kliniknr;
+  GetKlinikChef(*dm_, kliniknr, clinic.headOfClinic, clinic.organisationNumber, clinic.clinicId, clinic.name);
+  if (clinic.organisationNumber.empty()) {
+    return Reply::Error("Klinik " + clinic.name + " har inget organisationsnummer!\rÄrendet skickas inte till FK!");
+  }
+  if (clinic.headOfClinic.empty()) {
+    return Reply::Error("Klinik " + clinic.name + " har ingen klinikchef!\rÄrendet skickas inte till FK!");
+  }
+  if (!dm_->set_Cert_from_Orgnr(clinic.organisationNumber, commandText_, nullptr)) {
+    return Reply::Error("Hittade inte certifikatet till organisationen: " + clinic.organisationNumber + "!");
+  }
+  return std::nullopt;
+}
+
+int32_t AgencyExchange::OpenJournal(const tanden::TandenMessageType& request, bool quick, int32_t kliniknr) {
+  Track(request);
+  journalNumber_ = FK_GetNewLopNr(*dm_, request.request_id, "", quick, quick ? kliniknr : 0);
+  return journalNumber_;
+}
+
+int32_t AgencyExchange::JournalUnsent(const tanden::TandenMessageType& request, const Reply& reply) {
+  Track(request);
+  journalNumber_ = FK_GetNewLopNr(*dm_, request.request_id, reply.WireText(), false, 0);
+  return journalNumber_;
+}
+
+void AgencyExchange::Track(const tanden::TandenMessageType& request) { trackedRequestId_ = request.request_id; }
+
+Reply AgencyExchange::Fail(const std::exception& error, const Reply& replySoFar) {
+  ConvertedFailure failure = ConvertFailure(policy_, error, replySoFar);
+  dm_->owner().reporting.Log_Error("Error in " + policy_.handlerName + ": " + failure.logText, policy_.logFile,
+                                   policy_.category);
+  for (const int connection : {2, 1}) {
+    try {
+      dm_->Trans_Rollback(connection);
+    } catch (const std::exception&) {
+      // A connection that cannot roll back has lost its transaction already.
+    }
+  }
+  if (policy_.journalFailure) {
+    int32_t row = journalNumber_;
+    FK_Write_DB3(*dm_, row, JournalRequestId(trackedRequestId_, dm_->clock()), failure.logText,
+                 failure.journalMessage);
+  }
+  if (policy_.appendCertificateWarning) {
+    if (const auto warning = CertificateWarning(*dm_)) failure.reply.Append("\r\r" + *warning);
+  }
+  return failure.reply;
+}
+
+}  // namespace vardbro

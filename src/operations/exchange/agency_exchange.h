@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "command/command_handlers.h"
+#include "command/command_text.h"
+#include "command/reply.h"
+#include "db/data_module.h"
+#include "operations/exchange/agency_services.h"
+#include "operations/exchange/failure_policy.h"
+#include "tanden/model/base_types.h"
+#include "tanden/port/tanden_port.h"
+#include "tanden/transport/soap_client.h"
+
+namespace vardbro {
+
+// A reply that ends the command now; nothing when the command goes on.
+using Stop = std::optional<Reply>;
+
+// The clinic a request is sent for, as its row in the practice database
+// gives it.
+struct ClinicRecord {
+  int32_t kliniknr = 0;
+  std::string headOfClinic;        // user-id, cleaned
+  std::string organisationNumber;  // organization-number and certificate, cleaned
+  std::string clinicId;            // LEVNR1
+  std::string name;
+};
+
+// One command's (or one batch step's) exchange with FK: it owns the data
+// module, the SOAP client and the port, and runs the steps every handler
+// shares — parameters, the organisation's database and certificate, the
+// clinic checks, the journal row around the send, and the conversion of any
+// failure into the reply, the report, the rollbacks and the journal's error
+// record. A handler supplies what is its own: its parameters, source rows,
+// body mapping and write-back, inside Run.
+//
+// Not shared between threads; everything it made is freed with it, and the
+// data module's uncommitted transactions are discarded then.
+class AgencyExchange {
+ public:
+  // For a command: its decoded text fills the parameter list.
+  AgencyExchange(const AgencyServices& services, CommandRequest& request, FailurePolicy policy);
+  // For a batch step that nobody waits for: no parameters, no reply.
+  AgencyExchange(const AgencyServices& services, CommandContext& context, FailurePolicy policy);
+  ~AgencyExchange();
+  AgencyExchange(const AgencyExchange&) = delete;
+  AgencyExchange& operator=(const AgencyExchange&) = delete;
+
+  // Runs `body` with the reply so far (the handler's starting reply) and
+  // answers what it returns. Any exception from it is converted under the
+  // policy: the reply, Log_Error, transactions 2 and 1 rolled back, and the
+  // journal's error record (FK_Write_DB3) for the request in flight.
+  Reply Run(Reply initialReply, const std::function<Reply(Reply& reply)>& body);
+
+  // The organisation's database and certificate (set_Cert_And_Database,
+  // SetConnectionString), the client's database check (DBConnectionExists
+  // with `dbconnection`), then transaction 1 begun. A stop carries the reply
+  // those steps wrote.
+  Stop Connect();
+  // The organisation's database and certificate alone.
+  Stop ConnectDatabase();
+
+  // The clinic of a source row's KLINIKNR, checked: it exists, is active,
+  // has an organisation number and a head of clinic, and a certificate of
+  // one of the organisation slots is chosen for its organisation number.
+  // A stop carries the refusal.
+  Stop CheckClinic(int32_t kliniknr, ClinicRecord& clinic);
+
+  // The journal row of a request about to be sent (FK_GetNewLopNr): quick
+  // requests are followed up by the quick fetch for their clinic.
+  int32_t OpenJournal(const tanden::TandenMessageType& request, bool quick, int32_t kliniknr);
+  // The journal row of a request that was made but not sent, carrying the
+  // reply as its message.
+  int32_t JournalUnsent(const tanden::TandenMessageType& request, const Reply& reply);
+  // The request whose request-id a failure is journaled under (set by the
+  // two above; a handler that fails before journaling names it here).
+  void Track(const tanden::TandenMessageType& request);
+  // The journal row opened last (0: none yet).
+  int32_t journalNumber() const { return journalNumber_; }
+
+  const CommandParameters& parameters() const { return parameters_; }
+  const std::string& commandText() const { return commandText_; }
+  TDM2& dm() { return *dm_; }
+  tanden::TandenPortType& port() { return *port_; }
+  const std::string& programVersion() const { return services_.owner.programVersion; }
+
+ private:
+  Reply Fail(const std::exception& error, const Reply& replySoFar);
+
+  const AgencyServices& services_;
+  CommandContext& context_;
+  const FailurePolicy policy_;
+  const std::string commandText_;
+  const CommandParameters parameters_;
+  std::unique_ptr<TDM2> dm_;
+  std::unique_ptr<THTTPRIO> client_;
+  std::unique_ptr<tanden::TandenPortType> port_;
+  int32_t journalNumber_ = 0;
+  std::optional<std::string> trackedRequestId_;
+};
+
+}  // namespace vardbro

@@ -1,0 +1,88 @@
+#include "operations/exchange/failure_conversion.h"
+
+#include "db/odbc/database_error.h"
+#include "tanden/model/message_error.h"
+#include "tanden/transport/remote_fault.h"
+#include "tanden/transport/transport_errors.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kErrorPrefix = "ERROR: ";
+
+// FaultText as a reply value.
+Reply FaultReply(const ERemotableException& fault) {
+  std::string text = FaultText(fault);
+  if (text.starts_with(kErrorPrefix)) text.erase(0, kErrorPrefix.size());
+  return Reply::Error(std::move(text));
+}
+
+std::string FaultLogText(const ERemotableException& fault, std::string_view lead) {
+  return ExceptionClassName(fault) + std::string(lead) + fault.Message() + " Actor: " + fault.FaultActor() +
+         " code:" + fault.FaultCode() + " detail" + fault.FaultDetail();
+}
+
+std::string OtherLogText(const std::exception& error) {
+  return ExceptionClassName(error) + " error raised, with message: " + error.what();
+}
+
+// "ERROR: " + sentence + CR + CR + the reply line, or the reply alone.
+Reply BehindSentence(const std::string& sentence, const Reply& reply) {
+  if (sentence.empty()) return reply;
+  return Reply::Error(sentence + "\r\r" + reply.WireText());
+}
+
+ConvertedFailure Standard(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
+  if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
+    return {BehindSentence(policy.failureSentence, FaultReply(*fault)), FaultLogText(*fault, "error raised, with message: "),
+            ""};
+  }
+  const Reply reply = Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText());
+  return {BehindSentence(policy.failureSentence, reply), OtherLogText(error), ""};
+}
+
+ConvertedFailure FaultCodeAndText(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
+  if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
+    const std::string_view detail = fault->FaultDetail();
+    const Reply reply = Reply::Error(policy.failureSentence + "\r\rFelkod: " +
+                                     std::string(ElementText(detail, "error-code")) +
+                                     "\rFelmeddelande: " + std::string(ElementText(detail, "error-text")) + "; " +
+                                     std::string(ElementText(detail, "error-details")));
+    return {reply, FaultLogText(*fault, "1 error raised, with message: "), "ERROR: " + fault->FaultDetail()};
+  }
+  return {Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText()), OtherLogText(error), ""};
+}
+
+ConvertedFailure CashDesk(const FailurePolicy& policy, const std::exception& error) {
+  if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
+    return {FaultReply(*fault), error.what(), ""};
+  }
+  return {Reply::Error(policy.failureSentence + "\r\r" + error.what()), error.what(), ""};
+}
+
+}  // namespace
+
+ConvertedFailure ConvertFailure(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
+  switch (policy.form) {
+    case FailurePolicy::Form::kFaultCodeAndText:
+      return FaultCodeAndText(policy, error, replySoFar);
+    case FailurePolicy::Form::kCashDesk:
+      return CashDesk(policy, error);
+    case FailurePolicy::Form::kStandard:
+      break;
+  }
+  return Standard(policy, error, replySoFar);
+}
+
+std::string ExceptionClassName(const std::exception& error) {
+  if (dynamic_cast<const ERemotableException*>(&error)) return "ERemotableException";
+  if (dynamic_cast<const DatabaseError*>(&error)) return "EDatabaseError";
+  if (dynamic_cast<const ResponseTimeoutError*>(&error)) return "EResponseTimeout";
+  if (dynamic_cast<const SoapTransportError*>(&error)) return "ESOAPHTTPException";
+  if (dynamic_cast<const CertificateError*>(&error)) return "ECertificateError";
+  if (dynamic_cast<const tanden::TandenMessageError*>(&error)) return "ETandenMessageError";
+  return "Exception";
+}
+
+}  // namespace vardbro

@@ -1,0 +1,85 @@
+#include "operations/exchange/failure_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "db/odbc/database_error.h"
+#include "tanden/transport/remote_fault.h"
+
+namespace vardbro {
+namespace {
+
+const ERemotableException kFaultWithText(
+    "Felaktigt anrop", "FK", "env:Receiver",
+    "<detail><FK.TV.ErrorResponse><error-code>221</error-code><error-text>Patienten finns inte</error-text>"
+    "<error-details>personnummer 191212121212</error-details></FK.TV.ErrorResponse></detail>");
+// FK's error-text is blank: the reply falls back on faultstring and detail.
+const ERemotableException kFaultWithoutText("Tekniskt fel", "FK", "env:Receiver",
+                                            "<faultstring>Tekniskt fel</faultstring><detail>nere</detail>"
+                                            "<error-code>9</error-code><error-text> </error-text>");
+
+TEST(FailureConversionTest, RepliesReportsAndJournalMessagesPerForm) {
+  const FailurePolicy standard{.handlerName = "Proc_Submit_Claim_Kundkorg_ver3",
+                               .failureSentence = "Det gick inte att skicka ersättningskravet till FK!"};
+  const FailurePolicy plan{.handlerName = "Proc_Validate_Claim_ver3",
+                           .failureSentence = "Det gick inte att kontrollera ersättningen!",
+                           .form = FailurePolicy::Form::kFaultCodeAndText};
+  const FailurePolicy cashDesk{.handlerName = "Validate_CurrentKassa_Claim_ver3",
+                               .failureSentence = "Det gick inte att kontrollera ersättningen från kassan!",
+                               .form = FailurePolicy::Form::kCashDesk};
+  const DatabaseError database("08S01", "the server closed the connection");
+  const std::runtime_error other("kundkorgen har fler än 100 behandlingar");
+  const Reply soFar = Reply::Ok();
+
+  struct Case {
+    const FailurePolicy& policy;
+    const std::exception& error;
+    std::string reply;
+    std::string log;
+    std::string journal;
+  } cases[] = {
+      {standard, kFaultWithText,
+       "ERROR: Det gick inte att skicka ersättningskravet till FK!\r\rERROR: Feltext: Patienten finns inte\r"
+       "Feldetaljer: personnummer 191212121212",
+       "ERemotableExceptionerror raised, with message: Felaktigt anrop Actor: FK code:env:Receiver detail<detail>",
+       ""},
+      {standard, kFaultWithoutText,
+       "ERROR: Det gick inte att skicka ersättningskravet till FK!\r\rERROR: Tekniskt fel\rFeldetaljer: nere",
+       "ERemotableExceptionerror raised, with message: Tekniskt fel Actor: FK code:env:Receiver detail", ""},
+      {standard, other,
+       "ERROR: Det gick inte att skicka ersättningskravet till FK!\r\rERROR: kundkorgen har fler än 100 "
+       "behandlingar, OK:",
+       "Exception error raised, with message: kundkorgen har fler än 100 behandlingar", ""},
+      {plan, kFaultWithText,
+       "ERROR: Det gick inte att kontrollera ersättningen!\r\rFelkod: 221\rFelmeddelande: Patienten finns inte; "
+       "personnummer 191212121212",
+       "ERemotableException1 error raised, with message: Felaktigt anrop Actor: FK code:env:Receiver detail",
+       "ERROR: <detail><FK.TV.ErrorResponse><error-code>221"},
+      {plan, database, "ERROR: ", "EDatabaseError error raised, with message: ", ""},
+      {cashDesk, kFaultWithText, "ERROR: Feltext: Patienten finns inte\rFeldetaljer: personnummer 191212121212",
+       "Felaktigt anrop", ""},
+      {cashDesk, other,
+       "ERROR: Det gick inte att kontrollera ersättningen från kassan!\r\rkundkorgen har fler än 100 behandlingar",
+       "kundkorgen har fler än 100 behandlingar", ""},
+  };
+  for (const Case& c : cases) {
+    const ConvertedFailure failure = ConvertFailure(c.policy, c.error, soFar);
+    EXPECT_TRUE(failure.reply.failed());
+    EXPECT_TRUE(failure.reply.WireText().starts_with(c.reply)) << failure.reply.WireText();
+    EXPECT_TRUE(failure.logText.starts_with(c.log)) << failure.logText;
+    EXPECT_TRUE(failure.journalMessage.starts_with(c.journal)) << failure.journalMessage;
+  }
+}
+
+TEST(FailureConversionTest, AnotherFailureKeepsTheReplySoFarBehindTheMessage) {
+  const FailurePolicy plan{.handlerName = "Proc_Validate_Claim_ver3",
+                           .failureSentence = "Det gick inte att kontrollera ersättningen!",
+                           .form = FailurePolicy::Form::kFaultCodeAndText};
+  const ConvertedFailure failure =
+      ConvertFailure(plan, std::runtime_error("anslutningen bröts"), Reply::Error("1 Nekad\r"));
+  EXPECT_EQ(failure.reply.WireText(), "ERROR: anslutningen bröts, ERROR: 1 Nekad\r");
+}
+
+}  // namespace
+}  // namespace vardbro

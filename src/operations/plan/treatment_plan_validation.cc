@@ -1,0 +1,306 @@
+#include "operations/plan/treatment_plan_validation.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/journal/fk_journal.h"
+#include "db/odbc/transaction.h"
+#include "db/query/field_value.h"
+#include "db/sources/treatment_plan_sources.h"
+#include "db/writeback/treatment_plan_writes.h"
+#include "operations/claims/claim_variant.h"
+#include "operations/exchange/agency_exchange.h"
+#include "operations/request/patient_identity.h"
+#include "operations/request/plan_treatment.h"
+#include "operations/request/usage_fields.h"
+#include "operations/request/request_header.h"
+#include "operations/request/result_texts.h"
+#include "operations/request/treatment_once.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kPlanLateReason = "Detta är endast en terapiplanering";
+
+DateTimeValue Day(int year, int month, int day) { return DateTimeValue{{year, month, day, 0, 0, 0}, 0}; }
+
+// One request: the whole plan, or one dated visit.
+struct Pass {
+  bool wholePlan = false;
+  DateTimeValue from;
+  DateTimeValue to;
+};
+
+// The plan's validation, pass by pass, with what the command keeps between
+// the passes.
+template <class Variant>
+class PlanValidation {
+ public:
+  PlanValidation(AgencyExchange& exchange, Reply& reply) : exchange_(exchange), dm_(exchange.dm()), reply_(reply) {
+    const CommandParameters& parameters = exchange.parameters();
+    terapiplannr_ = parameters.Value("terapiplannr");
+    regnr_ = parameters.Value("regnr");
+    patientnr_ = parameters.Value("patientnr");
+    plan_ = ParseInteger(terapiplannr_).value_or(0);
+  }
+
+  Reply Run() {
+    if (Stop stop = exchange_.Connect()) return *stop;
+    Terapiplan_Open(dm_, terapiplannr_, regnr_, patientnr_);
+    if (dm_.sources.ADOTerapiplan.IsEmpty()) {
+      // Nothing was validated, so nothing is written on the plan.
+      reply_ = Reply::Error("Antingen ska inga terapier ha tillfälle valt eller så skall alla terapier ha det");
+      return reply_;
+    }
+    allDated_ = TerapiPlan_AllaHarDatum(dm_);
+    for (const Pass& pass : Passes()) {
+      if (Stop stop = Validate(pass)) return Finished(*stop);
+    }
+    WritePlanResult();
+    return Finished(reply_);
+  }
+
+ private:
+  // A plan with undated treatments is validated as a whole first; its dated
+  // visits follow one by one (the undated ones were in the whole).
+  std::vector<Pass> Passes() {
+    std::vector<Pass> passes;
+    if (!allDated_) passes.push_back({true, Day(2008, 1, 1), Day(2050, 1, 1)});
+    TNVAdoQuery& dates = dm_.sources.ADOTerapiplan;
+    for (dates.First(); !dates.Eof(); dates.Next()) {
+      if (dates.FieldByName("DATUM").IsNull()) continue;
+      const DateTimeValue date = dates.FieldByName("DATUM").AsDateTime();
+      passes.push_back({false, date, date});
+    }
+    return passes;
+  }
+
+  static Reply Finished(Reply reply) {
+    if (!Contains(reply.WireText(), "ERROR:")) return Reply::Ok(" ");
+    return reply;
+  }
+
+  // One request. A stop ends the command (a clinic check, the cheque usage).
+  Stop Validate(const Pass& pass) {
+    TerapiPlan1_Open(dm_, pass.from, pass.to, terapiplannr_, regnr_, patientnr_);
+    TNVAdoQuery& rows = dm_.sources.ADOTerapiplan1;
+    if (rows.IsEmpty()) return std::nullopt;
+    rows.First();
+    ClinicRecord clinic;
+    if (Stop stop = exchange_.CheckClinic(static_cast<int32_t>(rows.FieldByName("KLINIKNR").AsInteger()), clinic)) {
+      return stop;
+    }
+    const int32_t tillfallenr = static_cast<int32_t>(rows.FieldByName("TILLFALLENR").AsInteger());
+
+    typename Variant::ValidateRequest request;
+    SetRequestDefaults(request, exchange_.programVersion(), false);
+    SetRequestHeader(request, clinic.organisationNumber, rows.FieldByName("LEVNR1").AsString(),
+                     rows.FieldByName("VARDGIVARE").AsString(), clinic.headOfClinic);
+    SetClaimReference(request, std::string(kPlanLateReason), patientnr_ + terapiplannr_);
+    exchange_.Track(request);
+    GetSSNAll(rows, request);
+    GetHighcostReset(dm_, rows, request);
+    const StepResult usage = CheckUsage_DB(dm_, rows, request, chequesClaimed_);
+    if (!usage.ok) {
+      reply_ = usage.reply;
+      return reply_;
+    }
+
+    std::vector<std::string> sent;
+    if (!FillTreatments(request, pass, rows, sent) || sent.empty()) {
+      RollBackPass();
+      return std::nullopt;
+    }
+    Send(request, pass, tillfallenr, sent);
+    return std::nullopt;
+  }
+
+  // The pass's treatment elements; false when a row refuses the pass (the
+  // reply then says why). `sent` gets the therapy of each element in order.
+  bool FillTreatments(typename Variant::ValidateRequest& request, const Pass& pass, TNVAdoQuery& rows,
+                      std::vector<std::string>& sent) {
+    TreatmentOnce once;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      if (!once.First(rows)) continue;
+      if (!rows.FieldByName("FKBELOPP").IsNull() && rows.FieldByName("FKBELOPP").AsCurrency().units <= 0) continue;
+      const DateTimeValue date = rows.FieldByName("DATUM").IsNull() ? rows.FieldByName("TERAPIPLANDATUM").AsDateTime()
+                                                                     : rows.FieldByName("DATUM").AsDateTime();
+      FHP2_Open(dm_, static_cast<int32_t>(rows.FieldByName("UNIKNR").AsInteger()),
+                static_cast<int32_t>(rows.FieldByName("KLINIKNR").AsInteger()), date);
+      TNVAdoQuery& price = *dm_.sources.ADOQFHP2;
+      if (price.IsEmpty()) continue;
+      price.First();
+      if (price.FieldByName("SUBNAMN").IsNull() && price.FieldByName("ENAMN").IsNull()) continue;
+      const std::string code(Trim(price.FieldByName("FK_KOD").AsString()));
+      if (code.empty()) continue;
+
+      const bool ownPrice = Positive(rows, "EGETPRIS") && Positive(price, "REFERENSPRIS");
+      const bool subsidy = !ownPrice &&
+                           (!price.FieldByName("BELOPP_AUTO").IsNull() || !price.FieldByName("BELOPP_MAN").IsNull()) &&
+                           Positive(price, "REFERENSPRIS");
+      if (Trim(rows.FieldByName("DIAGNOSKOD").AsString()).empty()) {
+        reply_ = Reply::Error("Diagnoskod måste väljas för att terapin " + code +
+                              " skall kunna skickas till Försäkringskassan!");
+        return false;
+      }
+      if (!ownPrice && !subsidy) {
+        reply_ = Reply::Error("Kontrollera att Subventionslista är vald");
+        return false;
+      }
+      const PlanElementOptions options{.wholePlanPass = pass.wholePlan, .ownPrice = ownPrice, .checkAlternative = true};
+      if (Treatment_Fill2(dm_, rows, price, request, options) == PlanElementResult::WrongAlternative) {
+        reply_ = Reply::Error("Diagnoskod för den alternativa terapin " + code + " är felaktig");
+        return false;
+      }
+      sent.push_back(rows.FieldByName("UNIKNR").AsString());
+    }
+    return true;
+  }
+
+  // FK's amount; one that is no amount fails the command rather than
+  // counting as nothing.
+  static Currency AmountOf(const std::string& text) {
+    const std::optional<Currency> amount = ParseCurrency(text);
+    if (!amount) throw std::invalid_argument("Försäkringskassans belopp \"" + text + "\" är inget belopp");
+    return *amount;
+  }
+
+  static bool Positive(TNVAdoQuery& query, std::string_view field) {
+    return !query.FieldByName(field).IsNull() && query.FieldByName(field).AsCurrency().units > 0;
+  }
+
+  void RollBackPass() {
+    dm_.Trans_Rollback(2);
+    dm_.Trans_Rollback(1);
+  }
+
+  void Send(const typename Variant::ValidateRequest& request, const Pass& pass, int32_t tillfallenr,
+            const std::vector<std::string>& sent) {
+    const int32_t journal = exchange_.OpenJournal(request, false, 0);
+    lastJournal_ = journal;
+    if (allDated_) {
+      Transaction visitSent(dm_.Database2);
+      TpTillfalle1_Update(dm_, journal, tillfallenr, plan_);
+      visitSent.Commit();
+    }
+    const auto answer = Variant::Validate(exchange_.port(), request);
+    lastPreAssessmentFlag_ = answer.pre_assessment_flag;
+    const std::string amount = answer.claim_amount ? answer.claim_amount->text() : std::string();
+
+    Transaction write(dm_.Database2);
+    if (AnyItemDenied(answer) || !allApproved_) {
+      if (!reply_.failed()) reply_ = Reply::Error(reply_.text());
+      allApproved_ = false;
+      UpdateTerapiplan(dm_, {.terapiplannr = plan_,
+                             .fklopnr = journal,
+                             .claimAmount = "",
+                             .approvedToday = false,
+                             .fhpFlag = ClearedWhen(answer.pre_assessment_flag)});
+      if (allDated_) TpTillfalle2_Update(dm_, journal, tillfallenr, "0", false);
+    } else if (allDated_) {
+      if (!amount.empty()) total_.units += AmountOf(amount).units;
+      TpTillfalle2_Update(dm_, journal, tillfallenr, amount, true);
+    } else if (pass.wholePlan) {
+      UpdateTerapiplan(dm_, {.terapiplannr = plan_,
+                             .fklopnr = journal,
+                             .claimAmount = amount,
+                             .approvedToday = true,
+                             .fhpFlag = answer.pre_assessment_flag ? "T" : "F"});
+    }
+    TpTerapi_Update_MarkAllAsGodkand(dm_, plan_, sent);
+    const bool remarks = WriteItemRemarks(answer, journal, sent);
+    if (!remarks && answer.claim_amount) {
+      FK_Update_DB2(dm_, journal, "OK: Försäkringskassan ersätter " + amount, "", 0, "");
+    }
+    write.Commit();
+  }
+
+  // FK's remark on each item it did not simply accept: the reply lists them
+  // and the treatment that was that item is not approved. True when there
+  // was any.
+  template <class Answer>
+  bool WriteItemRemarks(const Answer& answer, int32_t journal, const std::vector<std::string>& sent) {
+    bool any = false;
+    for (const auto& item : answer.item_result) {
+      if (item.status == tanden::ValidateClaimItemStatusType::N) continue;
+      if (!any) reply_ = Reply::Error("");
+      any = true;
+      reply_.Append(item.item_id + " " + item.reimbursement_comment.value_or(""));
+      if (item.status == tanden::ValidateClaimItemStatusType::S) {
+        reply_.Append(" Patienten har abonnemang på denna diagnos.");
+      }
+      reply_.Append("\r");
+      const std::optional<int32_t> index = ParseInteger(item.item_id);
+      if (index && *index >= 1 && static_cast<size_t>(*index) <= sent.size()) {
+        TpTerapi_Update_SetGodkand(dm_, plan_, false, *ParseInteger(sent[*index - 1]));
+      }
+      FK_Update_DB2(dm_, journal, reply_.WireText(), "", 0, "");
+    }
+    return any;
+  }
+
+  static std::optional<std::string> ClearedWhen(bool clear) {
+    return clear ? std::optional<std::string>("") : std::nullopt;
+  }
+
+  // After every visit of a dated plan: its total when FK approved them all,
+  // otherwise no approval. Written only when a visit was validated.
+  void WritePlanResult() {
+    if (!allDated_ || lastJournal_ == 0) return;
+    Transaction write(dm_.Database2);
+    if (allApproved_) {
+      UpdateTerapiplan(dm_, {.terapiplannr = plan_,
+                             .fklopnr = lastJournal_,
+                             .claimAmount = FormatCurrency(total_),
+                             .approvedToday = true,
+                             .fhpFlag = ""});
+    } else {
+      UpdateTerapiplan(dm_, {.terapiplannr = plan_,
+                             .fklopnr = lastJournal_,
+                             .claimAmount = "0",
+                             .approvedToday = false,
+                             .fhpFlag = ClearedWhen(lastPreAssessmentFlag_)});
+    }
+    write.Commit();
+  }
+
+  AgencyExchange& exchange_;
+  TDM2& dm_;
+  Reply& reply_;
+  std::string terapiplannr_;
+  std::string regnr_;
+  std::string patientnr_;
+  int32_t plan_ = 0;
+
+  bool allDated_ = true;
+  bool allApproved_ = true;
+  bool chequesClaimed_ = false;
+  bool lastPreAssessmentFlag_ = false;
+  Currency total_{};
+  int32_t lastJournal_ = 0;
+};
+
+template <class Variant>
+Reply Validate(const AgencyServices& services, CommandRequest& command) {
+  AgencyExchange exchange(services, command,
+                          {.handlerName = "Proc_Validate_Claim_ver3",
+                           .failureSentence = "Det gick inte att kontrollera ersättningen!",
+                           .form = FailurePolicy::Form::kFaultCodeAndText,
+                           .logFile = "",
+                           .category = 3});
+  return exchange.Run(Reply::Ok(), [&](Reply& reply) { return PlanValidation<Variant>(exchange, reply).Run(); });
+}
+
+}  // namespace
+
+Reply ValidateTreatmentPlan(const AgencyServices& services, CommandRequest& request) {
+  return ForRelease(
+      services.fkRelease(), [&]<class Variant>() { return Validate<Variant>(services, request); },
+      [] { return Reply::Error("Proc_Validate_Claim_Ver2b no longer implemented!"); });
+}
+
+}  // namespace vardbro
