@@ -113,7 +113,9 @@ Reply AgencyExchange::Fail(const std::exception& error, const Reply& replySoFar)
       // A connection that cannot roll back has lost its transaction already.
     }
   }
-  if (policy_.journalFailure) {
+  // Without a database there is no journal to record the failure in; the
+  // report above is its record.
+  if (policy_.journalFailure && dm_->Database3.Connected()) {
     int32_t row = journalNumber_;
     FK_Write_DB3(*dm_, row, JournalRequestId(trackedRequestId_, dm_->clock()), failure.logText,
                  failure.journalMessage);
