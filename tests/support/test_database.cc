@@ -149,14 +149,14 @@ TestDatabase::TestDatabase(const std::string& variant,
   Connection server;
   ConnectToServer(server);
   DropAbandonedDatabases(server);
-  std::string templateName = FixtureTemplate(server);
+  templateName_ = FixtureTemplate(server);
   if (!variant.empty()) {
-    const std::string base = templateName;
-    templateName = base + "_" + variant;
-    EnsureTemplate(server, templateName, base, prepare);
+    const std::string base = templateName_;
+    templateName_ = base + "_" + variant;
+    EnsureTemplate(server, templateName_, base, prepare);
   }
   name_ = NewDatabaseName();
-  CreateFrom(server, name_, templateName);
+  CreateFrom(server, name_, templateName_);
   connectionString_ = WithDatabase(TestServerConnectionString(), name_);
   connection_.Open(connectionString_);
 }
@@ -170,6 +170,15 @@ TestDatabase::~TestDatabase() {
   } catch (const std::exception&) {
     // Dropped by the next test process that finds it abandoned.
   }
+}
+
+void TestDatabase::Restore() {
+  connection_.Close();
+  Connection server;
+  ConnectToServer(server);
+  RunStatement(server, "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)", {});
+  CreateFrom(server, name_, templateName_);
+  connection_.Open(connectionString_);
 }
 
 void TestDatabase::Execute(const std::string& statement) { RunStatement(connection_, statement, {}); }

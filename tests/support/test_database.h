@@ -41,7 +41,13 @@ class TestDatabase {
   // The single value of a one-row, one-column query; empty text for NULL.
   std::string Scalar(const std::string& statement);
 
+  // Makes the database again from its template under the same name, so that
+  // a program that keeps the connection string finds the rows as they were
+  // at the start. Whoever is still connected is disconnected.
+  void Restore();
+
  private:
+  std::string templateName_;
   std::string name_;
   std::string connectionString_;
   Connection connection_;
