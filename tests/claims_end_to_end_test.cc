@@ -34,22 +34,11 @@ class ClaimsEndToEndTest : public testing::InstallationSuite {
   static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
 };
 
-TEST_F(ClaimsEndToEndTest, TheInstallationAnswersPlainAndEncryptedAndSendsNothingUnasked) {
+TEST_F(ClaimsEndToEndTest, TheInstallationAnswersPlainAndEncrypted) {
   EXPECT_THAT(Send("Get_Version"), StartsWith("OK:5."));
   EXPECT_THAT(SendEncrypted("Get_Version"), StartsWith("OK:5."));
   EXPECT_EQ(Send("Get_FKRelease"), "OK:5");
-
-  // Sven's basket of the demo clinic, in both forms.
-  const std::string submit = BasketCommand("Submit_Claim_Kundkorg", "4001", installation_->ConnectionString());
-  const std::string notAvailable =
-      "ERROR: \"Submit_Claim_Kundkorg\" - Funktionen finns inte i denna version av Vardbro.";
-  EXPECT_EQ(Send(submit), notAvailable);
-  EXPECT_EQ(SendEncrypted(submit), notAvailable);
-
   EXPECT_THAT(Simulator().Received(), IsEmpty());
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK"), "0");
-  EXPECT_EQ(installation_->Row("SELECT FKLOPNR, SKICKATDATUM FROM M_KUNDKORG WHERE KUNDKORGNR = 4001"),
-            (std::map<std::string, std::string>{{"fklopnr", ""}, {"skickatdatum", ""}}));
 }
 
 // What a claim command does before it sends, on the installation's registry:
@@ -80,6 +69,69 @@ TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTh
   EXPECT_EQ(received[0].operation, "FK.TV.TestConnectivity");
   EXPECT_EQ(received[0].clientSerial, Simulator().SerialMostSignificantFirst());
   EXPECT_THAT(received[0].outcome, ::testing::Not(::testing::HasSubstr("fault")));
+}
+
+// What the cash desk sends for the basket being paid: every claim value in
+// the command itself.
+std::string CashDeskCommand(const std::string& name, const std::string& treatments,
+                            const std::string& connectionString) {
+  return name +
+         ",orgnr=5566778899,clinic_id=123456,dentist_id=19130313-1313,user_id=19121212-1212,patientnr=1001,"
+         "kundkorgnr=4001,late_reason=,social_security_number=195001011236," +
+         treatments + ",connectionstring=" + connectionString;
+}
+
+TEST_F(ClaimsEndToEndTest, TheCashDeskValidatesFromTheCommandAlone) {
+  const std::string two =
+      "treatments=2,diagnosis1=1011,treatment1=101,tooth1=na,position1=na,datum1=2026-11-02,pris1=1050,"
+      "diagnosis2=3041,treatment2=301,tooth2=16,position2=16,datum2=2026-11-02,pris2=650,referral2=T";
+  for (const char* name : {"Kassa_Validate_Claim", "Check_Kassa_Validate_Claim"}) {
+    SCOPED_TRACE(name);
+    installation_->Reset();
+    EXPECT_EQ(SendEncrypted(CashDeskCommand(name, two, installation_->ConnectionString())), "OK: claim_amount=1700.00");
+    const auto received = Simulator().Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].operation, "FK.TV.ValidateClaim.v4");
+    EXPECT_EQ(received[0].clinicId, "123456");
+    EXPECT_THAT(received[0].message, ::testing::HasSubstr("<tooth>NA</tooth>"));
+    EXPECT_THAT(received[0].message, ::testing::HasSubstr("<referral>true</referral>"));
+    // Nothing is journaled or written for the cash desk.
+    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK"), "0");
+  }
+
+  struct Case {
+    std::string treatments;
+    std::string reply;
+  } refused[] = {
+      // Nothing to validate: nothing sent, no reply line.
+      {"treatments=0", ""},
+      {"treatments=1,treatment1=101,datum1=2026-11-02,pris1=1050",
+       "ERROR: Diagnoskod måste väljas för terapin 101 skall kunna skickas till Försäkringskassan"},
+      {"treatments=1,treatment1=101,alternate_treatment1=302,datum1=2026-11-02,pris1=1050",
+       "ERROR: Diagnoskod måste väljas för den alternativa terapin 302 för att den ska kunna skickas till "
+       "Försäkringskassan"},
+      {"treatments=1,diagnosis1=1011,treatment1=101,datum1=2026-11-02,pris1=1050,CHECKUSAGE=2",
+       "ERROR: Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
+       "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.treatments);
+    installation_->Reset();
+    EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", c.treatments, installation_->ConnectionString())), c.reply);
+    EXPECT_THAT(Simulator().Received(), IsEmpty());
+  }
+
+  // FK's refusal of a line, and an answer without an amount, are errors.
+  installation_->Reset();
+  const std::string denied = "treatments=1,diagnosis1=1011,treatment1=999,datum1=2026-11-02,pris1=100";
+  EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", denied, installation_->ConnectionString())),
+            "ERROR: 1 Åtgärd 999 ersätts inte\r");
+  Simulator().Answer("FK.TV.ValidateClaim.v4",
+                     R"(<FK.TV.ValidateClaimResponse.v4 request-id="{request-id}"><pre-assessment-flag>false)"
+                     R"(</pre-assessment-flag><claim-status>A</claim-status></FK.TV.ValidateClaimResponse.v4>)");
+  const std::string one = "treatments=1,diagnosis1=1011,treatment1=101,datum1=2026-11-02,pris1=1050";
+  EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", one, installation_->ConnectionString())),
+            "ERROR: Försäkringskassans svar saknar ersättningsbelopp.");
 }
 
 class ClaimsEndToEndRelease4Test : public ClaimsEndToEndTest {

@@ -200,7 +200,7 @@ RuleOutcome Validation(std::string_view requestText, RuleContext& context) {
   answer.claim_status = verdicts.any_denied ? ValidateClaimStatusType::D : ValidateClaimStatusType::A;
   answer.claim_amount = AmountText(verdicts.accepted_total);
   answer.item_result = ItemResults<ValidateClaimItemResultType>(
-      request.treatment, verdicts, ValidateClaimItemStatusType::S, ValidateClaimItemStatusType::D);
+      request.treatment, verdicts, ValidateClaimItemStatusType::N, ValidateClaimItemStatusType::D);
   return {Text(answer, context), std::nullopt};
 }
 

@@ -54,7 +54,7 @@ TEST_F(AnswerRulesTest, AValidationDeniesTreatment999AndSumsTheAcceptedLines) {
   EXPECT_EQ(answer.claim_amount, Decimal("10025.25"));
   EXPECT_TRUE(answer.pre_assessment_flag);  // 16025.75 priced in all
   ASSERT_EQ(answer.item_result.size(), 3u);
-  EXPECT_EQ(answer.item_result[0].status, ValidateClaimItemStatusType::S);
+  EXPECT_EQ(answer.item_result[0].status, ValidateClaimItemStatusType::N);
   EXPECT_EQ(answer.item_result[1].status, ValidateClaimItemStatusType::D);
   EXPECT_THAT(answer.item_result[1].reimbursement_comment.value_or(""), ::testing::HasSubstr("999"));
   EXPECT_FALSE(answer.item_result[2].reimbursement_comment);

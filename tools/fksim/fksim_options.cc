@@ -90,7 +90,8 @@ Each request is logged on standard output.
 
 Answers, unless scripted:
   - A treatment line with treatment code 999 is denied (D, with a comment); other lines are
-    accepted (S in a validation, A in a submission or pre-assessment).
+    accepted (N, no remark, in a validation — S would say the patient has a subscription —
+    A in a submission or pre-assessment).
   - claim-amount is the sum of the prices of the accepted lines; claim-status is D when a line
     is denied, else A; a validation sets pre-assessment-flag when all prices add up to 15000 or more.
   - The patient check takes the birth date from the personal identity number (yyyymmdd or yymmdd,

@@ -1,0 +1,249 @@
+// The basket commands end to end: the real vardbro sent "Submit_Claim_Kundkorg"
+// and "Validate_Claim_Done_Treatment" over HTTP for the demo clinic's basket
+// 4001 (Sven: an examination, a filling on 16, a crown on 26, a jaw
+// treatment and a struck-out line), against the agency simulator and the
+// practice database.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "support/installation.h"
+
+namespace vardbro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+using Row = std::map<std::string, std::string>;
+
+std::string BasketCommand(const std::string& name, const std::string& basket, const std::string& connectionString) {
+  return name + ",orgnr=5566778899,kundkorgnr=" + basket + ",prislistetyp=2,dbconnection=x,connectionstring=" +
+         connectionString;
+}
+
+// A request element as FK received it: its children by name.
+struct ReceivedClaim {
+  explicit ReceivedClaim(const testing::SimulatorRequest& request) {
+    if (!document.load_string(request.message.c_str())) throw std::runtime_error("no XML: " + request.message);
+    root = document.document_element();
+  }
+  std::string Text(const char* name) const { return root.child(name).text().as_string(); }
+  std::string Attribute(const char* name) const { return root.attribute(name).as_string(); }
+  // Each treatment as "item-id tooth/position treatment price".
+  std::vector<std::string> Treatments() const {
+    std::vector<std::string> treatments;
+    for (pugi::xml_node t : root.children("treatment")) {
+      treatments.push_back(std::string(t.attribute("item-id").as_string()) + " " + t.child("tooth").text().as_string() +
+                           "/" + t.child("position").text().as_string() + " " + t.child("treatment").text().as_string() +
+                           " " + t.child("price").text().as_string());
+    }
+    return treatments;
+  }
+  pugi::xml_document document;
+  pugi::xml_node root;
+};
+
+class BasketEndToEndTest : public testing::InstallationSuite {
+ protected:
+  std::string Command(const std::string& name, const std::string& basket = "4001") const {
+    return BasketCommand(name, basket, installation_->ConnectionString());
+  }
+  static std::string Send(const std::string& command) { return installation_->Send(command); }
+  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static std::vector<Row> Lines() {
+    return installation_->Rows(
+        "SELECT TERAPINR, SKICKADTILLFK, ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = 4001 ORDER BY TERAPINR");
+  }
+  static Row Basket() {
+    return installation_->Row(
+        "SELECT FKLOPNR, SKICKATDATUM, FKGODKAND, VALIDATECLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  }
+  static std::vector<Row> Journal() {
+    return installation_->Rows(
+        "SELECT FKLOPNR, REQUESTID, FKMESSAGE, MESSAGESTATUS, PATIENTNR, TERAPIER, KLINIKNR, QUICKREQUESTCOUNT "
+        "FROM FK ORDER BY FKLOPNR");
+  }
+};
+
+TEST_F(BasketEndToEndTest, ASubmittedBasketGoesToFkAndIsJournaledAndMarkedSent) {
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    installation_->Reset();
+    const std::string command = Command("Submit_Claim_Kundkorg");
+    EXPECT_EQ(encrypted ? installation_->SendEncrypted(command) : Send(command), "OK:");
+
+    const auto received = Simulator().Received();
+    ASSERT_THAT(received, SizeIs(1));
+    EXPECT_EQ(received[0].operation, "FK.TV.SubmitClaim.v4");
+    const ReceivedClaim claim(received[0]);
+    EXPECT_EQ(claim.Attribute("organization-number"), "5566778899");
+    EXPECT_EQ(claim.Attribute("user-id"), "191212121212");  // the head of clinic, dashes removed
+    EXPECT_EQ(claim.Text("clinic-id"), "123456");
+    EXPECT_EQ(claim.Text("dentist-id"), "191303131313");
+    EXPECT_EQ(claim.Text("external-id"), "10014001");
+    EXPECT_EQ(claim.Text("social-security-number"), "195001011236");
+    EXPECT_EQ(claim.Text("date"), "2026-11-02");  // the last element's
+    // The struck-out line is not claimed; the jaw treatment has no tooth in
+    // the period query, so FK gets "NA".
+    EXPECT_THAT(claim.Treatments(),
+                ElementsAre("1 NA/NA 101 1050", "2 16/16 301 650", "3 26/26 801 8200", "4 NA/NA 701 1200"));
+
+    const std::vector<Row> journal = Journal();
+    ASSERT_THAT(journal, SizeIs(1));
+    EXPECT_EQ(journal[0].at("requestid"), received[0].requestId);
+    EXPECT_EQ(journal[0].at("fkmessage"), "OK:");
+    EXPECT_EQ(journal[0].at("messagestatus"), "");  // the answer arrived
+    EXPECT_EQ(journal[0].at("patientnr"), "1001");
+    EXPECT_EQ(journal[0].at("terapier"), "101,301,801,701");
+    EXPECT_EQ(journal[0].at("kliniknr"), "1");  // followed up by the quick fetch
+    EXPECT_EQ(journal[0].at("quickrequestcount"), "0");
+
+    const Row basket = Basket();
+    EXPECT_EQ(basket.at("fklopnr"), journal[0].at("fklopnr"));
+    EXPECT_FALSE(basket.at("skickatdatum").empty());
+    EXPECT_EQ(basket.at("fkgodkand"), "");
+    EXPECT_EQ(Lines(), (std::vector<Row>{{{"terapinr", "9001"}, {"skickadtillfk", "T"}, {"itemid", "1"}},
+                                         {{"terapinr", "9002"}, {"skickadtillfk", "T"}, {"itemid", "2"}},
+                                         {{"terapinr", "9003"}, {"skickadtillfk", "T"}, {"itemid", "3"}},
+                                         {{"terapinr", "9004"}, {"skickadtillfk", "T"}, {"itemid", "4"}},
+                                         {{"terapinr", "9005"}, {"skickadtillfk", ""}, {"itemid", ""}}}));
+  }
+}
+
+TEST_F(BasketEndToEndTest, ABasketThatCannotGoIsRefusedAndLeavesNoLineMarkedSent) {
+  struct Case {
+    std::string name;
+    std::string setUp;
+    std::string basket;
+    std::string reply;
+    bool journaled;  // a journal row carries the refusal
+  } cases[] = {
+      {"no such basket", "", "4999", "ERROR: Kundkorgen med nummer 4999 kunde inte hittas!", false},
+      {"inactive clinic", "UPDATE TRKLINIK SET AKTIV = 'F'", "4001",
+       "ERROR: Klinik  har inget organisationsnummer!\rÄrendet skickas inte till FK!", false},
+      {"no head of clinic", "UPDATE TRKLINIK SET VARDGIVARENR = NULL", "4001",
+       "ERROR: Klinik Folktandvården Solgläntan har ingen klinikchef!\rÄrendet skickas inte till FK!", false},
+      {"no certificate for the clinic's organisation", "UPDATE TRKLINIK SET ORGNR = '556000-0000'", "4001",
+       "ERROR: Hittade inte certifikatet till organisationen: 5560000000!", false},
+      // The crown (third line) lost its diagnosis: the lines before it must
+      // not stay marked as sent in a claim that never went.
+      {"agency code without diagnosis", "UPDATE TERAPI SET DIAGNOS = NULL WHERE UNIKNR = 9003", "4001",
+       "ERROR: Terapikoden 801 måste ha en diagnoskod vald för att skickas till Försäkringskassan", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    installation_->Reset();
+    if (!c.setUp.empty()) installation_->Execute(c.setUp);
+    EXPECT_EQ(Send(Command("Submit_Claim_Kundkorg", c.basket)), c.reply);
+    EXPECT_THAT(Simulator().Received(), IsEmpty());
+    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE SKICKADTILLFK IS NOT NULL"), "0");
+    EXPECT_EQ(Basket().at("fklopnr"), "");
+    const std::vector<Row> journal = Journal();
+    if (c.journaled) {
+      ASSERT_THAT(journal, SizeIs(1));
+      EXPECT_EQ(journal[0].at("fkmessage"), c.reply);
+      EXPECT_EQ(journal[0].at("requestid").size(), 36u);
+    } else {
+      EXPECT_THAT(journal, IsEmpty());
+    }
+  }
+}
+
+TEST_F(BasketEndToEndTest, AFaultFromFkIsAnsweredAndJournaledAndTheBasketStaysUnsent) {
+  Simulator().Fault("FK.TV.SubmitClaim.v4", "1234", "Felaktigt personnummer");
+  const std::string reply = Send(Command("Submit_Claim_Kundkorg"));
+  EXPECT_THAT(reply, StartsWith("ERROR: Det gick inte att skicka ersättningskravet till FK!\r\rERROR: Feltext: "
+                                "Felaktigt personnummer\rFeldetaljer: "));
+  const std::vector<Row> journal = Journal();
+  ASSERT_THAT(journal, SizeIs(1));
+  EXPECT_EQ(journal[0].at("requestid"), Simulator().Received().at(0).requestId);
+  EXPECT_THAT(journal[0].at("messagestatus"), StartsWith("ERemotableExceptionerror raised, with message: "));
+  EXPECT_EQ(Basket().at("fklopnr"), "");
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE SKICKADTILLFK IS NOT NULL"), "0");
+  EXPECT_THAT(installation_->LogSinceReset("GeneralError_"),
+              HasSubstr("Error in Proc_Submit_Claim_Kundkorg_ver3: ERemotableExceptionerror raised"));
+}
+
+TEST_F(BasketEndToEndTest, AValidationStoresFksAmountOrTheItemsItRefused) {
+  // FK's own rules: every line accepted, the amount their sum.
+  EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), "OK:");
+  Row basket = Basket();
+  EXPECT_EQ(basket.at("validateclaimamount"), "11100");
+  EXPECT_EQ(basket.at("skickatdatum"), "");  // a validation sends no claim
+  std::vector<Row> journal = Journal();
+  ASSERT_THAT(journal, SizeIs(1));
+  EXPECT_EQ(basket.at("fklopnr"), journal[0].at("fklopnr"));
+  EXPECT_EQ(journal[0].at("fkmessage"), "OK:");
+  EXPECT_EQ(journal[0].at("kliniknr"), "");  // not followed up by the quick fetch
+  EXPECT_EQ(Simulator().Received().at(0).operation, "FK.TV.ValidateClaim.v4");
+
+  // One item denied, one under the patient's subscription: the reply lists
+  // them in item order and the amount is 0.
+  installation_->Reset();
+  Simulator().Answer("FK.TV.ValidateClaim.v4",
+                     R"(<FK.TV.ValidateClaimResponse.v4 request-id="{request-id}">)"
+                     R"(<pre-assessment-flag>false</pre-assessment-flag><claim-status>D</claim-status>)"
+                     R"(<claim-amount>650</claim-amount>)"
+                     R"(<item-result item-id="1"><status>N</status></item-result>)"
+                     R"(<item-result item-id="2"><status>S</status></item-result>)"
+                     R"(<item-result item-id="3"><status>D</status><reimbursement-comment>Krona ersätts inte)"
+                     R"(</reimbursement-comment></item-result></FK.TV.ValidateClaimResponse.v4>)");
+  const std::string refused =
+      "ERROR:  Patienten har abonnemang för minst en av diagnoserna och kan därför inte skickas till "
+      "Försäkringskassan.\r3 Krona ersätts inte\r";
+  EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), refused);
+  EXPECT_EQ(Basket().at("validateclaimamount"), "0");
+  journal = Journal();
+  ASSERT_THAT(journal, SizeIs(1));
+  EXPECT_EQ(journal[0].at("fkmessage"), refused);
+}
+
+TEST_F(BasketEndToEndTest, ABasketWithoutAgencyCodesSendsNothingAndJournalsItsOk) {
+  installation_->Execute("UPDATE TERAPIPRIS SET FK_KOD = NULL");
+  for (const char* name : {"Submit_Claim_Kundkorg", "Validate_Claim_Done_Treatment"}) {
+    SCOPED_TRACE(name);
+    installation_->Execute("DELETE FROM FK; UPDATE M_HANDELSE SET SKICKADTILLFK = NULL, ITEMID = NULL");
+    EXPECT_EQ(Send(Command(name)), "OK:");
+    EXPECT_THAT(Simulator().Received(), IsEmpty());
+    const std::vector<Row> journal = Journal();
+    ASSERT_THAT(journal, SizeIs(1));
+    EXPECT_EQ(journal[0].at("fkmessage"), "OK:");
+    EXPECT_EQ(Basket().at("fklopnr"), "");
+    // Every line is marked as not sent.
+    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND SKICKADTILLFK = 'F'"),
+              "4");
+  }
+}
+
+class BasketEndToEndRelease4Test : public BasketEndToEndTest {
+ protected:
+  static void SetUpTestSuite() { StartInstallation({.fkRelease = 4}); }
+};
+
+TEST_F(BasketEndToEndRelease4Test, ReleaseFourSendsTheV3MessagesAndAnotherReleaseNothing) {
+  EXPECT_EQ(Send(Command("Submit_Claim_Kundkorg")), "OK:");
+  EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), "OK:");
+  const auto received = Simulator().Received();
+  ASSERT_THAT(received, SizeIs(2));
+  EXPECT_EQ(received[0].operation, "FK.TV.SubmitClaim.v3");
+  EXPECT_EQ(received[1].operation, "FK.TV.ValidateClaim.v3");
+  // v3 elements carry no referral.
+  EXPECT_EQ(received[0].message.find("referral"), std::string::npos);
+
+  // Switched to release 5 while running, the next command sends v4.
+  installation_->SetFKRelease(5);
+  EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), "OK:");
+  EXPECT_EQ(Simulator().Received().at(2).operation, "FK.TV.ValidateClaim.v4");
+
+  installation_->SetFKRelease(3);
+  EXPECT_EQ(Send(Command("Submit_Claim_Kundkorg")), "ERROR: Proc_Submit_Claim_Kundkorg_Ver2b not implemented anymore!");
+  EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), "");
+  EXPECT_THAT(Simulator().Received(), SizeIs(3));
+}
+
+}  // namespace
+}  // namespace vardbro
