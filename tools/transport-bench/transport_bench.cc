@@ -22,7 +22,7 @@
 #include "host/registry/settings.h"
 #include "util/clock.h"
 #include "tanden/port/tanden_port.h"
-#include "tanden/transport/soap_client.h"
+#include "tanden/transport/data_module_party.h"
 #include "tanden/transport/tanden_transport.h"
 
 namespace vardbro {
@@ -80,7 +80,7 @@ tanden::FK_TV_GetMessageRequest GetMessageRequest(const std::string& clinic, int
 void FetchOnce(Installation& installation, TandenTransport& transport, const Arguments& arguments, int number) {
   TDM2 module(installation.owner, installation.context);
   module.edCertificateText1 = arguments.serial;
-  THTTPRIO client(module, transport);
+  THTTPRIO client = DataModuleSoapClient(module, transport);
   const auto answer = tanden::OpenTandenPort(client)->FK_TV_GetMessage(GetMessageRequest(arguments.clinic, number));
   if (answer.request_id.empty()) throw std::runtime_error("GetMessage came back without a request-id");
 }

@@ -21,10 +21,20 @@ struct HeaderListFree {
 
 // What the callbacks of one transfer share with it.
 struct Transfer {
+  explicit Transfer(const HttpsPostRequest& of) : request(of) {}
+
   const HttpsPostRequest& request;
   std::string answer;
   bool deadlinePassed = false;
   std::string tlsSetupError;
+  // The client certificate was refused by the TLS library before connecting.
+  bool certificateUnusable = false;
+  // The server demanded a certificate, and whether the demand hook gave one.
+  bool demanded = false;
+  bool demandAnswered = false;
+  // The connection came up without a client certificate, so the request was
+  // not sent.
+  bool stoppedWithoutCertificate = false;
 };
 
 // The index under which a TLS context carries its transfer, for the
@@ -62,6 +72,7 @@ bool AddChain(const ClientCertificate& certificate, const std::function<bool(X50
 int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut) {
   auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex()));
   if (transfer == nullptr) return 0;
+  transfer->demanded = true;
   try {
     const auto certificate = transfer->request.onCertificateDemand();
     if (!certificate || certificate->privateKey() == nullptr) return 0;
@@ -70,6 +81,7 @@ int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut
     }
     *certificateOut = ShareCertificate(certificate->certificate()).release();
     *keyOut = ShareKey(certificate->privateKey()).release();
+    transfer->demandAnswered = true;
     return 1;
   } catch (...) {
     // Nothing may cross the TLS library; the handshake goes on without one.
@@ -81,6 +93,15 @@ bool UseClientCertificate(SSL_CTX* tls, const ClientCertificate& certificate) {
   return SSL_CTX_use_certificate(tls, certificate.certificate()) == 1 &&
          SSL_CTX_use_PrivateKey(tls, certificate.privateKey()) == 1 &&
          AddChain(certificate, [tls](X509* member) { return SSL_CTX_ctrl(tls, SSL_CTRL_CHAIN_CERT, 1, member) == 1; });
+}
+
+// The connection is up and the request about to be sent: without a client
+// certificate of its own it goes only when the server's demand brought one.
+int SendOnlyWithCertificate(void* user, char*, char*, int, int) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->request.clientCertificate || transfer->demandAnswered) return CURL_PREREQFUNC_OK;
+  transfer->stoppedWithoutCertificate = true;
+  return CURL_PREREQFUNC_ABORT;
 }
 
 CURLcode SetUpTls(CURL*, void* context, void* user) {
@@ -95,8 +116,9 @@ CURLcode SetUpTls(CURL*, void* context, void* user) {
   }
   if (const auto& certificate = request.clientCertificate) {
     if (!UseClientCertificate(tls, *certificate)) {
+      transfer->certificateUnusable = true;
       transfer->tlsSetupError =
-          "the client certificate " + certificate->SerialText() + " cannot be used: " + TakeOpenSslErrors();
+          "The certificate with serial " + certificate->SerialText() + " cannot be used: " + TakeOpenSslErrors();
       return CURLE_SSL_CERTPROBLEM;
     }
   } else if (request.onCertificateDemand) {
@@ -126,7 +148,7 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
     headers.reset(longer);
   }
 
-  Transfer transfer{request, {}, false, {}};
+  Transfer transfer(request);
   std::array<char, CURL_ERROR_SIZE> errorText{};
   CURL* handle = curl.get();
   Set(handle, CURLOPT_URL, request.url.c_str());
@@ -144,6 +166,8 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
   Set(handle, CURLOPT_XFERINFODATA, &transfer);
   Set(handle, CURLOPT_SSL_CTX_FUNCTION, SetUpTls);
   Set(handle, CURLOPT_SSL_CTX_DATA, &transfer);
+  Set(handle, CURLOPT_PREREQFUNCTION, SendOnlyWithCertificate);
+  Set(handle, CURLOPT_PREREQDATA, &transfer);
   if (request.tlsSessions != nullptr) Set(handle, CURLOPT_SHARE, request.tlsSessions);
   Set(handle, CURLOPT_SSL_VERIFYPEER, request.verifyServer ? 1L : 0L);
   Set(handle, CURLOPT_SSL_VERIFYHOST, request.verifyServer ? 2L : 0L);
@@ -154,11 +178,22 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
       static_cast<long>(std::chrono::ceil<std::chrono::seconds>(request.transferTimeout).count()));
 
   const CURLcode result = curl_easy_perform(handle);
+  if (result != CURLE_OK) ERR_clear_error();
   if (transfer.deadlinePassed) throw ResponseTimeoutError("the response time ran out");
+  if (transfer.certificateUnusable) throw CertificateError(transfer.tlsSetupError);
+  if (transfer.stoppedWithoutCertificate) {
+    // A TLS 1.3 server refuses a handshake without the certificate it
+    // demanded only after the client has finished its part.
+    if (transfer.demanded) {
+      throw SoapTransportError("The exchange with " + request.url +
+                               " failed: the server demands a client certificate and none was found");
+    }
+    throw CertificateError("Nothing was sent to " + request.url +
+                           ": no client certificate was chosen and the server did not ask for one");
+  }
   if (result != CURLE_OK) {
     std::string reason = transfer.tlsSetupError.empty() ? std::string(errorText.data()) : transfer.tlsSetupError;
     if (reason.empty()) reason = curl_easy_strerror(result);
-    ERR_clear_error();
     throw SoapTransportError("The exchange with " + request.url + " failed: " + reason);
   }
   HttpsPostAnswer answer;

@@ -20,8 +20,9 @@ struct HttpsPostRequest {
   std::vector<std::string> headers;
   std::string body;
 
-  // The client certificate sent in the handshake; null sends none unless the
-  // server asks for one, when `onCertificateDemand` may still supply it.
+  // The client certificate sent in the handshake. Null: the server's demand
+  // for one is answered by `onCertificateDemand`, and a server that does not
+  // ask gets no request at all.
   std::shared_ptr<const ClientCertificate> clientCertificate;
   std::function<std::shared_ptr<const ClientCertificate>()> onCertificateDemand;
   // TLS sessions of earlier exchanges to resume, and to which this one adds
@@ -45,8 +46,10 @@ struct HttpsPostAnswer {
 };
 
 // One HTTPS POST (HTTP/1.1) on a connection of its own. Throws
-// ResponseTimeoutError when the deadline passed first, SoapTransportError
-// for every other failure (with the reason libcurl and OpenSSL gave).
+// ResponseTimeoutError when the deadline passed first, CertificateError when
+// the request would have gone without a client certificate, and
+// SoapTransportError for every other failure (with the reason libcurl and
+// OpenSSL gave).
 HttpsPostAnswer HttpsPost(const HttpsPostRequest& request);
 
 }  // namespace vardbro

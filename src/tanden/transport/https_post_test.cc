@@ -79,6 +79,20 @@ TEST_F(HttpsPostTest, DemandThatFindsNothingLeavesTheServersRefusalStanding) {
   EXPECT_TRUE(server_.Received().empty());
 }
 
+TEST_F(HttpsPostTest, CertificateWhoseKeyIsNotItsOwnIsRefusedBeforeConnecting) {
+  HttpsPostRequest request = Request();
+  const auto clinic = Clinic("Klinik E");
+  request.clientCertificate = std::make_shared<const ClientCertificate>(
+      ShareCertificate(clinic->certificate()), ShareKey(Clinic("Klinik F")->privateKey()), std::vector<X509Ptr>());
+  try {
+    HttpsPost(request);
+    FAIL() << "sent";
+  } catch (const CertificateError& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("The certificate with serial 33 cannot be used: ")) << error.what();
+  }
+  EXPECT_TRUE(server_.Received().empty());
+}
+
 TEST_F(HttpsPostTest, ServerCertificateOfAnUnknownAuthorityIsRefusedUnlessTheCheckIsOff) {
   HttpsPostRequest request = Request();
   request.clientCertificate = Clinic("Klinik C");

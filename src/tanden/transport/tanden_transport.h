@@ -5,7 +5,7 @@
 
 #include "host/logging/event_reporting.h"
 #include "tanden/transport/certificate_cache.h"
-#include "tanden/transport/clinic_certificate.h"
+#include "tanden/transport/password_decoder.h"
 #include "tanden/transport/tls_session_cache.h"
 #include "tanden/transport/transport_settings.h"
 
