@@ -108,10 +108,12 @@ CURLcode SetUpTls(CURL*, void* context, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   auto* tls = static_cast<SSL_CTX*>(context);
   const HttpsPostRequest& request = transfer->request;
-  if (request.verifyServer && !request.serverAuthorityFile.empty() &&
-      X509_STORE_load_file(SSL_CTX_get_cert_store(tls), request.serverAuthorityFile.c_str()) != 1) {
-    transfer->tlsSetupError =
-        "the CA file " + request.serverAuthorityFile.string() + " cannot be read: " + TakeOpenSslErrors();
+  // The shared authorities check the server and complete a client chain, as
+  // the context's own store did when libcurl filled it for each connection.
+  if (request.verifyServer && request.serverAuthorities &&
+      (SSL_CTX_set1_verify_cert_store(tls, request.serverAuthorities.get()) != 1 ||
+       SSL_CTX_set1_chain_cert_store(tls, request.serverAuthorities.get()) != 1)) {
+    transfer->tlsSetupError = "the server's authorities cannot be used: " + TakeOpenSslErrors();
     return CURLE_SSL_CACERT_BADFILE;
   }
   if (const auto& certificate = request.clientCertificate) {
@@ -169,6 +171,10 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
   Set(handle, CURLOPT_PREREQFUNCTION, SendOnlyWithCertificate);
   Set(handle, CURLOPT_PREREQDATA, &transfer);
   if (request.tlsSessions != nullptr) Set(handle, CURLOPT_SHARE, request.tlsSessions);
+  // libcurl reads no authorities of its own: reading the system's for every
+  // connection was most of an exchange's time.
+  Set(handle, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  Set(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   Set(handle, CURLOPT_SSL_VERIFYPEER, request.verifyServer ? 1L : 0L);
   Set(handle, CURLOPT_SSL_VERIFYHOST, request.verifyServer ? 2L : 0L);
   Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.transferTimeout.count()));

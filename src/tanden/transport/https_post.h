@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "tanden/transport/client_certificate.h"
+#include "tanden/transport/openssl_handles.h"
 
 namespace vardbro {
 
@@ -29,10 +29,11 @@ struct HttpsPostRequest {
   // its own; null: a full handshake, and the session is forgotten.
   CURLSH* tlsSessions = nullptr;
 
-  // Checking of the server's certificate and host name against the system's
-  // authorities plus those of `serverAuthorityFile` (PEM, when not empty).
+  // Checking of the server's certificate and host name against the
+  // authorities of `serverAuthorities` (ServerAuthorities::Current); without
+  // them no server passes.
   bool verifyServer = true;
-  std::filesystem::path serverAuthorityFile;
+  X509StorePtr serverAuthorities;
 
   // Limit of connecting, and of sending or receiving without progress.
   std::chrono::milliseconds transferTimeout{120000};

@@ -9,6 +9,7 @@
 #include "support/recording_soap_server.h"
 #include "support/temp_dir.h"
 #include "tanden/transport/certificate_store.h"
+#include "tanden/transport/server_authorities.h"
 #include "tanden/transport/transport_errors.h"
 
 namespace vardbro {
@@ -28,7 +29,7 @@ class HttpsPostTest : public ::testing::Test {
     request.url = server_.Url();
     request.headers = {"Content-Type: application/soap+xml; charset=utf-8"};
     request.body = "<x/>";
-    request.serverAuthorityFile = authorityFile_;
+    request.serverAuthorities = ServerAuthorities(authorityFile_).Current();
     return request;
   }
   std::shared_ptr<const ClientCertificate> Clinic(const std::string& name) const {
@@ -96,7 +97,7 @@ TEST_F(HttpsPostTest, CertificateWhoseKeyIsNotItsOwnIsRefusedBeforeConnecting) {
 TEST_F(HttpsPostTest, ServerCertificateOfAnUnknownAuthorityIsRefusedUnlessTheCheckIsOff) {
   HttpsPostRequest request = Request();
   request.clientCertificate = Clinic("Klinik C");
-  request.serverAuthorityFile.clear();
+  request.serverAuthorities = ServerAuthorities("").Current();
   try {
     HttpsPost(request);
     FAIL() << "an unknown server was trusted";
@@ -105,17 +106,6 @@ TEST_F(HttpsPostTest, ServerCertificateOfAnUnknownAuthorityIsRefusedUnlessTheChe
   }
   request.verifyServer = false;
   EXPECT_EQ(HttpsPost(request).status, 200);
-}
-
-TEST_F(HttpsPostTest, AuthorityFileThatCannotBeReadIsNamed) {
-  HttpsPostRequest request = Request();
-  request.serverAuthorityFile = dir_ / "missing.pem";
-  try {
-    HttpsPost(request);
-    FAIL() << "no error";
-  } catch (const SoapTransportError& error) {
-    EXPECT_NE(std::string(error.what()).find("missing.pem"), std::string::npos) << error.what();
-  }
 }
 
 TEST_F(HttpsPostTest, DeadlineAbandonsAnExchangeThatGetsNoAnswer) {
