@@ -225,11 +225,11 @@ int main(int argc, char** argv) {
       bodies.push_back(vardbro::GetMessageEnvelope(arguments, number));
     }
     vardbro::BareCurl curl(arguments);
-    const std::vector<double> rates = vardbro::PerSecond(
-        arguments.exchanges,
-        {[&](int number) { vardbro::FetchOnce(installation, *fullHandshakes, arguments, number); },
-         [&](int number) { vardbro::FetchOnce(installation, *resumedSessions, arguments, number); },
-         [&](int number) { curl.Post(bodies.at(number)); }});
+    const std::vector<double> rates =
+        vardbro::PerSecond(arguments.exchanges,
+                           {[&](int number) { vardbro::FetchOnce(installation, *fullHandshakes, arguments, number); },
+                            [&](int number) { vardbro::FetchOnce(installation, *resumedSessions, arguments, number); },
+                            [&](int number) { curl.Post(bodies.at(number)); }});
     const double full = rates[0];
     const double resumed = rates[1];
     const double bare = rates[2];

@@ -21,9 +21,11 @@ struct HeaderListFree {
 
 // What the callbacks of one transfer share with it.
 struct Transfer {
-  explicit Transfer(const HttpsPostRequest& of) : request(of) {}
+  Transfer(const HttpsPostRequest& of, X509StorePtr authorities)
+      : request(of), serverAuthorities(std::move(authorities)) {}
 
   const HttpsPostRequest& request;
+  const X509StorePtr serverAuthorities;
   std::string answer;
   bool deadlinePassed = false;
   std::string tlsSetupError;
@@ -110,9 +112,9 @@ CURLcode SetUpTls(CURL*, void* context, void* user) {
   const HttpsPostRequest& request = transfer->request;
   // The shared authorities check the server and complete a client chain, as
   // the context's own store did when libcurl filled it for each connection.
-  if (request.verifyServer && request.serverAuthorities &&
-      (SSL_CTX_set1_verify_cert_store(tls, request.serverAuthorities.get()) != 1 ||
-       SSL_CTX_set1_chain_cert_store(tls, request.serverAuthorities.get()) != 1)) {
+  if (X509_STORE* authorities = transfer->serverAuthorities.get();
+      authorities != nullptr &&
+      (SSL_CTX_set1_verify_cert_store(tls, authorities) != 1 || SSL_CTX_set1_chain_cert_store(tls, authorities) != 1)) {
     transfer->tlsSetupError = "the server's authorities cannot be used: " + TakeOpenSslErrors();
     return CURLE_SSL_CACERT_BADFILE;
   }
@@ -137,6 +139,16 @@ void Set(CURL* curl, CURLoption option, Value value) {
   }
 }
 
+// The store that checks the server; null when it is not checked.
+X509StorePtr AuthoritiesOf(const HttpsPostRequest& request) {
+  if (!request.verifyServer || request.serverAuthorities == nullptr) return nullptr;
+  try {
+    return request.serverAuthorities->Current();
+  } catch (const SoapTransportError& error) {
+    throw SoapTransportError("The exchange with " + request.url + " failed: " + error.what());
+  }
+}
+
 }  // namespace
 
 HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
@@ -150,7 +162,7 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
     headers.reset(longer);
   }
 
-  Transfer transfer(request);
+  Transfer transfer(request, AuthoritiesOf(request));
   std::array<char, CURL_ERROR_SIZE> errorText{};
   CURL* handle = curl.get();
   Set(handle, CURLOPT_URL, request.url.c_str());

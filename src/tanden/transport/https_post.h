@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tanden/transport/client_certificate.h"
-#include "tanden/transport/openssl_handles.h"
+#include "tanden/transport/server_authorities.h"
 
 namespace vardbro {
 
@@ -29,11 +29,11 @@ struct HttpsPostRequest {
   // its own; null: a full handshake, and the session is forgotten.
   CURLSH* tlsSessions = nullptr;
 
-  // Checking of the server's certificate and host name against the
-  // authorities of `serverAuthorities` (ServerAuthorities::Current); without
-  // them no server passes.
+  // Checking of the server's certificate and host name against
+  // `serverAuthorities`, which must outlive the call; without them no server
+  // passes.
   bool verifyServer = true;
-  X509StorePtr serverAuthorities;
+  ServerAuthorities* serverAuthorities = nullptr;
 
   // Limit of connecting, and of sending or receiving without progress.
   std::chrono::milliseconds transferTimeout{120000};

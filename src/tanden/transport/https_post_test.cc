@@ -24,12 +24,12 @@ class HttpsPostTest : public ::testing::Test {
   HttpsPostTest() { WriteFile(authorityFile_, server_.serverAuthority().CertificatePem()); }
   ~HttpsPostTest() override { gate_.Open(); }
 
-  HttpsPostRequest Request() const {
+  HttpsPostRequest Request() {
     HttpsPostRequest request;
     request.url = server_.Url();
     request.headers = {"Content-Type: application/soap+xml; charset=utf-8"};
     request.body = "<x/>";
-    request.serverAuthorities = ServerAuthorities(authorityFile_).Current();
+    request.serverAuthorities = &authorities_;
     return request;
   }
   std::shared_ptr<const ClientCertificate> Clinic(const std::string& name) const {
@@ -41,6 +41,7 @@ class HttpsPostTest : public ::testing::Test {
   Gate gate_;
   testing::TempDir dir_;
   const std::filesystem::path authorityFile_ = dir_ / "fk-ca.pem";
+  ServerAuthorities authorities_{authorityFile_};
   testing::RecordingSoapServer server_;
 };
 
@@ -89,7 +90,8 @@ TEST_F(HttpsPostTest, CertificateWhoseKeyIsNotItsOwnIsRefusedBeforeConnecting) {
     HttpsPost(request);
     FAIL() << "sent";
   } catch (const CertificateError& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with("The certificate with serial 33 cannot be used: ")) << error.what();
+    EXPECT_TRUE(std::string(error.what()).starts_with("The certificate with serial 33 cannot be used: "))
+        << error.what();
   }
   EXPECT_TRUE(server_.Received().empty());
 }
@@ -97,7 +99,8 @@ TEST_F(HttpsPostTest, CertificateWhoseKeyIsNotItsOwnIsRefusedBeforeConnecting) {
 TEST_F(HttpsPostTest, ServerCertificateOfAnUnknownAuthorityIsRefusedUnlessTheCheckIsOff) {
   HttpsPostRequest request = Request();
   request.clientCertificate = Clinic("Klinik C");
-  request.serverAuthorities = ServerAuthorities("").Current();
+  ServerAuthorities systemOnly("");
+  request.serverAuthorities = &systemOnly;
   try {
     HttpsPost(request);
     FAIL() << "an unknown server was trusted";
@@ -106,6 +109,18 @@ TEST_F(HttpsPostTest, ServerCertificateOfAnUnknownAuthorityIsRefusedUnlessTheChe
   }
   request.verifyServer = false;
   EXPECT_EQ(HttpsPost(request).status, 200);
+}
+
+TEST_F(HttpsPostTest, AuthorityFileThatCannotBeReadIsNamed) {
+  HttpsPostRequest request = Request();
+  ServerAuthorities missing(dir_ / "missing.pem");
+  request.serverAuthorities = &missing;
+  try {
+    HttpsPost(request);
+    FAIL() << "no error";
+  } catch (const SoapTransportError& error) {
+    EXPECT_NE(std::string(error.what()).find("missing.pem"), std::string::npos) << error.what();
+  }
 }
 
 TEST_F(HttpsPostTest, DeadlineAbandonsAnExchangeThatGetsNoAnswer) {

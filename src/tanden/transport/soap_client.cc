@@ -78,11 +78,11 @@ std::string THTTPRIO::Send(std::string_view soapAction, std::string_view request
   call.post.headers = {"Content-Type: application/soap+xml; charset=utf-8;action=\"" + std::string(soapAction) + "\"",
                        "Expect:"};
   call.post.verifyServer = transport_.settings().verifyServerCertificate;
+  call.post.serverAuthorities = &transport_.serverAuthorities;
   call.post.onCertificateDemand = [this] { return OnCertificateDemand(); };
 
   BeforeExecute(call, requestElementXml);
   BeforePost(call);
-  if (call.post.verifyServer) call.post.serverAuthorities = transport_.serverAuthorities.Current();
   HttpsPostAnswer answer;
   try {
     answer = HttpsPost(call.post);
