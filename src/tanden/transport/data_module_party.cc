@@ -14,7 +14,7 @@ std::shared_ptr<const ClientCertificate> DataModuleParty::CertificateForDemand()
   return FindInSystemStores(dm_, transport_, dm_.edCertificateText1).certificate;
 }
 
-void DataModuleParty::CertificateExpiryFound(const CertificateExpiry& expiry) {
+void DataModuleParty::CertificateExpiryFound(const CertificateExpiry& expiry) noexcept {
   dm_.certiciateisalmostatend = expiry.almostAtEnd;
   dm_.certificateenddate = expiry.almostAtEnd ? DateTimeValue{expiry.endDate, 0} : DateTimeValue{};
 }

@@ -34,7 +34,7 @@ class DataModuleParty final : public ExchangeParty {
   EventReporting& Reporting() override { return dm_.owner().reporting; }
   Clock& ExchangeClock() override { return dm_.clock(); }
   bool ChecksCertificateExpiry() const override { return dm_.checkcerticiateisalmostatend; }
-  void CertificateExpiryFound(const CertificateExpiry& expiry) override;
+  void CertificateExpiryFound(const CertificateExpiry& expiry) noexcept override;
   void AnswerArrived() noexcept override;
 
  private:

@@ -48,7 +48,7 @@ class ExchangeListener {
   virtual bool ChecksCertificateExpiry() const = 0;
   // Once per exchange before it is sent: what the reminder found (nothing
   // when it did not fire, did not run or there was no certificate).
-  virtual void CertificateExpiryFound(const CertificateExpiry& expiry) = 0;
+  virtual void CertificateExpiryFound(const CertificateExpiry& expiry) noexcept = 0;
   // FK answered the exchange in flight (a SOAP fault is an answer too),
   // before the caller sees the answer. Must not throw: FK has answered.
   virtual void AnswerArrived() noexcept = 0;

@@ -126,8 +126,9 @@ void THTTPRIO::BeforePost(Call& call) {
     call.post.clientCertificate = certificate;
     // Only with a certificate chosen here: a session made with one that the
     // server's demand brought in is not known to be this party's.
-    if (transport_.settings().resumeTlsSessions)
+    if (transport_.settings().resumeTlsSessions) {
       call.post.tlsSessions = transport_.tlsSessions.SessionsOf(*certificate);
+    }
     if (listener_.ChecksCertificateExpiry()) {
       if (const auto end = RunExpiryReminder(*certificate, listener_.ExchangeClock(), listener_.Reporting(),
                                              transport_.reminderLock)) {
@@ -164,8 +165,9 @@ std::shared_ptr<const ClientCertificate> THTTPRIO::OnCertificateDemand() {
 
 std::shared_ptr<const ClientCertificate> THTTPRIO::Sendable(
     std::shared_ptr<const ClientCertificate> certificate) const {
-  if (certificate == nullptr)
+  if (certificate == nullptr) {
     throw CertificateError("No certificate found with serial " + certificates_.Serial() + "!");
+  }
   if (certificate->privateKey() == nullptr) {
     throw CertificateError("The certificate with serial " + certificates_.Serial() +
                            " has no private key in its store and cannot be sent!");

@@ -52,7 +52,7 @@ class RecordingListener : public ExchangeListener {
   EventReporting& Reporting() override { return harness_.reporting(); }
   Clock& ExchangeClock() override { return harness_.clock(); }
   bool ChecksCertificateExpiry() const override { return checksExpiry; }
-  void CertificateExpiryFound(const CertificateExpiry& expiry) override { expiries.push_back(expiry); }
+  void CertificateExpiryFound(const CertificateExpiry& expiry) noexcept override { expiries.push_back(expiry); }
   void AnswerArrived() noexcept override { ++answers; }
 
   bool checksExpiry = true;
