@@ -14,7 +14,7 @@
 #include "support/exchange_harness.h"
 #include "support/test_certificates.h"
 #include "tanden/port/tanden_port.h"
-#include "tanden/transport/soap_client.h"
+#include "tanden/transport/data_module_party.h"
 #include "tanden/transport/tanden_transport.h"
 #include "tanden/transport/transport_settings.h"
 #include "util/base64.h"
@@ -84,7 +84,7 @@ class TransportSimulatorTest : public ::testing::Test {
   // queue is empty, and checks what came back and what the simulator got.
   void ExchangeEveryOperation(TDM2& module, TandenTransport& transport) {
     module.HTTPRIOTag = 5;
-    THTTPRIO client(module, transport);
+    THTTPRIO client = DataModuleSoapClient(module, transport);
     const auto port = tanden::OpenTandenPort(client);
     int number = 0;
     const auto nextId = [&] { return RequestId(++number); };

@@ -22,11 +22,12 @@ std::string PeerCommonName(const SSL* ssl) {
 
 }  // namespace
 
-RecordingSoapServer::RecordingSoapServer() {
+RecordingSoapServer::RecordingSoapServer(bool demandsClientCertificate) {
   const TestCertificate identity =
       serverAuthority_.Issue(CertificateRequest{.commonName = "localhost", .serialDer = "\x10", .server = true});
   server_ = std::make_unique<TlsTestServer>(
-      TlsServerIdentity{identity.certificatePem, identity.privateKeyPem, clinicAuthority_.CertificatePem()});
+      TlsServerIdentity{identity.certificatePem, identity.privateKeyPem,
+                        demandsClientCertificate ? clinicAuthority_.CertificatePem() : std::string()});
   SetAnswer([](const httplib::Request&, httplib::Response& response) {
     response.set_content(Envelope("<FK.TV.ReceiptResponse xmlns=\"urn:fk-test\" request-id=\"1\"/>"),
                          "application/soap+xml; charset=utf-8");

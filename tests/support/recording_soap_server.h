@@ -16,8 +16,9 @@ namespace vardbro::testing {
 
 // FK's endpoint as the transport tests need it: HTTPS on 127.0.0.1 with a
 // server certificate of its own authority, asking every client for a
-// certificate of the clinics' test authority, keeping what it receives and
-// answering as the test scripts (by default with a receipt).
+// certificate of the clinics' test authority (unless told to ask for none),
+// keeping what it receives and answering as the test scripts (by default
+// with a receipt).
 class RecordingSoapServer {
  public:
   struct Request {
@@ -29,7 +30,7 @@ class RecordingSoapServer {
   };
   using Answer = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-  RecordingSoapServer();
+  explicit RecordingSoapServer(bool demandsClientCertificate = true);
 
   // The endpoint address, ".../ws".
   std::string Url() const { return server_->Url("/ws"); }

@@ -1,5 +1,7 @@
 #include "tanden/transport/certificate_lookup.h"
 
+#include "tanden/transport/clinic_certificate.h"
+
 namespace vardbro {
 
 StoreMatch FindInSystemStores(TDM2& dm, const TandenTransport& transport, std::string_view serial) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,15 +7,12 @@
 
 #include "db/data_module.h"
 #include "tanden/transport/certificate_store.h"
+#include "tanden/transport/password_decoder.h"
 
 // Client certificates that the practice database holds per clinic, in the
 // table KLINIKCERTIFIKAT (KLINIKNR, CERTDATA as PKCS#12, PASSWD encrypted,
 // STARTDATUM, SLUTDATUM, SERIENUMMER).
 namespace vardbro {
-
-// The PKCS#12 password of a row from its PASSWD text; nullopt when the text
-// is no password encrypted the way the clinics' tools write it.
-using CertificatePasswordDecoder = std::function<std::optional<std::string>(std::string_view passwd)>;
 
 struct ClinicCertificate {
   std::string serial;  // SERIENUMMER of the row

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "db/query/field_value.h"
 #include "host/registry/settings.h"
 #include "util/text.h"
 
@@ -10,6 +11,7 @@ namespace vardbro {
 namespace {
 
 constexpr int kDefaultDaysBefore = 31;
+constexpr uint16_t kReminderCategory = 0;
 
 int DaysBefore() {
   return ParseInteger(ReadSetting("\\ShowCertifikatReminder", "DaysBefore")).value_or(kDefaultDaysBefore);
@@ -17,26 +19,32 @@ int DaysBefore() {
 
 }  // namespace
 
-void RunExpiryReminder(TDM2& dm, const ClientCertificate& certificate, std::mutex& reminderLock) noexcept {
+std::optional<LocalDateTime> RunExpiryReminder(const ClientCertificate& certificate, Clock& clock,
+                                               EventReporting& reporting, std::mutex& reminderLock) noexcept {
   try {
-    const TimePoint now = dm.clock().Now();
+    const TimePoint now = clock.Now();
     const LocalDateTime today = ToLocal(now);
     const TimePoint reminderStart =
         FromLocal(LocalDateTime{today.year, today.month, today.day + DaysBefore(), 0, 0, 0});
-    if (reminderStart <= certificate.NotAfter()) return;
+    if (reminderStart <= certificate.NotAfter()) return std::nullopt;
 
     std::lock_guard lock(reminderLock);
     const std::optional<DateTimeValue> last = ParseDateTime(ReadSetting("\\CertifikatLogg", certificate.SerialText()));
     const TimePoint lastReminder = last ? FromLocal(last->local) : now - std::chrono::hours(48);
-    if (now - lastReminder <= std::chrono::hours(24)) return;
+    if (now - lastReminder <= std::chrono::hours(24)) return std::nullopt;
 
-    const DateTimeValue endDate{ToLocal(certificate.NotAfter()), 0};
-    dm.Log_Error("Certificate enddate: " + FormatDateTime(endDate), "Certificate_");
-    dm.certiciateisalmostatend = true;
-    dm.certificateenddate = endDate;
-    WriteSetting("\\CertifikatLogg", certificate.SerialText(), FormatDateTime(DateTimeValue{ToLocal(now), 0}));
+    const LocalDateTime endDate = ToLocal(certificate.NotAfter());
+    reporting.Log_Error("Certificate enddate: " + FormatDateTime(DateTimeValue{endDate, 0}), "Certificate_",
+                        kReminderCategory);
+    try {
+      WriteSetting("\\CertifikatLogg", certificate.SerialText(), FormatDateTime(DateTimeValue{ToLocal(now), 0}));
+    } catch (const std::exception&) {
+      // Reminded all the same; the next exchange may remind once more.
+    }
+    return endDate;
   } catch (const std::exception&) {
     // A reminder that cannot be given is not worth failing the exchange for.
+    return std::nullopt;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/query/field_value.h"
 #include "host/registry/settings.h"
 #include "support/exchange_harness.h"
 #include "support/test_certificates.h"
@@ -25,14 +26,14 @@ class ExpiryReminderTest : public ::testing::Test {
         .commonName = "Klinik", .serialDer = "\x01\x02", .notAfter = harness_.clock().Now() + hours(24 * days)});
     return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->certificates().front();
   }
-  // One exchange's reminder on a module of its own, as each command has.
+  // One exchange's reminder.
   bool Remind(const ClientCertificate& certificate) {
-    auto module = harness_.Module();
-    RunExpiryReminder(*module, certificate, lock_);
-    if (module->certiciateisalmostatend) {
-      EXPECT_EQ(FromLocal(module->certificateenddate.local), certificate.NotAfter());
+    const std::optional<LocalDateTime> end =
+        RunExpiryReminder(certificate, harness_.clock(), harness_.reporting(), lock_);
+    if (end) {
+      EXPECT_EQ(FromLocal(*end), certificate.NotAfter());
     }
-    return module->certiciateisalmostatend;
+    return end.has_value();
   }
   static std::string EndText(const ClientCertificate& certificate) {
     return "Certificate enddate: " + FormatDateTime(DateTimeValue{ToLocal(certificate.NotAfter()), 0});

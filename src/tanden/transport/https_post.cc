@@ -21,10 +21,22 @@ struct HeaderListFree {
 
 // What the callbacks of one transfer share with it.
 struct Transfer {
+  Transfer(const HttpsPostRequest& of, X509StorePtr authorities)
+      : request(of), serverAuthorities(std::move(authorities)) {}
+
   const HttpsPostRequest& request;
+  const X509StorePtr serverAuthorities;
   std::string answer;
   bool deadlinePassed = false;
   std::string tlsSetupError;
+  // The client certificate was refused by the TLS library before connecting.
+  bool certificateUnusable = false;
+  // The server demanded a certificate, and whether the demand hook gave one.
+  bool demanded = false;
+  bool demandAnswered = false;
+  // The connection came up without a client certificate, so the request was
+  // not sent.
+  bool stoppedWithoutCertificate = false;
 };
 
 // The index under which a TLS context carries its transfer, for the
@@ -62,6 +74,7 @@ bool AddChain(const ClientCertificate& certificate, const std::function<bool(X50
 int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut) {
   auto* transfer = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex()));
   if (transfer == nullptr) return 0;
+  transfer->demanded = true;
   try {
     const auto certificate = transfer->request.onCertificateDemand();
     if (!certificate || certificate->privateKey() == nullptr) return 0;
@@ -70,6 +83,7 @@ int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut
     }
     *certificateOut = ShareCertificate(certificate->certificate()).release();
     *keyOut = ShareKey(certificate->privateKey()).release();
+    transfer->demandAnswered = true;
     return 1;
   } catch (...) {
     // Nothing may cross the TLS library; the handshake goes on without one.
@@ -83,20 +97,32 @@ bool UseClientCertificate(SSL_CTX* tls, const ClientCertificate& certificate) {
          AddChain(certificate, [tls](X509* member) { return SSL_CTX_ctrl(tls, SSL_CTRL_CHAIN_CERT, 1, member) == 1; });
 }
 
+// The connection is up and the request about to be sent: without a client
+// certificate of its own it goes only when the server's demand brought one.
+int SendOnlyWithCertificate(void* user, char*, char*, int, int) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->request.clientCertificate || transfer->demandAnswered) return CURL_PREREQFUNC_OK;
+  transfer->stoppedWithoutCertificate = true;
+  return CURL_PREREQFUNC_ABORT;
+}
+
 CURLcode SetUpTls(CURL*, void* context, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   auto* tls = static_cast<SSL_CTX*>(context);
   const HttpsPostRequest& request = transfer->request;
-  if (request.verifyServer && !request.serverAuthorityFile.empty() &&
-      X509_STORE_load_file(SSL_CTX_get_cert_store(tls), request.serverAuthorityFile.c_str()) != 1) {
-    transfer->tlsSetupError =
-        "the CA file " + request.serverAuthorityFile.string() + " cannot be read: " + TakeOpenSslErrors();
+  // The shared authorities check the server and complete a client chain, as
+  // the context's own store did when libcurl filled it for each connection.
+  if (X509_STORE* authorities = transfer->serverAuthorities.get();
+      authorities != nullptr &&
+      (SSL_CTX_set1_verify_cert_store(tls, authorities) != 1 || SSL_CTX_set1_chain_cert_store(tls, authorities) != 1)) {
+    transfer->tlsSetupError = "the server's authorities cannot be used: " + TakeOpenSslErrors();
     return CURLE_SSL_CACERT_BADFILE;
   }
   if (const auto& certificate = request.clientCertificate) {
     if (!UseClientCertificate(tls, *certificate)) {
+      transfer->certificateUnusable = true;
       transfer->tlsSetupError =
-          "the client certificate " + certificate->SerialText() + " cannot be used: " + TakeOpenSslErrors();
+          "The certificate with serial " + certificate->SerialText() + " cannot be used: " + TakeOpenSslErrors();
       return CURLE_SSL_CERTPROBLEM;
     }
   } else if (request.onCertificateDemand) {
@@ -113,6 +139,16 @@ void Set(CURL* curl, CURLoption option, Value value) {
   }
 }
 
+// The store that checks the server; null when it is not checked.
+X509StorePtr AuthoritiesOf(const HttpsPostRequest& request) {
+  if (!request.verifyServer || request.serverAuthorities == nullptr) return nullptr;
+  try {
+    return request.serverAuthorities->Current();
+  } catch (const SoapTransportError& error) {
+    throw SoapTransportError("The exchange with " + request.url + " failed: " + error.what());
+  }
+}
+
 }  // namespace
 
 HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
@@ -126,7 +162,7 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
     headers.reset(longer);
   }
 
-  Transfer transfer{request, {}, false, {}};
+  Transfer transfer(request, AuthoritiesOf(request));
   std::array<char, CURL_ERROR_SIZE> errorText{};
   CURL* handle = curl.get();
   Set(handle, CURLOPT_URL, request.url.c_str());
@@ -144,7 +180,13 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
   Set(handle, CURLOPT_XFERINFODATA, &transfer);
   Set(handle, CURLOPT_SSL_CTX_FUNCTION, SetUpTls);
   Set(handle, CURLOPT_SSL_CTX_DATA, &transfer);
+  Set(handle, CURLOPT_PREREQFUNCTION, SendOnlyWithCertificate);
+  Set(handle, CURLOPT_PREREQDATA, &transfer);
   if (request.tlsSessions != nullptr) Set(handle, CURLOPT_SHARE, request.tlsSessions);
+  // libcurl reads no authorities of its own: reading the system's for every
+  // connection was most of an exchange's time.
+  Set(handle, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  Set(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   Set(handle, CURLOPT_SSL_VERIFYPEER, request.verifyServer ? 1L : 0L);
   Set(handle, CURLOPT_SSL_VERIFYHOST, request.verifyServer ? 2L : 0L);
   Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.transferTimeout.count()));
@@ -154,11 +196,22 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
       static_cast<long>(std::chrono::ceil<std::chrono::seconds>(request.transferTimeout).count()));
 
   const CURLcode result = curl_easy_perform(handle);
+  if (result != CURLE_OK) ERR_clear_error();
   if (transfer.deadlinePassed) throw ResponseTimeoutError("the response time ran out");
+  if (transfer.certificateUnusable) throw CertificateError(transfer.tlsSetupError);
+  if (transfer.stoppedWithoutCertificate) {
+    // A TLS 1.3 server refuses a handshake without the certificate it
+    // demanded only after the client has finished its part.
+    if (transfer.demanded) {
+      throw SoapTransportError("The exchange with " + request.url +
+                               " failed: the server demands a client certificate and none was found");
+    }
+    throw CertificateError("Nothing was sent to " + request.url +
+                           ": no client certificate was chosen and the server did not ask for one");
+  }
   if (result != CURLE_OK) {
     std::string reason = transfer.tlsSetupError.empty() ? std::string(errorText.data()) : transfer.tlsSetupError;
     if (reason.empty()) reason = curl_easy_strerror(result);
-    ERR_clear_error();
     throw SoapTransportError("The exchange with " + request.url + " failed: " + reason);
   }
   HttpsPostAnswer answer;

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "tanden/transport/client_certificate.h"
+#include "tanden/transport/server_authorities.h"
 
 namespace vardbro {
 
@@ -20,18 +20,20 @@ struct HttpsPostRequest {
   std::vector<std::string> headers;
   std::string body;
 
-  // The client certificate sent in the handshake; null sends none unless the
-  // server asks for one, when `onCertificateDemand` may still supply it.
+  // The client certificate sent in the handshake. Null: the server's demand
+  // for one is answered by `onCertificateDemand`, and a server that does not
+  // ask gets no request at all.
   std::shared_ptr<const ClientCertificate> clientCertificate;
   std::function<std::shared_ptr<const ClientCertificate>()> onCertificateDemand;
   // TLS sessions of earlier exchanges to resume, and to which this one adds
   // its own; null: a full handshake, and the session is forgotten.
   CURLSH* tlsSessions = nullptr;
 
-  // Checking of the server's certificate and host name against the system's
-  // authorities plus those of `serverAuthorityFile` (PEM, when not empty).
+  // Checking of the server's certificate and host name against
+  // `serverAuthorities`, which must outlive the call; without them no server
+  // passes.
   bool verifyServer = true;
-  std::filesystem::path serverAuthorityFile;
+  ServerAuthorities* serverAuthorities = nullptr;
 
   // Limit of connecting, and of sending or receiving without progress.
   std::chrono::milliseconds transferTimeout{120000};
@@ -45,8 +47,10 @@ struct HttpsPostAnswer {
 };
 
 // One HTTPS POST (HTTP/1.1) on a connection of its own. Throws
-// ResponseTimeoutError when the deadline passed first, SoapTransportError
-// for every other failure (with the reason libcurl and OpenSSL gave).
+// ResponseTimeoutError when the deadline passed first, CertificateError when
+// the request would have gone without a client certificate, and
+// SoapTransportError for every other failure (with the reason libcurl and
+// OpenSSL gave).
 HttpsPostAnswer HttpsPost(const HttpsPostRequest& request);
 
 }  // namespace vardbro

@@ -9,6 +9,7 @@
 #include "support/recording_soap_server.h"
 #include "support/temp_dir.h"
 #include "tanden/transport/certificate_store.h"
+#include "tanden/transport/server_authorities.h"
 #include "tanden/transport/transport_errors.h"
 
 namespace vardbro {
@@ -23,12 +24,12 @@ class HttpsPostTest : public ::testing::Test {
   HttpsPostTest() { WriteFile(authorityFile_, server_.serverAuthority().CertificatePem()); }
   ~HttpsPostTest() override { gate_.Open(); }
 
-  HttpsPostRequest Request() const {
+  HttpsPostRequest Request() {
     HttpsPostRequest request;
     request.url = server_.Url();
     request.headers = {"Content-Type: application/soap+xml; charset=utf-8"};
     request.body = "<x/>";
-    request.serverAuthorityFile = authorityFile_;
+    request.serverAuthorities = &authorities_;
     return request;
   }
   std::shared_ptr<const ClientCertificate> Clinic(const std::string& name) const {
@@ -40,6 +41,7 @@ class HttpsPostTest : public ::testing::Test {
   Gate gate_;
   testing::TempDir dir_;
   const std::filesystem::path authorityFile_ = dir_ / "fk-ca.pem";
+  ServerAuthorities authorities_{authorityFile_};
   testing::RecordingSoapServer server_;
 };
 
@@ -79,10 +81,26 @@ TEST_F(HttpsPostTest, DemandThatFindsNothingLeavesTheServersRefusalStanding) {
   EXPECT_TRUE(server_.Received().empty());
 }
 
+TEST_F(HttpsPostTest, CertificateWhoseKeyIsNotItsOwnIsRefusedBeforeConnecting) {
+  HttpsPostRequest request = Request();
+  const auto clinic = Clinic("Klinik E");
+  request.clientCertificate = std::make_shared<const ClientCertificate>(
+      ShareCertificate(clinic->certificate()), ShareKey(Clinic("Klinik F")->privateKey()), std::vector<X509Ptr>());
+  try {
+    HttpsPost(request);
+    FAIL() << "sent";
+  } catch (const CertificateError& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("The certificate with serial 33 cannot be used: "))
+        << error.what();
+  }
+  EXPECT_TRUE(server_.Received().empty());
+}
+
 TEST_F(HttpsPostTest, ServerCertificateOfAnUnknownAuthorityIsRefusedUnlessTheCheckIsOff) {
   HttpsPostRequest request = Request();
   request.clientCertificate = Clinic("Klinik C");
-  request.serverAuthorityFile.clear();
+  ServerAuthorities systemOnly("");
+  request.serverAuthorities = &systemOnly;
   try {
     HttpsPost(request);
     FAIL() << "an unknown server was trusted";
@@ -95,7 +113,8 @@ TEST_F(HttpsPostTest, ServerCertificateOfAnUnknownAuthorityIsRefusedUnlessTheChe
 
 TEST_F(HttpsPostTest, AuthorityFileThatCannotBeReadIsNamed) {
   HttpsPostRequest request = Request();
-  request.serverAuthorityFile = dir_ / "missing.pem";
+  ServerAuthorities missing(dir_ / "missing.pem");
+  request.serverAuthorities = &missing;
   try {
     HttpsPost(request);
     FAIL() << "no error";

@@ -18,6 +18,11 @@ EvpKeyPtr ShareKey(EVP_PKEY* key) {
   return EvpKeyPtr(key);
 }
 
+X509StorePtr ShareStore(X509_STORE* store) {
+  X509_STORE_up_ref(store);
+  return X509StorePtr(store);
+}
+
 BioPtr MemoryReader(std::string_view bytes) {
   // An empty view may have no data pointer, which OpenSSL refuses.
   BioPtr bio(BIO_new_mem_buf(bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size())));

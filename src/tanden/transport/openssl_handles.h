@@ -19,10 +19,12 @@ struct OpenSslDeleter {
 using X509Ptr = std::unique_ptr<X509, OpenSslDeleter<X509, X509_free>>;
 using EvpKeyPtr = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY, EVP_PKEY_free>>;
 using BioPtr = std::unique_ptr<BIO, OpenSslDeleter<BIO, BIO_free_all>>;
+using X509StorePtr = std::unique_ptr<X509_STORE, OpenSslDeleter<X509_STORE, X509_STORE_free>>;
 
 // A new reference to the same object.
 X509Ptr ShareCertificate(X509* certificate);
 EvpKeyPtr ShareKey(EVP_PKEY* key);
+X509StorePtr ShareStore(X509_STORE* store);
 
 // A read-only memory BIO over `bytes`, which must outlive it.
 BioPtr MemoryReader(std::string_view bytes);

@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "tanden/transport/attachment_message.h"
-#include "tanden/transport/certificate_lookup.h"
 #include "tanden/transport/exchange_log.h"
 #include "tanden/transport/expiry_reminder.h"
 #include "tanden/transport/soap_envelope.h"
 #include "tanden/transport/transport_errors.h"
+#include "util/scope_exit.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -15,6 +15,7 @@ namespace vardbro {
 namespace {
 
 constexpr uint16_t kHookWarningCategory = 0;
+constexpr uint16_t kErrorCategory = 0;
 
 // Statuses whose body is a SOAP message: an answer, or a fault.
 bool CarriesSoapMessage(long status) { return status == 200 || status == 400 || status == 500; }
@@ -22,14 +23,24 @@ bool CarriesSoapMessage(long status) { return status == 200 || status == 400 || 
 }  // namespace
 
 // One call in flight: what the hooks hand on to each other. Everything here
-// belongs to this call alone, so concurrent calls of other data modules never
-// see its attachment mode.
+// belongs to this call alone, so concurrent calls of other clients never see
+// its attachment mode.
 struct THTTPRIO::Call {
   bool attachmentMode = false;
   HttpsPostRequest post;
 };
 
-THTTPRIO::THTTPRIO(TDM2& dm, TandenTransport& transport) : dm_(dm), transport_(transport) {
+THTTPRIO::THTTPRIO(CertificateSource& certificates, ExchangeListener& listener, TandenTransport& transport)
+    : certificates_(certificates), listener_(listener), transport_(transport) {
+  TakeEndpoint();
+}
+
+THTTPRIO::THTTPRIO(std::unique_ptr<ExchangeParty> party, TandenTransport& transport)
+    : ownParty_(std::move(party)), certificates_(*ownParty_), listener_(*ownParty_), transport_(transport) {
+  TakeEndpoint();
+}
+
+void THTTPRIO::TakeEndpoint() {
   try {
     std::string endpoint = transport_.TandenEndpoint();
     if (!IEquals(endpoint.substr(0, 8), "https://") || endpoint.size() <= 8) {
@@ -67,7 +78,7 @@ std::string THTTPRIO::Send(std::string_view soapAction, std::string_view request
   call.post.headers = {"Content-Type: application/soap+xml; charset=utf-8;action=\"" + std::string(soapAction) + "\"",
                        "Expect:"};
   call.post.verifyServer = transport_.settings().verifyServerCertificate;
-  call.post.serverAuthorityFile = transport_.settings().serverAuthorityFile;
+  call.post.serverAuthorities = &transport_.serverAuthorities;
   call.post.onCertificateDemand = [this] { return OnCertificateDemand(); };
 
   BeforeExecute(call, requestElementXml);
@@ -97,86 +108,76 @@ void THTTPRIO::BeforeExecute(Call& call, std::string_view requestElementXml) {
       logText = std::move(attachment.logCopy);
       call.attachmentMode = true;
     }
-    LogRequest(dm_.owner().reporting, logText);
+    LogRequest(listener_.Reporting(), logText);
   } catch (const std::exception& error) {
     WarnOfHookError("HTTPRIO1BeforeExecute", error);
   }
 }
 
 void THTTPRIO::BeforePost(Call& call) {
+  // The party hears what the reminder found however this hook ends, so that
+  // no finding of an earlier exchange stands.
+  CertificateExpiry expiry;
+  const ScopeExit told([&] { listener_.CertificateExpiryFound(expiry); });
   try {
     if (call.attachmentMode) call.post.headers.front() = AttachmentContentTypeHeader();
 
-    std::shared_ptr<const ClientCertificate> certificate = ChooseClientCertificate(dm_, transport_);
-    dm_.certiciateisalmostatend = false;
-    dm_.certificateenddate = DateTimeValue{};
-    if (Sendable(certificate.get())) {
-      call.post.clientCertificate = certificate;
-      // Only with a certificate chosen here: a session made with one that the
-      // server's demand brought in is not known to be this module's.
-      if (transport_.settings().resumeTlsSessions) {
-        call.post.tlsSessions = transport_.tlsSessions.SessionsOf(*certificate);
+    std::shared_ptr<const ClientCertificate> certificate = ChosenCertificate();
+    call.post.clientCertificate = certificate;
+    // Only with a certificate chosen here: a session made with one that the
+    // server's demand brought in is not known to be this party's.
+    if (transport_.settings().resumeTlsSessions) {
+      call.post.tlsSessions = transport_.tlsSessions.SessionsOf(*certificate);
+    }
+    if (listener_.ChecksCertificateExpiry()) {
+      if (const auto end = RunExpiryReminder(*certificate, listener_.ExchangeClock(), listener_.Reporting(),
+                                             transport_.reminderLock)) {
+        expiry = CertificateExpiry{true, *end};
       }
-      if (dm_.checkcerticiateisalmostatend) RunExpiryReminder(dm_, *certificate, transport_.reminderLock);
     }
 
     call.post.transferTimeout = transport_.settings().transferTimeout;
+  } catch (const CertificateError&) {
+    throw;
   } catch (const std::exception& error) {
     WarnOfHookError("HTTPRIO1HTTPWebNode1BeforePost", error);
   }
 }
 
-std::shared_ptr<const ClientCertificate> THTTPRIO::OnCertificateDemand() {
-  if (dm_.edCertificateText1.empty()) return nullptr;
-  StoreMatch match = FindInSystemStores(dm_, transport_, dm_.edCertificateText1);
-  return Sendable(match.certificate.get()) ? match.certificate : nullptr;
+std::shared_ptr<const ClientCertificate> THTTPRIO::ChosenCertificate() {
+  try {
+    return Sendable(certificates_.ClientCertificateForExchange());
+  } catch (const CertificateError& error) {
+    listener_.Reporting().Log_Error(error.what(), "GeneralError_", kErrorCategory);
+    throw;
+  }
 }
 
-bool THTTPRIO::Sendable(const ClientCertificate* certificate) {
+std::shared_ptr<const ClientCertificate> THTTPRIO::OnCertificateDemand() {
+  if (certificates_.Serial().empty()) return nullptr;
+  try {
+    return Sendable(certificates_.CertificateForDemand());
+  } catch (const CertificateError& error) {
+    listener_.Reporting().Log_Error(error.what(), "GeneralError_", kErrorCategory);
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const ClientCertificate> THTTPRIO::Sendable(
+    std::shared_ptr<const ClientCertificate> certificate) const {
   if (certificate == nullptr) {
-    dm_.Log_Error("No certificate found with serial " + dm_.edCertificateText1 + "!", "GeneralError_");
-    return false;
+    throw CertificateError("No certificate found with serial " + certificates_.Serial() + "!");
   }
   if (certificate->privateKey() == nullptr) {
-    dm_.Log_Error("The certificate with serial " + dm_.edCertificateText1 +
-                      " has no private key in its store and cannot be sent!",
-                  "GeneralError_");
-    return false;
+    throw CertificateError("The certificate with serial " + certificates_.Serial() +
+                           " has no private key in its store and cannot be sent!");
   }
-  return true;
+  return certificate;
 }
 
 void THTTPRIO::AfterExecute(std::string_view answer) {
-  LogAnswer(dm_.owner().reporting, answer);
-  ClearMessageStatus();
-}
-
-// The answer came, so an error text that an earlier attempt left on the
-// journal row no longer holds.
-void THTTPRIO::ClearMessageStatus() {
-  if (!dm_.Database2.Connected()) return;
-  TNVAdoQuery& journalRow = dm_.ADOQFKDB2;
-  try {
-    dm_.Trans_Begin(2);
-    journalRow.Close();
-    journalRow.ParamByName("FKLOPNR").SetAsInteger(dm_.HTTPRIOTag);
-    journalRow.Open();
-    if (journalRow.RecordCount() == 1) {
-      journalRow.Edit();
-      journalRow.FieldByName("MESSAGESTATUS").SetAsString("");
-      journalRow.Post();
-    }
-    journalRow.Close();
-    dm_.Trans_Commit(2);
-  } catch (const std::exception& error) {
-    journalRow.Close();
-    try {
-      dm_.Trans_Rollback(2);
-    } catch (const std::exception&) {
-      // The connection is gone; nothing of the change stayed.
-    }
-    dm_.Log_Error(std::string("Error in HTTPRIO1AfterExecute: ") + error.what(), "GeneralError_");
-  }
+  LogAnswer(listener_.Reporting(), answer);
+  listener_.AnswerArrived();
 }
 
 std::string THTTPRIO::ResponseSeconds() const {
@@ -185,14 +186,14 @@ std::string THTTPRIO::ResponseSeconds() const {
 }
 
 void THTTPRIO::ReportTimeout(const std::string& timeout) {
-  if (TLogger* logger = dm_.owner().reporting.Logger()) {
+  if (TLogger* logger = listener_.Reporting().Logger()) {
     logger->Log("WaitingForFK_Timeout_", timeout);
     logger->Log("WaitingForFK_Timeout_", "Closing connection and DataModule");
   }
 }
 
 void THTTPRIO::WarnOfHookError(std::string_view hook, const std::exception& error) {
-  EventReporting& reporting = dm_.owner().reporting;
+  EventReporting& reporting = listener_.Reporting();
   if (reporting.EventLogEnabled()) {
     reporting.EventLog().LogWarning("Error in " + std::string(hook) + ": " + error.what(), kHookWarningCategory);
   }

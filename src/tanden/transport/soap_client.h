@@ -5,40 +5,47 @@
 #include <string>
 #include <string_view>
 
-#include "db/data_module.h"
 #include "tanden/port/soap_client.h"
 #include "tanden/transport/client_certificate.h"
+#include "tanden/transport/exchange_party.h"
 #include "tanden/transport/https_post.h"
 #include "tanden/transport/tanden_transport.h"
 
 namespace vardbro {
 
-// A data module's SOAP client (its HTTPRIO1): sends one TANDEN operation at a
-// time to FK over HTTPS with the clinic's client certificate. It lives beside
-// its data module, on the module's thread, and uses the module's serial
-// (edCertificateText1), journal number (HTTPRIOTag), expiry flags and
-// connections.
+// The SOAP client of a data module (its HTTPRIO1, data_module_party.h) or of
+// any other party: sends one TANDEN operation at a time to FK over HTTPS with
+// the party's client certificate, on the party's thread.
 //
 // Each call runs, in order: before-execute (response timer started, an
 // attachment request turned into its multipart form, the request logged),
 // before-post (multipart header, client certificate, expiry reminder,
-// time-outs), the exchange (a server that demands a certificate not sent gets
-// one from the stores, or the demand is reported), after-execute (the answer
-// logged, MESSAGESTATUS of the journal row cleared, timer stopped).
+// time-outs), the exchange (a server that demands a certificate not presented
+// gets one from the party, or the demand is reported), after-execute (the
+// answer logged, the party told, timer stopped).
+//
+// A request never leaves without a client certificate: one that cannot be
+// chosen is reported ("GeneralError_") and thrown as CertificateError before
+// anything is sent. Only when the choice itself failed (a hook error) is the
+// certificate left to the server's demand.
 class THTTPRIO : public tanden::SoapClient {
  public:
   // Takes the transport's TandenEndpoint as its target address; an address
   // that is no https URL is reported as an event-log warning ("Error in
-  // DataModuleCreate: ") and leaves the client without one.
-  THTTPRIO(TDM2& dm, TandenTransport& transport);
+  // DataModuleCreate: ") and leaves the client without one. `certificates`
+  // and `listener` must outlive the client.
+  THTTPRIO(CertificateSource& certificates, ExchangeListener& listener, TandenTransport& transport);
+  // The same for a party of its own.
+  THTTPRIO(std::unique_ptr<ExchangeParty> party, TandenTransport& transport);
 
   const std::string& URL() const { return url_; }
 
   // Sends the request element under the SOAP action (the full action
   // address; may be empty) and gives back the answer's body element as XML
   // text. Throws ERemotableException for a SOAP fault, ResponseTimeoutError
-  // when FK did not answer in time, SoapTransportError for any other failure
-  // and std::invalid_argument when the request is not one XML element.
+  // when FK did not answer in time, CertificateError when no client
+  // certificate can go with the request, SoapTransportError for any other
+  // failure and std::invalid_argument when the request is not one XML element.
   std::string Execute(std::string_view soapAction, std::string_view requestElementXml);
 
   // The port's exchange: the request element that `writeBody` puts into the
@@ -50,21 +57,24 @@ class THTTPRIO : public tanden::SoapClient {
  private:
   struct Call;
 
+  void TakeEndpoint();
   // The whole call up to FK's answer text, which holds a SOAP message.
   std::string Send(std::string_view soapAction, std::string_view requestElementXml);
   void BeforeExecute(Call& call, std::string_view requestElementXml);
   void BeforePost(Call& call);
+  std::shared_ptr<const ClientCertificate> ChosenCertificate();
   std::shared_ptr<const ClientCertificate> OnCertificateDemand();
-  // Whether the certificate found for the module's serial can go with the
-  // request; reports why not.
-  bool Sendable(const ClientCertificate* certificate);
+  // `certificate` when it can go with the request; throws CertificateError
+  // saying why not.
+  std::shared_ptr<const ClientCertificate> Sendable(std::shared_ptr<const ClientCertificate> certificate) const;
   void AfterExecute(std::string_view answer);
-  void ClearMessageStatus();
   std::string ResponseSeconds() const;
   void ReportTimeout(const std::string& timeout);
   void WarnOfHookError(std::string_view hook, const std::exception& error);
 
-  TDM2& dm_;
+  std::unique_ptr<ExchangeParty> ownParty_;
+  CertificateSource& certificates_;
+  ExchangeListener& listener_;
   TandenTransport& transport_;
   std::string url_;
 };

@@ -20,7 +20,10 @@ void InitialiseCurl() {
 
 TandenTransport::TandenTransport(TransportSettings settings, CertificatePasswordDecoder decodePassword,
                                  EventReporting& reporting)
-    : settings_(std::move(settings)), decodePassword_(std::move(decodePassword)), endpoint_(settings_.internetAddress) {
+    : serverAuthorities(settings.serverAuthorityFile),
+      settings_(std::move(settings)),
+      decodePassword_(std::move(decodePassword)),
+      endpoint_(settings_.internetAddress) {
   InitialiseCurl();
   if (!settings_.verifyServerCertificate) {
     reporting.Log_Error(

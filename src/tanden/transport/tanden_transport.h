@@ -5,7 +5,8 @@
 
 #include "host/logging/event_reporting.h"
 #include "tanden/transport/certificate_cache.h"
-#include "tanden/transport/clinic_certificate.h"
+#include "tanden/transport/password_decoder.h"
+#include "tanden/transport/server_authorities.h"
 #include "tanden/transport/tls_session_cache.h"
 #include "tanden/transport/transport_settings.h"
 
@@ -34,6 +35,8 @@ class TandenTransport {
   CertificateCache fkcerts;
   // Sessions resumed by the next exchange with the same client certificate.
   TlsSessionCache tlsSessions;
+  // What FK's server certificate is checked against.
+  ServerAuthorities serverAuthorities;
   // Held while the expiry reminder reads and writes \CertifikatLogg.
   std::mutex reminderLock;
 
