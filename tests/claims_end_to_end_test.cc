@@ -11,7 +11,7 @@
 #include "support/exchange_harness.h"
 #include "support/installation.h"
 #include "tanden/port/tanden_port.h"
-#include "tanden/transport/soap_client.h"
+#include "tanden/transport/data_module_party.h"
 #include "tanden/transport/tanden_transport.h"
 #include "tanden/transport/transport_settings.h"
 
@@ -58,7 +58,7 @@ TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTh
   TandenTransport transport(
       ReadTransportSettings(), [&cipher](std::string_view passwd) { return DecodeCertificatePassword(cipher, passwd); },
       harness.reporting());
-  THTTPRIO client(*module, transport);
+  THTTPRIO client = DataModuleSoapClient(*module, transport);
   const auto port = tanden::OpenTandenPort(client);
   const auto request = fksim::testing::ClinicRequest<tanden::FK_TV_TestConnectivityRequest>(
       "5e0c8a52-0000-4000-8000-000000000001", "123456");

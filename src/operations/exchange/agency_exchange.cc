@@ -8,26 +8,26 @@
 #include "operations/exchange/certificate_warning.h"
 #include "operations/exchange/failure_conversion.h"
 #include "operations/request/request_ids.h"
+#include "tanden/transport/data_module_party.h"
 
 namespace vardbro {
 
 AgencyExchange::AgencyExchange(const AgencyServices& services, CommandRequest& request, FailurePolicy policy)
-    : services_(services),
-      context_(request.context),
-      policy_(std::move(policy)),
-      commandText_(DecodeData(services.cipher, request.document)),
-      parameters_(commandText_),
-      dm_(std::make_unique<TDM2>(services.owner, context_)),
-      client_(std::make_unique<THTTPRIO>(*dm_, services.transport)),
-      port_(tanden::OpenTandenPort(*client_)) {}
+    : AgencyExchange(services, request.context, std::move(policy), DecodeData(services.cipher, request.document)) {}
 
 AgencyExchange::AgencyExchange(const AgencyServices& services, CommandContext& context, FailurePolicy policy)
+    : AgencyExchange(services, context, std::move(policy), std::string()) {}
+
+AgencyExchange::AgencyExchange(const AgencyServices& services, CommandContext& context, FailurePolicy policy,
+                               std::string commandText)
     : services_(services),
       context_(context),
       policy_(std::move(policy)),
+      commandText_(std::move(commandText)),
       parameters_(commandText_),
       dm_(std::make_unique<TDM2>(services.owner, context_)),
-      client_(std::make_unique<THTTPRIO>(*dm_, services.transport)),
+      client_(std::make_unique<THTTPRIO>(std::make_unique<DataModuleParty>(*dm_, services.transport),
+                                         services.transport)),
       port_(tanden::OpenTandenPort(*client_)) {}
 
 // The port and client go before the module they were made on.

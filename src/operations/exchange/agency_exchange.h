@@ -90,6 +90,8 @@ class AgencyExchange {
   const std::string& programVersion() const { return services_.owner.programVersion; }
 
  private:
+  AgencyExchange(const AgencyServices& services, CommandContext& context, FailurePolicy policy,
+                 std::string commandText);
   Reply Fail(const std::exception& error, const Reply& replySoFar);
 
   const AgencyServices& services_;
