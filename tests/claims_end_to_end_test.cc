@@ -21,17 +21,15 @@ namespace {
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-// What the cash desk sends for a basket, the connection string last.
-std::string BasketCommand(const std::string& name, const std::string& basket, const std::string& connectionString) {
-  return name + ",orgnr=5566778899,kundkorgnr=" + basket +
-         ",prislistetyp=2,dbconnection=x,connectionstring=" + connectionString;
-}
-
 class ClaimsEndToEndTest : public testing::InstallationSuite {
  protected:
   static std::string Send(const std::string& command) { return installation_->Send(command); }
   static std::string SendEncrypted(const std::string& command) { return installation_->SendEncrypted(command); }
   static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  // What the cash desk sends to submit a basket.
+  static std::string SubmitBasket(const std::string& basket) {
+    return installation_->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", basket}, {"prislistetyp", "2"}});
+  }
 };
 
 TEST_F(ClaimsEndToEndTest, TheInstallationAnswersPlainAndEncrypted) {
@@ -49,7 +47,7 @@ TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTh
   OpenProcessRegistry(installation_->Registry());
   auto module = harness.Module();
   std::string reply;
-  const std::string command = "/" + BasketCommand("Submit_Claim_Kundkorg", "4001", installation_->ConnectionString());
+  const std::string command = "/" + SubmitBasket("4001");
   ASSERT_TRUE(module->set_Cert_And_Database(command, &reply, "5566778899")) << reply;
   ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
   EXPECT_EQ(module->edCertificateText1, Simulator().serial());

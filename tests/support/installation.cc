@@ -16,6 +16,7 @@
 #include "host/registry/registry_store.h"
 #include "host/registry/settings.h"
 #include "support/data_module_harness.h"
+#include "util/clean_id.h"
 #include "util/clock.h"
 #include "util/encoding.h"
 
@@ -187,6 +188,13 @@ std::string Installation::SendEncrypted(const std::string& command) const {
   std::optional<std::string> plain = DecryptReply(DefaultCipher(), body);
   if (!plain) throw std::runtime_error("the reply to the encrypted " + command + " cannot be decrypted");
   return *plain;
+}
+
+std::string Installation::ClinicCommand(const std::string& name,
+                                        const std::vector<std::pair<std::string, std::string>>& parameters) const {
+  std::string command = name + ",orgnr=" + CleanId(kOrganisationNumber);
+  for (const auto& [parameter, value] : parameters) command += "," + parameter + "=" + value;
+  return command + ",dbconnection=x,connectionstring=" + ConnectionString();
 }
 
 void Installation::SetFKRelease(int release) const {

@@ -58,6 +58,12 @@ class Installation {
   // cannot be decrypted.
   std::string Send(const std::string& command) const;
   std::string SendEncrypted(const std::string& command) const;
+  // A command of the demo clinic as its applications write it: the name,
+  // orgnr, the parameters in order, dbconnection and, last, the connection
+  // string: ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"},
+  // {"prislistetyp", "2"}}).
+  std::string ClinicCommand(const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& parameters) const;
   // "Set_FKRelease,newversion=N"; throws unless the program then runs N.
   void SetFKRelease(int release) const;
 

@@ -57,11 +57,6 @@ std::vector<int> TakeBaskets(int& next, int commands) {
   return baskets;
 }
 
-std::string SubmitCommand(int basket, const std::string& connectionString) {
-  return "Submit_Claim_Kundkorg,orgnr=5566778899,kundkorgnr=" + std::to_string(basket) +
-         ",prislistetyp=2,dbconnection=x,connectionstring=" + connectionString;
-}
-
 // Submits the last basket alone and untimed, and leaves the others.
 void WarmUp(std::vector<int>& baskets, const SubmitterFactory& makeSubmitter) {
   RunConcurrently(1, {baskets.back()}, makeSubmitter);
@@ -107,7 +102,8 @@ int Run(int commands) {
 
   const SubmitterFactory vardbro = [&installation] {
     return [&installation](int basketNumber) -> std::string {
-      const std::string reply = installation.Send(SubmitCommand(basketNumber, installation.ConnectionString()));
+      const std::string reply = installation.Send(installation.ClinicCommand(
+          "Submit_Claim_Kundkorg", {{"kundkorgnr", std::to_string(basketNumber)}, {"prislistetyp", "2"}}));
       return reply.starts_with("OK:") ? "" : reply;
     };
   };
