@@ -43,10 +43,12 @@ void CommandServer::StartHttpServer() {
     // Address reuse lets a restart bind at once; port sharing (the library's
     // default) would let a second instance listen beside the first unnoticed.
     // Replies are one small write each: sent at once, not held back for more.
-    server->set_socket_options([](socket_t socket) {
+    socket_t listening = INVALID_SOCKET;
+    server->set_socket_options([&listening](socket_t socket) {
       const int yes = 1;
       ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      listening = socket;
     });
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
       const std::string reply = dispatcher_.HTTPServerNorvidaFKCommandGet(ExternalTextToUtf8(request.path));
@@ -58,6 +60,10 @@ void CommandServer::StartHttpServer() {
     if (!server->bind_to_port("0.0.0.0", port)) {
       throw std::runtime_error("port " + std::to_string(port) + " cannot be opened (in use or not permitted)");
     }
+    // The library listens with a queue of 5 connections, so a burst of
+    // clients (a clinic's desks at opening time) would be refused and retried
+    // a second later; the kernel takes a longer queue when asked again.
+    if (listening != INVALID_SOCKET) ::listen(listening, kListenBacklog);
     port_ = port;
     server_ = std::move(server);
     listener_ = std::thread([server = server_.get()] { server->listen_after_bind(); });

@@ -20,7 +20,8 @@ namespace vardbro {
 // opens. At most kMaxConnections requests are served at once, each on a
 // worker thread of its own; up to kMaxWaiting more connections wait for a
 // worker in order of arrival, and beyond those the server accepts nothing
-// until a place frees (clients wait in the system's listen backlog). GET,
+// until a place frees (clients wait in the system's listen backlog of
+// kListenBacklog connections). GET,
 // POST and HEAD all reach the dispatcher; every reply has status 200 and the
 // reply line in ISO-8859-1. A request line longer than 8 KiB is answered
 // with 414 without reaching the dispatcher.
@@ -28,6 +29,7 @@ class CommandServer final : public ServingSwitch {
  public:
   static constexpr size_t kMaxConnections = 20;
   static constexpr size_t kMaxWaiting = 100;
+  static constexpr int kListenBacklog = 128;
 
   CommandServer(Tnorvidafk& module, const CommandDispatcher& dispatcher);
   ~CommandServer() override;
