@@ -245,5 +245,21 @@ TEST_F(BasketEndToEndRelease4Test, ReleaseFourSendsTheV3MessagesAndAnotherReleas
   EXPECT_THAT(Simulator().Received(), SizeIs(3));
 }
 
+// A certificate about to run out: the operator is told once a day, and that
+// validation's answer is not kept (it must be asked again).
+TEST_F(BasketEndToEndRelease4Test, ACertificateAboutToEndIsTheValidationsReplyOnceADay) {
+  installation_->WriteSetting("\\ShowCertifikatReminder", "DaysBefore", "99999");
+  const std::string warned = Send(Command("Validate_Claim_Done_Treatment"));
+  EXPECT_THAT(warned, StartsWith("OBS! Certifikatet som används vid kommunikationen mot FK går ut "));
+  EXPECT_THAT(warned, HasSubstr("\r\rBeställ ett nytt snarast.\r\rDetta meddelande visas en gång om dagen tills ett "
+                                "nytt certifikat väljs.\r\rDu måste signera terapikoderna/kontrollera "
+                                "FK-uppgifterna igen."));
+  EXPECT_EQ(Basket().at("validateclaimamount"), "");
+  ASSERT_THAT(Journal(), SizeIs(1));  // it was sent
+
+  EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), "OK:");
+  EXPECT_EQ(Basket().at("validateclaimamount"), "11100");
+}
+
 }  // namespace
 }  // namespace vardbro

@@ -1,5 +1,6 @@
 #include "tanden/transport/expiry_reminder.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "db/query/field_value.h"
@@ -11,10 +12,15 @@ namespace vardbro {
 namespace {
 
 constexpr int kDefaultDaysBefore = 31;
+// No certificate lives longer than this; a larger setting means "always",
+// and is kept from overflowing the date arithmetic.
+constexpr int kMostDaysBefore = 3650;
 constexpr uint16_t kReminderCategory = 0;
 
 int DaysBefore() {
-  return ParseInteger(ReadSetting("\\ShowCertifikatReminder", "DaysBefore")).value_or(kDefaultDaysBefore);
+  const int days =
+      ParseInteger(ReadSetting("\\ShowCertifikatReminder", "DaysBefore")).value_or(kDefaultDaysBefore);
+  return std::clamp(days, 0, kMostDaysBefore);
 }
 
 }  // namespace

@@ -82,6 +82,15 @@ TEST_F(ExpiryReminderTest, DaysBeforeThatIsNoNumberMeans31) {
   EXPECT_FALSE(Remind(*EndingIn(40)));
 }
 
+// A setting beyond any certificate's life reminds of every one, and neither
+// it nor the largest number crashes the date arithmetic.
+TEST_F(ExpiryReminderTest, DaysBeforeBeyondAnyCertificatesLifeRemindsOfEvery) {
+  WriteSetting("\\ShowCertifikatReminder", "DaysBefore", "2147483647");
+  EXPECT_TRUE(Remind(*EndingIn(400)));
+  WriteSetting("\\ShowCertifikatReminder", "DaysBefore", "-2147483648");
+  EXPECT_FALSE(Remind(*EndingIn(1)));
+}
+
 TEST_F(ExpiryReminderTest, UnreadableLastReminderCountsAsLongAgo) {
   WriteSetting("\\CertifikatLogg", "0201", "igår");
   EXPECT_TRUE(Remind(*EndingIn(5)));
