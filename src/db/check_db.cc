@@ -50,7 +50,8 @@ bool CheckSlot(const Slot& slot, const DataModuleOwner& owner, std::ostream& out
   const std::string used = slot.dataLinkString == "Provider=" ? slot.connectionString : slot.dataLinkString;
   out << "  database: " << WithoutPassword(used) << '\n';
   std::string reply;
-  if (!module.SetConnectionString(&reply)) {
+  // The operator asks for the check itself, so it runs whatever ran before.
+  if (!module.SetConnectionString(&reply, SchemaCheckMode::Always)) {
     out << "  could not connect: " << ReplaceAll(reply, "\r", " ") << '\n';
     return false;
   }

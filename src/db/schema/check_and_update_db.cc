@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "db/bookkeeping_flags.h"
 #include "db/journal/counters.h"
+#include "db/odbc/transaction.h"
 #include "db/schema/schema_probes.h"
 #include "db/schema/schema_scripts.h"
 #include "db/schema/script_runner.h"
@@ -28,13 +28,11 @@ class SchemaCheck {
     ProcessedCount();
     JournalColumns();
     TreatmentColumns();
-    ProcessBookkeepingFlags().BookkeepingAllowed = true;
-    ProcessBookkeepingFlags().ErrorsToDatabaseLog = true;
     StbTables();
     VerifikationColumns();
     StbStuff();
     FkMessages();
-    dm_.lBokforing_RT = GetDataText(dm_, "Sirka", "Bokforing_RT_Aktiv") == 1;
+    dm_.lBokforing_RT = BookkeepingSwitchOn(dm_);
     if (GetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT") == -1) {
       SetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT", kDefaultMaxStbAmount);
       Changed("FIELDCOUNTERS: FKSETTINGS MAXSTBAMOUNT set to 600");
@@ -49,16 +47,21 @@ class SchemaCheck {
   // A single statement in a transaction of its own; its failure is ignored
   // (another module may have made the change a moment ago).
   void Single(const std::string& statement, std::string what) {
-    Changed(dm_.DiverseSqlExec(statement) ? std::move(what) : what + " (failed, ignored)");
+    if (dm_.DiverseSqlExec(statement)) {
+      Changed(std::move(what));
+    } else {
+      Changed(what + " (failed, ignored)");
+      result_.changeFailed = true;
+    }
   }
 
   // A script or direct statement in one transaction on Database1; its failure
   // ends the check.
   template <typename Work>
   void InTransaction(Work work, std::string what) {
-    dm_.Trans_Begin(1);
+    Transaction transaction(dm_.Database1);
     work();
-    dm_.Trans_Commit(1);
+    transaction.Commit();
     Changed(std::move(what));
   }
 
@@ -167,16 +170,13 @@ class SchemaCheck {
 
 }  // namespace
 
+bool BookkeepingSwitchOn(TDM2& dm) { return GetDataText(dm, "Sirka", "Bokforing_RT_Aktiv") == 1; }
+
 SchemaCheckResult CheckAndUpdateDB(TDM2& dm) {
   SchemaCheckResult result;
   try {
     SchemaCheck(dm, result).Run();
   } catch (const std::exception& error) {
-    try {
-      dm.Trans_Rollback(1);
-    } catch (const std::exception&) {
-      // Whatever the step did is gone with the connection.
-    }
     result.error = error.what();
     dm.Log_Error(std::string("Error in CheckAndUpdateDB: ") + error.what(), "GeneralError_");
   }
