@@ -103,9 +103,9 @@ CheckDbOptions ParseCheckDbArguments(const std::vector<std::string>& arguments,
 std::string CheckDbUsage() {
   return "Usage: vardbro [--registry FILE] check-db [--org N]\n\n"
          "Connects the practice database of organisation slot N (\\Organisation\\OrgNrN), or of every slot\n"
-         "that names one, runs the schema upgrade that every connect runs, and prints what it found and\n"
-         "changed and the two per-database switches (bookkeeping, FKKOPPLINGAR). Exit code 0 when every\n"
-         "database connected and is up to date now, 1 otherwise.\n";
+         "that names one, runs the schema upgrade (also where a running service checked the database\n"
+         "already), and prints what it found and changed and the two per-database switches (bookkeeping,\n"
+         "FKKOPPLINGAR). Exit code 0 when every database connected and is up to date now, 1 otherwise.\n";
 }
 
 int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& err) {

@@ -55,12 +55,13 @@ class TDM2 {
   // organisation, registers a new entry for it.
   bool set_Cert_And_Database(std::string_view requestText, std::string* reply, std::string_view orgnr);
   // Connects Database1 … Database4 with GlobConnectionString1 (an entry without
-  // a usable .udl file, "Provider=", connects with the command's own string):
-  // their sessions come from the process's pool, and Database4's is checked
-  // with the server at once, so a server that cannot be reached fails here.
-  // Then sets both bookkeeping flags and runs the schema check (once per
-  // database unless `mode` says Always). A failure is logged and, when
-  // `reply` is given, written into it.
+  // a usable .udl file, "Provider=", connects with the command's own string)
+  // on sessions from the process's pool, and reads the bookkeeping switch on
+  // Database4 (which also finds a server that cannot be reached). Then sets
+  // both bookkeeping flags and runs the schema check (once per database
+  // unless `mode` says Always; a module that skips it takes lBokforing_RT
+  // from that read). A failed connect is logged and, when `reply` is given,
+  // written into it.
   bool SetConnectionString(std::string* reply, SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
   // Always true: the client's database is not compared.
   bool DBConnectionExists(std::string_view clientDatabase, std::string* reply);

@@ -70,6 +70,13 @@ bool OpenSetting(TDM2& dm, std::string_view header, std::string_view item) {
   return query.Locate("TABLENAME;FIELDNAME", {FieldValue::Text(std::string(header)), FieldValue::Text(std::string(item))});
 }
 
+// The COUNTER of the pair's row, -1 when there is none.
+int32_t ReadSetting(TDM2& dm, std::string_view header, std::string_view item) {
+  TNVAdoQuery& query = dm.QGETSETDATATEXT;
+  const ScopeExit closed([&query] { query.Close(); });
+  return OpenSetting(dm, header, item) ? static_cast<int32_t>(query.FieldByName("COUNTER").AsInteger()) : -1;
+}
+
 }  // namespace
 
 int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field) {
@@ -81,15 +88,25 @@ int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_vi
 }
 
 int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item) {
-  TNVAdoQuery& query = dm.QGETSETDATATEXT;
   try {
     const Transaction transaction = FreshSettingsTransaction(dm);
-    const ScopeExit closed([&query] { query.Close(); });
-    return OpenSetting(dm, header, item) ? static_cast<int32_t>(query.FieldByName("COUNTER").AsInteger()) : -1;
+    return ReadSetting(dm, header, item);
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in GetDataText: ") + error.what(), "Settings_");
+    ReportDataTextError(dm, error.what());
     return -1;
   }
+}
+
+DataTextRead ReadDataText(TDM2& dm, std::string_view header, std::string_view item) {
+  try {
+    return DataTextRead{ReadSetting(dm, header, item), {}};
+  } catch (const std::exception& error) {
+    return DataTextRead{-1, error.what()};
+  }
+}
+
+void ReportDataTextError(TDM2& dm, const std::string& error) {
+  dm.Log_Error("Error in GetDataText: " + error, "Settings_");
 }
 
 void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32_t value) {

@@ -56,13 +56,26 @@ const std::string& Connection::ConnectionString() const {
 void Connection::Verify() {
   RequireConnected("use the connection");
   if (verified_) return;
-  if (!ServerAnswers(*session_)) {
-    // The server dropped the session while it waited in the pool.
-    const std::string connectionString = session_->connectionString;
-    session_.reset();
-    session_ = ConnectToServer(connectionString);
+  if (!ServerAnswers(*session_)) Reconnect();
+  verified_ = true;
+}
+
+void Connection::ReadFirst(const std::function<bool()>& read) {
+  RequireConnected("use the connection");
+  if (verified_) {
+    read();
+    return;
   }
   verified_ = true;
+  if (read() || ServerAnswers(*session_)) return;
+  Reconnect();
+  read();
+}
+
+void Connection::Reconnect() {
+  const std::string connectionString = session_->connectionString;
+  session_.reset();
+  session_ = ConnectToServer(connectionString);
 }
 
 SQLHDBC Connection::handle() {

@@ -2,6 +2,7 @@
 
 #include <sql.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,14 @@ class Connection {
   // when it does not (DatabaseError when that fails). Every use does this
   // first; Open leaves it to the first use.
   void Verify();
+  // For a connection whose first use is a read: runs `read` (statements that
+  // change nothing; it answers whether it worked and deals with its own
+  // errors) without that check beforehand. When it fails on a session that
+  // waited in the pool and the server no longer answers there, a fresh
+  // connect replaces the session (DatabaseError when that fails) and `read`
+  // runs again. Saves the check's round trip; on a connection already in use
+  // it simply runs `read`.
+  void ReadFirst(const std::function<bool()>& read);
 
   void BeginTrans();
   void CommitTrans();
@@ -61,6 +70,8 @@ class Connection {
 
  private:
   void RequireConnected(const char* action) const;
+  // The server dropped the session: a fresh connect takes its place.
+  void Reconnect();
   void EndTransaction(SQLSMALLINT completion, const char* action);
   void SetAutocommit(bool on, const char* action);
   // Whether the session can serve the next borrower: transaction rolled back,

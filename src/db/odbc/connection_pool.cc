@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "db/odbc/database_error.h"
 #include "db/odbc/odbc_environment.h"
 
 namespace vardbro {
@@ -15,12 +16,21 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kChecksPerLifetime = 4;
 constexpr std::chrono::seconds kShortestCheckInterval{1};
 
+// The process's pool is made after the ODBC environment, so that the
+// environment outlives the pool's sessions. An environment that cannot be made
+// now is reported by the first connect.
+PoolLimits EnvironmentFirst() {
+  try {
+    OdbcEnvironment::Process();
+  } catch (const DatabaseError&) {
+  }
+  return PoolLimits{};
+}
+
 }  // namespace
 
 ConnectionPool& ConnectionPool::Process() {
-  // The environment is made first so that it outlives the pool's sessions.
-  OdbcEnvironment::Process();
-  static ConnectionPool pool;
+  static ConnectionPool pool(EnvironmentFirst());
   return pool;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "db/odbc/connection.h"
 #include "db/odbc/database_error.h"
@@ -74,6 +75,42 @@ TEST_F(ConnectionPoolTest, AnIdleSessionTheServerEndedIsReplacedAtItsFirstUse) {
   connection.CommitTrans();
   EXPECT_NE(Backend(connection), ended);
   EXPECT_EQ(database_.Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 79"), "1");
+}
+
+TEST_F(ConnectionPoolTest, AFirstReadStandsInForTheCheckAndRunsAgainOnAFreshSession) {
+  Connection connection(pool_);
+  connection.Open(key_);
+  const std::string ended = Backend(connection);
+  connection.Close();
+  EndOnTheServer(ended);
+
+  connection.Open(key_);
+  std::vector<std::string> backends;
+  connection.ReadFirst([&] {
+    try {
+      backends.push_back(Backend(connection));
+      return true;
+    } catch (const DatabaseError&) {
+      backends.push_back("lost");
+      return false;
+    }
+  });
+  ASSERT_EQ(backends.size(), 2u);
+  EXPECT_EQ(backends[0], "lost");
+  EXPECT_NE(backends[1], ended);
+
+  // A read that fails on a live session is its own failure: it is not run again.
+  const std::string live = backends[1];
+  connection.Close();
+  connection.Open(key_);
+  int runs = 0;
+  connection.ReadFirst([&] {
+    ++runs;
+    EXPECT_THROW(RunStatement(connection, "SELECT * FROM NO_SUCH_TABLE", {}), DatabaseError);
+    return false;
+  });
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Backend(connection), live);
 }
 
 TEST_F(ConnectionPoolTest, IdleSessionsAreBoundedPerDatabaseAndExpire) {

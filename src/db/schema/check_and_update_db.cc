@@ -32,7 +32,7 @@ class SchemaCheck {
     VerifikationColumns();
     StbStuff();
     FkMessages();
-    dm_.lBokforing_RT = BookkeepingSwitchOn(dm_);
+    dm_.lBokforing_RT = GetDataText(dm_, "Sirka", "Bokforing_RT_Aktiv") == 1;
     if (GetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT") == -1) {
       SetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT", kDefaultMaxStbAmount);
       Changed("FIELDCOUNTERS: FKSETTINGS MAXSTBAMOUNT set to 600");
@@ -169,8 +169,6 @@ class SchemaCheck {
 };
 
 }  // namespace
-
-bool BookkeepingSwitchOn(TDM2& dm) { return GetDataText(dm, "Sirka", "Bokforing_RT_Aktiv") == 1; }
 
 SchemaCheckResult CheckAndUpdateDB(TDM2& dm) {
   SchemaCheckResult result;

@@ -14,8 +14,4 @@ namespace vardbro {
 // made (the fields of later steps then stay false).
 SchemaCheckResult CheckAndUpdateDB(TDM2& dm);
 
-// The database's bookkeeping switch: the setting ("Sirka",
-// "Bokforing_RT_Aktiv") is 1.
-bool BookkeepingSwitchOn(TDM2& dm);
-
 }  // namespace vardbro

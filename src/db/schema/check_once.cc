@@ -39,7 +39,6 @@ SchemaCheckResult CheckAndUpdateDBOnce(TDM2& dm, const std::string& databaseKey,
     }
     dm.FKKOPPLINGARexists = database.fkkopplingarExists;
   }
-  dm.lBokforing_RT = BookkeepingSwitchOn(dm);
   SchemaCheckResult taken;
   taken.ran = false;
   return taken;
