@@ -67,7 +67,9 @@ void Connection::ReadFirst(const std::function<bool()>& read) {
     return;
   }
   verified_ = true;
-  if (read() || ServerAnswers(*session_)) return;
+  // A read that left a transaction open keeps its session: a check would
+  // fail inside a transaction the failure aborted, and end the transaction.
+  if (read() || inTransaction_ || ServerAnswers(*session_)) return;
   Reconnect();
   read();
 }

@@ -28,6 +28,15 @@ class ConnectionPoolTest : public ::testing::Test {
     ASSERT_EQ(database_.Scalar("SELECT pg_terminate_backend(" + backend + ", 5000)::int"), "1");
   }
 
+  // Leaves a session in the pool that the server then ended; its backend.
+  std::string IdleSessionEndedOnTheServer(Connection& connection) {
+    connection.Open(key_);
+    const std::string backend = Backend(connection);
+    connection.Close();
+    EndOnTheServer(backend);
+    return backend;
+  }
+
   testing::TestDatabase database_;
   const std::string key_ = database_.ConnectionString();
   ConnectionPool pool_{PoolLimits{.idlePerDatabase = 2, .idleLifetime = hours(1), .closeInBackground = false}};
@@ -64,11 +73,7 @@ TEST_F(ConnectionPoolTest, ASessionThatFailedIsClosedInsteadOfKept) {
 
 TEST_F(ConnectionPoolTest, AnIdleSessionTheServerEndedIsReplacedAtItsFirstUse) {
   Connection connection(pool_);
-  connection.Open(key_);
-  const std::string ended = Backend(connection);
-  connection.Close();
-  EndOnTheServer(ended);
-
+  const std::string ended = IdleSessionEndedOnTheServer(connection);
   connection.Open(key_);
   connection.BeginTrans();
   RunStatement(connection, "INSERT INTO FK (FKLOPNR) VALUES (79)", {});
@@ -79,11 +84,7 @@ TEST_F(ConnectionPoolTest, AnIdleSessionTheServerEndedIsReplacedAtItsFirstUse) {
 
 TEST_F(ConnectionPoolTest, AFirstReadStandsInForTheCheckAndRunsAgainOnAFreshSession) {
   Connection connection(pool_);
-  connection.Open(key_);
-  const std::string ended = Backend(connection);
-  connection.Close();
-  EndOnTheServer(ended);
-
+  const std::string ended = IdleSessionEndedOnTheServer(connection);
   connection.Open(key_);
   std::vector<std::string> backends;
   connection.ReadFirst([&] {
