@@ -3,7 +3,6 @@
 #include <string>
 
 #include "bookkeeping/database_log.h"
-#include "db/bookkeeping_flags.h"
 
 namespace vardbro {
 
@@ -12,7 +11,7 @@ void LogBookingStep(TDM2& dm, std::string_view message, std::string_view action,
 }
 
 void LogBookingError(TDM2& dm, std::string_view message, std::string_view position) {
-  if (ProcessBookkeepingFlags().ErrorsToDatabaseLog) {
+  if (dm.bookkeepingFlags.ErrorsToDatabaseLog) {
     WriteLogg(dm, message, "", position, 1, 0);
   } else {
     dm.Log_Error(std::string(position) + ": " + std::string(message), kBookkeepingLogFile);

@@ -10,7 +10,7 @@
 #include "bookkeeping/booking_log.h"
 #include "bookkeeping/booking_lookups.h"
 #include "bookkeeping/voucher_writing.h"
-#include "db/bookkeeping_flags.h"
+#include "db/odbc/transaction.h"
 #include "db/query/database_time.h"
 
 namespace vardbro {
@@ -34,14 +34,6 @@ std::string Today(const Clock& clock) {
   return FormatDateTime(DatabaseToday(clock));
 }
 
-void RollbackQuietly(Connection& connection) noexcept {
-  try {
-    if (connection.InTransaction()) connection.RollbackTrans();
-  } catch (const std::exception&) {
-    // A transaction that cannot be rolled back is gone with its connection.
-  }
-}
-
 // The side and amount a sum is written with: a negative amount goes as its
 // absolute value on the other side.
 void SetSideAndAmount(Tkontering& kontering, const std::string& templateSide, Currency amount) {
@@ -60,7 +52,7 @@ void SetSideAndAmount(Tkontering& kontering, const std::string& templateSide, Cu
 }  // namespace
 
 bool TBooking_RT::InitBooking(bool enabled, bool errorsToDatabaseLog, std::string_view, std::string_view) {
-  BookkeepingFlags& flags = ProcessBookkeepingFlags();
+  BookkeepingFlags& flags = dm_.bookkeepingFlags;
   if (!enabled) flags.BookkeepingAllowed = false;
   if (!errorsToDatabaseLog) flags.ErrorsToDatabaseLog = false;
   if (!flags.BookkeepingAllowed) return false;
@@ -71,7 +63,7 @@ bool TBooking_RT::InitBooking(bool enabled, bool errorsToDatabaseLog, std::strin
 }
 
 int TBooking_RT::BookThis(int32_t kind, int32_t kliniknr, Connection& connection, bool rollbackOnError) {
-  if (!ProcessBookkeepingFlags().BookkeepingAllowed) return kBookingOk;
+  if (!dm_.bookkeepingFlags.BookkeepingAllowed) return kBookingOk;
   LogBookingStep(dm_, "Bookthis START.", "BookThis", "Booking_RT");
   if (!connection.InTransaction()) return kBookingNoTransaction;
   Tkontering kontering;
@@ -83,7 +75,8 @@ int TBooking_RT::BookThis(int32_t kind, int32_t kliniknr, Connection& connection
                     "Det gick inte att bokföra denna posten." + Today(dm_.clock()) + "\r\nVernr: " +
                         std::to_string(kontering.vernr) + "\r\nAvvem: " + kontering.avvem + "\r\n" + error.what(),
                     "BookThis_RT");
-    if (rollbackOnError) RollbackQuietly(connection);
+    // The caller's transaction: nothing of its work stays.
+    if (rollbackOnError) RollbackOpenTransaction(connection);
     result = kBookingException;
   }
   if (result == kBookingNoAccounts) return result;

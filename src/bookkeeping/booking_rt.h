@@ -21,16 +21,16 @@ inline constexpr int32_t kBookingKindApprovedCashDeskClaim = 1;  // FK approved 
 inline constexpr int32_t kBookingKindFkPayment = 28;             // FK paid (or cancelled) a claim
 
 // One posting, on one thread: InitBooking, AddPris on Summor() once per sum,
-// BookThis, EndBooking (also after a failure). The process-wide flags of
-// db/bookkeeping_flags.h decide whether anything runs.
+// BookThis, EndBooking (also after a failure). The module's bookkeeping
+// flags (db/bookkeeping_flags.h) decide whether anything runs.
 class TBooking_RT {
  public:
   // Log entries go through the module's database event log.
   explicit TBooking_RT(TDM2& dm) : dm_(dm) {}
 
-  // Narrows the process-wide flags with the two switches (logical and; only
-  // the next database connect sets them again) and, while bookkeeping is
-  // allowed, starts an empty sum list and answers true. The default account
+  // Narrows the module's flags with the two switches (logical and; only the
+  // module's next connect sets them again) and, while bookkeeping is allowed,
+  // starts an empty sum list and answers true. The default account
   // and log directory are accepted for the callers' sake and not used.
   bool InitBooking(bool enabled, bool errorsToDatabaseLog, std::string_view defaultAccount,
                    std::string_view logDirectory);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bookkeeping/voucher_writing.h"
-#include "db/bookkeeping_flags.h"
 #include "support/data_module_harness.h"
 #include "util/manual_clock.h"
 
@@ -281,9 +280,10 @@ TEST_F(BookingTest, ErrorEntriesIgnoreTheLogSwitchAndGoToTheFileLogWhileKeptFrom
   EXPECT_TRUE(harness_.Reported("BookThis_RT: Vernr: 100  FKHändelse: 1 Det finns inga konto"));
 }
 
-TEST_F(BookingTest, ASwitchedOffPostingDoesNothingUntilTheNextConnect) {
+TEST_F(BookingTest, ASwitchedOffPostingDoesNothingOnItsModuleUntilTheModuleConnectsAgain) {
   database_->Execute(Template(1, 1, "-1"));
   SwitchDatabaseLogOn();
+  const auto otherCommand = harness_.Connected(*database_);
   TBooking_RT booking(*module_);
   EXPECT_FALSE(booking.InitBooking(false, true, "", ""));
   EXPECT_EQ(booking.Summor(), nullptr);
@@ -292,12 +292,13 @@ TEST_F(BookingTest, ASwitchedOffPostingDoesNothingUntilTheNextConnect) {
   booking.EndBooking();
   module_->Trans_Commit(2);
   EXPECT_FALSE(TBooking_RT(*module_).InitBooking(true, true, "", ""));  // the flag stays off
+  EXPECT_TRUE(otherCommand->bookkeepingFlags.BookkeepingAllowed);
   EXPECT_TRUE(LogEntries().empty());
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(Headers().empty());
 
   module_ = harness_.Connected(*database_);
-  EXPECT_TRUE(ProcessBookkeepingFlags().BookkeepingAllowed);
+  EXPECT_TRUE(module_->bookkeepingFlags.BookkeepingAllowed);
   EXPECT_EQ(Post({Terapibelopp(150)}, 1, 7), kBookingOk);
   EXPECT_EQ(Rows().size(), 1u);
 }

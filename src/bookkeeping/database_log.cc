@@ -5,7 +5,9 @@
 #include <climits>
 #include <exception>
 
+#include "db/odbc/transaction.h"
 #include "db/query/database_time.h"
+#include "util/scope_exit.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -16,38 +18,29 @@ constexpr std::string_view kLogSettingTable = "Sirka";
 constexpr std::string_view kLogSettingField = "Loggining_RT";
 constexpr std::string_view kApplicationCode = "6";
 
-void RollbackQuietly(Connection& connection) noexcept {
-  try {
-    if (connection.InTransaction()) connection.RollbackTrans();
-  } catch (const std::exception&) {
-    // A transaction that cannot be rolled back is gone with its connection.
-  }
-}
-
 // The on/off setting, found without regard to case; -1 when missing or unreadable.
 int64_t ReadLogSetting(TDM2& dm, TNVAdoQuery& query, std::string_view table, std::string_view field) {
   if (Trim(table).empty() || Trim(field).empty()) return -1;
-  int64_t value = -1;
   try {
-    RollbackQuietly(dm.Database4);
-    dm.Database4.BeginTrans();
+    // Read in a transaction of its own: whatever was left open is rolled back.
+    RollbackOpenTransaction(dm.Database4);
+    const Transaction transaction(dm.Database4);
+    const ScopeExit closed([&query] { query.Close(); });
     query.SetSQL({"SELECT * FROM FIELDCOUNTERS WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
     query.ParamByName("tablename").SetDataType(ParamType::Text);
     query.ParamByName("fieldname").SetDataType(ParamType::Text);
     query.ParamByName("tablename").SetAsString(std::string(table));
     query.ParamByName("fieldname").SetAsString(std::string(field));
     query.Open();
-    if (query.Locate("TABLENAME;FIELDNAME", {FieldValue::Text(std::string(table)), FieldValue::Text(std::string(field))},
-                     {.caseInsensitive = true})) {
-      value = query.FieldByName("COUNTER").AsInteger();
-    }
+    return query.Locate("TABLENAME;FIELDNAME",
+                        {FieldValue::Text(std::string(table)), FieldValue::Text(std::string(field))},
+                        {.caseInsensitive = true})
+               ? query.FieldByName("COUNTER").AsInteger()
+               : -1;
   } catch (const std::exception& error) {
     dm.Log_Error(std::string("Det gick inte att hämta värdet!\r\r") + error.what(), "GeneralError_");
-    value = -1;
+    return -1;
   }
-  query.Close();
-  RollbackQuietly(dm.Database4);
-  return value;
 }
 
 }  // namespace
@@ -72,7 +65,8 @@ void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std:
   TNVAdoQuery query(dm.Database4);
   if (errorFlag == 0 && ReadLogSetting(dm, query, kLogSettingTable, kLogSettingField) != 1) return;
   try {
-    if (!dm.Database4.InTransaction()) dm.Database4.BeginTrans();
+    Transaction transaction(dm.Database4);
+    const ScopeExit closed([&query] { query.Close(); });
     query.SetSQL({"SELECT ISNULL(MAX(LOPNR) + 1, 1) AS LOPNR FROM LOGGNING"});
     query.Open();
     const int64_t lopnr = query.FieldByName("LOPNR").AsInteger();
@@ -90,13 +84,8 @@ void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std:
     query.FieldByName("PRG_VERSION").SetAsString(dm.owner().programVersion);
     query.FieldByName("COMPUTERNAME").SetAsString(ComputerName());
     query.Post();
-    dm.Database4.CommitTrans();
-    query.Close();
+    transaction.Commit();
   } catch (const std::exception& error) {
-    query.Cancel();
-    query.Close();
-    // Leave no half-written transaction behind on the module's connection.
-    RollbackQuietly(dm.Database4);
     dm.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -", "GeneralError_");
   }
 }

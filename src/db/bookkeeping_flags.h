@@ -1,19 +1,16 @@
 #pragma once
 
-#include <atomic>
-
 namespace vardbro {
 
-// The bookkeeping's two process-wide enable flags. Every database connect sets
-// both to true; the bookkeeping's initialisation narrows them with its own
-// switches (logical and). The bookkeeping runs only while BookkeepingAllowed
-// holds, and reports its errors to the database event log while
-// ErrorsToDatabaseLog does.
+// The bookkeeping's two enable flags of one data module. Connecting the module
+// sets both to true; the bookkeeping's initialisation on that module narrows
+// them with its own switches (logical and), so one command's switch never
+// reaches another's. The bookkeeping runs only while BookkeepingAllowed holds,
+// and reports its errors to the database event log while ErrorsToDatabaseLog
+// does.
 struct BookkeepingFlags {
-  std::atomic<bool> BookkeepingAllowed{false};
-  std::atomic<bool> ErrorsToDatabaseLog{true};
+  bool BookkeepingAllowed = false;
+  bool ErrorsToDatabaseLog = true;
 };
-
-BookkeepingFlags& ProcessBookkeepingFlags();
 
 }  // namespace vardbro

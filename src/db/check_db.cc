@@ -50,7 +50,8 @@ bool CheckSlot(const Slot& slot, const DataModuleOwner& owner, std::ostream& out
   const std::string used = slot.dataLinkString == "Provider=" ? slot.connectionString : slot.dataLinkString;
   out << "  database: " << WithoutPassword(used) << '\n';
   std::string reply;
-  if (!module.SetConnectionString(&reply)) {
+  // The operator asks for the check itself, so it runs whatever ran before.
+  if (!module.SetConnectionString(&reply, SchemaCheckMode::Always)) {
     out << "  could not connect: " << ReplaceAll(reply, "\r", " ") << '\n';
     return false;
   }
@@ -102,9 +103,9 @@ CheckDbOptions ParseCheckDbArguments(const std::vector<std::string>& arguments,
 std::string CheckDbUsage() {
   return "Usage: vardbro [--registry FILE] check-db [--org N]\n\n"
          "Connects the practice database of organisation slot N (\\Organisation\\OrgNrN), or of every slot\n"
-         "that names one, runs the schema upgrade that every connect runs, and prints what it found and\n"
-         "changed and the two per-database switches (bookkeeping, FKKOPPLINGAR). Exit code 0 when every\n"
-         "database connected and is up to date now, 1 otherwise.\n";
+         "that names one, runs the schema upgrade (also where a running service checked the database\n"
+         "already), and prints what it found and changed and the two per-database switches (bookkeeping,\n"
+         "FKKOPPLINGAR). Exit code 0 when every database connected and is up to date now, 1 otherwise.\n";
 }
 
 int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& err) {

@@ -8,8 +8,9 @@
 
 // The operator command "vardbro check-db [--org N]": connects the database of
 // one organisation slot, or of every slot that names one, runs the schema
-// upgrade as every connect does, and prints what it found and changed. It is
-// how an administrator checks a new installation.
+// upgrade (always, where a connect runs it once per database and process),
+// and prints what it found and changed. It is how an administrator checks a
+// new installation.
 namespace vardbro {
 
 struct CheckDbOptions {

@@ -4,7 +4,9 @@
 
 #include "db/connect/connection_string.h"
 #include "db/connect/organisation_entries.h"
-#include "db/schema/check_and_update_db.h"
+#include "db/journal/counters.h"
+#include "db/odbc/transaction.h"
+#include "db/schema/check_once.h"
 
 namespace vardbro {
 
@@ -71,18 +73,34 @@ bool TDM2::set_Cert_And_Database(std::string_view requestText, std::string* repl
   return false;
 }
 
-bool TDM2::SetConnectionString(std::string* reply) {
+bool TDM2::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
+  std::string odbc;
+  DataTextRead bookkeepingSwitch;
   try {
     for (Connection* connection : {&Database1, &Database2, &Database3, &Database4}) connection->Close();
     if (GlobConnectionString1 == "Provider=") GlobConnectionString1 = context_.GlobalAnslutning;
-    const std::string odbc = ToOdbcConnectionString(GlobConnectionString1, ConfiguredSqlServerDriver());
+    odbc = ToOdbcConnectionString(GlobConnectionString1, ConfiguredSqlServerDriver());
     for (Connection* connection : {&Database1, &Database2, &Database3, &Database4}) connection->Open(odbc);
+    // The bookkeeping switch is an operator's setting, read at every connect.
+    // Reading it is Database4's first use and shows whether the server still
+    // holds that session, so a server that cannot be reached fails the
+    // connect here; the other connections are checked at their first use.
+    Database4.ReadFirst([&] {
+      bookkeepingSwitch = ReadDataText(*this, "Sirka", "Bokforing_RT_Aktiv");
+      return bookkeepingSwitch.error.empty();
+    });
   } catch (const std::exception& error) {
     Log_Error(std::string("Error connecting to database; ") + error.what(), "GeneralError_");
     if (reply != nullptr) *reply = std::string("ERROR: Det gick inte att ansluta till databasen!\r\r") + error.what();
     return false;
   }
-  lastSchemaCheck = CheckAndUpdateDB(*this);
+  bookkeepingFlags.BookkeepingAllowed = true;
+  bookkeepingFlags.ErrorsToDatabaseLog = true;
+  lastSchemaCheck = CheckAndUpdateDBOnce(*this, odbc, mode);
+  if (!lastSchemaCheck.ran) {
+    if (!bookkeepingSwitch.error.empty()) ReportDataTextError(*this, bookkeepingSwitch.error);
+    lBokforing_RT = bookkeepingSwitch.value == 1;
+  }
   return true;
 }
 
@@ -134,17 +152,12 @@ void TDM2::Trans_Rollback(int dbId) {
 
 bool TDM2::DiverseSqlExec(std::string_view sql) {
   try {
-    Trans_Begin(1);
+    Transaction transaction(Database1);
     qryDiverse1.SetSQL({std::string(sql)});
     qryDiverse1.ExecSQL();
-    Trans_Commit(1);
+    transaction.Commit();
     return true;
   } catch (const std::exception&) {
-    try {
-      Trans_Rollback(1);
-    } catch (const std::exception&) {
-      // The connection is gone; nothing of the statement stayed.
-    }
     return false;
   }
 }

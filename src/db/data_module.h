@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/bookkeeping_flags.h"
 #include "db/odbc/connection.h"
 #include "db/query/nv_ado_query.h"
 #include "db/schema/schema_check_result.h"
@@ -55,9 +56,13 @@ class TDM2 {
   bool set_Cert_And_Database(std::string_view requestText, std::string* reply, std::string_view orgnr);
   // Connects Database1 … Database4 with GlobConnectionString1 (an entry without
   // a usable .udl file, "Provider=", connects with the command's own string)
-  // and runs the schema check. A failure is logged and, when `reply` is given,
+  // on sessions from the process's pool, and reads the bookkeeping switch on
+  // Database4 (which also finds a server that cannot be reached). Then sets
+  // both bookkeeping flags and runs the schema check (once per database
+  // unless `mode` says Always; a module that skips it takes lBokforing_RT
+  // from that read). A failed connect is logged and, when `reply` is given,
   // written into it.
-  bool SetConnectionString(std::string* reply);
+  bool SetConnectionString(std::string* reply, SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
   // Always true: the client's database is not compared.
   bool DBConnectionExists(std::string_view clientDatabase, std::string* reply);
   // edCertificateText1 := the certificate of the organisation number alone.
@@ -69,8 +74,8 @@ class TDM2 {
   void Trans_Commit(int dbId);
   void Trans_Rollback(int dbId);
 
-  // On Database1 in a transaction of its own; any error is rolled back and
-  // ignored (false).
+  // On Database1 in a transaction of its own (or the one open there); any
+  // error is rolled back and ignored (false).
   bool DiverseSqlExec(std::string_view sql);
   // On Database2 in whatever transaction is open there; errors propagate.
   void Diverse2SqlExec(std::string_view sql);
@@ -96,13 +101,16 @@ class TDM2 {
   int32_t FQuickRequestFkLopNr = 0;
   bool FKKOPPLINGARexists = false;
   bool lBokforing_RT = false;
+  // The bookkeeping's enable flags for this module's work.
+  BookkeepingFlags bookkeepingFlags;
   // Whether an exchange runs the certificate expiry reminder, and what the
   // reminder of the last exchange found: set when it fired, with the
   // certificate's end (local time); the commands then answer with a warning.
   bool checkcerticiateisalmostatend = true;
   bool certiciateisalmostatend = false;
   DateTimeValue certificateenddate;
-  // What the schema check of the last connect found and did.
+  // What the schema check of the last connect found and did (ran false when
+  // an earlier check of the database answered).
   SchemaCheckResult lastSchemaCheck;
 
   // Scratch queries of Database1 and Database2, and the module's own

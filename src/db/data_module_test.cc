@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/connect/organisation_entries.h"
+#include "db/query/statement_runner.h"
 #include "host/registry/settings.h"
 #include "support/data_module_harness.h"
 
@@ -80,6 +81,26 @@ TEST_F(DataModuleTest, TheCertificateComesFromTheOrganisationNumber) {
   EXPECT_EQ(module->edCertificateText1, "C3");
   EXPECT_FALSE(module->set_Cert_from_Orgnr("556000-0009 ", "", &reply));
   EXPECT_EQ(reply, "ERROR: Tjänsten hittar inte certifikat för organisationen 5560000009");
+}
+
+TEST_F(DataModuleTest, TheNextModuleWorksAfterTheServerEndedThePooledSessions) {
+  database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
+  harness_.Connected(*database_)->Trans_Begin(2);  // its sessions wait in the pool, rolled back
+  database_->Execute(
+      "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+      "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+
+  auto next = harness_.Connected(*database_);
+  EXPECT_TRUE(next->lBokforing_RT);  // read on Database4 while connecting
+  for (int id = 1; id <= 4; ++id) {
+    EXPECT_NO_THROW(RunStatement(next->DatabaseById(id), "SELECT COUNT(*) FROM FK", {})) << id;
+  }
+  next->Trans_Begin(2);
+  next->Diverse2SqlExec("INSERT INTO FK (FKLOPNR) VALUES (902)");
+  next->Trans_Commit(2);
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 902"), "1");
+  EXPECT_TRUE(harness_.Reports().empty());
+  database_->Execute("DELETE FROM FK; DELETE FROM FIELDCOUNTERS");
 }
 
 TEST_F(DataModuleTest, TransactionsAreAddressedByConnectionNumber) {

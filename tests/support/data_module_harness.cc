@@ -20,11 +20,11 @@ DataModuleHarness::DataModuleHarness(Clock& clock)
 
 std::unique_ptr<TDM2> DataModuleHarness::Module() { return std::make_unique<TDM2>(owner, context); }
 
-std::unique_ptr<TDM2> DataModuleHarness::Connected(const TestDatabase& database) {
+std::unique_ptr<TDM2> DataModuleHarness::Connected(const TestDatabase& database, SchemaCheckMode mode) {
   auto module = Module();
   module->GlobConnectionString1 = database.ConnectionString();
   std::string reply;
-  if (!module->SetConnectionString(&reply)) throw std::runtime_error("cannot connect the module: " + reply);
+  if (!module->SetConnectionString(&reply, mode)) throw std::runtime_error("cannot connect the module: " + reply);
   return module;
 }
 

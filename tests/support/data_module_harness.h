@@ -24,7 +24,8 @@ class DataModuleHarness {
   // A new module on the harness's owner and context.
   std::unique_ptr<TDM2> Module();
   // A new module connected to `database` (SetConnectionString must succeed).
-  std::unique_ptr<TDM2> Connected(const TestDatabase& database);
+  std::unique_ptr<TDM2> Connected(const TestDatabase& database,
+                                  SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
 
   // Writes a data-link file (UTF-16 with its byte-order mark, as Windows
   // writes them) into the data-link directory.

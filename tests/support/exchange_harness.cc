@@ -31,11 +31,11 @@ ExchangeHarness::~ExchangeHarness() { unsetenv("TMPDIR"); }
 
 std::unique_ptr<TDM2> ExchangeHarness::Module() { return std::make_unique<TDM2>(owner_, context); }
 
-std::unique_ptr<TDM2> ExchangeHarness::Connected(const TestDatabase& database) {
+std::unique_ptr<TDM2> ExchangeHarness::Connected(const TestDatabase& database, SchemaCheckMode mode) {
   auto module = Module();
   module->GlobConnectionString1 = database.ConnectionString();
   std::string reply;
-  if (!module->SetConnectionString(&reply)) throw std::runtime_error("cannot connect the module: " + reply);
+  if (!module->SetConnectionString(&reply, mode)) throw std::runtime_error("cannot connect the module: " + reply);
   return module;
 }
 

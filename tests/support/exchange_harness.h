@@ -28,7 +28,8 @@ class ExchangeHarness {
 
   std::unique_ptr<TDM2> Module();
   // A module connected to `database` (its connect must succeed).
-  std::unique_ptr<TDM2> Connected(const TestDatabase& database);
+  std::unique_ptr<TDM2> Connected(const TestDatabase& database,
+                                  SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
 
   // The log file of `prefix` for the clock's day; empty when there is none.
   std::string Log(const std::string& prefix) const;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "db/odbc/connection_pool.h"
 #include "db/odbc/database_error.h"
 #include "db/schema/script_batches.h"
 #include "util/text.h"
@@ -91,6 +92,8 @@ void EnsureTemplate(Connection& server, const std::string& name, const std::stri
       RunStatement(server, "DROP DATABASE IF EXISTS " + building + " WITH (FORCE)", {});
       CreateFrom(server, building, base.empty() ? "template0" : base);
       fill(WithDatabase(TestServerConnectionString(), building));
+      // The server renames or copies a database only without sessions on it.
+      ConnectionPool::Process().CloseIdle();
       RunStatement(server, "ALTER DATABASE " + building + " RENAME TO " + name, {});
     }
   } catch (...) {

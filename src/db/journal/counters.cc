@@ -3,20 +3,15 @@
 #include <chrono>
 #include <exception>
 
+#include "db/odbc/transaction.h"
+#include "util/scope_exit.h"
+
 namespace vardbro {
 
 namespace {
 
 constexpr int kCounterAttempts = 3;
 constexpr std::chrono::milliseconds kCounterRetryWait{500};
-
-void RollbackQuietly(TDM2& dm, int dbId) noexcept {
-  try {
-    dm.Trans_Rollback(dbId);
-  } catch (const std::exception&) {
-    // A connection that cannot roll back has lost its transaction anyway.
-  }
-}
 
 int32_t AdvanceCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view table, std::string_view field) {
   query.Close();
@@ -47,7 +42,7 @@ int32_t IncreaseCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view
       break;
     } catch (const std::exception&) {
       query.Cancel();
-      RollbackQuietly(dm, dbId);
+      RollbackOpenTransaction(dm.DatabaseById(dbId));
       if (attempt < kCounterAttempts) dm.clock().SleepFor(kCounterRetryWait);
     }
   }
@@ -55,11 +50,16 @@ int32_t IncreaseCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view
   return number;
 }
 
-// Opens the settings row of the pair in a fresh transaction on Database4;
-// true when it exists (the query then stands on it).
+// The settings store works in a transaction of its own on Database4, so
+// whatever was left open there is rolled back first.
+Transaction FreshSettingsTransaction(TDM2& dm) {
+  RollbackOpenTransaction(dm.Database4);
+  return Transaction(dm.Database4);
+}
+
+// Opens the settings row of the pair; true when it exists (the query then
+// stands on it).
 bool OpenSetting(TDM2& dm, std::string_view header, std::string_view item) {
-  RollbackQuietly(dm, 4);
-  dm.Trans_Begin(4);
   TNVAdoQuery& query = dm.QGETSETDATATEXT;
   query.SetSQL({"SELECT * FROM FIELDCOUNTERS WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
   query.ParamByName("tablename").SetDataType(ParamType::Text);
@@ -70,9 +70,11 @@ bool OpenSetting(TDM2& dm, std::string_view header, std::string_view item) {
   return query.Locate("TABLENAME;FIELDNAME", {FieldValue::Text(std::string(header)), FieldValue::Text(std::string(item))});
 }
 
-void CloseSetting(TDM2& dm) noexcept {
-  dm.QGETSETDATATEXT.Close();
-  RollbackQuietly(dm, 4);
+// The COUNTER of the pair's row, -1 when there is none.
+int32_t ReadSetting(TDM2& dm, std::string_view header, std::string_view item) {
+  TNVAdoQuery& query = dm.QGETSETDATATEXT;
+  const ScopeExit closed([&query] { query.Close(); });
+  return OpenSetting(dm, header, item) ? static_cast<int32_t>(query.FieldByName("COUNTER").AsInteger()) : -1;
 }
 
 }  // namespace
@@ -86,20 +88,33 @@ int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_vi
 }
 
 int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item) {
-  int32_t value = -1;
   try {
-    if (OpenSetting(dm, header, item)) value = static_cast<int32_t>(dm.QGETSETDATATEXT.FieldByName("COUNTER").AsInteger());
+    const Transaction transaction = FreshSettingsTransaction(dm);
+    return ReadSetting(dm, header, item);
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in GetDataText: ") + error.what(), "Settings_");
-    value = -1;
+    ReportDataTextError(dm, error.what());
+    return -1;
   }
-  CloseSetting(dm);
-  return value;
+}
+
+DataTextRead ReadDataText(TDM2& dm, std::string_view header, std::string_view item) {
+  try {
+    return DataTextRead{ReadSetting(dm, header, item), {}};
+  } catch (const std::exception& error) {
+    return DataTextRead{-1, error.what()};
+  }
+}
+
+void ReportDataTextError(TDM2& dm, const std::string& error) {
+  dm.Log_Error("Error in GetDataText: " + error, "Settings_");
 }
 
 void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32_t value) {
   TNVAdoQuery& query = dm.QGETSETDATATEXT;
   try {
+    Transaction transaction = FreshSettingsTransaction(dm);
+    // Closing also drops a row edit that did not get posted.
+    const ScopeExit closed([&query] { query.Close(); });
     if (OpenSetting(dm, header, item)) {
       query.Edit();
     } else {
@@ -109,12 +124,10 @@ void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32
     }
     query.FieldByName("COUNTER").SetAsInteger(value);
     query.Post();
-    dm.Trans_Commit(4);
+    transaction.Commit();
   } catch (const std::exception& error) {
-    query.Cancel();
     dm.Log_Error(std::string("Error in SetDataText: ") + error.what(), "Settings_");
   }
-  CloseSetting(dm);
 }
 
 }  // namespace vardbro

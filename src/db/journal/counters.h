@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "db/data_module.h"
@@ -22,6 +23,17 @@ int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_vi
 // The settings store on Database4, in a transaction of its own. A missing row,
 // or any error (logged with "Settings_"), reads as -1.
 int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item);
+// The same read in one statement, without the store's transaction (two more
+// round trips) and leaving a transaction open on Database4 alone, for a
+// setting read at every connect; an error is the caller's to report
+// (ReportDataTextError).
+struct DataTextRead {
+  int32_t value = -1;
+  std::string error;  // empty when the read worked
+};
+DataTextRead ReadDataText(TDM2& dm, std::string_view header, std::string_view item);
+// Logs a failed read as GetDataText does.
+void ReportDataTextError(TDM2& dm, const std::string& error);
 void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32_t value);
 
 }  // namespace vardbro

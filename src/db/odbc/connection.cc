@@ -2,96 +2,99 @@
 
 #include <sqlext.h>
 
-#include <mutex>
-
 #include "db/odbc/database_error.h"
-#include "db/odbc/odbc_environment.h"
 #include "db/odbc/wide_text.h"
 #include "util/text.h"
 
 namespace vardbro {
 
-namespace {
-
-Dialect DialectOf(SQLHDBC connection) {
-  SQLWCHAR name[128] = {};
-  SQLSMALLINT bytes = 0;
-  CheckOdbc(SQLGetInfoW(connection, SQL_DBMS_NAME, name, sizeof(name), &bytes), SQL_HANDLE_DBC, connection,
-            "ask the server's name");
-  return IContains(FromWide(name, static_cast<size_t>(bytes) / sizeof(SQLWCHAR)), "PostgreSQL")
-             ? Dialect::PostgreSQL
-             : Dialect::SqlServer;
-}
-
-// Connects one at a time within the process: the PostgreSQL driver changes
-// the process's locale while it connects (setlocale), which is not safe
-// against another thread doing the same.
-std::mutex& ConnectMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-}  // namespace
+Connection::Connection(ConnectionPool& pool) : pool_(pool) {}
 
 Connection::~Connection() { Close(); }
 
 void Connection::Open(const std::string& odbcConnectionString) {
   Close();
-  if (!handle_) {
-    SQLHANDLE dbc = SQL_NULL_HANDLE;
-    CheckOdbc(SQLAllocHandle(SQL_HANDLE_DBC, OdbcEnvironment::Process().handle(), &dbc), SQL_HANDLE_ENV,
-              OdbcEnvironment::Process().handle(), "create a connection");
-    handle_ = ConnectionHandle(dbc);
-  }
+  ConnectionPool::Lent lent = pool_.Take(odbcConnectionString);
+  session_ = std::move(lent.session);
+  verified_ = !lent.wasIdle;
+  failed_ = false;
   primaryKeys_.clear();
-  const WideText text = ToWide(odbcConnectionString);
-  SQLWCHAR completed[1024];
-  SQLSMALLINT completedLength = 0;
-  std::unique_lock connecting(ConnectMutex());
-  CheckOdbc(SQLDriverConnectW(handle_.get(), nullptr, const_cast<SQLWCHAR*>(text.c_str()),
-                              static_cast<SQLSMALLINT>(text.size()), completed,
-                              static_cast<SQLSMALLINT>(std::size(completed)), &completedLength,
-                              SQL_DRIVER_NOPROMPT),
-            SQL_HANDLE_DBC, handle_.get(), "connect");
-  connecting.unlock();
-  connected_ = true;
-  try {
-    dialect_ = DialectOf(handle_.get());
-    SQLUINTEGER isolation = 0;
-    if (!OdbcSucceeded(SQLGetConnectAttr(handle_.get(), SQL_ATTR_TXN_ISOLATION, &isolation, 0, nullptr)) ||
-        isolation != SQL_TXN_READ_COMMITTED) {
-      CheckOdbc(SQLSetConnectAttr(handle_.get(), SQL_ATTR_TXN_ISOLATION,
-                                  reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0),
-                SQL_HANDLE_DBC, handle_.get(), "set isolation read committed");
-    }
-    CheckOdbc(SQLSetConnectAttr(handle_.get(), SQL_ATTR_ACCESS_MODE,
-                                reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_WRITE), 0),
-              SQL_HANDLE_DBC, handle_.get(), "set read-write mode");
-  } catch (...) {
-    Close();
-    throw;
-  }
 }
 
 void Connection::Close() noexcept {
-  if (!connected_) return;
-  if (inTransaction_) {
-    SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_ROLLBACK);
-    SQLSetConnectAttr(handle_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    inTransaction_ = false;
+  if (!session_) return;
+  if (ReadyForReuse()) {
+    if (verified_) session_->lastUsed = std::chrono::steady_clock::now();
+    pool_.Give(std::move(session_));
   }
-  SQLDisconnect(handle_.get());
-  connected_ = false;
+  session_.reset();
+  inTransaction_ = false;
+}
+
+bool Connection::ReadyForReuse() noexcept {
+  SQLHDBC connection = session_->handle.get();
+  if (inTransaction_) {
+    inTransaction_ = false;
+    // Autocommit must not be switched on over a transaction still open: that
+    // would commit it.
+    if (!OdbcSucceeded(SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK)) ||
+        !OdbcSucceeded(SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0))) {
+      return false;
+    }
+  }
+  return !failed_ && !DriverReportsLost(connection);
+}
+
+Dialect Connection::dialect() const { return session_ ? session_->dialect : Dialect::SqlServer; }
+
+const std::string& Connection::ConnectionString() const {
+  static const std::string kNone;
+  return session_ ? session_->connectionString : kNone;
+}
+
+void Connection::Verify() {
+  RequireConnected("use the connection");
+  if (verified_) return;
+  if (!ServerAnswers(*session_)) Reconnect();
+  verified_ = true;
+}
+
+void Connection::ReadFirst(const std::function<bool()>& read) {
+  RequireConnected("use the connection");
+  if (verified_) {
+    read();
+    return;
+  }
+  verified_ = true;
+  // A read that left a transaction open keeps its session: a check would
+  // fail inside a transaction the failure aborted, and end the transaction.
+  if (read() || inTransaction_ || ServerAnswers(*session_)) return;
+  Reconnect();
+  read();
+}
+
+void Connection::Reconnect() {
+  const std::string connectionString = session_->connectionString;
+  session_.reset();
+  session_ = ConnectToServer(connectionString);
+}
+
+SQLHDBC Connection::handle() {
+  Verify();
+  return session_->handle.get();
 }
 
 void Connection::RequireConnected(const char* action) const {
-  if (!connected_) throw DatabaseError("08003", std::string("cannot ") + action + ": the connection is closed");
+  if (!session_) throw DatabaseError("08003", std::string("cannot ") + action + ": the connection is closed");
 }
 
 void Connection::SetAutocommit(bool on, const char* action) {
-  CheckOdbc(SQLSetConnectAttr(handle_.get(), SQL_ATTR_AUTOCOMMIT,
-                              reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
-            SQL_HANDLE_DBC, handle_.get(), action);
+  SQLHDBC connection = handle();
+  const SQLRETURN set = SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
+                                          reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+  if (!OdbcSucceeded(set)) failed_ = true;
+  CheckOdbc(set, SQL_HANDLE_DBC, connection, action);
 }
 
 void Connection::BeginTrans() {
@@ -107,11 +110,18 @@ void Connection::EndTransaction(SQLSMALLINT completion, const char* action) {
   // The transaction is over whatever the server says; a failed commit has
   // rolled back there.
   inTransaction_ = false;
-  const SQLRETURN ended = SQLEndTran(SQL_HANDLE_DBC, handle_.get(), completion);
+  SQLHDBC connection = session_->handle.get();
   try {
-    CheckOdbc(ended, SQL_HANDLE_DBC, handle_.get(), action);
+    CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, connection, completion), SQL_HANDLE_DBC, connection, action);
   } catch (...) {
-    SQLSetConnectAttr(handle_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    failed_ = true;
+    if (completion == SQL_ROLLBACK) {
+      // Switching autocommit on would commit what could not be rolled back;
+      // closing the session makes the server roll it back.
+      session_.reset();
+    } else {
+      SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    }
     throw;
   }
   SetAutocommit(true, action);
@@ -126,12 +136,12 @@ const std::vector<std::string>& Connection::PrimaryKey(const std::string& table)
   const std::string cacheKey = ToUpperAscii(table);
   if (const auto found = primaryKeys_.find(cacheKey); found != primaryKeys_.end()) return found->second;
 
+  SQLHDBC connection = handle();
   SQLHANDLE raw = SQL_NULL_HANDLE;
-  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, handle_.get(), &raw), SQL_HANDLE_DBC, handle_.get(),
-            "create a statement");
+  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, connection, &raw), SQL_HANDLE_DBC, connection, "create a statement");
   StatementHandle statement(raw);
   // PostgreSQL keeps unquoted names in lower case, SQL Server as written.
-  WideText name = ToWide(dialect_ == Dialect::PostgreSQL ? ToLowerAscii(table) : table);
+  WideText name = ToWide(dialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : table);
   CheckOdbc(SQLPrimaryKeysW(statement.get(), nullptr, 0, nullptr, 0, name.data(),
                             static_cast<SQLSMALLINT>(name.size())),
             SQL_HANDLE_STMT, statement.get(), "read a table's key");

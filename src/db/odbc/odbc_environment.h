@@ -6,28 +6,19 @@
 
 namespace vardbro {
 
-// The process's one ODBC environment (ODBC 3 behaviour). The driver manager's
-// connection pooling is a property of the whole process and must be chosen
-// before the environment exists, so the first call of Process() decides it,
-// from the setting \Database ConnectionPooling ("T" switches it on). The
-// program keeps no pool of its own: with pooling on, a connection that is
-// closed goes back to the driver manager, and the next connect with the same
-// connection string takes it again.
+// The process's one ODBC environment (ODBC 3 behaviour). It does not ask the
+// driver manager for connection pooling: the program keeps its sessions in a
+// pool of its own (connection_pool.h).
 class OdbcEnvironment {
  public:
   static OdbcEnvironment& Process();
 
   SQLHENV handle() const { return handle_.get(); }
-  bool Pooling() const { return pooling_; }
 
  private:
-  explicit OdbcEnvironment(bool pooling);
+  OdbcEnvironment();
 
-  bool pooling_;
   EnvironmentHandle handle_;
 };
-
-// The registry setting that OdbcEnvironment::Process() reads.
-bool ConnectionPoolingConfigured();
 
 }  // namespace vardbro

@@ -19,8 +19,12 @@ void Transaction::Commit() {
 void Transaction::Rollback() noexcept {
   if (!owns_) return;
   owns_ = false;
+  RollbackOpenTransaction(connection_);
+}
+
+void RollbackOpenTransaction(Connection& connection) noexcept {
   try {
-    if (connection_.InTransaction()) connection_.RollbackTrans();
+    if (connection.InTransaction()) connection.RollbackTrans();
   } catch (const std::exception&) {
     // A transaction that cannot be rolled back ended with its connection.
   }

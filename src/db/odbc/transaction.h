@@ -35,4 +35,10 @@ class Transaction {
   bool owns_;
 };
 
+// Rolls back whatever transaction is open on the connection, whoever began
+// it, quietly: a transaction that cannot be rolled back ended with its
+// connection. For a step that must start clean, or that undoes its caller's
+// work on failure.
+void RollbackOpenTransaction(Connection& connection) noexcept;
+
 }  // namespace vardbro

@@ -95,6 +95,8 @@ TNVAdoQuery::TNVAdoQuery(Connection& connection, std::vector<std::string> sql) :
   SetSQL(std::move(sql));
 }
 
+TNVAdoQuery::TNVAdoQuery(Connection& connection, SqlLines sql) : connection_(&connection) { SetSQL(std::move(sql)); }
+
 TNVAdoQuery::~TNVAdoQuery() {
   SetMasterSource(nullptr);
   for (TNVAdoQuery* detail : details_) detail->master_ = nullptr;
@@ -110,9 +112,23 @@ Connection& TNVAdoQuery::GetConnection() const {
   return *connection_;
 }
 
+const std::vector<std::string>& TNVAdoQuery::SQL() const {
+  static const std::vector<std::string> kNone;
+  return sql_ ? *sql_ : kNone;
+}
+
 void TNVAdoQuery::SetSQL(std::vector<std::string> lines) {
+  SetSQL(lines.empty() ? nullptr : std::make_shared<const std::vector<std::string>>(std::move(lines)));
+}
+
+void TNVAdoQuery::SetSQL(SqlLines lines) {
   Close();
   sql_ = std::move(lines);
+  prepared_ = false;
+}
+
+void TNVAdoQuery::Prepare() {
+  if (prepared_) return;
   PositionalStatement positional = ToPositional(CommandText());
   positionalText_ = std::move(positional.text);
   markers_ = std::move(positional.markers);
@@ -125,24 +141,31 @@ void TNVAdoQuery::SetSQL(std::vector<std::string> lines) {
     parameters.push_back(previous != parameters_.end() ? *previous : TParameter(marker));
   }
   parameters_ = std::move(parameters);
+  prepared_ = true;
 }
 
 void TNVAdoQuery::SQLAdd(std::string line) {
-  std::vector<std::string> lines = sql_;
+  std::vector<std::string> lines = SQL();
   lines.push_back(std::move(line));
   SetSQL(std::move(lines));
 }
 
 std::string TNVAdoQuery::CommandText() const {
   std::string text;
-  for (const std::string& line : sql_) {
+  for (const std::string& line : SQL()) {
     text += line;
     text += '\n';
   }
   return text;
 }
 
+std::vector<TParameter>& TNVAdoQuery::Parameters() {
+  Prepare();
+  return parameters_;
+}
+
 TParameter* TNVAdoQuery::FindParam(std::string_view name) {
+  Prepare();
   const auto found = std::ranges::find_if(parameters_, [&](const TParameter& p) { return IEquals(p.Name(), name); });
   return found == parameters_.end() ? nullptr : &*found;
 }
@@ -172,6 +195,7 @@ bool TNVAdoQuery::MasterHidesRows() const {
 }
 
 std::vector<BoundValue> TNVAdoQuery::BindParameters() {
+  Prepare();
   TakeParametersFromMaster();
   std::vector<BoundValue> values;
   values.reserve(markers_.size());
@@ -184,7 +208,8 @@ std::vector<BoundValue> TNVAdoQuery::BindParameters() {
 
 void TNVAdoQuery::Open() {
   Close();
-  StatementResult result = RunStatement(GetConnection(), positionalText_, BindParameters());
+  const std::vector<BoundValue> values = BindParameters();
+  StatementResult result = RunStatement(GetConnection(), positionalText_, values);
   if (result.columns.empty()) throw DatabaseError("07005", "the statement returned no result set");
   columns_ = std::move(result.columns);
   rows_ = MasterHidesRows() ? std::vector<ResultRow>() : std::move(result.rows);
@@ -377,7 +402,8 @@ void TNVAdoQuery::Cancel() {
 }
 
 int64_t TNVAdoQuery::ExecSQL() {
-  const StatementResult result = RunStatement(GetConnection(), positionalText_, BindParameters());
+  const std::vector<BoundValue> values = BindParameters();
+  const StatementResult result = RunStatement(GetConnection(), positionalText_, values);
   return result.rowsAffected;
 }
 

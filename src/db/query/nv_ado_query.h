@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,10 @@
 namespace vardbro {
 
 class TNVAdoQuery;
+
+// A statement's lines as several queries can share them (every data module
+// runs the same statements; see claim_source_queries.cc).
+using SqlLines = std::shared_ptr<const std::vector<std::string>>;
 
 // One field of the query's current row (of the edit buffer while a row is
 // edited or inserted). Reading a field of an empty result gives NULL.
@@ -68,6 +73,7 @@ class TNVAdoQuery {
 
   TNVAdoQuery() = default;
   explicit TNVAdoQuery(Connection& connection, std::vector<std::string> sql = {});
+  TNVAdoQuery(Connection& connection, SqlLines sql);
   ~TNVAdoQuery();
   TNVAdoQuery(const TNVAdoQuery&) = delete;
   TNVAdoQuery& operator=(const TNVAdoQuery&) = delete;
@@ -79,13 +85,14 @@ class TNVAdoQuery {
 
   // The statement. Changing it closes the query; parameters that keep their
   // name keep their value and type.
-  const std::vector<std::string>& SQL() const { return sql_; }
+  const std::vector<std::string>& SQL() const;
   void SetSQL(std::vector<std::string> lines);
-  void SQLClear() { SetSQL({}); }
+  void SetSQL(SqlLines lines);
+  void SQLClear() { SetSQL(SqlLines()); }
   void SQLAdd(std::string line);
   std::string CommandText() const;
 
-  std::vector<TParameter>& Parameters() { return parameters_; }
+  std::vector<TParameter>& Parameters();
   TParameter* FindParam(std::string_view name);
   // Throws std::invalid_argument when the statement has no such parameter.
   TParameter& ParamByName(std::string_view name);
@@ -130,6 +137,10 @@ class TNVAdoQuery {
   friend class TField;
 
   void RequireActive(const char* action) const;
+  // Works out the statement in the client's form and its parameters from the
+  // lines, when first needed: a data module sets up far more queries than one
+  // command runs.
+  void Prepare();
   std::vector<BoundValue> BindParameters();
   void TakeParametersFromMaster();
   bool MasterHidesRows() const;
@@ -141,7 +152,8 @@ class TNVAdoQuery {
   std::string UpdatableTable() const;
 
   Connection* connection_ = nullptr;
-  std::vector<std::string> sql_;
+  SqlLines sql_;  // none for an empty statement
+  bool prepared_ = true;  // positionalText_, markers_ and parameters_ follow sql_
   std::string positionalText_;
   std::vector<std::string> markers_;
   std::vector<TParameter> parameters_;

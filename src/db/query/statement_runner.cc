@@ -236,9 +236,9 @@ void ReadRows(SQLHSTMT statement, StatementResult& result) {
 
 StatementResult RunStatement(Connection& connection, std::string_view text, const std::vector<BoundValue>& values) {
   if (!connection.Connected()) throw DatabaseError("08003", "the connection is closed");
+  SQLHDBC session = connection.handle();
   SQLHANDLE raw = SQL_NULL_HANDLE;
-  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &raw), SQL_HANDLE_DBC, connection.handle(),
-            "create a statement");
+  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, session, &raw), SQL_HANDLE_DBC, session, "create a statement");
   StatementHandle statement(raw);
 
   std::deque<ParameterBuffer> buffers;

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "db/bookkeeping_flags.h"
 #include "db/journal/counters.h"
+#include "db/odbc/transaction.h"
 #include "db/schema/schema_probes.h"
 #include "db/schema/schema_scripts.h"
 #include "db/schema/script_runner.h"
@@ -28,8 +28,6 @@ class SchemaCheck {
     ProcessedCount();
     JournalColumns();
     TreatmentColumns();
-    ProcessBookkeepingFlags().BookkeepingAllowed = true;
-    ProcessBookkeepingFlags().ErrorsToDatabaseLog = true;
     StbTables();
     VerifikationColumns();
     StbStuff();
@@ -49,16 +47,21 @@ class SchemaCheck {
   // A single statement in a transaction of its own; its failure is ignored
   // (another module may have made the change a moment ago).
   void Single(const std::string& statement, std::string what) {
-    Changed(dm_.DiverseSqlExec(statement) ? std::move(what) : what + " (failed, ignored)");
+    if (dm_.DiverseSqlExec(statement)) {
+      Changed(std::move(what));
+    } else {
+      Changed(what + " (failed, ignored)");
+      result_.changeFailed = true;
+    }
   }
 
   // A script or direct statement in one transaction on Database1; its failure
   // ends the check.
   template <typename Work>
   void InTransaction(Work work, std::string what) {
-    dm_.Trans_Begin(1);
+    Transaction transaction(dm_.Database1);
     work();
-    dm_.Trans_Commit(1);
+    transaction.Commit();
     Changed(std::move(what));
   }
 
@@ -172,11 +175,6 @@ SchemaCheckResult CheckAndUpdateDB(TDM2& dm) {
   try {
     SchemaCheck(dm, result).Run();
   } catch (const std::exception& error) {
-    try {
-      dm.Trans_Rollback(1);
-    } catch (const std::exception&) {
-      // Whatever the step did is gone with the connection.
-    }
     result.error = error.what();
     dm.Log_Error(std::string("Error in CheckAndUpdateDB: ") + error.what(), "GeneralError_");
   }

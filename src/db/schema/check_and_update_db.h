@@ -5,13 +5,13 @@
 
 namespace vardbro {
 
-// Runs at every connect: adds each table, column and reference row the
-// program needs that the database lacks (each change guarded by its probe, so
-// an up-to-date database sees only probes), sets the bookkeeping's enable
-// flags, and reads lBokforing_RT and FKKOPPLINGARexists. Never raises: a
-// single statement that fails is ignored; a failing script or direct
-// statement is rolled back, logged ("Error in CheckAndUpdateDB: ") and ends the
-// check, and the connect still counts as made.
+// The schema check: adds each table, column and reference row the program
+// needs that the database lacks (each change guarded by its probe, so an
+// up-to-date database sees only probes), and reads lBokforing_RT and
+// FKKOPPLINGARexists. Never raises: a single statement that fails is ignored;
+// a failing script or direct statement is rolled back, logged ("Error in
+// CheckAndUpdateDB: ") and ends the check, and the connect still counts as
+// made (the fields of later steps then stay false).
 SchemaCheckResult CheckAndUpdateDB(TDM2& dm);
 
 }  // namespace vardbro

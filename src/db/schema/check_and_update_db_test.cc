@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "db/bookkeeping_flags.h"
 #include "db/journal/counters.h"
 #include "db/schema/schema_probes.h"
 #include "db/schema/script_runner.h"
@@ -30,7 +29,6 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
       "INSERT INTO FKBETALNING (PAYMENTID, DATUM) VALUES (42, '2024-01-02');"
       "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR) VALUES (1);"
       "INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
-  ProcessBookkeepingFlags().BookkeepingAllowed = false;
 
   auto module = harness_.Connected(database);
   const SchemaCheckResult& first = module->lastSchemaCheck;
@@ -63,12 +61,13 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
   EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT"), 600);
   EXPECT_TRUE(module->lBokforing_RT);
   EXPECT_TRUE(module->FKKOPPLINGARexists);
-  EXPECT_TRUE(ProcessBookkeepingFlags().BookkeepingAllowed);
+  EXPECT_TRUE(module->bookkeepingFlags.BookkeepingAllowed);
 
-  // The next connect only looks; a changed setting stays.
+  // The next check only looks; a changed setting stays.
   SetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT", 750);
   const std::string tables = database.Scalar("SELECT COUNT(*) FROM information_schema.columns");
-  auto again = harness_.Connected(database);
+  auto again = harness_.Connected(database, SchemaCheckMode::Always);
+  EXPECT_TRUE(again->lastSchemaCheck.ran);
   EXPECT_TRUE(again->lastSchemaCheck.changes.empty());
   EXPECT_EQ(again->lastSchemaCheck.error, "");
   EXPECT_EQ(database.Scalar("SELECT COUNT(*) FROM information_schema.columns"), tables);
@@ -82,7 +81,8 @@ TEST_F(SchemaUpgradeTest, AFailingScriptIsRolledBackLoggedAndEndsTheCheckButNotT
       "ALTER TABLE FK ADD PATIENTNR int NULL;"
       "INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
   for (int connect = 0; connect < 2; ++connect) {
-    auto module = harness_.Connected(database);  // the connect succeeds
+    auto module = harness_.Connected(database);  // the connect succeeds, and checks again
+    EXPECT_TRUE(module->lastSchemaCheck.ran);
     EXPECT_NE(module->lastSchemaCheck.error.find("patientnr"), std::string::npos) << module->lastSchemaCheck.error;
     EXPECT_FALSE(checkIfTableExists(*module, "CLAIMHEAD"));
     EXPECT_FALSE(checkIfTableExists(*module, "CLAIMLINES"));
@@ -93,6 +93,14 @@ TEST_F(SchemaUpgradeTest, AFailingScriptIsRolledBackLoggedAndEndsTheCheckButNotT
     EXPECT_TRUE(checkIfFieldExists(*module, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER"));  // step 3 ran before
   }
   EXPECT_TRUE(harness_.Reported("0 - Error in CheckAndUpdateDB: "));
+
+  // Once the cause is gone a check completes, and the next connect needs none.
+  database.Execute("ALTER TABLE FK DROP COLUMN PATIENTNR");
+  auto mended = harness_.Connected(database);
+  EXPECT_TRUE(mended->lastSchemaCheck.ran);
+  EXPECT_EQ(mended->lastSchemaCheck.error, "");
+  EXPECT_TRUE(mended->lBokforing_RT);
+  EXPECT_FALSE(harness_.Connected(database)->lastSchemaCheck.ran);
 }
 
 TEST_F(SchemaUpgradeTest, TheBookkeepingSwitchIsOnOnlyForExactlyOne) {
@@ -105,7 +113,7 @@ TEST_F(SchemaUpgradeTest, TheBookkeepingSwitchIsOnOnlyForExactlyOne) {
     EXPECT_EQ(harness_.Connected(*database)->lBokforing_RT, on) << value;
   }
   database->Execute("DROP TABLE FKKOPPLINGAR; DROP TABLE M_BOKFORINGRAD_RT; DROP TABLE M_VERIFIKATION");
-  auto module = harness_.Connected(*database);
+  auto module = harness_.Connected(*database, SchemaCheckMode::Always);
   EXPECT_FALSE(module->FKKOPPLINGARexists);
   EXPECT_TRUE(module->lastSchemaCheck.changes.empty());
   EXPECT_FALSE(checkIfTableExists(*module, "M_VERIFIKATION"));

@@ -24,7 +24,8 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
   void SetUp() override {
     for (const char* table : kTables) database_->Execute(std::string("DELETE FROM ") + table);
     harness_.clock().Set(kTestNow);
-    module_ = harness_.Connected(*database_);
+    // The emptied settings store gets the check's default MAXSTBAMOUNT back.
+    module_ = harness_.Connected(*database_, SchemaCheckMode::Always);
   }
   void TearDown() override {
     if (module_) module_->Trans_Rollback(2);
