@@ -168,6 +168,19 @@ TEST_F(BasketEndToEndTest, AFaultFromFkIsAnsweredAndJournaledAndTheBasketStaysUn
               HasSubstr("Error in Proc_Submit_Claim_Kundkorg_ver3: ERemotableExceptionerror raised"));
 }
 
+// A failure before any request was made is journaled under "ER" and the
+// time, so the journal still shows what went wrong.
+TEST_F(BasketEndToEndTest, AFailureBeforeARequestExistsIsJournaledUnderErAndTheTime) {
+  const std::string reply = Send(Command("Submit_Claim_Kundkorg", "fyra"));
+  EXPECT_THAT(reply, StartsWith("ERROR: Det gick inte att skicka ersättningskravet till FK!\r\rERROR: "));
+  EXPECT_THAT(reply, ::testing::EndsWith(", OK:"));
+  const std::vector<Row> journal = Journal();
+  ASSERT_THAT(journal, SizeIs(1));
+  EXPECT_THAT(journal[0].at("requestid"), ::testing::MatchesRegex("ER[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}"));
+  EXPECT_THAT(journal[0].at("messagestatus"), HasSubstr("error raised, with message: "));
+  EXPECT_THAT(Simulator().Received(), IsEmpty());
+}
+
 TEST_F(BasketEndToEndTest, AValidationStoresFksAmountOrTheItemsItRefused) {
   // FK's own rules: every line accepted, the amount their sum.
   EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), "OK:");
