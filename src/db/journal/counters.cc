@@ -13,23 +13,35 @@ namespace {
 constexpr int kCounterAttempts = 3;
 constexpr std::chrono::milliseconds kCounterRetryWait{500};
 
+// The number is drawn by one UPDATE of the counter: the row stays locked
+// until the commit, so concurrent drawers wait for each other and each gets
+// the next number (read back in the same transaction) instead of failing on
+// a row another changed since it was read.
 int32_t AdvanceCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view table, std::string_view field) {
+  dm.Trans_Begin(dbId);
+  TNVAdoQuery advance(dm.DatabaseById(dbId));
+  advance.SetSQL({"UPDATE FIELDCOUNTERS SET COUNTER = COALESCE(COUNTER, 0) + 1",
+                  "WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
+  advance.ParamByName("tablename").SetAsString(std::string(table));
+  advance.ParamByName("fieldname").SetAsString(std::string(field));
+  const int64_t advanced = advance.ExecSQL();
   query.Close();
   query.ParamByName("tablename").SetAsString(std::string(table));
   query.ParamByName("fieldname").SetAsString(std::string(field));
-  dm.Trans_Begin(dbId);
   query.Open();
   int32_t number = 1;
-  if (query.RecordCount() == 1) {
-    number = static_cast<int32_t>(query.FieldByName("COUNTER").AsInteger() + 1);
-    query.Edit();
+  if (advanced != 0 && query.RecordCount() == 1) {
+    number = static_cast<int32_t>(query.FieldByName("COUNTER").AsInteger());
   } else {
+    // The first number of a new counter; a concurrent first insert fails
+    // on the key and is tried again, then finding the row.
     query.Insert();
     query.FieldByName("TABLENAME").SetAsString(std::string(table));
     query.FieldByName("FIELDNAME").SetAsString(std::string(field));
+    query.FieldByName("COUNTER").SetAsInteger(number);
+    query.Post();
   }
-  query.FieldByName("COUNTER").SetAsInteger(number);
-  query.Post();
+  query.Close();
   dm.Trans_Commit(dbId);
   return number;
 }

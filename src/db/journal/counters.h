@@ -10,13 +10,13 @@
 // small settings store (a row per TABLENAME and FIELDNAME pair).
 namespace vardbro {
 
-// The next number of a counter, on Database2 / Database3. The row is read in
-// the connection's transaction (begun when none is open) and written back only
-// when COUNTER still holds the value read; the first number of a pair without
-// a row is 1. The transaction is committed, whichever was open. A failure
-// (another module took the number first, a lost connection) is rolled back and
-// tried again 500 ms later, three attempts in all; then the number is -1.
-// HTTPRIOTag gets the number.
+// The next number of a counter, on Database2 / Database3: COUNTER is
+// advanced by one UPDATE in the connection's transaction (begun when none is
+// open), so concurrent modules wait for each other's commit rather than
+// conflict; the first number of a pair without a row is 1. The transaction is
+// committed, whichever was open. A failure (a lost connection, two first
+// numbers of a new pair at once) is rolled back and tried again 500 ms later,
+// three attempts in all; then the number is -1. HTTPRIOTag gets the number.
 int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field);
 int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_view field);
 

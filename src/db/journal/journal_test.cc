@@ -68,7 +68,7 @@ TEST_F(JournalTest, CountersStartAtOneAndNeverHandOutANumberTwice) {
       while (drawn[t].size() < kEach) {
         const int32_t number = increaseCounterFieldDB2(*own, "kunder", "patientnr");
         if (number == -1) {
-          failures++;  // three attempts lost to others: the caller may try again
+          failures++;
         } else {
           drawn[t].push_back(number);
         }
@@ -83,8 +83,9 @@ TEST_F(JournalTest, CountersStartAtOneAndNeverHandOutANumberTwice) {
   std::iota(expected.begin(), expected.end(), 1);
   EXPECT_EQ(all, expected);
   EXPECT_EQ(database_->Scalar("SELECT COUNTER FROM FIELDCOUNTERS WHERE TABLENAME = 'kunder'"), "200");
-  EXPECT_GT(clock_.waits.load(), 0) << "twenty modules drew without a single conflict";
-  EXPECT_EQ(clock_.asked_, std::chrono::milliseconds(500));
+  // Concurrent drawers wait for each other: none loses its attempts and
+  // fails its command (a journal row without a number is never written).
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST_F(JournalTest, AFailedCounterIsRetriedAndGivesMinusOneAfterThreeAttempts) {
@@ -95,6 +96,7 @@ TEST_F(JournalTest, AFailedCounterIsRetriedAndGivesMinusOneAfterThreeAttempts) {
   };
   EXPECT_EQ(increaseCounterFieldDB2(*module, "FK", "LOPNR"), 1);
   EXPECT_EQ(clock_.waits.load(), 1);
+  EXPECT_EQ(clock_.asked_, std::chrono::milliseconds(500));
 
   clock_.onWait = nullptr;
   clock_.waits = 0;
