@@ -20,11 +20,6 @@ using ::testing::SizeIs;
 using ::testing::StartsWith;
 using Row = std::map<std::string, std::string>;
 
-std::string BasketCommand(const std::string& name, const std::string& basket, const std::string& connectionString) {
-  return name + ",orgnr=5566778899,kundkorgnr=" + basket + ",prislistetyp=2,dbconnection=x,connectionstring=" +
-         connectionString;
-}
-
 // A request element as FK received it: its children by name.
 struct ReceivedClaim {
   explicit ReceivedClaim(const testing::SimulatorRequest& request) {
@@ -50,7 +45,7 @@ struct ReceivedClaim {
 class BasketEndToEndTest : public testing::InstallationSuite {
  protected:
   std::string Command(const std::string& name, const std::string& basket = "4001") const {
-    return BasketCommand(name, basket, installation_->ConnectionString());
+    return installation_->ClinicCommand(name, {{"kundkorgnr", basket}, {"prislistetyp", "2"}});
   }
   static std::string Send(const std::string& command) { return installation_->Send(command); }
   static testing::AgencySimulator& Simulator() { return installation_->simulator(); }

@@ -39,8 +39,8 @@ class PlanEndToEndTest : public testing::InstallationSuite {
     installation_->Execute("UPDATE TPTILLFALLE SET DATUM = '2026-12-01' WHERE TERAPIPLANNR = 6001 AND TILLFALLENR = 1");
   }
   std::string Validate(const std::string& plan = "6001") const {
-    return installation_->Send("Validate_Claim,orgnr=5566778899,dbconnection=x,patientnr=1002,regnr=5003,terapiplannr=" +
-                               plan + ",connectionstring=" + installation_->ConnectionString());
+    return installation_->Send(installation_->ClinicCommand(
+        "Validate_Claim", {{"patientnr", "1002"}, {"regnr", "5003"}, {"terapiplannr", plan}}));
   }
   static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
   static Row Plan() {

@@ -7,6 +7,11 @@ constexpr std::string_view kOkPrefix = "OK:";
 constexpr std::string_view kErrorPrefix = "ERROR: ";
 }  // namespace
 
+Reply Reply::ErrorLine(std::string_view line) {
+  if (line.starts_with(kErrorPrefix)) line.remove_prefix(kErrorPrefix.size());
+  return Error(std::string(line));
+}
+
 std::string Reply::WireText() const {
   switch (kind_) {
     case Kind::kOk:

@@ -22,6 +22,9 @@ class Reply {
   static Reply Notice(std::string text) { return Reply(Kind::kNotice, std::move(text)); }
   // No reply line.
   static Reply None() { return Reply(Kind::kNone, {}); }
+  // A refusal that a lower layer wrote as a whole reply line ("ERROR: " +
+  // reason; a text without the prefix is the reason itself).
+  static Reply ErrorLine(std::string_view line);
 
   bool ok() const { return kind_ == Kind::kOk; }
   bool failed() const { return kind_ == Kind::kError; }

@@ -20,6 +20,11 @@ TEST(ReplyTest, TheWireTextCarriesThePrefixOfItsKind) {
   for (const auto& c : cases) EXPECT_EQ(c.reply.WireText(), c.wire);
 }
 
+TEST(ReplyTest, AnErrorLineOfALowerLayerKeepsItsReasonOnce) {
+  EXPECT_EQ(Reply::ErrorLine("ERROR: Feltext: x").WireText(), "ERROR: Feltext: x");
+  EXPECT_EQ(Reply::ErrorLine("Tjänsten hittar inte").WireText(), "ERROR: Tjänsten hittar inte");
+}
+
 TEST(ReplyTest, AppendingExtendsTheTextAfterThePrefix) {
   Reply reply = Reply::Error("");
   reply.Append("1 Nekad\r").Append("2 Nekad\r");

@@ -43,6 +43,14 @@ std::string ToLowerAscii(std::string_view text) {
   return result;
 }
 
+std::string_view TextBetweenMarkers(std::string_view text, std::string_view startMarker,
+                                    std::string_view endMarker) {
+  const size_t start = text.find(startMarker);
+  if (start == std::string_view::npos) return {};
+  const std::string_view rest = text.substr(start + startMarker.size());
+  return rest.substr(0, rest.find(endMarker));
+}
+
 bool Contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }

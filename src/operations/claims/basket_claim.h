@@ -57,6 +57,8 @@ class BasketClaim {
   Treatments FillTreatments(Request& request, const RowAction& included, const RowAction& excluded);
 
   TNVAdoQuery& rows() { return *exchange_.dm().sources.qryTerapiSirkaG2; }
+  // The therapy (UNIKNR) of a basket row.
+  static int32_t UnikNr(TNVAdoQuery& row) { return static_cast<int32_t>(row.FieldByName("uniknr").AsInteger()); }
   const ClinicRecord& clinic() const { return clinic_; }
   const std::string& kundkorgnr() const { return kundkorgnr_; }
   int32_t kundkorgnrValue() const { return kundkorgnrValue_; }

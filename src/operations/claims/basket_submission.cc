@@ -11,8 +11,6 @@ namespace vardbro {
 
 namespace {
 
-int32_t UnikNr(TNVAdoQuery& row) { return static_cast<int32_t>(row.FieldByName("uniknr").AsInteger()); }
-
 template <class Variant>
 Reply Submit(const AgencyServices& services, CommandRequest& command) {
   AgencyExchange exchange(services, command,
@@ -33,8 +31,8 @@ Reply Submit(const AgencyServices& services, CommandRequest& command) {
     const int32_t kundkorgnr = basket.kundkorgnrValue();
     const BasketClaim::Treatments treatments = basket.FillTreatments(
         request,
-        [&](TNVAdoQuery& row, int32_t itemId) { M_Handelse_Update_SkickatFK_2b(dm, itemId, "T", UnikNr(row), kundkorgnr); },
-        [&](TNVAdoQuery& row, int32_t) { M_Handelse_Update_SkickatFK_2b(dm, -1, "F", UnikNr(row), kundkorgnr); });
+        [&](TNVAdoQuery& row, int32_t itemId) { M_Handelse_Update_SkickatFK_2b(dm, itemId, "T", BasketClaim::UnikNr(row), kundkorgnr); },
+        [&](TNVAdoQuery& row, int32_t) { M_Handelse_Update_SkickatFK_2b(dm, -1, "F", BasketClaim::UnikNr(row), kundkorgnr); });
     if (treatments.refusal) {
       // The lines before the refused one were marked as sent in a claim that
       // does not go; the basket stays as it was.

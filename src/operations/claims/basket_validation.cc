@@ -34,8 +34,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
       const BasketClaim::Treatments treatments = basket.FillTreatments(
           request, [](TNVAdoQuery&, int32_t) {},
           [&](TNVAdoQuery& row, int32_t) {
-            M_Handelse_Update_SetNotSentToFK(dm, static_cast<int32_t>(row.FieldByName("uniknr").AsInteger()),
-                                             kundkorgnr);
+            M_Handelse_Update_SetNotSentToFK(dm, BasketClaim::UnikNr(row), kundkorgnr);
           });
       if (treatments.refusal) reply = *treatments.refusal;
       if (treatments.included > 0 && !treatments.refusal) {

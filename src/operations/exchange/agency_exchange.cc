@@ -45,21 +45,11 @@ Reply AgencyExchange::Run(Reply initialReply, const std::function<Reply(Reply& r
   }
 }
 
-namespace {
-
-// The reply a data-module step wrote, as a refusal.
-Reply Written(const std::string& written) {
-  constexpr std::string_view kErrorPrefix = "ERROR: ";
-  return Reply::Error(written.starts_with(kErrorPrefix) ? written.substr(kErrorPrefix.size()) : written);
-}
-
-}  // namespace
-
 Stop AgencyExchange::ConnectDatabase() {
   std::string written;
   if (!dm_->set_Cert_And_Database(commandText_, &written, parameters_.Value("orgnr")) ||
       !dm_->SetConnectionString(&written)) {
-    return Written(written);
+    return Reply::ErrorLine(written);
   }
   return std::nullopt;
 }
@@ -67,7 +57,7 @@ Stop AgencyExchange::ConnectDatabase() {
 Stop AgencyExchange::Connect() {
   if (Stop stop = ConnectDatabase()) return stop;
   std::string written;
-  if (!dm_->DBConnectionExists(parameters_.Value("dbconnection"), &written)) return Written(written);
+  if (!dm_->DBConnectionExists(parameters_.Value("dbconnection"), &written)) return Reply::ErrorLine(written);
   dm_->Trans_Begin(1);
   return std::nullopt;
 }

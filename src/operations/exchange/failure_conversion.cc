@@ -9,14 +9,8 @@ namespace vardbro {
 
 namespace {
 
-constexpr std::string_view kErrorPrefix = "ERROR: ";
-
 // FaultText as a reply value.
-Reply FaultReply(const ERemotableException& fault) {
-  std::string text = FaultText(fault);
-  if (text.starts_with(kErrorPrefix)) text.erase(0, kErrorPrefix.size());
-  return Reply::Error(std::move(text));
-}
+Reply FaultReply(const ERemotableException& fault) { return Reply::ErrorLine(FaultText(fault)); }
 
 std::string FaultLogText(const ERemotableException& fault, std::string_view lead) {
   return ExceptionClassName(fault) + std::string(lead) + fault.Message() + " Actor: " + fault.FaultActor() +

@@ -73,11 +73,4 @@ bool AnyItemDenied(const tanden::ValidateClaimResponseFields& answer) {
                      [](const auto& item) { return item.status == tanden::ValidateClaimItemStatusType::D; });
 }
 
-std::string TextBetweenMarkers(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
-  const size_t start = text.find(startMarker);
-  if (start == std::string_view::npos) return {};
-  const std::string_view rest = text.substr(start + startMarker.size());
-  return std::string(rest.substr(0, rest.find(endMarker)));
-}
-
 }  // namespace vardbro

@@ -37,8 +37,5 @@ std::string CommentaryLines(const std::vector<tanden::CommentaryType>& commentar
 // Whether FK denied (D) at least one item of a validation (v3 and v4).
 bool AnyItemDenied(const tanden::ValidateClaimResponseFields& answer);
 
-// The text after the first `startMarker` up to the next `endMarker` (the
-// whole rest when there is none); empty when `startMarker` does not occur.
-std::string TextBetweenMarkers(std::string_view text, std::string_view startMarker, std::string_view endMarker);
 
 }  // namespace vardbro

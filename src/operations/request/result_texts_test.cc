@@ -70,21 +70,5 @@ TEST(ResultTextsTest, AValidationIsDeniedWhenOneItemIs) {
   EXPECT_TRUE(AnyItemDenied(answer));
 }
 
-TEST(ResultTextsTest, TheTextBetweenTwoMarkers) {
-  struct Case {
-    const char* text;
-    const char* expected;
-  } cases[] = {
-      {"<a><error-text>Fel</error-text></a>", "Fel"},
-      {"<error-text>Ett</error-text><error-text>Två</error-text>", "Ett"},  // the first occurrence
-      {"x<error-text>resten", "resten"},                                     // no end marker: the whole rest
-      {"<error-details>Fel</error-details>", ""},                            // no start marker
-      {"<error-text></error-text>", ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TextBetweenMarkers(c.text, "<error-text>", "</error-text>"), c.expected) << c.text;
-  }
-}
-
 }  // namespace
 }  // namespace vardbro

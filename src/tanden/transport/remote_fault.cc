@@ -7,12 +7,7 @@
 namespace vardbro {
 
 std::string_view ElementText(std::string_view text, std::string_view tag) {
-  const std::string opening = "<" + std::string(tag) + ">";
-  const std::string closing = "</" + std::string(tag) + ">";
-  const size_t start = text.find(opening);
-  if (start == std::string_view::npos) return {};
-  const std::string_view rest = text.substr(start + opening.size());
-  return rest.substr(0, rest.find(closing));
+  return TextBetweenMarkers(text, "<" + std::string(tag) + ">", "</" + std::string(tag) + ">");
 }
 
 ERemotableException::ERemotableException(const std::string& message, std::string faultActor, std::string faultCode,
