@@ -17,10 +17,6 @@ std::string FaultLogText(const ERemotableException& fault, std::string_view lead
          " code:" + fault.FaultCode() + " detail" + fault.FaultDetail();
 }
 
-std::string OtherLogText(const std::exception& error) {
-  return ExceptionClassName(error) + " error raised, with message: " + error.what();
-}
-
 // "ERROR: " + sentence + CR + CR + the reply line, or the reply alone.
 Reply BehindSentence(const std::string& sentence, const Reply& reply) {
   if (sentence.empty()) return reply;
@@ -33,7 +29,7 @@ ConvertedFailure Standard(const FailurePolicy& policy, const std::exception& err
             ""};
   }
   const Reply reply = Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText());
-  return {BehindSentence(policy.failureSentence, reply), OtherLogText(error), ""};
+  return {BehindSentence(policy.failureSentence, reply), ErrorRaisedText(error), ""};
 }
 
 ConvertedFailure FaultCodeAndText(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
@@ -45,7 +41,7 @@ ConvertedFailure FaultCodeAndText(const FailurePolicy& policy, const std::except
                                      std::string(ElementText(detail, "error-details")));
     return {reply, FaultLogText(*fault, "1 error raised, with message: "), "ERROR: " + fault->FaultDetail()};
   }
-  return {Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText()), OtherLogText(error), ""};
+  return {Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText()), ErrorRaisedText(error), ""};
 }
 
 ConvertedFailure CashDesk(const FailurePolicy& policy, const std::exception& error) {
@@ -77,6 +73,10 @@ std::string ExceptionClassName(const std::exception& error) {
   if (dynamic_cast<const CertificateError*>(&error)) return "ECertificateError";
   if (dynamic_cast<const tanden::TandenMessageError*>(&error)) return "ETandenMessageError";
   return "Exception";
+}
+
+std::string ErrorRaisedText(const std::exception& error) {
+  return ExceptionClassName(error) + " error raised, with message: " + error.what();
 }
 
 }  // namespace vardbro

@@ -25,5 +25,7 @@ ConvertedFailure ConvertFailure(const FailurePolicy& policy, const std::exceptio
 // The name a report gives the kind of failure (a fault from FK, a database,
 // transport, certificate or message error, or any other).
 std::string ExceptionClassName(const std::exception& error);
+// ExceptionClassName + " error raised, with message: " + the message.
+std::string ErrorRaisedText(const std::exception& error);
 
 }  // namespace vardbro

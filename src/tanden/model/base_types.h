@@ -13,6 +13,9 @@
 // AsyncResponseContentType.
 namespace vardbro::tanden {
 
+// The request-id that names no request: an empty queue's answer carries it.
+inline constexpr std::string_view kNoRequestId = "00000000-0000-0000-0000-000000000000";
+
 struct TandenMessageType {
   std::optional<Decimal> organization_number;
   std::string request_id;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tanden/model/document_text.h"
 #include "tanden/model/message_error.h"
 #include "tanden/model/message_reader.h"
 #include "tanden/model/message_writer.h"
@@ -46,6 +47,18 @@ class BoundTandenPort : public TandenPortType {
   VARDBRO_TANDEN_OPERATION(FK_TV_CheckPatientResponse_v4, FK_TV_CheckPatient_v4, FK_TV_CheckPatientRequest_v4)
   VARDBRO_TANDEN_OPERATION(FK_TV_CheckPatientResponse_v5, FK_TV_CheckPatient_v5, FK_TV_CheckPatientRequest_v5)
 
+  std::string FK_TV_GetMessageText(const FK_TV_GetMessageRequest& request) override {
+    const TandenOperation& operation = TandenOperationNamed("FK_TV_GetMessage");
+    std::optional<std::string> text;
+    client_.Exchange(
+        operation,
+        hosts_.SoapAction(operation),
+        [&](pugi::xml_node body) { WriteMessageElement(body, request, typesNamespace_); },
+        [&](pugi::xml_node body) { text = StandaloneElementText(AnswerElementOrBody(body, operation)); });
+    if (!text) throw TandenMessageError("the exchange of FK_TV_GetMessage ended without an answer");
+    return std::move(*text);
+  }
+
  private:
   template <ElementClass Answer, ElementClass Request>
   Answer Call(const TandenOperation& operation, const Request& request) {
@@ -59,6 +72,15 @@ class BoundTandenPort : public TandenPortType {
       throw TandenMessageError("the exchange of " + std::string(operation.name) + " ended without an answer");
     }
     return std::move(*answer);
+  }
+
+  static pugi::xml_node AnswerElementOrBody(pugi::xml_node body, const TandenOperation& operation) {
+    for (pugi::xml_node child = body.first_child(); child; child = child.next_sibling()) {
+      if (child.type() == pugi::node_element && detail::LocalName(child.name()) == operation.answer_element) {
+        return child;
+      }
+    }
+    return body;
   }
 
   SoapClient& client_;

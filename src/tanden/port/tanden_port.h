@@ -17,6 +17,11 @@ class TandenPortType {
 
   virtual FK_TV_RegisterPatientResponse FK_TV_RegisterPatient(const FK_TV_RegisterPatientRequest& request) = 0;
   virtual FK_TV_GetMessageResponse FK_TV_GetMessage(const FK_TV_GetMessageRequest& request) = 0;
+  // The same exchange, with FK's answer element given back unread as XML
+  // text (StandaloneElementText): FK drops a queued answer once it has
+  // delivered it, so a caller that must never lose one keeps the text before
+  // reading it. A Body without the answer element gives the Body's own text.
+  virtual std::string FK_TV_GetMessageText(const FK_TV_GetMessageRequest& request) = 0;
   virtual FK_TV_TestConnectivityResponse FK_TV_TestConnectivity(const FK_TV_TestConnectivityRequest& request) = 0;
   virtual FK_TV_ReceiptResponse FK_TV_TestRoundTrip(const FK_TV_TestRoundTripRequest& request) = 0;
   virtual FK_TV_ReceiptResponse FK_TV_SendAttachment_v2(const FK_TV_SendAttachmentRequest_v2& request) = 0;

@@ -11,6 +11,7 @@
 
 #include "host/registry/settings.h"
 #include "support/temp_dir.h"
+#include "tanden/model/document_text.h"
 #include "tanden/model/message_error.h"
 #include "tanden/model/message_reader.h"
 #include "tanden/port/tanden_hosts.h"
@@ -179,6 +180,37 @@ TEST_F(TandenPortTest, AnAnswerWithoutTheExpectedElementIsAnError) {
 
   client_.answers = false;
   EXPECT_THROW(port->FK_TV_TestConnectivity(SampleMessage<FK_TV_TestConnectivityRequest>()), TandenMessageError);
+}
+
+// The answer kept as text must read back as the answer the port reads, even
+// when FK declares its prefix on the envelope; and nothing FK sent is dropped
+// when the answer element is missing.
+TEST_F(TandenPortTest, GetMessageAsTextKeepsTheAnswerElementReadableOnItsOwn) {
+  const auto port = OpenTandenPort(client_);
+  // Something FK sent that is not the answer element: the Body is kept whole.
+  client_.answer = R"(<Wrap xmlns:ns="urn:t"><ns:FK.TV.GetMessageResponse request-id="r1"/></Wrap>)";
+  std::string text;
+  EXPECT_NO_THROW(text = port->FK_TV_GetMessageText(SampleMessage<FK_TV_GetMessageRequest>()));
+  EXPECT_EQ(text, R"(<Body><Wrap xmlns:ns="urn:t"><ns:FK.TV.GetMessageResponse request-id="r1"/></Wrap></Body>)");
+
+  client_.answer =
+      R"(<FK.TV.GetMessageResponse xmlns="urn:t" request-id="r1"><SubmitClaimResponse.v4 request-id="q1">)"
+      R"(<claim-status>A</claim-status></SubmitClaimResponse.v4></FK.TV.GetMessageResponse>)";
+  text = port->FK_TV_GetMessageText(SampleMessage<FK_TV_GetMessageRequest>());
+  const auto answer = ReadMessageText<FK_TV_GetMessageResponse>(text);
+  EXPECT_EQ(answer.request_id, "r1");
+  ASSERT_TRUE(answer.SubmitClaimResponse_v4.has_value());
+  EXPECT_EQ(answer.SubmitClaimResponse_v4->request_id, "q1");
+  EXPECT_EQ(client_.sent.back().operation, "FK_TV_GetMessage");
+}
+
+TEST(StandaloneElementTextTest, DeclaresTheInheritedPrefixesOnTheElement) {
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(R"(<e:Envelope xmlns:e="urn:e" xmlns:t="urn:t"><e:Body>)"
+                                   R"(<t:A xmlns:t="urn:own" x="1"><t:b>2</t:b></t:A></e:Body></e:Envelope>)"));
+  const pugi::xml_node element = document.first_child().first_child().first_child();
+  EXPECT_EQ(StandaloneElementText(element),
+            R"(<t:A xmlns:t="urn:own" x="1" xmlns:e="urn:e"><t:b>2</t:b></t:A>)");
 }
 
 }  // namespace
