@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "db/data_module.h"
+#include "db/schema/schema_check_result.h"
+
+// The organisation slots that batch runs (the fetch loop, the claim-head
+// retry, the daily runs) and check-db connect without a client's command:
+// \Organisation\OrgNr1 … OrgNr10 of the registry.
+namespace vardbro {
+
+inline constexpr int kBatchOrganisationSlots = 10;
+
+struct OrganisationSlot {
+  int number = 0;
+  std::string orgnr;             // OrganisationsNr, as stored
+  std::string dataLinkString;    // UdlProviderString of \DataProvider DefaultDataProvider
+  std::string connectionString;  // \DataProvider ConnectionString
+  std::string certificate;       // \Certifikat DefaultFKCertificate
+};
+
+// The slot's values from the process registry; a data link named without a
+// usable file gives "Provider=".
+OrganisationSlot ReadOrganisationSlot(int number, const std::filesystem::path& dataLinkDirectory);
+
+// Whether the slot names a database: a usable data-link file, or a connection
+// string.
+bool SlotNamesADatabase(const OrganisationSlot& slot);
+
+// Connects the module as a batch run does: the module's context gets the
+// slot's organisation number and, as GlobalAnslutning, its connection string
+// (what SetConnectionString connects with when the data link gives only
+// "Provider="); GlobConnectionString1 := the data-link string,
+// edCertificateText1 := the certificate; then SetConnectionString(reply, mode).
+bool ConnectOrganisationSlot(TDM2& dm, const OrganisationSlot& slot, std::string* reply = nullptr,
+                             SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
+
+}  // namespace vardbro
