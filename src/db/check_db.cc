@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/connect/connection_string.h"
 #include "db/connect/organisation_entries.h"
+#include "db/connect/organisation_slots.h"
 #include "db/data_module.h"
 #include "host/config/data_link_file.h"
 #include "host/logging/event_reporting.h"
@@ -20,38 +20,18 @@ namespace vardbro {
 
 namespace {
 
-struct Slot {
-  int number = 0;
-  std::string orgnr;
-  std::string dataLinkString;    // UdlProviderString of DefaultDataProvider
-  std::string connectionString;  // \DataProvider ConnectionString
-};
-
-Slot ReadSlot(int number, const std::filesystem::path& dataLinkDirectory) {
-  return Slot{number, ReadOrgSetting(number, "", "OrganisationsNr"),
-              UdlProviderString(ReadOrgSetting(number, "\\DataProvider", "DefaultDataProvider"), dataLinkDirectory),
-              ReadOrgSetting(number, "\\DataProvider", "ConnectionString")};
-}
-
-bool NamesADatabase(const Slot& slot) {
-  return slot.dataLinkString != "Provider=" || !Trim(slot.connectionString).empty();
-}
-
 // Connects as a batch run does: the slot's data link, or its connection
 // string when the slot has no usable data-link file.
-bool CheckSlot(const Slot& slot, const DataModuleOwner& owner, std::ostream& out) {
+bool CheckSlot(const OrganisationSlot& slot, const DataModuleOwner& owner, std::ostream& out) {
   out << "Organisation slot " << slot.number << " (organisation number "
       << (slot.orgnr.empty() ? std::string("not set") : slot.orgnr) << ")\n";
   CommandContext context;
-  context.glob_orgnr = slot.orgnr;
-  context.GlobalAnslutning = slot.connectionString;
   TDM2 module(owner, context);
-  module.GlobConnectionString1 = slot.dataLinkString;
   const std::string used = slot.dataLinkString == "Provider=" ? slot.connectionString : slot.dataLinkString;
   out << "  database: " << WithoutPassword(used) << '\n';
   std::string reply;
   // The operator asks for the check itself, so it runs whatever ran before.
-  if (!module.SetConnectionString(&reply, SchemaCheckMode::Always)) {
+  if (!ConnectOrganisationSlot(module, slot, &reply, SchemaCheckMode::Always)) {
     out << "  could not connect: " << ReplaceAll(reply, "\r", " ") << '\n';
     return false;
   }
@@ -118,13 +98,13 @@ int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& e
   reporting.SetMessageList([&err](std::string line) { err << line << '\n'; });
   const DataModuleOwner owner{reporting, Clock::System(), ReadVersionInfo(), DataLinkDirectory(options.registryFile),
                               {}};
-  std::vector<Slot> slots;
+  std::vector<OrganisationSlot> slots;
   if (options.organisationSlot) {
-    slots.push_back(ReadSlot(*options.organisationSlot, owner.dataLinkDirectory));
+    slots.push_back(ReadOrganisationSlot(*options.organisationSlot, owner.dataLinkDirectory));
   } else {
     for (int number = 1; number <= kOrganisationEntries; ++number) {
-      Slot slot = ReadSlot(number, owner.dataLinkDirectory);
-      if (NamesADatabase(slot)) slots.push_back(std::move(slot));
+      OrganisationSlot slot = ReadOrganisationSlot(number, owner.dataLinkDirectory);
+      if (SlotNamesADatabase(slot)) slots.push_back(std::move(slot));
     }
   }
   if (slots.empty()) {
@@ -132,7 +112,7 @@ int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& e
     return 1;
   }
   bool allGood = true;
-  for (const Slot& slot : slots) allGood = CheckSlot(slot, owner, out) && allGood;
+  for (const OrganisationSlot& slot : slots) allGood = CheckSlot(slot, owner, out) && allGood;
   reporting.SetMessageList({});
   return allGood ? 0 : 1;
 }

@@ -77,4 +77,19 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   return value;
 }
 
+std::string CutToUtf16Units(std::string text, size_t limit) {
+  size_t units = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    units += length == 4 ? 2 : 1;
+    if (units > limit) {
+      text.resize(pos);
+      break;
+    }
+    pos += length;
+  }
+  return text;
+}
+
 }  // namespace vardbro

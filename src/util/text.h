@@ -24,6 +24,11 @@ std::string_view TextBetweenMarkers(std::string_view text, std::string_view star
                                     std::string_view endMarker);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// The UTF-8 text cut after `limit` UTF-16 units, the length a database column
+// or the registry counts: a character outside the basic plane counts twice and
+// is dropped whole when only half of it would fit; no character is split.
+std::string CutToUtf16Units(std::string text, size_t limit);
+
 // A whole decimal integer ("42", "-3", " 8080 "); nullopt for anything else
 // (empty text, letters, a number that does not fit).
 std::optional<int32_t> ParseInteger(std::string_view text);

@@ -39,6 +39,7 @@ class SchemaCheck {
     }
     dm_.FKKOPPLINGARexists = checkIfTableExists(dm_, "FKKOPPLINGAR");
     BokforingRadColumns();
+    DeliveredAnswers();
   }
 
  private:
@@ -161,6 +162,12 @@ class SchemaCheck {
       return;
     }
     InTransaction([&] { Direct(scripts_.addHandelseIdToBokforingRad); }, "M_BOKFORINGRAD_RT: added HANDELSEID, SUMMANR");
+  }
+
+  // The store of FK's delivered answers (FKSVAR) with its index, together.
+  void DeliveredAnswers() {
+    if (checkIfTableExists(dm_, "FKSVAR")) return;
+    InTransaction([&] { Script(scripts_.createFkSvar, false); }, "created FKSVAR (delivered answers)");
   }
 
   TDM2& dm_;

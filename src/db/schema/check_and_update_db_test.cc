@@ -33,7 +33,7 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
   auto module = harness_.Connected(database);
   const SchemaCheckResult& first = module->lastSchemaCheck;
   EXPECT_EQ(first.error, "");
-  EXPECT_EQ(first.changes.size(), 14u);  // step 6 finds PATIENTNR added by step 4
+  EXPECT_EQ(first.changes.size(), 15u);  // step 6 finds PATIENTNR added by step 4
   for (const std::string& change : first.changes) EXPECT_EQ(change.find("failed"), std::string::npos) << change;
 
   EXPECT_EQ(ColumnLengthProbe(*module, "FKHIGHCOSTCONTRACT", "CONTRACT_ID"), 8);
@@ -55,7 +55,8 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
                                       {"TPTERAPI", "REFERRAL"}, {"TRKLINIK", "DEFAULTMAKKONTO"},
                                       {"PATFHPSTB", "INTYG"}, {"PATFHBSTBAVSEENDE", "KOD"}, {"PATFHB", "SKICKADTILLFK"},
                                       {"FKMESSAGES", "MEDDELANDE"}, {"M_BOKFORINGRAD_RT", "HANDELSEID"},
-                                      {"M_HANDELSE", "SKICKADTILLFK"}, {"FKHIGHCOSTCONTRACT", "STBID"}}) {
+                                      {"M_HANDELSE", "SKICKADTILLFK"}, {"FKHIGHCOSTCONTRACT", "STBID"},
+                                      {"FKSVAR", "SVAR"}}) {
     EXPECT_TRUE(checkIfFieldExists(*module, table, column)) << table << "." << column;
   }
   EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT"), 600);
@@ -145,6 +146,23 @@ TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
   EXPECT_EQ(questions[1], "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
                           "skall!\r\rFortsätta?");
   EXPECT_EQ(database->Scalar("SELECT string_agg(FKLOPNR::text, ',' ORDER BY FKLOPNR) FROM FK"), "1,2");
+}
+
+TEST_F(SchemaUpgradeTest, TheStoreOfDeliveredAnswersIsAddedOnceWithItsIndex) {
+  // A database upgraded before the store existed.
+  auto database = testing::UpgradedTestDatabase();
+  database->Execute("DROP TABLE FKSVAR");
+  auto module = harness_.Connected(*database, SchemaCheckMode::Always);
+  EXPECT_EQ(module->lastSchemaCheck.error, "");
+  EXPECT_EQ(module->lastSchemaCheck.changes, std::vector<std::string>{"created FKSVAR (delivered answers)"});
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'fksvar' AND indexdef LIKE '%(status)'"),
+            "1");
+  database->Execute("INSERT INTO FKSVAR (SVARNR, MOTTAGEN, STATUS, SVAR) VALUES (1, now(), 'P', '<svar/>')");
+  EXPECT_EQ(database->Scalar("SELECT FORSOK FROM FKSVAR"), "0");
+
+  auto again = harness_.Connected(*database, SchemaCheckMode::Always);
+  EXPECT_TRUE(again->lastSchemaCheck.changes.empty());
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM FKSVAR"), "1");
 }
 
 TEST_F(SchemaUpgradeTest, ProbesSayMissingForAnyFailure) {

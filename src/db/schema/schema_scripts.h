@@ -27,6 +27,7 @@ struct SchemaScripts {
   std::vector<std::string> QCREATESTBSTUFF;     // step 11
   std::string createFkMessages;                 // step 12
   std::string addHandelseIdToBokforingRad;      // step 16
+  std::vector<std::string> createFkSvar;         // the store of delivered answers
 };
 
 const SchemaScripts& ScriptsFor(Dialect dialect);

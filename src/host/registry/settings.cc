@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "util/text.h"
+
 namespace vardbro {
 
 namespace {
@@ -24,23 +26,6 @@ std::string FullKey(RegistryRoot root, std::string_view key) {
 }
 
 std::string ProductKey(std::string_view subkey) { return std::string(kProductKey) + std::string(subkey); }
-
-// Cuts after `limit` UTF-16 units; a character outside the basic plane counts
-// twice and is dropped whole when only half of it would fit.
-std::string CutToUtf16Units(std::string text, size_t limit) {
-  size_t units = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    units += length == 4 ? 2 : 1;
-    if (units > limit) {
-      text.resize(pos);
-      break;
-    }
-    pos += length;
-  }
-  return text;
-}
 
 }  // namespace
 

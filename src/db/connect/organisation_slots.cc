@@ -1,0 +1,30 @@
+#include "db/connect/organisation_slots.h"
+
+#include "db/connect/connection_string.h"
+#include "host/registry/settings.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+OrganisationSlot ReadOrganisationSlot(int number, const std::filesystem::path& dataLinkDirectory) {
+  return OrganisationSlot{
+      number, ReadOrgSetting(number, "", "OrganisationsNr"),
+      UdlProviderString(ReadOrgSetting(number, "\\DataProvider", "DefaultDataProvider"), dataLinkDirectory),
+      ReadOrgSetting(number, "\\DataProvider", "ConnectionString"),
+      ReadOrgSetting(number, "\\Certifikat", "DefaultFKCertificate")};
+}
+
+bool SlotNamesADatabase(const OrganisationSlot& slot) {
+  return slot.dataLinkString != "Provider=" || !Trim(slot.connectionString).empty();
+}
+
+bool ConnectOrganisationSlot(TDM2& dm, const OrganisationSlot& slot, std::string* reply, SchemaCheckMode mode) {
+  CommandContext& context = dm.context();
+  context.glob_orgnr = slot.orgnr;
+  context.GlobalAnslutning = slot.connectionString;
+  dm.GlobConnectionString1 = slot.dataLinkString;
+  dm.edCertificateText1 = slot.certificate;
+  return dm.SetConnectionString(reply, mode);
+}
+
+}  // namespace vardbro
