@@ -48,6 +48,14 @@ void QuickRequest_MarkAsDone(TDM2& dm, int32_t iStatus) {
   dm.ADOQFKDB4.Close();
 }
 
+void QuickRequest_SetDone(TDM2& dm, int32_t iFKLopNr, int32_t iStatus) {
+  TNVAdoQuery query(dm.Database2,
+                    std::vector<std::string>{"update FK set QUICKREQUESTCOUNT = :status where FKLOPNR = :fklopnr"});
+  query.ParamByName("status").SetAsInteger(iStatus);
+  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+  query.ExecSQL();
+}
+
 std::string GetClinicIdViaRequestId(TDM2& dm, std::string_view requestId) {
   if (requestId.empty()) return {};
   TNVAdoQuery& query = dm.qryFKGetClinicIdViaRequestId;

@@ -19,6 +19,11 @@ void QuickRequest_SetFkLopNr(TDM2& dm, int32_t iFKLopNr);
 void QuickRequest_IncreaseCounter(TDM2& dm);
 // QUICKREQUESTCOUNT := iStatus (a final code: 1000 + kind, 2000 + kind, …).
 void QuickRequest_MarkAsDone(TDM2& dm, int32_t iStatus);
+// QUICKREQUESTCOUNT := iStatus on the journal row of that number, on Database2
+// in the transaction open there: an answer's write-back, which updated the
+// row already, records its code with it. Errors raise (the write-back fails
+// with them).
+void QuickRequest_SetDone(TDM2& dm, int32_t iFKLopNr, int32_t iStatus);
 
 // LEVNR1 (FK's clinic id) of the clinic of the request's journal row; empty
 // for an empty request-id, an unknown one, or an error (logged).
