@@ -3,6 +3,7 @@
 #include "command/certificate_password.h"
 #include "command/command_front_end.h"
 #include "db/check_db.h"
+#include "inbound/message_fetch.h"
 #include "host/service/program_entry.h"
 #include "operations/agency_operations.h"
 #include "tanden/transport/tanden_transport.h"
@@ -22,6 +23,7 @@ class Engine final : public vardbro::ServingSwitch {
                 module.Reporting()) {
     agency_.SelectTandenEndpoint(module.UseSjunet());
     vardbro::RegisterAgencyOperations(commands_.handlers(), services_);
+    vardbro::RegisterInboundOperations(commands_.handlers(), services_);
     module.SetServerListeningProbe([this] { return commands_.server().IsListening(); });
     module.SetAgencyEndpointProbe([this] { return agency_.TandenEndpoint(); });
   }

@@ -38,6 +38,7 @@ class ExchangeHarness {
 
   ManualClock& clock() { return clock_; }
   EventReporting& reporting() { return reporting_; }
+  const DataModuleOwner& owner() const { return owner_; }
 
   TempDir directory;
   CommandContext context;

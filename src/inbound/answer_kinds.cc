@@ -1,0 +1,55 @@
+#include "inbound/answer_kinds.h"
+
+#include "inbound/claim_responses.h"
+
+namespace vardbro {
+
+namespace {
+
+using tanden::GetMessageResponseType;
+
+template <auto Slot>
+const tanden::AsyncResponseContentType* PartOf(const GetMessageResponseType& answer) {
+  const auto& slot = answer.*Slot;
+  return slot ? &*slot : nullptr;
+}
+
+}  // namespace
+
+const std::vector<AnswerKind>& AnswerKinds() {
+  using A = GetMessageResponseType;
+  static const std::vector<AnswerKind> kinds = {
+      {"PaymentSpecificationResponse.v2", PartOf<&A::PaymentSpecificationResponse_v2>, nullptr},
+      {"PreAssessmentClaimResponse.v3", PartOf<&A::PreAssessmentClaimResponse_v3>, nullptr},
+      {"PreAssessmentClaimResponse.v4", PartOf<&A::PreAssessmentClaimResponse_v4>, nullptr},
+      {"ClaimResponse", PartOf<&A::ClaimResponse>,
+       [](AnswerScope& scope, const A& answer) { Process_ClaimResponse(scope, &*answer.ClaimResponse); }},
+      {"ReverseClaimResponse.v1", PartOf<&A::ReverseClaimResponse_v1>, nullptr},
+      {"ReverseClaimResponse.v2", PartOf<&A::ReverseClaimResponse_v2>, nullptr},
+      {"SubmitClaimResponse.v3", PartOf<&A::SubmitClaimResponse_v3>,
+       [](AnswerScope& scope, const A& answer) {
+         Accept_SubmitClaimResponse_v3(scope, &*answer.SubmitClaimResponse_v3, true);
+       }},
+      {"SubmitClaimResponse.v4", PartOf<&A::SubmitClaimResponse_v4>,
+       [](AnswerScope& scope, const A& answer) {
+         Accept_SubmitClaimResponse_v4(scope, &*answer.SubmitClaimResponse_v4, true);
+       }},
+      {"SendAttachmentResponse.v2", PartOf<&A::SendAttachmentResponse_v2>, nullptr},
+      {"ErrorMessage", PartOf<&A::ErrorMessage>, nullptr},
+      {"PreAssessmentSTBResponse.v3", PartOf<&A::PreAssessmentSTBResponse_v3>, nullptr},
+  };
+  return kinds;
+}
+
+const AnswerKind* AnswerKindNamed(std::string_view slotName) {
+  for (const AnswerKind& kind : AnswerKinds()) {
+    if (kind.slotName == slotName) return &kind;
+  }
+  return nullptr;
+}
+
+bool IsQueueEmpty(const GetMessageResponseType& answer) {
+  return answer.QueueEmptyResponse && answer.QueueEmptyResponse->request_id == tanden::kNoRequestId;
+}
+
+}  // namespace vardbro

@@ -1,0 +1,33 @@
+#include "inbound/answer_scope.h"
+
+#include "db/journal/quick_requests.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+void AnswerScope::CommitSettled(Transaction& transaction, AnswerState state) {
+  if (kept != nullptr) SettleAnswer(dm, kept->number, state);
+  transaction.Commit();
+  if (kept != nullptr) kept->settled = true;
+}
+
+void AnswerScope::Failed(const std::string& message) {
+  if (kept != nullptr) kept->failure = message;
+}
+
+void AnswerScope::MatchCommandRequest(const std::string& requestId) {
+  CommandContext& context = dm.context();
+  if (!context.Frequestid.empty() && IEquals(requestId, context.Frequestid)) context.Fresponseid = context.Frequestid;
+}
+
+void AnswerScope::NoteResultText(const std::string& requestId, const std::string& text) {
+  const std::string& waitedFor = dm.context().Frequestid;
+  if (!waitedFor.empty() && IEquals(requestId, waitedFor)) run.commandAnswerText = text;
+}
+
+void QuickRequestDone(AnswerScope& scope, int32_t journal, int32_t code) {
+  if (scope.run.quick()) return;
+  QuickRequest_SetDone(scope.dm, journal, code);
+}
+
+}  // namespace vardbro

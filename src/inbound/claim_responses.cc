@@ -1,0 +1,198 @@
+#include "inbound/claim_responses.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "db/journal/basket_lookups.h"
+#include "db/journal/claim_store.h"
+#include "db/journal/fk_journal.h"
+#include "db/journal/quick_requests.h"
+#include "db/writeback/basket_writes.h"
+#include "db/writeback/claim_answer.h"
+#include "inbound/answer_codes.h"
+#include "operations/request/result_texts.h"
+#include "tanden/model/status_letters.h"
+#include "util/fail_point.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kCartMissing = "ERROR:Kundkorg saknas";
+
+// An answer to a request this database never journaled cannot be tied to a
+// basket, now or later: it is not written anywhere (a stored head under
+// journal number 0 could never be applied, and a second one would collide
+// with it). It stays kept for an operator.
+void RequireJournalRow(int32_t journal, const std::string& requestId) {
+  if (journal == 0) throw std::runtime_error("no journal row has the request-id \"" + requestId + "\"");
+}
+
+int32_t ItemIdNumber(const std::string& itemId) {
+  const auto number = ParseInteger(Trim(itemId));
+  if (!number) throw std::invalid_argument("item-id \"" + itemId + "\" is not a number");
+  return *number;
+}
+
+std::string DecimalText(const std::optional<tanden::Decimal>& value) { return value ? value->text() : std::string(); }
+
+// The basket's verdict, amount and claim id, and every line's status.
+// Returns whether FK denied the claim.
+bool WriteClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
+  const bool denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(
+      dm, journal, tanden::ClaimApprovalLetter(answer.claim_status), tanden::ClaimStatusLetter(answer.claim_status),
+      DecimalText(answer.claim_id), DecimalText(answer.claim_amount));
+  FailPoint("claim-answer-basket-written");
+  const int32_t cart = GetKundkorgNrFromFKLopNr(dm, journal);
+  for (const tanden::ClaimItemResultType& item : answer.item_result) {
+    try {
+      M_Handelse_Update(dm, cart, ItemIdNumber(item.item_id), tanden::ItemStatusLetter(item.status),
+                        item.reimbursement_comment.value_or(""));
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string(error.what()) + " in M_Handelse_Update");
+    }
+  }
+  return denied;
+}
+
+// The answer kept in CLAIMHEAD/CLAIMLINES for the later retry, with the
+// writers of its message version.
+void StoreClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponse3Type& answer) {
+  WriteClaimHead3(dm, journal, answer);
+  WriteClaimLines3(dm, journal, answer);
+}
+void StoreClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
+  WriteClaimHead(dm, journal, answer);
+  WriteClaimLines(dm, journal, answer);
+}
+
+// After a failed attempt: a stored answer counts one more failure; a fresh
+// one is kept in CLAIMHEAD for the retry, in a transaction of its own. Either
+// failing too is reported, and the fresh answer then stays kept as delivered.
+template <class Answer>
+void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, bool bSaveError,
+                  const std::string& message) {
+  TDM2& dm = scope.dm;
+  try {
+    if (!bSaveError) {
+      ClaimHead_IncProcessed(dm, journal, message);
+    } else if (journal != 0) {
+      Transaction store(dm.Database2);
+      StoreClaimAnswer(dm, journal, answer);
+      scope.CommitSettled(store, AnswerState::ClaimHead);
+    }
+  } catch (const std::exception& error) {
+    dm.Log_Error(std::string("Error in StoreClaimAnswer: ") + error.what(), "GeneralError_");
+  }
+}
+
+template <class Answer>
+void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool bSaveError, std::string_view routine) {
+  TDM2& dm = scope.dm;
+  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickSubmitReceived);
+  int32_t journal = 0;
+  try {
+    Transaction write(dm.Database2);
+    journal = FK_Update_AfterAnswerFK_Open(dm, answer.request_id);
+    std::string resultText;
+    AnswerState settledAs = AnswerState::Applied;
+    if (journal != 0 && KundkorgExists_FKLopNr(dm, journal)) {
+      const bool denied = WriteClaimAnswer(dm, journal, answer);
+      resultText = SubmitAnswerText(answer, denied);
+    } else {
+      if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickSubmitCartMissing);
+      if (!bSaveError) {
+        ClaimHead_SetProcessed(dm, journal, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
+      } else {
+        RequireJournalRow(journal, answer.request_id);
+        StoreClaimAnswer(dm, journal, answer);
+        settledAs = AnswerState::ClaimHead;
+      }
+      resultText = kCartMissing;
+    }
+    scope.NoteResultText(answer.request_id, resultText);
+    if (journal != 0) FK_Update_AfterAnswerFK_PostAndClose(dm, resultText, "");
+    if (!Contains(resultText, "ERROR:")) {
+      QuickRequestDone(scope, journal, kSubmitProcessed);
+      if (!bSaveError) ClaimHead_SetProcessed(dm, journal, kClaimHeadApplied, "OK");
+    }
+    FailPoint("claim-answer-before-commit");
+    scope.CommitSettled(write, settledAs);
+    FailPoint("claim-answer-after-commit");
+  } catch (const std::exception& error) {
+    const std::string message = error.what();
+    dm.Log_Error("Error in " + std::string(routine) + ": " + message, "GeneralError_");
+    scope.Failed(message);
+    AfterFailure(scope, journal, answer, bSaveError, message);
+    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickSubmitFailed);
+  }
+}
+
+template <class Answer>
+void AcceptSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool bSaveError,
+                               void (*process)(AnswerScope&, const Answer*, bool)) {
+  scope.run.raknare.AntalSubmitClaim++;
+  scope.run.raknare.AntalUppdaterade++;
+  scope.MatchCommandRequest(answer.request_id);
+  scope.run.replyId = answer.request_id;
+  process(scope, &answer, bSaveError);
+}
+
+}  // namespace
+
+void Accept_SubmitClaimResponse_v3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer,
+                                   bool bSaveError) {
+  if (answer == nullptr) return;
+  if (scope.run.fkRelease == 5) return Accept_SubmitClaimResponse_v4(scope, answer, bSaveError);
+  AcceptSubmitClaimResponse(scope, *answer, bSaveError, &Process_SubmitClaimResponse_v3);
+}
+
+void Accept_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
+                                   bool bSaveError) {
+  if (answer == nullptr) return;
+  AcceptSubmitClaimResponse(scope, *answer, bSaveError, &Process_SubmitClaimResponse_v4);
+}
+
+void Process_SubmitClaimResponse_v3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer,
+                                    bool bSaveError) {
+  if (answer == nullptr) return;
+  if (scope.run.fkRelease == 5) return Process_SubmitClaimResponse_v4(scope, answer, bSaveError);
+  ProcessSubmitClaimResponse(scope, *answer, bSaveError, "Process_SubmitClaimResponse_v3");
+}
+
+void Process_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
+                                    bool bSaveError) {
+  if (answer == nullptr) return;
+  ProcessSubmitClaimResponse(scope, *answer, bSaveError, "Process_SubmitClaimResponse_v4");
+}
+
+void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* answer) {
+  if (answer == nullptr) return;
+  TDM2& dm = scope.dm;
+  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickClaimReceived);
+  scope.run.raknare.AntalSubmitClaim++;
+  scope.run.raknare.AntalUppdaterade++;
+  scope.MatchCommandRequest(answer->request_id);
+  try {
+    Transaction write(dm.Database2);
+    const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, answer->request_id);
+    scope.run.replyId = answer->request_id;
+    RequireJournalRow(journal, answer->request_id);
+    const std::string approval = answer->failed_reimbursement.empty() ? "T" : "F";
+    M_Kundkorg_Update_AfterGetSubFromFK_2b(dm, journal, approval, "", answer->claim_id.text(),
+                                           answer->claim_amount.text());
+    const std::string resultText = FailedReimbursementText(*answer);
+    scope.NoteResultText(answer->request_id, resultText);
+    FK_Update_AfterAnswerFK_PostAndClose(dm, resultText, "");
+    QuickRequestDone(scope, journal, kClaimProcessed);
+    scope.CommitSettled(write, AnswerState::Applied);
+  } catch (const std::exception& error) {
+    dm.Log_Error(std::string("Error in Process_ClaimResponse: ") + error.what(), "GeneralError_");
+    scope.Failed(error.what());
+    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickClaimFailed);
+  }
+}
+
+}  // namespace vardbro

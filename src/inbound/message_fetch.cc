@@ -1,0 +1,309 @@
+#include "inbound/message_fetch.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/connect/organisation_slots.h"
+#include "db/journal/answer_store.h"
+#include "db/journal/fk_journal.h"
+#include "db/journal/quick_requests.h"
+#include "db/sources/clinic_heads.h"
+#include "inbound/answer_kinds.h"
+#include "operations/exchange/agency_exchange.h"
+#include "operations/exchange/failure_conversion.h"
+#include "operations/request/request_header.h"
+#include "operations/request/request_ids.h"
+#include "tanden/model/message_reader.h"
+#include "util/clean_id.h"
+#include "util/fail_point.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+// A clinic to ask, or (quick run) a request awaiting its answer.
+struct FetchRow {
+  std::string levnr1;
+  int32_t kliniknr = 0;
+  std::string personnr;
+  std::string requestId;  // quick run
+  int32_t fklopnr = 0;    // quick run
+};
+
+std::vector<FetchRow> ReadRows(TNVAdoQuery& query, bool quick) {
+  std::vector<FetchRow> rows;
+  query.Close();
+  query.Open();
+  for (; !query.Eof(); query.Next()) {
+    FetchRow row;
+    row.levnr1 = query.FieldByName("LEVNR1").AsString();
+    row.kliniknr = static_cast<int32_t>(query.FieldByName("KLINIKNR").AsInteger());
+    row.personnr = query.FieldByName("PERSONNR").AsString();
+    if (quick) {
+      row.requestId = query.FieldByName("REQUESTID").AsString();
+      row.fklopnr = static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger());
+    }
+    rows.push_back(std::move(row));
+  }
+  query.Close();
+  return rows;
+}
+
+// The reply of the fetch command: FK's error text of the answer it waited
+// for, or "OK:" + the reply id.
+Reply CommandReply(const FetchRun& run) {
+  constexpr std::string_view kError = "ERROR:";
+  const std::string& text = run.commandAnswerText;
+  if (text.starts_with(kError)) {
+    std::string_view reason = std::string_view(text).substr(kError.size());
+    if (reason.starts_with(' ')) reason.remove_prefix(1);
+    return Reply::Error(std::string(reason));
+  }
+  return Reply::Ok(run.replyId);
+}
+
+class MessageFetch {
+ public:
+  MessageFetch(const AgencyServices& services, FetchMode mode, CommandRequest* command)
+      : services_(services),
+        mode_(mode),
+        exchange_(command != nullptr ? std::make_unique<AgencyExchange>(services, *command, Policy())
+                                     : std::make_unique<AgencyExchange>(services, ownContext_, Policy())),
+        dm_(exchange_->dm()) {
+    run_.mode = mode;
+    run_.fkRelease = services.fkRelease();
+    if (command != nullptr) reply_ = Reply::Ok();
+  }
+
+  // The scheduler's run over the organisation slots.
+  void RunSlots() {
+    try {
+      for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
+        const OrganisationSlot slot = ReadOrganisationSlot(number, services_.owner.dataLinkDirectory);
+        if (Trim(slot.orgnr).empty() || !ConnectOrganisationSlot(dm_, slot)) continue;
+        FetchForDatabase();
+      }
+    } catch (const std::exception& error) {
+      ReportRunError(error);
+    }
+  }
+
+  // The command's run for its own database.
+  Reply RunCommand() {
+    try {
+      if (Stop stop = exchange_->ConnectDatabase()) return *stop;
+      FetchForDatabase();
+    } catch (const std::exception& error) {
+      ReportRunError(error);
+      throw;
+    }
+    return *reply_;
+  }
+
+  const TFKRaknare& raknare() const { return run_.raknare; }
+
+ private:
+  static FailurePolicy Policy() {
+    return {.handlerName = "Timer_FetchAllMessages", .journalFailure = false};
+  }
+
+  void ReportRunError(const std::exception& error) {
+    dm_.Log_Error(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_");
+  }
+
+  // One database: the kept answers still pending (full run), then every
+  // row; the counters of this database logged at the end.
+  void FetchForDatabase() {
+    run_.raknare.ClearAll();
+    if (mode_ == FetchMode::kFull) ReapplyKeptAnswers();
+    const std::vector<FetchRow> rows =
+        ReadRows(run_.quick() ? dm_.ADOQGetMessageRequestId : dm_.sources.qryKlinikId, run_.quick());
+    for (const FetchRow& row : rows) {
+      FetchForRow(row);
+      if (mode_ == FetchMode::kCommand) break;
+    }
+    dm_.owner().reporting.Log_Error(run_.raknare.Summary(), "Fetch_AllMessages finished_", 7);
+  }
+
+  // The header every GetMessage for the row carries; nothing when the
+  // certificate of the clinic's organisation cannot be chosen.
+  std::optional<tanden::FK_TV_GetMessageRequest> RequestFor(const FetchRow& row) {
+    tanden::FK_TV_GetMessageRequest request;
+    SetRequestDefaults(request, exchange_->programVersion(), false);
+    if (mode_ == FetchMode::kCommand) {
+      const CommandParameters& parameters = exchange_->parameters();
+      std::string clinic(Trim(GetClinicIdViaRequestId(dm_, Trim(parameters.Value("requestid")))));
+      if (clinic.empty()) clinic = row.levnr1;
+      SetRequestHeader(request, CleanId(parameters.Value("orgnr")), clinic, parameters.Value("user_id"));
+      request.message_request_id = parameters.Value("requestid");
+      return request;
+    }
+    std::string headOfClinic;
+    std::string orgnr;
+    GetKlinikChef(dm_, row.kliniknr, headOfClinic, orgnr);
+    if (!dm_.set_Cert_from_Orgnr(orgnr, "", nullptr)) return std::nullopt;
+    SetRequestHeader(request, orgnr, row.levnr1, row.personnr);
+    if (run_.quick()) request.message_request_id = row.requestId;
+    return request;
+  }
+
+  void FetchForRow(const FetchRow& row) {
+    try {
+      std::optional<tanden::FK_TV_GetMessageRequest> request = RequestFor(row);
+      if (!request) return;
+      for (int calls = 1;; ++calls) {
+        if (calls > 1) request->request_id = NewRequestId();
+        const std::string text = exchange_->port().FK_TV_GetMessageText(*request);
+        if (run_.quick()) {
+          QuickRequest_SetFkLopNr(dm_, row.fklopnr);
+          QuickRequest_IncreaseCounter(dm_);
+        }
+        const tanden::GetMessageResponseType answer = KeepAndApply(text, *request);
+        if (answer.QueueEmptyResponse) run_.replyId = answer.QueueEmptyResponse->request_id;
+        if (answer.TestRoundTripResponse) run_.replyId = answer.TestRoundTripResponse->request_id;
+        if (reply_) reply_ = CommandReply(run_);
+        if (mode_ != FetchMode::kFull || IsQueueEmpty(answer)) return;
+        if (calls == kMaxGetMessageCallsPerClinic) {
+          dm_.Log_Error("Timer_FetchAllMessages: clinic " + request->clinic_id.text() + " still had answers after " +
+                            std::to_string(calls) + " GetMessage calls; the next run fetches the rest",
+                        "GeneralError_");
+          return;
+        }
+      }
+    } catch (const std::exception& error) {
+      RowFailed(error);
+    }
+  }
+
+  // An error of the exchange or of reading its answer ends the row.
+  void RowFailed(const std::exception& error) {
+    dm_.Log_Error(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done): ") + error.what(), "GeneralError_");
+    const std::string status = ErrorRaisedText(error);
+    if (reply_) reply_ = Reply::Error(status);
+    try {
+      FK_Update_MessageStatus(dm_, status, run_.replyId);
+    } catch (const std::exception& failure) {
+      dm_.Log_Error(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done).Exception: ") + failure.what(),
+                    "GeneralError_");
+    }
+  }
+
+  // Keeps every part of the answer, committed, and then applies them. An
+  // answer that cannot be read is kept as unreadable, and its error ends the
+  // row.
+  tanden::GetMessageResponseType KeepAndApply(const std::string& text, const tanden::FK_TV_GetMessageRequest& request) {
+    DeliveredAnswerRecord record;
+    record.orgnr = request.organization_number ? request.organization_number->text() : std::string();
+    record.clinicId = request.clinic_id.text();
+    record.text = text;
+    tanden::GetMessageResponseType answer;
+    try {
+      answer = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(text);
+    } catch (const std::exception& error) {
+      record.state = AnswerState::Unreadable;
+      record.message = error.what();
+      StoreDeliveredAnswer(dm_, record);
+      throw;
+    }
+    std::vector<std::pair<const AnswerKind*, KeptAnswer>> parts;
+    for (const AnswerKind& kind : AnswerKinds()) {
+      const tanden::AsyncResponseContentType* part = kind.part(answer);
+      if (part == nullptr) continue;
+      record.requestId = part->request_id;
+      record.slotName = std::string(kind.slotName);
+      record.state = AnswerState::Pending;
+      parts.emplace_back(&kind, KeptAnswer{.number = StoreDeliveredAnswer(dm_, record)});
+    }
+    FailPoint("answer-kept");
+    for (auto& [kind, kept] : parts) Apply(*kind, answer, kept);
+    return answer;
+  }
+
+  void ReapplyKeptAnswers() {
+    std::vector<PendingAnswer> pending;
+    try {
+      pending = PendingAnswers(dm_);
+    } catch (const std::exception& error) {
+      dm_.Log_Error(std::string("Error in Timer_FetchAllMessages.PendingAnswers: ") + error.what(), "GeneralError_");
+      return;
+    }
+    for (const PendingAnswer& stored : pending) {
+      KeptAnswer kept{.number = stored.svarnr};
+      const AnswerKind* kind = AnswerKindNamed(stored.slotName);
+      try {
+        if (kind == nullptr) throw std::runtime_error("no kind of answer is named \"" + stored.slotName + "\"");
+        Apply(*kind, tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(stored.text), kept);
+      } catch (const std::exception& error) {
+        kept.failure = error.what();
+        CountFailure(kept);
+      }
+    }
+  }
+
+  void Apply(const AnswerKind& kind, const tanden::GetMessageResponseType& answer, KeptAnswer& kept) {
+    if (kind.apply == nullptr) {
+      dm_.Log_Error("Error in Timer_FetchAllMessages: " + std::string(kind.slotName) +
+                        " answers are not applied by this version; the answer kept as number " +
+                        std::to_string(kept.number) + " waits for one that does",
+                    "GeneralError_");
+      return;
+    }
+    AnswerScope scope{run_, dm_, &kept};
+    kind.apply(scope, answer);
+    if (!kept.settled) CountFailure(kept);
+  }
+
+  // One more failed attempt of a kept answer; reported when it is left to an
+  // operator.
+  void CountFailure(const KeptAnswer& kept) {
+    try {
+      const int32_t attempts = CountFailedAttempt(dm_, kept.number, kept.failure, kKeptAnswerAttempts);
+      if (attempts >= kKeptAnswerAttempts) {
+        dm_.Log_Error("Error in Timer_FetchAllMessages: the answer kept as number " + std::to_string(kept.number) +
+                          " failed " + std::to_string(attempts) + " times and is left for an operator (FKSVAR): " +
+                          kept.failure,
+                      "GeneralError_");
+      }
+    } catch (const std::exception& error) {
+      dm_.Log_Error(std::string("Error in CountFailedAttempt: ") + error.what(), "GeneralError_");
+    }
+  }
+
+  const AgencyServices& services_;
+  const FetchMode mode_;
+  CommandContext ownContext_;
+  std::unique_ptr<AgencyExchange> exchange_;
+  TDM2& dm_;
+  FetchRun run_;
+  std::optional<Reply> reply_;
+};
+
+}  // namespace
+
+void Timer_FetchAllMessages(const AgencyServices& services, FetchMode mode) {
+  try {
+    MessageFetch(services, mode, nullptr).RunSlots();
+  } catch (const std::exception& error) {
+    // The run's own parts could not be made (no data module, no client).
+    services.owner.reporting.Log_Error(std::string("Error in Timer_FetchAllMessages: ") + error.what(),
+                                       "GeneralError_", 0);
+  }
+}
+
+Reply FetchAllMessagesForCommand(const AgencyServices& services, CommandRequest& command) {
+  MessageFetch fetch(services, FetchMode::kCommand, &command);
+  const Reply reply = fetch.RunCommand();
+  command.context.FetchCounterTotal = fetch.raknare().Total();
+  return reply;
+}
+
+void RegisterInboundOperations(CommandHandlers& handlers, const AgencyServices& services) {
+  handlers.Register(Operation::kFetchAllMessages,
+                    [&services](CommandRequest& request) { return FetchAllMessagesForCommand(services, request); });
+}
+
+}  // namespace vardbro

@@ -1,0 +1,180 @@
+// The fetch loop of the engine, run in this process against the agency
+// simulator and the demo clinic's database of an installation whose program
+// sent the claims: every answer FK delivers is kept, applied once, and the
+// runs ask FK as often as their mode says.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "command/certificate_password.h"
+#include "command/command_key.h"
+#include "host/registry/settings.h"
+#include "inbound/message_fetch.h"
+#include "support/exchange_harness.h"
+#include "support/installation.h"
+#include "tanden/transport/tanden_transport.h"
+#include "tanden/transport/transport_settings.h"
+
+namespace vardbro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using Row = std::map<std::string, std::string>;
+
+class FetchLoopTest : public testing::InstallationSuite {
+ protected:
+  static void SetUpTestSuite() {
+    StartInstallation({});
+    // The program's own scheduler must not fetch while the tests do.
+    installation_->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
+    installation_->Stop();
+    installation_->Start();
+  }
+
+  void SetUp() override {
+    InstallationSuite::SetUp();
+    harness_ = std::make_unique<testing::ExchangeHarness>();
+    OpenProcessRegistry(installation_->Registry());
+    transport_ = std::make_unique<TandenTransport>(
+        ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
+        harness_->reporting());
+    transport_->SelectTandenEndpoint(false);
+    services_ = std::make_unique<AgencyServices>(
+        AgencyServices{harness_->owner(), *transport_, cipher_, [] { return 5; }});
+  }
+
+  static std::string Send(const std::string& command) { return installation_->Send(command); }
+  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  // Basket 4001 sent to FK by the program; the simulator queues its answer.
+  static std::string SubmitBasket() {
+    EXPECT_EQ(Send(installation_->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
+              "OK:");
+    return installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM M_KUNDKORG "
+                                "WHERE KUNDKORGNR = 4001)");
+  }
+  static int GetMessageCalls() {
+    int calls = 0;
+    for (const testing::SimulatorRequest& request : Simulator().Received()) {
+      calls += request.operation == "FK.TV.GetMessage" ? 1 : 0;
+    }
+    return calls;
+  }
+  static Row Basket() {
+    return installation_->Row("SELECT FKGODKAND, STATUS, CLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  }
+  static Row Journal() {
+    return installation_->Row(
+        "SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM M_KUNDKORG "
+        "WHERE KUNDKORGNR = 4001)");
+  }
+  static std::vector<Row> Kept() {
+    return installation_->Rows("SELECT SVARSTYP, STATUS, KLINIKID, ORGNR FROM FKSVAR ORDER BY SVARNR");
+  }
+  void Run(FetchMode mode) { Timer_FetchAllMessages(*services_, mode); }
+  std::string FetchCommand(const std::string& requestId) const {
+    return Send(installation_->ClinicCommand("Timer_FetchAllMessages",
+                                             {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+  }
+
+  std::unique_ptr<testing::ExchangeHarness> harness_;
+  CommandCipher cipher_{DefaultCommandKey()};
+  std::unique_ptr<TandenTransport> transport_;
+  std::unique_ptr<AgencyServices> services_;
+};
+
+TEST_F(FetchLoopTest, AFullRunAsksUntilTheQueueIsEmptyAndKeepsAndAppliesWhatIsApplied) {
+  const std::string requestId = SubmitBasket();
+  Simulator().Enqueue("123456", R"(<TestRoundTripResponse request-id="aaaaaaaa-0000-4000-8000-000000000001"/>)");
+  Simulator().Enqueue("123456", R"(<SubscriptionDentalCareNotificationResponse.v4 )"
+                                R"(request-id="aaaaaaaa-0000-4000-8000-000000000002"><contract-id>7</contract-id>)"
+                                R"(</SubscriptionDentalCareNotificationResponse.v4>)");
+  Run(FetchMode::kFull);
+
+  EXPECT_EQ(GetMessageCalls(), 4) << "three answers and the empty queue";
+  EXPECT_EQ(Simulator().QueueSize("123456"), 0);
+  EXPECT_EQ(Basket(), (Row{{"fkgodkand", "T"}, {"status", "A"}, {"claimamount", "11100"}}));
+  EXPECT_EQ(Journal(), (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2007"}}));
+  EXPECT_THAT(installation_->Rows("SELECT STATUS FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND ITEMID IS NOT NULL"),
+              ::testing::Each(Row{{"status", "A"}}));
+  // Only the submission answer is applied; the round trip and the
+  // subscription answer have nothing to apply and are not kept.
+  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"},
+                                      {"orgnr", "5566778899"}}));
+  EXPECT_THAT(installation_->Value("SELECT REQUESTID FROM FKSVAR"), requestId);
+  // The log file keeps a report on one line: its line breaks become tabs.
+  EXPECT_THAT(harness_->Log("Fetch_AllMessages finished_"),
+              HasSubstr("Fetch_AllMessages finished: \t1 SubmitClaims, \t0 PreAssessMentClaims, \t0 "
+                        "PreAssessMentSTBClaims, \t0 Samlingsräkningar, \t0 Abonnemang, \t0 Makulerade, \t0 "
+                        "SendAttachMents, \t0 Felaktiga poster"));
+
+  // The next run finds nothing to do.
+  Run(FetchMode::kFull);
+  EXPECT_EQ(GetMessageCalls(), 5);
+  EXPECT_THAT(Kept(), ::testing::SizeIs(1));
+}
+
+TEST_F(FetchLoopTest, AQuickRunPollsEachAwaitedRequestOnceAndAtMostTenTimes) {
+  const std::string requestId = SubmitBasket();
+  Run(FetchMode::kQuick);
+  EXPECT_EQ(GetMessageCalls(), 1);
+  EXPECT_EQ(Journal().at("quickrequestcount"), "1007") << "written when the answer arrived in a quick run";
+  EXPECT_EQ(Basket().at("claimamount"), "11100");
+  EXPECT_EQ(Simulator().Received().back().message.find(requestId) != std::string::npos, true);
+
+  // A request polled for the tenth time without an answer is not polled again.
+  installation_->Execute("UPDATE FK SET QUICKREQUESTCOUNT = 9");
+  Run(FetchMode::kQuick);
+  EXPECT_EQ(Journal().at("quickrequestcount"), "10");
+  Run(FetchMode::kQuick);
+  EXPECT_EQ(GetMessageCalls(), 2);
+}
+
+TEST_F(FetchLoopTest, TheFetchCommandAnswersItsCountAndResponseIdOrFksErrorText) {
+  EXPECT_EQ(FetchCommand("aaaaaaaa-0000-4000-8000-00000000000f"), "OK:1,") << "the empty queue";
+
+  const std::string requestId = SubmitBasket();
+  EXPECT_EQ(FetchCommand(requestId), "OK:2," + requestId);
+  EXPECT_EQ(Basket().at("claimamount"), "11100");
+
+  // A claim answer with two failed items: FK's error text, not a count.
+  Simulator().Enqueue("123456", "<ClaimResponse request-id=\"" + requestId +
+                                    "\"><claim-id>77</claim-id><claim-amount>0</claim-amount>"
+                                    "<failed-reimbursement item-id=\"1\"><reimbursement-comment>Saknas"
+                                    "</reimbursement-comment></failed-reimbursement>"
+                                    "<failed-reimbursement item-id=\"2\"><reimbursement-comment>Fel tand"
+                                    "</reimbursement-comment></failed-reimbursement></ClaimResponse>");
+  EXPECT_EQ(FetchCommand(requestId), "ERROR: ITEMID1=Saknas, ITEMID2=Fel tand,");
+  EXPECT_EQ(Journal().at("fkmessage"), "ERROR: ITEMID1=Saknas, ITEMID2=Fel tand,");
+}
+
+TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
+  const std::string requestId = SubmitBasket();
+  Simulator().Reset();  // FK delivered the answer; the program stopped before applying it
+  installation_->Execute(
+      "INSERT INTO FKSVAR (SVARNR, MOTTAGEN, REQUESTID, SVARSTYP, STATUS, FORSOK, SVAR) VALUES (1, GETDATE(), '" +
+      requestId + "', 'SubmitClaimResponse.v4', 'P', 0, '<FK.TV.GetMessageResponse request-id=\"r\">"
+      "<SubmitClaimResponse.v4 request-id=\"" + requestId + "\"><claim-id>5</claim-id><claim-status>A</claim-status>"
+      "<claim-amount>500.25</claim-amount></SubmitClaimResponse.v4></FK.TV.GetMessageResponse>')");
+  Run(FetchMode::kFull);
+  EXPECT_EQ(Basket().at("claimamount"), "500.25");
+  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", ""},
+                                      {"orgnr", ""}}));
+  EXPECT_EQ(GetMessageCalls(), 1);
+}
+
+TEST_F(FetchLoopTest, WithoutOrganisationsNothingIsAskedAndNoSummaryIsLogged) {
+  SubmitBasket();
+  WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "");
+  Run(FetchMode::kFull);
+  WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", testing::Installation::kOrganisationNumber);
+  EXPECT_EQ(GetMessageCalls(), 0);
+  EXPECT_THAT(harness_->Log("Fetch_AllMessages finished_"), IsEmpty());
+  EXPECT_THAT(Kept(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace vardbro
