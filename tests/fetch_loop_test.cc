@@ -166,6 +166,26 @@ TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
   EXPECT_EQ(GetMessageCalls(), 1);
 }
 
+// FK has dropped an answer once it delivered it: when the database cannot
+// keep it, the whole text is logged for an operator, nothing of it is
+// applied, and the run asks that database's clinics nothing more.
+TEST_F(FetchLoopTest, AnAnswerThatCannotBeKeptIsLoggedWholeAndTheRunStopsAsking) {
+  const std::string requestId = SubmitBasket();
+  Simulator().Enqueue("123456", R"(<TestRoundTripResponse request-id="aaaaaaaa-0000-4000-8000-000000000001"/>)");
+  installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
+  Run(FetchMode::kFull);
+  installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
+
+  EXPECT_EQ(GetMessageCalls(), 1);
+  EXPECT_EQ(Simulator().QueueSize("123456"), 1);
+  EXPECT_EQ(Basket().at("claimamount"), "");
+  const std::string log = harness_->Log("FKAnswersNotKept_");
+  EXPECT_THAT(log, HasSubstr("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept ("));
+  EXPECT_THAT(log, HasSubstr("Clinic 123456, organisation 5566778899, request-id " + requestId +
+                             ", answer: <FK.TV.GetMessageResponse"));
+  EXPECT_THAT(log, HasSubstr("<SubmitClaimResponse.v4 request-id=\"" + requestId + "\""));
+}
+
 TEST_F(FetchLoopTest, WithoutOrganisationsNothingIsAskedAndNoSummaryIsLogged) {
   SubmitBasket();
   WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "");

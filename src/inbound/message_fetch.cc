@@ -122,9 +122,11 @@ class MessageFetch {
     if (mode_ == FetchMode::kFull) ReapplyKeptAnswers();
     const std::vector<FetchRow> rows =
         ReadRows(run_.quick() ? dm_.ADOQGetMessageRequestId : dm_.sources.qryKlinikId, run_.quick());
+    keepFailed_ = false;
     for (const FetchRow& row : rows) {
       FetchForRow(row);
-      if (mode_ == FetchMode::kCommand) break;
+      // Another answer fetched now could not be kept either.
+      if (mode_ == FetchMode::kCommand || keepFailed_) break;
     }
     dm_.owner().reporting.Log_Error(run_.raknare.Summary(), "Fetch_AllMessages finished_", 7);
   }
@@ -206,7 +208,7 @@ class MessageFetch {
     } catch (const std::exception& error) {
       record.state = AnswerState::Unreadable;
       record.message = error.what();
-      StoreDeliveredAnswer(dm_, record);
+      Keep(record);
       throw;
     }
     std::vector<std::pair<const AnswerKind*, KeptAnswer>> parts;
@@ -216,11 +218,28 @@ class MessageFetch {
       record.requestId = part->request_id;
       record.slotName = std::string(kind.slotName);
       record.state = AnswerState::Pending;
-      parts.emplace_back(&kind, KeptAnswer{.number = StoreDeliveredAnswer(dm_, record)});
+      parts.emplace_back(&kind, KeptAnswer{.number = Keep(record)});
     }
     FailPoint("answer-kept");
     for (auto& [kind, kept] : parts) Apply(*kind, answer, kept);
     return answer;
+  }
+
+  // FK has dropped the answer from its queue: when the database cannot keep
+  // it, its text goes to a log of its own, whole, so that an operator can
+  // apply it by hand, and the run asks this database's clinics nothing more.
+  int32_t Keep(const DeliveredAnswerRecord& record) {
+    try {
+      return StoreDeliveredAnswer(dm_, record);
+    } catch (const std::exception& error) {
+      keepFailed_ = true;
+      dm_.Log_Error("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
+                        std::string(error.what()) + "); apply it by hand. Clinic " + record.clinicId +
+                        ", organisation " + record.orgnr + ", request-id " + record.requestId + ", answer: " +
+                        record.text,
+                    "FKAnswersNotKept_");
+      throw;
+    }
   }
 
   void ReapplyKeptAnswers() {
@@ -280,6 +299,7 @@ class MessageFetch {
   TDM2& dm_;
   FetchRun run_;
   std::optional<Reply> reply_;
+  bool keepFailed_ = false;
 };
 
 }  // namespace
