@@ -59,8 +59,8 @@ TEST(TextTest, CuttingToUtf16UnitsNeverSplitsACharacter) {
       {"abc", 5, "abc"},
       {"abcdef", 3, "abc"},
       {"åäö", 2, "åä"},                   // two bytes each, one unit each
-      {"a\xF0\x9F\x98\x80b", 2, "a"},       // the emoji needs two units: dropped whole
-      {"a\xF0\x9F\x98\x80b", 3, "a\xF0\x9F\x98\x80"},
+      {"a\xF0\x9F\x98\x80" "b", 2, "a"},       // the emoji needs two units: dropped whole
+      {"a\xF0\x9F\x98\x80" "b", 3, "a\xF0\x9F\x98\x80"},
       {"", 0, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(CutToUtf16Units(c.text, c.limit), c.expected) << c.text << " " << c.limit;

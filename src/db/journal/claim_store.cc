@@ -118,7 +118,9 @@ void WriteClaimLines(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimRespons
                                     "VALUES (:FKLOPNR, :LOPNR, :ITEMID, :STATUS, :REIMBURSMENTCOMMENT)"});
   for (const ClaimLineRow& row : rows) {
     const int32_t number = increaseCounterFieldDB3(dm, "CLAIMLINES", "LOPNR");
-    if (number < 1) throw DatabaseError("HY000", "no line number could be drawn from FIELDCOUNTERS (CLAIMLINES, LOPNR)");
+    if (number < 1) {
+      throw DatabaseError("HY000", "no line number could be drawn from FIELDCOUNTERS (CLAIMLINES, LOPNR)");
+    }
     insert.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
     insert.ParamByName("LOPNR").SetAsInteger(number);
     insert.ParamByName("ITEMID").SetAsInteger(row.itemId);

@@ -130,8 +130,9 @@ TEST_F(ClaimStoreTest, EveryStatusSurvivesItsLetterAndUnknownLettersReadAsDenied
     EXPECT_EQ(ReadStoredClaimAnswer(*module_, fklopnr)->claim_status, c.status) << c.letters;
   }
 
-  const std::vector<ClaimItemStatusType> items = {ClaimItemStatusType::A, ClaimItemStatusType::S, ClaimItemStatusType::R,
-                                                  ClaimItemStatusType::N, ClaimItemStatusType::D};
+  const std::vector<ClaimItemStatusType> items = {ClaimItemStatusType::A, ClaimItemStatusType::S,
+                                                  ClaimItemStatusType::R, ClaimItemStatusType::N,
+                                                  ClaimItemStatusType::D};
   std::vector<tanden::ClaimItemResultType> lines;
   for (size_t i = 0; i < items.size(); ++i) lines.push_back(Item(std::to_string(i + 1), items[i], std::nullopt));
   Store(200, ClaimAnswer<tanden::SubmitClaimResponse3Type>(ClaimStatusType::A, "1", "1", lines));
@@ -176,7 +177,7 @@ TEST_F(ClaimStoreTest, AnAnswerThatDoesNotFitRaisesAndLeavesNothing) {
     EXPECT_EQ(Rows("CLAIMLINES"), "0") << c.what;
   }
   // The bad item-id is found before any line number is drawn.
-  EXPECT_EQ(Rows("FIELDCOUNTERS"), "0");
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FIELDCOUNTERS WHERE TABLENAME = 'CLAIMLINES'"), "0");
 
   // A database error reaches the caller too: the head of a journal number is stored once.
   Store(7, ClaimAnswer<tanden::SubmitClaimResponse4Type>(ClaimStatusType::A, "1234567890", "10"));

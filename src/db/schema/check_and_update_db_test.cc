@@ -155,8 +155,9 @@ TEST_F(SchemaUpgradeTest, TheStoreOfDeliveredAnswersIsAddedOnceWithItsIndex) {
   auto module = harness_.Connected(*database, SchemaCheckMode::Always);
   EXPECT_EQ(module->lastSchemaCheck.error, "");
   EXPECT_EQ(module->lastSchemaCheck.changes, std::vector<std::string>{"created FKSVAR (delivered answers)"});
-  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'fksvar' AND indexdef LIKE '%(status)'"),
-            "1");
+  EXPECT_EQ(
+      database->Scalar("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'fksvar' AND indexdef LIKE '%(status)'"),
+      "1");
   database->Execute("INSERT INTO FKSVAR (SVARNR, MOTTAGEN, STATUS, SVAR) VALUES (1, now(), 'P', '<svar/>')");
   EXPECT_EQ(database->Scalar("SELECT FORSOK FROM FKSVAR"), "0");
 
