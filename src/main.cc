@@ -1,11 +1,16 @@
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "command/certificate_password.h"
 #include "command/command_front_end.h"
 #include "db/check_db.h"
+#include "host/scheduler/scheduler.h"
 #include "host/service/program_entry.h"
 #include "operations/agency_operations.h"
 #include "tanden/transport/tanden_transport.h"
+#include "util/text.h"
 
 namespace {
 
@@ -41,9 +46,30 @@ class Engine final : public vardbro::ServingSwitch {
       [this] { return module_.FKRelease(); }};
 };
 
+// VARDBRO_TICK_MILLISECONDS shortens the scheduler's tick for the end-to-end
+// tests of the fetch; an installation leaves it unset.
+vardbro::SchedulerOptions ReadSchedulerOptions(vardbro::Tnorvidafk& module) {
+  vardbro::SchedulerOptions options;
+  const char* tick = std::getenv("VARDBRO_TICK_MILLISECONDS");
+  if (tick == nullptr || *tick == '\0') return options;
+  if (const auto milliseconds = vardbro::ParseInteger(tick); milliseconds && *milliseconds > 0) {
+    options.tickPeriod = std::chrono::milliseconds(*milliseconds);
+  } else {
+    module.Log_Error(std::string("VARDBRO_TICK_MILLISECONDS is no positive number of milliseconds: ") + tick +
+                         "; the scheduler ticks every " + std::to_string(options.tickPeriod.count()) + " ms",
+                     "GeneralError_", 0);
+  }
+  return options;
+}
+
 vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {
   vardbro::EngineParts parts;
   parts.push_back(std::make_unique<Engine>(module));
+  // After the command server, so "Vardbro aktiv" stops the scheduler first.
+  // No hook yet: the tick's work joins as the layers that do it are connected.
+  parts.push_back(std::make_unique<vardbro::Scheduler>(module, vardbro::SchedulerHooks{},
+                                                       std::make_unique<vardbro::ProcessRestarts>(module),
+                                                       ReadSchedulerOptions(module)));
   return parts;
 }
 
