@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,12 +19,17 @@
 namespace vardbro::testing {
 
 // Restarts that are written down instead of done: "batch <directory>" or
-// "hand-over". A failure, when set, is thrown after the call is noted.
+// "hand-over". The action, when set, runs next (a hand-over clears "Vardbro
+// aktiv"); then the failure, when set, is thrown.
 class RecordingRestarts final : public Restarts {
  public:
   void RestartViaBatch(const std::filesystem::path& directory) override { Note("batch " + directory.string()); }
   void RestartByHandOver() override { Note("hand-over"); }
 
+  void OnCall(std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    action_ = std::move(action);
+  }
   void FailWith(std::string message) {
     std::lock_guard lock(mutex_);
     failure_ = std::move(message);
@@ -40,15 +46,23 @@ class RecordingRestarts final : public Restarts {
 
  private:
   void Note(std::string call) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
-    noted_.notify_all();
-    if (failure_) throw std::runtime_error(*failure_);
+    std::function<void()> action;
+    std::optional<std::string> failure;
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back(std::move(call));
+      noted_.notify_all();
+      action = action_;
+      failure = failure_;
+    }
+    if (action) action();
+    if (failure) throw std::runtime_error(*failure);
   }
 
   mutable std::mutex mutex_;
   std::condition_variable noted_;
   std::vector<std::string> calls_;
+  std::function<void()> action_;
   std::optional<std::string> failure_;
 };
 
