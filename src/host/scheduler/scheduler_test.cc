@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CountdownCase{"EveryTick", "1", nullptr, {kNormalWork, kNormalWork, kNormalWork}},
         CountdownCase{"QuickBeforeNormal", "1", "1", {kQuickAndNormal, kQuickAndNormal}},
-        CountdownCase{"EveryFifthTickByDefault", nullptr, nullptr, {"", "", "", "", kNormalWork, "", "", "", "", kNormalWork}},
+        CountdownCase{"EveryFifthTickByDefault",
+                      nullptr,
+                      nullptr,
+                      {"", "", "", "", kNormalWork, "", "", "", "", kNormalWork}},
         CountdownCase{"EachCountdownOnItsOwn", "3", "2", {"", "quick", kNormalWork, "quick", "", kQuickAndNormal}},
         CountdownCase{"BelowTheLeastBecomeOneAndNone", "0", "-2", {kNormalWork, kNormalWork}}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -282,8 +285,8 @@ TEST_F(SchedulerTickTest, AFailedUpdateRestartEndsTheTick) {
   restarts_->FailWith("cannot start /opt/vardbro/RestartVardbro.sh: No such file or directory");
   TickAt(At(13, 5, 40));  // the daily restart is due too, but the tick ends first
   EXPECT_EQ(restarts_->Calls(), std::vector<std::string>{"batch /opt/vardbro/"});
-  EXPECT_EQ(Log("TimerError_"),
-            "05:40:00 Error in Timer2Timer: cannot start /opt/vardbro/RestartVardbro.sh: No such file or directory\r\n");
+  EXPECT_EQ(Log("TimerError_"), "05:40:00 Error in Timer2Timer: cannot start /opt/vardbro/RestartVardbro.sh: No such "
+                                "file or directory\r\n");
   EXPECT_EQ(Log("RestartService_"), "");
 }
 
