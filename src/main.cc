@@ -1,18 +1,41 @@
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "command/certificate_password.h"
 #include "command/command_front_end.h"
 #include "db/check_db.h"
+#include "host/scheduler/scheduler.h"
+#include "inbound/claim_heads.h"
 #include "inbound/message_fetch.h"
 #include "host/service/program_entry.h"
 #include "operations/agency_operations.h"
 #include "tanden/transport/tanden_transport.h"
+#include "util/text.h"
 
 namespace {
 
+// VARDBRO_TICK_MILLISECONDS shortens the scheduler's tick for the end-to-end
+// tests of the fetch; an installation leaves it unset.
+vardbro::SchedulerOptions ReadSchedulerOptions(vardbro::Tnorvidafk& module) {
+  vardbro::SchedulerOptions options;
+  const char* tick = std::getenv("VARDBRO_TICK_MILLISECONDS");
+  if (tick == nullptr || *tick == '\0') return options;
+  if (const auto milliseconds = vardbro::ParseInteger(tick); milliseconds && *milliseconds > 0) {
+    options.tickPeriod = std::chrono::milliseconds(*milliseconds);
+  } else {
+    module.Log_Error(std::string("VARDBRO_TICK_MILLISECONDS is no positive number of milliseconds: ") + tick +
+                         "; the scheduler ticks every " + std::to_string(options.tickPeriod.count()) + " ms",
+                     "GeneralError_", 0);
+  }
+  return options;
+}
+
 // The engine above the host: the command front end the clinic applications
-// talk to and the connection to FK that the agency operations share.
-// "Vardbro aktiv" opens and closes the command server.
+// talk to, the connection to FK that the agency operations share, and the
+// scheduler's work on it. "Vardbro aktiv" opens the command server and then
+// starts the scheduler; clearing it stops them in the reverse order.
 class Engine final : public vardbro::ServingSwitch {
  public:
   explicit Engine(vardbro::Tnorvidafk& module)
@@ -20,7 +43,9 @@ class Engine final : public vardbro::ServingSwitch {
         commands_(module),
         agency_(vardbro::ReadTransportSettings(),
                 [this](std::string_view passwd) { return vardbro::DecodeCertificatePassword(commands_.cipher(), passwd); },
-                module.Reporting()) {
+                module.Reporting()),
+        scheduler_(module, SchedulerWork(), std::make_unique<vardbro::ProcessRestarts>(module),
+                   ReadSchedulerOptions(module)) {
     agency_.SelectTandenEndpoint(module.UseSjunet());
     vardbro::RegisterAgencyOperations(commands_.handlers(), services_);
     vardbro::RegisterInboundOperations(commands_.handlers(), services_);
@@ -28,10 +53,26 @@ class Engine final : public vardbro::ServingSwitch {
     module.SetAgencyEndpointProbe([this] { return agency_.TandenEndpoint(); });
   }
 
-  void StartServing() override { commands_.StartServing(); }
-  void StopServing() override { commands_.StopServing(); }
+  void StartServing() override {
+    commands_.StartServing();
+    scheduler_.StartServing();
+  }
+  void StopServing() override {
+    scheduler_.StopServing();
+    commands_.StopServing();
+  }
 
  private:
+  // The tick's work that exists so far; the batch runs and the daily patient
+  // work join as they are built.
+  vardbro::SchedulerHooks SchedulerWork() {
+    vardbro::SchedulerHooks hooks;
+    hooks.quickFetch = [this] { vardbro::Timer_FetchAllMessages(services_, vardbro::FetchMode::kQuick); };
+    hooks.fullFetch = [this] { vardbro::Timer_FetchAllMessages(services_, vardbro::FetchMode::kFull); };
+    hooks.claimHeads = [this] { vardbro::ProcessClaimHead(services_); };
+    return hooks;
+  }
+
   vardbro::Tnorvidafk& module_;
   vardbro::CommandFrontEnd commands_;
   vardbro::TandenTransport agency_;
@@ -41,6 +82,8 @@ class Engine final : public vardbro::ServingSwitch {
       agency_,
       commands_.cipher(),
       [this] { return module_.FKRelease(); }};
+  // Last: it is stopped, and its tick has ended, before the rest goes.
+  vardbro::Scheduler scheduler_;
 };
 
 vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
+#include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -46,14 +49,12 @@ class ProgramTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "out");
   }
 
-  std::unique_ptr<Program> Start(std::vector<std::string> arguments) {
+  std::unique_ptr<Program> Start(std::vector<std::string> arguments,
+                                 std::map<std::string, std::string> environment = {}) {
     arguments.insert(arguments.begin(), {"--registry", Registry().string()});
-    return std::make_unique<Program>(VARDBRO_EXECUTABLE, arguments,
-                                     std::map<std::string, std::string>{
-                                         {"TMPDIR", Temp().string()},
-                                         {"VARDBRO_SYSTEMD_DIR", Units().string()},
-                                         {"VARDBRO_REGISTRY", ""}},
-                                     dir_ / "out");
+    environment.insert(
+        {{"TMPDIR", Temp().string()}, {"VARDBRO_SYSTEMD_DIR", Units().string()}, {"VARDBRO_REGISTRY", ""}});
+    return std::make_unique<Program>(VARDBRO_EXECUTABLE, arguments, environment, dir_ / "out");
   }
 
   std::string Log(const std::string& prefix) const { return ReadFile(LogDir() / (prefix + Today() + ".log")); }
@@ -198,6 +199,51 @@ TEST_F(ProgramTest, AnswersCommandsPlainAndEncryptedThroughTheClient) {
     EXPECT_EQ(with("Nothing,orgnr=åäö"), std::make_pair(1, std::string("ERROR: Unknown command: /Nothing,orgnr=åäö\n")));
   }
 
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
+}
+
+// "Vardbro aktiv" starts the scheduler; its tick is shortened here so that
+// the daily work, due from its minute to the end of its hour, comes at once.
+TEST_F(ProgramTest, TheSchedulerTicksOnceVardbroAktivIsTicked) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  if (local.tm_min == 59 && local.tm_sec > 40) {
+    std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));  // the tick would meet the next hour
+    now = std::time(nullptr);
+    localtime_r(&now, &local);
+  }
+  char checkPatientTime[8];
+  std::strftime(checkPatientTime, sizeof checkPatientTime, "%H:%M", &local);
+  const std::string missing = (dir_ / "vemla").string();
+  std::filesystem::create_directories(Registry().parent_path());
+  const auto section = [](const std::string& key, const std::string& name, const std::string& value) {
+    return "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\" + key + "]\n\"" + name + "\"=\"" + value + "\"\n";
+  };
+  WriteFile(Registry(), "Windows Registry Editor Version 5.00\n" +
+                            section("Port", "TcpIPPort", std::to_string(21000 + ::getpid() % 30000)) +
+                            section("Timers", "CheckPatientTime", checkPatientTime) +
+                            section("Paths", "Vemla_Path", missing));
+
+  auto program = Start({}, {{"VARDBRO_TICK_MILLISECONDS", "100"}});
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Log("TimerError_").find(" Vemla_Path does not Exist: " + missing + "/\r\n") != std::string::npos; },
+      20s))
+      << Log("TimerError_") << program->Stderr();
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
+}
+
+TEST_F(ProgramTest, AnUnusableTickPeriodIsReportedAndTheMinuteKept) {
+  auto program = Start({}, {{"VARDBRO_TICK_MILLISECONDS", "soon"}});
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return Log("GeneralError_").find(" VARDBRO_TICK_MILLISECONDS is no positive number of milliseconds: soon; the "
+                                         "scheduler ticks every 60000 ms\r\n") != std::string::npos;
+      },
+      20s))
+      << Log("GeneralError_") << program->Stderr();
   program->Signal(SIGTERM);
   EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
 }

@@ -25,6 +25,11 @@ TimePoint FromLocal(const LocalDateTime& local) {
   return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
+std::chrono::year_month_day DateOf(const LocalDateTime& local) {
+  return {std::chrono::year(local.year), std::chrono::month(static_cast<unsigned>(local.month)),
+          std::chrono::day(static_cast<unsigned>(local.day))};
+}
+
 std::string FormatCompactDate(const LocalDateTime& local) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d%02d%02d", local.year, local.month, local.day);

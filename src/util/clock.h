@@ -21,6 +21,8 @@ struct LocalDateTime {
 
 LocalDateTime ToLocal(TimePoint t);
 TimePoint FromLocal(const LocalDateTime& local);
+// The calendar day of a local moment, for comparing days.
+std::chrono::year_month_day DateOf(const LocalDateTime& local);
 
 // "YYYYMMDD", as in the names of the daily log files.
 std::string FormatCompactDate(const LocalDateTime& local);

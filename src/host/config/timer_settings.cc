@@ -12,9 +12,7 @@ TimerSettings ReadTimerSettings(const Clock& clock) {
   TimerSettings settings;
   settings.checkPatientTime =
       ParseTimeOfDay(ReadSetting(kTimers, "CheckPatientTime")).value_or(TimeOfDay{5, 45, 0});
-  const LocalDateTime now = clock.LocalNow();
-  settings.startDate = {std::chrono::year(now.year), std::chrono::month(static_cast<unsigned>(now.month)),
-                        std::chrono::day(static_cast<unsigned>(now.day))};
+  settings.startDate = DateOf(clock.LocalNow());
   settings.restartTime =
       ParseTimeOfDay(ReadSetting(kTimers, "RestartTime")).value_or(TimeOfDay{5, 35, 0});
   settings.timer1Interval =

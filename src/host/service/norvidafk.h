@@ -71,6 +71,7 @@ class Tnorvidafk {
   const std::string& DefaultCertificateSerial() const { return defaultCertificateSerial_; }
   const std::filesystem::path& DataLinkDirectory() const { return dataLinkDirectory_; }
   const std::filesystem::path& GlobUDL() const { return globUdl_; }
+  const std::filesystem::path& RegistryFile() const { return registryFile_; }
   const TimerSettings& Timers() const { return timers_; }
   Clock& clock() const { return clock_; }
 
