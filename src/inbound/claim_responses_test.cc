@@ -227,6 +227,45 @@ TEST_F(ClaimResponseTest, AQuickRunWritesItsOwnCodesOnThePolledRow) {
   EXPECT_THAT(Journal(), ElementsAre("ERROR:Kundkorg saknas|3377"));
 }
 
+// A database that refuses the write-back mid-way: nothing of it stays, the
+// answer is stored for the retry (by the v4 writers when a v3 answer came
+// under release 5), and a quick run says so on the polled row.
+TEST_F(ClaimResponseTest, AWriteBackTheDatabaseRefusesIsRolledBackAndStoredForTheRetry) {
+  database_->Execute(
+      "CREATE OR REPLACE FUNCTION refuse_basket() RETURNS trigger AS $$ BEGIN "
+      "RAISE EXCEPTION 'basket locked by the audit'; END $$ LANGUAGE plpgsql;"
+      "CREATE TRIGGER refuse_basket BEFORE UPDATE ON M_HANDELSE FOR EACH ROW EXECUTE FUNCTION refuse_basket()");
+  tanden::SubmitClaimResponse3Type answer;
+  static_cast<tanden::SubmitClaimResponseFields&>(answer) =
+      SubmitAnswer("req-30", ClaimStatusType::A, "640", {{"1", ClaimItemStatusType::A, ""}});
+  run_.mode = FetchMode::kQuick;
+  module_->FQuickRequestFkLopNr = 30;
+  DeliveredAnswerRecord record;
+  record.requestId = "req-30";
+  record.slotName = "SubmitClaimResponse.v3";
+  record.text = "<FK.TV.GetMessageResponse/>";
+  KeptAnswer kept{.number = StoreDeliveredAnswer(*module_, record)};
+  AnswerScope scope{run_, *module_, &kept};
+  Accept_SubmitClaimResponse_v3(scope, &answer, true);
+  database_->Execute("DROP TRIGGER refuse_basket ON M_HANDELSE");
+
+  EXPECT_THAT(Log("GeneralError_"),
+              HasSubstr("Error in Process_SubmitClaimResponse_v4: ERROR: basket locked by the audit"));
+  EXPECT_THAT(Basket(), ElementsAre("null|null|null|null")) << "the basket's update went with the lines'";
+  EXPECT_THAT(PostedRows(), IsEmpty());
+  EXPECT_THAT(Heads(), ElementsAre("30|0|null"));
+  EXPECT_EQ(KeptState(kept), "C");
+  EXPECT_THAT(Journal(), ElementsAre("OK:|3007"));
+  EXPECT_EQ(run_.raknare.AntalSubmitClaim, 1);
+
+  // The retry applies it once the database lets it.
+  run_.mode = FetchMode::kFull;
+  RetryStoredAnswers();
+  EXPECT_THAT(Basket(), ElementsAre("5001|A|T|640"));
+  EXPECT_THAT(Heads(), ElementsAre("30|100|OK"));
+  EXPECT_THAT(PostedRows(), ::testing::SizeIs(2));
+}
+
 TEST_F(ClaimResponseTest, AClaimAnswerWithoutFailedItemsIsApproved) {
   tanden::ClaimResponseType answer;
   answer.request_id = "req-30";
