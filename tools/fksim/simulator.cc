@@ -7,6 +7,7 @@
 #include "fksim/request_error.h"
 #include "fksim/soap_request.h"
 #include "fksim/xml_names.h"
+#include "tanden/model/document_text.h"
 #include "tanden/model/elements.h"
 #include "tanden/model/message_error.h"
 #include "tanden/model/message_reader.h"
@@ -240,7 +241,7 @@ std::string Simulator::ScriptedText(const std::string& text, const std::string& 
   if (!root.attribute("xmlns") && PrefixOf(root.name()).empty()) {
     root.append_attribute("xmlns") = typesNamespace_.c_str();
   }
-  return StandaloneText(root);
+  return tanden::StandaloneElementText(root);
 }
 
 tanden::GetMessageResponseType Simulator::ReadSlot(const std::string& slotText) const {

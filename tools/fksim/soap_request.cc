@@ -7,6 +7,7 @@
 #include "fksim/multipart_related.h"
 #include "fksim/request_error.h"
 #include "fksim/xml_names.h"
+#include "tanden/model/document_text.h"
 #include "tanden/model/message_reader.h"
 #include "util/base64.h"
 #include "util/text.h"
@@ -122,7 +123,7 @@ SoapRequest Describe(pugi::xml_node element, SoapVersion version) {
   request.version = version;
   request.element_name = std::string(LocalNameOf(element.name()));
   request.element_namespace = NamespaceOf(element);
-  request.message = StandaloneText(element);
+  request.message = tanden::StandaloneElementText(element);
   return request;
 }
 

@@ -1,6 +1,5 @@
 #include "fksim/xml_names.h"
 
-#include <sstream>
 
 namespace vardbro::fksim {
 
@@ -23,20 +22,5 @@ std::string NamespaceOfPrefix(pugi::xml_node node, std::string_view prefix) {
 }
 
 std::string NamespaceOf(pugi::xml_node element) { return NamespaceOfPrefix(element, PrefixOf(element.name())); }
-
-std::string StandaloneText(pugi::xml_node element) {
-  pugi::xml_document document;
-  pugi::xml_node copy = document.append_copy(element);
-  for (pugi::xml_node ancestor = element.parent(); ancestor; ancestor = ancestor.parent()) {
-    for (const pugi::xml_attribute attribute : ancestor.attributes()) {
-      const std::string_view name = attribute.name();
-      const bool declaration = name == "xmlns" || name.starts_with("xmlns:");
-      if (declaration && !copy.attribute(attribute.name())) copy.append_attribute(attribute.name()) = attribute.value();
-    }
-  }
-  std::ostringstream text;
-  document.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return text.str();
-}
 
 }  // namespace vardbro::fksim

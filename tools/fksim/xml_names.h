@@ -16,8 +16,4 @@ std::string NamespaceOfPrefix(pugi::xml_node node, std::string_view prefix);
 // The namespace of the element's own name.
 std::string NamespaceOf(pugi::xml_node element);
 
-// The element as a document of its own (UTF-8, no declaration), carrying the
-// namespace declarations of its ancestors that it does not declare itself.
-std::string StandaloneText(pugi::xml_node element);
-
 }  // namespace vardbro::fksim
