@@ -121,6 +121,9 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
     FailPoint("claim-answer-before-commit");
     scope.CommitSettled(write, settledAs);
     FailPoint("claim-answer-after-commit");
+  } catch (const AnswerAlreadySettled& settled) {
+    // Another run applied this answer first; its write-back stands, ours is gone.
+    dm.Log_Error("Error in " + std::string(routine) + ": " + settled.what(), "GeneralError_");
   } catch (const std::exception& error) {
     const std::string message = error.what();
     dm.Log_Error("Error in " + std::string(routine) + ": " + message, "GeneralError_");

@@ -208,6 +208,28 @@ TEST_F(ClaimResponseTest, TheRetryAppliesAStoredAnswerOnceOrLeavesABasketPaidByH
   EXPECT_THAT(Rows("SELECT CLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 2"), ElementsAre("0.6"));
 }
 
+// Two runs that apply the same kept answer (a command's fetch and the
+// scheduler's retry): the one that settles it second loses its whole
+// write-back, the voucher included.
+TEST_F(ClaimResponseTest, AKeptAnswerAnotherRunSettledFirstIsNotAppliedAgain) {
+  DeliveredAnswerRecord record;
+  record.requestId = "req-30";
+  record.slotName = "SubmitClaimResponse.v4";
+  record.text = "<FK.TV.GetMessageResponse/>";
+  KeptAnswer kept{.number = StoreDeliveredAnswer(*module_, record)};
+  database_->Execute("UPDATE FKSVAR SET STATUS = 'A'");  // the other run committed first
+
+  const auto answer = SubmitAnswer("req-30", ClaimStatusType::A, "75", {{"1", ClaimItemStatusType::A, ""}});
+  AnswerScope scope{run_, *module_, &kept};
+  Accept_SubmitClaimResponse_v4(scope, &answer, true);
+  EXPECT_FALSE(kept.settled);
+  EXPECT_THAT(Basket(), ElementsAre("null|null|null|null"));
+  EXPECT_THAT(PostedRows(), IsEmpty());
+  EXPECT_THAT(Heads(), IsEmpty()) << "not stored for a retry either";
+  EXPECT_THAT(Log("GeneralError_"), HasSubstr("Error in Process_SubmitClaimResponse_v4: the delivered answer " +
+                                              std::to_string(kept.number) + " is settled already"));
+}
+
 TEST_F(ClaimResponseTest, AnAnswerToNoJournaledRequestStaysKeptUnwritten) {
   const KeptAnswer kept = Deliver(SubmitAnswer("unknown", ClaimStatusType::A, "10", {}));
   EXPECT_FALSE(kept.settled);
