@@ -166,6 +166,21 @@ TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
   EXPECT_EQ(GetMessageCalls(), 1);
 }
 
+// A kind of answer this version does not apply yet is kept, untouched and
+// uncounted, for the version that applies it.
+TEST_F(FetchLoopTest, AnAnswerOfAKindNotAppliedYetIsKeptPendingForALaterVersion) {
+  Simulator().Enqueue("123456", R"(<ErrorMessage request-id="aaaaaaaa-0000-4000-8000-000000000003"><error>)"
+                                R"(<error-code>002</error-code><error-text>Felaktig</error-text></error></ErrorMessage>)");
+  Run(FetchMode::kFull);
+  Run(FetchMode::kFull);
+  EXPECT_EQ(GetMessageCalls(), 3);
+  EXPECT_THAT(installation_->Rows("SELECT SVARSTYP, STATUS, FORSOK FROM FKSVAR"),
+              ElementsAre(Row{{"svarstyp", "ErrorMessage"}, {"status", "P"}, {"forsok", "0"}}));
+  EXPECT_THAT(harness_->Log("GeneralError_"),
+              HasSubstr("Error in Timer_FetchAllMessages: ErrorMessage answers are not applied by this version; the "
+                        "answer kept as number "));
+}
+
 // FK has dropped an answer once it delivered it: when the database cannot
 // keep it, the whole text is logged for an operator, nothing of it is
 // applied, and the run asks that database's clinics nothing more.
