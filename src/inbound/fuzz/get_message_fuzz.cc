@@ -1,0 +1,209 @@
+// A GetMessage answer is input from the network. Any bytes are read as the
+// fetch loop reads an answer; what reads must go through everything that
+// runs on it before the database does — the kinds in processing order, the
+// empty-queue test, the result texts and status letters — without a crash,
+// and keeping the answer as text (as every delivered answer is kept) must
+// never change what is read from it.
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "inbound/answer_kinds.h"
+#include "operations/request/result_texts.h"
+#include "tanden/model/document_text.h"
+#include "tanden/model/elements.h"
+#include "tanden/model/message_reader.h"
+#include "tanden/model/status_letters.h"
+
+namespace {
+
+namespace tanden = vardbro::tanden;
+using tanden::GetMessageResponseType;
+
+void Require(bool holds) {
+  if (!holds) std::abort();
+}
+
+// Two messages read alike: every field of the description equal.
+template <class V>
+bool SameValue(const V& a, const V& b);
+
+template <tanden::Described T>
+bool SameMessage(const T& a, const T& b) {
+  return std::apply([&](const auto&... field) { return (SameValue(a.*field.member, b.*field.member) && ...); },
+                    tanden::kFieldsOf<T>);
+}
+
+template <class V>
+bool SameValue(const V& a, const V& b) {
+  if constexpr (tanden::Described<V>) {
+    return SameMessage(a, b);
+  } else if constexpr (requires { a.has_value(); }) {
+    return a.has_value() == b.has_value() && (!a || SameValue(*a, *b));
+  } else if constexpr (requires { a.size(); a[0]; } && !std::is_same_v<V, std::string>) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!SameValue(a[i], b[i])) return false;
+    }
+    return true;
+  } else {
+    return a == b;
+  }
+}
+
+// The kinds the loop examines, in its order; the subscription answers are
+// not among them.
+constexpr std::string_view kProcessingOrder[] = {
+    "PaymentSpecificationResponse.v2", "PreAssessmentClaimResponse.v3", "PreAssessmentClaimResponse.v4",
+    "ClaimResponse",                   "ReverseClaimResponse.v1",       "ReverseClaimResponse.v2",
+    "SubmitClaimResponse.v3",          "SubmitClaimResponse.v4",        "SendAttachmentResponse.v2",
+    "ErrorMessage",                    "PreAssessmentSTBResponse.v3"};
+
+// Each kind finds its own slot of the answer, and only a filled one; its
+// name finds the kind again. The slots the loop never hands on are unknown
+// by name.
+void CheckKinds(const GetMessageResponseType& answer) {
+  const auto& kinds = vardbro::AnswerKinds();
+  Require(kinds.size() == std::size(kProcessingOrder));
+  const auto* first = reinterpret_cast<const char*>(&answer);
+  size_t parts = 0;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    const vardbro::AnswerKind& kind = kinds[i];
+    Require(kind.slotName == kProcessingOrder[i]);
+    Require(vardbro::AnswerKindNamed(kind.slotName) == &kind);
+    const tanden::AsyncResponseContentType* part = kind.part(answer);
+    if (part == nullptr) continue;
+    ++parts;
+    const auto* where = reinterpret_cast<const char*>(part);
+    Require(where >= first && where < first + sizeof(answer));
+  }
+  const size_t filled = answer.PaymentSpecificationResponse_v2.has_value() +
+                        answer.PreAssessmentClaimResponse_v3.has_value() +
+                        answer.PreAssessmentClaimResponse_v4.has_value() + answer.ClaimResponse.has_value() +
+                        answer.ReverseClaimResponse_v1.has_value() + answer.ReverseClaimResponse_v2.has_value() +
+                        answer.SubmitClaimResponse_v3.has_value() + answer.SubmitClaimResponse_v4.has_value() +
+                        answer.SendAttachmentResponse_v2.has_value() + answer.ErrorMessage.has_value() +
+                        answer.PreAssessmentSTBResponse_v3.has_value();
+  Require(parts == filled);
+  for (std::string_view other : {"QueueEmptyResponse", "TestRoundTripResponse",
+                                 "SubscriptionDentalCareNotificationResponse.v3",
+                                 "SubscriptionDentalCareNotificationResponse.v4", "", "submitclaimresponse.v4"}) {
+    Require(vardbro::AnswerKindNamed(other) == nullptr);
+  }
+  Require(vardbro::IsQueueEmpty(answer) ==
+          (answer.QueueEmptyResponse && answer.QueueEmptyResponse->request_id == tanden::kNoRequestId));
+}
+
+// "OK:" exactly when there is nothing to say, "ERROR:" and the entries
+// otherwise.
+void CheckResultText(const std::string& text, bool somethingToSay) {
+  if (!somethingToSay) {
+    Require(text == "OK:");
+  } else {
+    Require(text.starts_with("ERROR:") && text.size() > std::string_view("ERROR:").size());
+  }
+}
+
+template <class Items>
+bool AnyDenied(const Items& items) {
+  for (const auto& item : items) {
+    if (item.status == decltype(item.status)::D) return true;
+  }
+  return false;
+}
+
+void CheckSubmission(const tanden::SubmitClaimResponseFields& answer) {
+  const std::string letter = tanden::ClaimStatusLetter(answer.claim_status);
+  Require(tanden::ClaimStatusFromLetter(letter) == answer.claim_status);
+  const std::string approval = tanden::ClaimApprovalLetter(answer.claim_status);
+  // The basket's verdict "F" is what makes the write-back list the denied items.
+  Require((approval == "F") == (answer.claim_status == tanden::ClaimStatusType::D));
+  for (const tanden::ClaimItemResultType& item : answer.item_result) {
+    Require(tanden::ItemStatusFromLetter(tanden::ItemStatusLetter(item.status)) == item.status);
+  }
+  const bool commented = !answer.commentary.empty();
+  CheckResultText(vardbro::SubmitAnswerText(answer, false), commented);
+  const std::string listed = vardbro::SubmitAnswerText(answer, true);
+  CheckResultText(listed, commented || AnyDenied(answer.item_result));
+  for (const tanden::ClaimItemResultType& item : answer.item_result) {
+    if (item.status == tanden::ClaimItemStatusType::D) {
+      Require(listed.find(" ITEMID" + item.item_id + "=") != std::string::npos);
+    }
+  }
+}
+
+void CheckPreAssessment(const tanden::PreAssessmentClaimResponseFields& answer) {
+  Require(tanden::ClaimStatusFromLetter(tanden::ClaimStatusLetter(answer.claim_status)) == answer.claim_status);
+  for (const tanden::PAClaimItemResultType& item : answer.item_result) {
+    Require(tanden::PAItemStatusLetter(item.status).size() == 1);
+  }
+  CheckResultText(vardbro::DeniedItemsText(answer, false), false);
+  CheckResultText(vardbro::DeniedItemsText(answer, true), AnyDenied(answer.item_result));
+}
+
+void CheckTexts(const GetMessageResponseType& answer) {
+  if (answer.SubmitClaimResponse_v3) CheckSubmission(*answer.SubmitClaimResponse_v3);
+  if (answer.SubmitClaimResponse_v4) CheckSubmission(*answer.SubmitClaimResponse_v4);
+  if (answer.PreAssessmentClaimResponse_v3) CheckPreAssessment(*answer.PreAssessmentClaimResponse_v3);
+  if (answer.PreAssessmentClaimResponse_v4) CheckPreAssessment(*answer.PreAssessmentClaimResponse_v4);
+  if (answer.ClaimResponse) {
+    const tanden::ClaimResponseType& claim = *answer.ClaimResponse;
+    const std::string text = vardbro::FailedReimbursementText(claim);
+    CheckResultText(text, !claim.failed_reimbursement.empty());
+    for (const tanden::ReimbursementType& failed : claim.failed_reimbursement) {
+      Require(text.find(" ITEMID" + failed.item_id + "=") != std::string::npos);
+    }
+  }
+  if (answer.PreAssessmentSTBResponse_v3) {
+    Require(tanden::StbStatusLetter(answer.PreAssessmentSTBResponse_v3->pa_stb_status).size() == 1);
+  }
+  if (answer.ReverseClaimResponse_v1) {
+    Require(tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v1->status).size() == 1);
+  }
+  if (answer.ReverseClaimResponse_v2) {
+    Require(tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v2->status).size() == 1);
+  }
+}
+
+// The answer element kept as text, standing alone or taken out of a SOAP
+// Body whose envelope declares the namespaces, reads as the answer did.
+void CheckKeptText(std::string_view bytes, const GetMessageResponseType& answer) {
+  pugi::xml_document document;
+  tanden::detail::ParseDocument(document, bytes);
+  const pugi::xml_node root = tanden::detail::FindMessageElement(document, tanden::FK_TV_GetMessageResponse::kElementName);
+  const auto rereadAs = [&answer](const std::string& kept) {
+    const GetMessageResponseType reread = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(kept);
+    Require(SameMessage(reread, answer));
+  };
+  rereadAs(tanden::StandaloneElementText(root));
+
+  pugi::xml_document envelope;
+  pugi::xml_node outer = envelope.append_child("soap:Envelope");
+  outer.append_attribute("xmlns:soap").set_value("http://www.w3.org/2003/05/soap-envelope");
+  outer.append_attribute("xmlns:fk").set_value("urn:fk:tanden");
+  outer.append_attribute("xmlns").set_value("urn:fk:tanden");
+  pugi::xml_node body = outer.append_child("soap:Body");
+  rereadAs(tanden::StandaloneElementText(body.append_copy(root)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  GetMessageResponseType answer;
+  try {
+    answer = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(bytes);
+  } catch (const tanden::TandenMessageError&) {
+    // Unreadable answers are kept as they came and reported; nothing runs on them.
+    return 0;
+  }
+  CheckKinds(answer);
+  CheckTexts(answer);
+  CheckKeptText(bytes, answer);
+  return 0;
+}
