@@ -65,25 +65,23 @@ void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std:
   TNVAdoQuery query(dm.Database4);
   if (errorFlag == 0 && ReadLogSetting(dm, query, kLogSettingTable, kLogSettingField) != 1) return;
   try {
+    // The number and the entry in one statement: one round trip, and no
+    // other writer's entry can take the number in between.
+    query.SetSQL({"INSERT INTO LOGGNING (LOPNR, APPNAME, DATUM, UNAME, PATNR, UACTION, ERRORMSG, PRG_POSITION, "
+                  "PRG_VERSION, COMPUTERNAME)",
+                  "SELECT ISNULL(MAX(LOPNR) + 1, 1), :APPNAME, :DATUM, :UNAME, :PATNR, :UACTION, :ERRORMSG, "
+                  ":PRG_POSITION, :PRG_VERSION, :COMPUTERNAME FROM LOGGNING"});
+    query.ParamByName("APPNAME").SetAsString(std::string(kApplicationCode));
+    query.ParamByName("DATUM").SetAsDateTime(DatabaseNow(dm.clock()));
+    query.ParamByName("UNAME").SetAsString("");
+    query.ParamByName("PATNR").SetAsString(std::to_string(patientNumber));
+    query.ParamByName("UACTION").SetAsString(std::string(action));
+    query.ParamByName("ERRORMSG").SetAsString(std::string(message));
+    query.ParamByName("PRG_POSITION").SetAsString(FilterLogPosition(position));
+    query.ParamByName("PRG_VERSION").SetAsString(dm.owner().programVersion);
+    query.ParamByName("COMPUTERNAME").SetAsString(ComputerName());
     Transaction transaction(dm.Database4);
-    const ScopeExit closed([&query] { query.Close(); });
-    query.SetSQL({"SELECT ISNULL(MAX(LOPNR) + 1, 1) AS LOPNR FROM LOGGNING"});
-    query.Open();
-    const int64_t lopnr = query.FieldByName("LOPNR").AsInteger();
-    query.SetSQL({"SELECT * FROM LOGGNING WHERE 1=-1"});
-    query.Open();
-    query.Insert();
-    query.FieldByName("LOPNR").SetAsInteger(lopnr);
-    query.FieldByName("APPNAME").SetAsString(std::string(kApplicationCode));
-    query.FieldByName("DATUM").SetAsDateTime(DatabaseNow(dm.clock()));
-    query.FieldByName("UNAME").SetAsString("");
-    query.FieldByName("PATNR").SetAsString(std::to_string(patientNumber));
-    query.FieldByName("UACTION").SetAsString(std::string(action));
-    query.FieldByName("ERRORMSG").SetAsString(std::string(message));
-    query.FieldByName("PRG_POSITION").SetAsString(FilterLogPosition(position));
-    query.FieldByName("PRG_VERSION").SetAsString(dm.owner().programVersion);
-    query.FieldByName("COMPUTERNAME").SetAsString(ComputerName());
-    query.Post();
+    query.ExecSQL();
     transaction.Commit();
   } catch (const std::exception& error) {
     dm.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -", "GeneralError_");
