@@ -111,4 +111,6 @@ int AgencySimulator::QueueSize(const std::string& clinic) const {
   return std::stoi(Get(httplib::append_query_params("/control/queue", {{"clinic", clinic}})));
 }
 
+int AgencySimulator::Delayed() const { return std::stoi(Get("/control/delayed")); }
+
 }  // namespace vardbro::testing

@@ -60,6 +60,8 @@ class AgencySimulator {
   std::vector<SimulatorRequest> Received() const;
   std::string ReceivedDocument() const;
   int QueueSize(const std::string& clinic) const;
+  // How many requests the simulator holds in a delay now.
+  int Delayed() const;
 
  private:
   std::string Post(const std::string& path, const std::string& body = "") const;

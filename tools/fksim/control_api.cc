@@ -88,6 +88,9 @@ void AddControlRoutes(httplib::Server& server, Simulator& simulator) {
   server.Get("/control/received", [&simulator](const httplib::Request&, httplib::Response& response) {
     response.set_content(simulator.ReceivedDocument(), "application/xml; charset=utf-8");
   });
+  server.Get("/control/delayed", [&simulator](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::to_string(simulator.Delayed()) + "\n", "text/plain; charset=utf-8");
+  });
   server.Get("/control/queue", [&simulator](const httplib::Request& request, httplib::Response& response) {
     response.set_content(std::to_string(simulator.QueueSize(Param(request, "clinic"))) + "\n",
                          "text/plain; charset=utf-8");

@@ -116,6 +116,7 @@ or * for any; N: how many requests the order serves, default 1, 0 for all until 
   POST /control/delay?operation=O&times=N&seconds=S
   GET  /control/received               the requests received, as XML
   GET  /control/queue?clinic=C         how many answers wait for the clinic
+  GET  /control/delayed                how many requests are held in a delay now
   POST /control/reset                  empties queues, script and the received list
 )";
 }

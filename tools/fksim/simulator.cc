@@ -304,8 +304,10 @@ void Simulator::Stop() {
 
 void Simulator::Wait(std::chrono::milliseconds delay) {
   if (delay.count() == 0) return;
+  ++delayed_;
   std::unique_lock lock(stopMutex_);
   stopped_.wait_for(lock, delay, [this] { return stopping_; });
+  --delayed_;
 }
 
 void Simulator::Record(Exchange& exchange) {

@@ -58,6 +58,9 @@ class Simulator {
   void AddScript(ScriptRule rule);
   std::string ReceivedDocument() const { return received_.Document(); }
   std::size_t QueueSize(const std::string& clinic) const { return queues_.Size(clinic); }
+  // How many requests are held in a scripted delay now: a test knows that a
+  // request is under way before its answer comes.
+  int Delayed() const { return delayed_.load(); }
   // Empties the queues, the script and the received list.
   void Reset();
   // Ends scripted delays at once, so that the server can stop.
@@ -90,6 +93,7 @@ class Simulator {
   Script script_;
   ReceivedLog received_;
   std::atomic<std::int64_t> nextNumber_{500000001};
+  std::atomic<int> delayed_{0};
 
   std::mutex logMutex_;
   std::mutex stopMutex_;
