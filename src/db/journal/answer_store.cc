@@ -69,6 +69,18 @@ int32_t StoreDeliveredAnswer(TDM2& dm, const DeliveredAnswerRecord& record) {
   return svarnr;
 }
 
+bool IsAnswerKept(TDM2& dm, const DeliveredAnswerRecord& record) {
+  // The text is compared here, not in SQL: a text column cannot be compared
+  // with = on every server.
+  TNVAdoQuery query(dm.Database3, {"SELECT SVAR FROM FKSVAR WHERE REQUESTID = :REQUESTID AND SVARSTYP = :SVARSTYP"});
+  query.ParamByName("REQUESTID").SetAsString(CutToUtf16Units(record.requestId, kRequestIdColumn));
+  query.ParamByName("SVARSTYP").SetAsString(CutToUtf16Units(record.slotName, kSlotNameColumn));
+  for (query.Open(); !query.Eof(); query.Next()) {
+    if (query.FieldByName("SVAR").AsString() == record.text) return true;
+  }
+  return false;
+}
+
 void SettleAnswer(TDM2& dm, int32_t svarnr, AnswerState state) {
   if (state == AnswerState::Pending) throw std::logic_error("a delivered answer cannot be settled as pending");
   // Settled in the write-back's own transaction, or the two could part.

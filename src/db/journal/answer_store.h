@@ -51,6 +51,12 @@ struct DeliveredAnswerRecord {
 // request-id never keeps an answer from being stored.
 int32_t StoreDeliveredAnswer(TDM2& dm, const DeliveredAnswerRecord& record);
 
+// Whether FKSVAR holds this answer part already: the same request-id, kind
+// and text. An answer kept again after a crash (from the file it was set
+// aside in) then skips the parts stored before, so none is kept twice. Read on
+// Database3; raises on failure.
+bool IsAnswerKept(TDM2& dm, const DeliveredAnswerRecord& record);
+
 // Thrown by SettleAnswer when the answer is no longer pending: another run
 // settled it first.
 class AnswerAlreadySettled : public std::runtime_error {

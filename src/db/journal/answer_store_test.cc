@@ -175,6 +175,25 @@ TEST_F(AnswerStoreTest, PendingAnswersAreListedInTheOrderTheyCame) {
   EXPECT_FALSE(module_->Database1.InTransaction());
 }
 
+// A part is known by its request-id, kind and whole text, also when the
+// request-id was cut to fit and whatever became of it since.
+TEST_F(AnswerStoreTest, AnAnswerKeptBeforeIsKnownByItsRequestIdKindAndText) {
+  const DeliveredAnswerRecord longId = Answer(std::string(80, 'r'), "<svar nr=\"1\"/>");
+  const int32_t number = StoreDeliveredAnswer(*module_, longId);
+  module_->Trans_Begin(2);
+  SettleAnswer(*module_, number, AnswerState::Applied);
+  module_->Trans_Commit(2);
+
+  EXPECT_TRUE(IsAnswerKept(*module_, longId));
+  DeliveredAnswerRecord otherText = longId;
+  otherText.text = "<svar nr=\"2\"/>";
+  DeliveredAnswerRecord otherKind = longId;
+  otherKind.slotName = "ClaimResponse";
+  for (const DeliveredAnswerRecord& other : {otherText, otherKind, Answer("r2", longId.text)}) {
+    EXPECT_FALSE(IsAnswerKept(*module_, other)) << other.requestId << " " << other.slotName << " " << other.text;
+  }
+}
+
 TEST_F(AnswerStoreTest, FailedAttemptsAreCountedUntilTheLimitLeavesTheAnswerToAnOperator) {
   const int32_t svarnr = StoreDeliveredAnswer(*module_, Answer("r1"));
   module_->Trans_Begin(2);  // the failed write-back's transaction, rolled back afterwards

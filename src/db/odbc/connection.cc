@@ -60,6 +60,10 @@ void Connection::Verify() {
   verified_ = true;
 }
 
+void Connection::VerifyBeforeNextUse() {
+  if (session_ && !inTransaction_) verified_ = false;
+}
+
 void Connection::ReadFirst(const std::function<bool()>& read) {
   RequireConnected("use the connection");
   if (verified_) {

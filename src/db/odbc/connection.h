@@ -47,6 +47,12 @@ class Connection {
   // when it does not (DatabaseError when that fails). Every use does this
   // first; Open leaves it to the first use.
   void Verify();
+  // Has the next use check the server again, as after a borrow: for a
+  // connection held across a long wait on something else (an answer from
+  // the agency), during which the server may have restarted. A connection
+  // inside a transaction is left as it is; a fresh session would silently
+  // drop the transaction's work.
+  void VerifyBeforeNextUse();
   // For a connection whose first use is a read: runs `read` (statements that
   // change nothing; it answers whether it worked and deals with its own
   // errors) without that check beforehand. When it fails on a session that
