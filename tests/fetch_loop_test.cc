@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "command/certificate_password.h"
@@ -75,6 +76,9 @@ class FetchLoopTest : public testing::InstallationSuite {
     return installation_->Rows("SELECT SVARSTYP, STATUS, KLINIKID, ORGNR FROM FKSVAR ORDER BY SVARNR");
   }
   void Run(FetchMode mode) { Timer_FetchAllMessages(*services_, mode); }
+  // Where the answers the database could not keep wait: beside the logs of
+  // this process's temporary directory.
+  std::filesystem::path SetAsideDirectory() const { return harness_->directory / "NV_Vardbro_AnswersNotKept"; }
   std::string FetchCommand(const std::string& requestId) const {
     return Send(installation_->ClinicCommand("Timer_FetchAllMessages",
                                              {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
@@ -182,9 +186,11 @@ TEST_F(FetchLoopTest, AnAnswerOfAKindNotAppliedYetIsKeptPendingForALaterVersion)
 }
 
 // FK has dropped an answer once it delivered it: when the database cannot
-// keep it, the whole text is logged for an operator, nothing of it is
-// applied, and the run asks that database's clinics nothing more.
-TEST_F(FetchLoopTest, AnAnswerThatCannotBeKeptIsLoggedWholeAndTheRunStopsAsking) {
+// keep it, it waits in a file, nothing of it is applied, and the run asks
+// that database's clinics nothing more. The next full run keeps and applies
+// it, once; only when no file can be written either is the whole answer
+// logged for an operator.
+TEST_F(FetchLoopTest, AnAnswerTheDatabaseCannotKeepWaitsInAFileForTheNextRun) {
   const std::string requestId = SubmitBasket();
   Simulator().Enqueue("123456", R"(<TestRoundTripResponse request-id="aaaaaaaa-0000-4000-8000-000000000001"/>)");
   installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
@@ -196,9 +202,33 @@ TEST_F(FetchLoopTest, AnAnswerThatCannotBeKeptIsLoggedWholeAndTheRunStopsAsking)
   EXPECT_EQ(Basket().at("claimamount"), "");
   const std::string log = harness_->Log("FKAnswersNotKept_");
   EXPECT_THAT(log, HasSubstr("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept ("));
-  EXPECT_THAT(log, HasSubstr("Clinic 123456, organisation 5566778899, request-id " + requestId +
-                             ", answer: <FK.TV.GetMessageResponse"));
+  EXPECT_THAT(log, HasSubstr("; it waits in " + SetAsideDirectory().string() + "/"));
+  EXPECT_THAT(log, HasSubstr(" until a run can keep it. Clinic 123456, organisation 5566778899"));
+  EXPECT_THAT(log, Not(HasSubstr("<SubmitClaimResponse.v4"))) << "the file holds the answer";
+
+  Run(FetchMode::kFull);
+  EXPECT_EQ(Basket().at("claimamount"), "11100");
+  EXPECT_EQ(GetMessageCalls(), 3) << "the round trip and the empty queue";
+  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"},
+                                      {"orgnr", "5566778899"}}));
+  EXPECT_TRUE(std::filesystem::is_empty(SetAsideDirectory()));
+  Run(FetchMode::kFull);
+  EXPECT_THAT(Kept(), ::testing::SizeIs(1));
+}
+
+TEST_F(FetchLoopTest, AnAnswerNeitherKeptNorSetAsideIsLoggedWholeForAnOperator) {
+  const std::string requestId = SubmitBasket();
+  testing::WriteFile(SetAsideDirectory(), "a file where the directory belongs");
+  installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
+  Run(FetchMode::kFull);
+  installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
+
+  const std::string log = harness_->Log("FKAnswersNotKept_");
+  EXPECT_THAT(log, HasSubstr(") nor set aside ("));
+  EXPECT_THAT(log, HasSubstr("; apply it by hand. Clinic 123456, organisation 5566778899, answer: "
+                             "<FK.TV.GetMessageResponse"));
   EXPECT_THAT(log, HasSubstr("<SubmitClaimResponse.v4 request-id=\"" + requestId + "\""));
+  EXPECT_EQ(Basket().at("claimamount"), "");
 }
 
 TEST_F(FetchLoopTest, WithoutOrganisationsNothingIsAskedAndNoSummaryIsLogged) {

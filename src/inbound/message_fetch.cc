@@ -1,6 +1,7 @@
 #include "inbound/message_fetch.h"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "db/journal/quick_requests.h"
 #include "db/sources/clinic_heads.h"
 #include "inbound/answer_kinds.h"
+#include "inbound/answer_spool.h"
 #include "operations/exchange/agency_exchange.h"
 #include "operations/exchange/failure_conversion.h"
 #include "operations/request/request_header.h"
@@ -66,6 +68,13 @@ Reply CommandReply(const FetchRun& run) {
   return Reply::Ok(run.replyId);
 }
 
+// An answer FK delivered, its parts kept and committed, not yet applied.
+struct KeptDelivery {
+  tanden::GetMessageResponseType answer;
+  std::vector<std::pair<const AnswerKind*, KeptAnswer>> parts;
+  std::exception_ptr readError;  // the answer could not be read; kept as unreadable
+};
+
 class MessageFetch {
  public:
   MessageFetch(const AgencyServices& services, FetchMode mode, CommandRequest* command)
@@ -119,14 +128,17 @@ class MessageFetch {
   // row; the counters of this database logged at the end.
   void FetchForDatabase() {
     run_.raknare.ClearAll();
-    if (mode_ == FetchMode::kFull) ReapplyKeptAnswers();
+    databaseLost_ = false;
+    databaseKey_ = DatabaseKey(dm_.Database3.ConnectionString());
+    if (mode_ == FetchMode::kFull) {
+      KeepAnswersSetAside();
+      ReapplyKeptAnswers();
+    }
     const std::vector<FetchRow> rows =
         ReadRows(run_.quick() ? dm_.ADOQGetMessageRequestId : dm_.sources.qryKlinikId, run_.quick());
-    keepFailed_ = false;
     for (const FetchRow& row : rows) {
       FetchForRow(row);
-      // Another answer fetched now could not be kept either.
-      if (mode_ == FetchMode::kCommand || keepFailed_) break;
+      if (mode_ == FetchMode::kCommand || databaseLost_) break;
     }
     dm_.owner().reporting.Log_Error(run_.raknare.Summary(), "Fetch_AllMessages finished_", 7);
   }
@@ -159,12 +171,19 @@ class MessageFetch {
       if (!request) return;
       for (int calls = 1;; ++calls) {
         if (calls > 1) request->request_id = NewRequestId();
+        RequireDatabase();
         const std::string text = exchange_->port().FK_TV_GetMessageText(*request);
+        CheckDatabaseBeforeNextUse();
+        // Kept before anything else touches the database.
+        KeptDelivery kept = KeepOrSetAside(
+            {.orgnr = request->organization_number ? request->organization_number->text() : std::string(),
+             .clinicId = request->clinic_id.text(),
+             .text = text});
         if (run_.quick()) {
           QuickRequest_SetFkLopNr(dm_, row.fklopnr);
           QuickRequest_IncreaseCounter(dm_);
         }
-        const tanden::GetMessageResponseType answer = KeepAndApply(text, *request);
+        const tanden::GetMessageResponseType& answer = ApplyKept(kept);
         if (answer.QueueEmptyResponse) run_.replyId = answer.QueueEmptyResponse->request_id;
         if (answer.TestRoundTripResponse) run_.replyId = answer.TestRoundTripResponse->request_id;
         if (reply_) reply_ = CommandReply(run_);
@@ -181,6 +200,23 @@ class MessageFetch {
     }
   }
 
+  // FK hands an answer over only once, so it is asked only while the
+  // database answers; the connections were idle during the last exchange,
+  // when the server may have gone or restarted, and are checked again. A
+  // database that does not answer ends the row and the database's run.
+  void RequireDatabase() {
+    CheckDatabaseBeforeNextUse();
+    try {
+      dm_.Database3.Verify();
+    } catch (const std::exception&) {
+      databaseLost_ = true;
+      throw;
+    }
+  }
+  void CheckDatabaseBeforeNextUse() {
+    for (const int database : {1, 2, 3, 4}) dm_.DatabaseById(database).VerifyBeforeNextUse();
+  }
+
   // An error of the exchange or of reading its answer ends the row.
   void RowFailed(const std::exception& error) {
     dm_.Log_Error(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done): ") + error.what(), "GeneralError_");
@@ -194,51 +230,93 @@ class MessageFetch {
     }
   }
 
-  // Keeps every part of the answer, committed, and then applies them. An
-  // answer that cannot be read is kept as unreadable, and its error ends the
-  // row.
-  tanden::GetMessageResponseType KeepAndApply(const std::string& text, const tanden::FK_TV_GetMessageRequest& request) {
+  // Applies the kept parts of an answer. An answer that could not be read
+  // (kept as unreadable) ends the row with its error.
+  const tanden::GetMessageResponseType& ApplyKept(KeptDelivery& kept) {
+    if (kept.readError) std::rethrow_exception(kept.readError);
+    FailPoint("answer-kept");
+    for (auto& [kind, part] : kept.parts) Apply(*kind, kept.answer, part);
+    return kept.answer;
+  }
+
+  // Every part of the answer that something applies, stored and committed;
+  // an unreadable answer stored as such. Parts stored before (an answer set
+  // aside and kept again after a crash) are skipped when `skipKeptParts`.
+  KeptDelivery KeepParts(const AnswerDelivery& delivery, bool skipKeptParts) {
     DeliveredAnswerRecord record;
-    record.orgnr = request.organization_number ? request.organization_number->text() : std::string();
-    record.clinicId = request.clinic_id.text();
-    record.text = text;
-    tanden::GetMessageResponseType answer;
+    record.orgnr = delivery.orgnr;
+    record.clinicId = delivery.clinicId;
+    record.text = delivery.text;
+    KeptDelivery kept;
     try {
-      answer = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(text);
+      kept.answer = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(delivery.text);
     } catch (const std::exception& error) {
       record.state = AnswerState::Unreadable;
       record.message = error.what();
-      Keep(record);
-      throw;
+      if (!skipKeptParts || !IsAnswerKept(dm_, record)) StoreDeliveredAnswer(dm_, record);
+      kept.readError = std::current_exception();
+      return kept;
     }
-    std::vector<std::pair<const AnswerKind*, KeptAnswer>> parts;
     for (const AnswerKind& kind : AnswerKinds()) {
-      const tanden::AsyncResponseContentType* part = kind.part(answer);
+      const tanden::AsyncResponseContentType* part = kind.part(kept.answer);
       if (part == nullptr) continue;
       record.requestId = part->request_id;
       record.slotName = std::string(kind.slotName);
       record.state = AnswerState::Pending;
-      parts.emplace_back(&kind, KeptAnswer{.number = Keep(record)});
+      if (skipKeptParts && IsAnswerKept(dm_, record)) continue;
+      kept.parts.emplace_back(&kind, KeptAnswer{.number = StoreDeliveredAnswer(dm_, record)});
     }
-    FailPoint("answer-kept");
-    for (auto& [kind, kept] : parts) Apply(*kind, answer, kept);
-    return answer;
+    return kept;
   }
 
   // FK has dropped the answer from its queue: when the database cannot keep
-  // it, its text goes to a log of its own, whole, so that an operator can
-  // apply it by hand, and the run asks this database's clinics nothing more.
-  int32_t Keep(const DeliveredAnswerRecord& record) {
+  // it, it is set aside in a file until a full run reaches the database
+  // again, and the run asks this database's clinics nothing more (each
+  // further answer would meet the same fate). Only when that fails too is
+  // the whole text logged, for an operator to apply by hand.
+  KeptDelivery KeepOrSetAside(const AnswerDelivery& delivery) {
     try {
-      return StoreDeliveredAnswer(dm_, record);
+      return KeepParts(delivery, false);
     } catch (const std::exception& error) {
-      keepFailed_ = true;
-      dm_.Log_Error("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
-                        std::string(error.what()) + "); apply it by hand. Clinic " + record.clinicId +
-                        ", organisation " + record.orgnr + ", request-id " + record.requestId + ", answer: " +
-                        record.text,
-                    "FKAnswersNotKept_");
+      databaseLost_ = true;
+      const std::string whose = "Clinic " + delivery.clinicId + ", organisation " + delivery.orgnr;
+      try {
+        const std::filesystem::path file =
+            SetAnswerAside(AnswerSpoolDirectory(), databaseKey_, delivery);
+        dm_.Log_Error("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
+                          std::string(error.what()) + "); it waits in " + file.string() +
+                          " until a run can keep it. " + whose,
+                      "FKAnswersNotKept_");
+      } catch (const std::exception& setAside) {
+        dm_.Log_Error("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
+                          std::string(error.what()) + ") nor set aside (" + setAside.what() +
+                          "); apply it by hand. " + whose + ", answer: " + delivery.text,
+                      "FKAnswersNotKept_");
+      }
       throw;
+    }
+  }
+
+  // The answers set aside for this database, kept now (a full run); each
+  // file goes once the database holds its answer. They are then applied
+  // with the other pending answers.
+  void KeepAnswersSetAside() {
+    std::vector<std::string> unreadable;
+    const std::vector<SetAsideAnswer> waiting =
+        AnswersSetAside(AnswerSpoolDirectory(), databaseKey_, unreadable);
+    for (const std::string& file : unreadable) {
+      dm_.Log_Error("Error in Timer_FetchAllMessages: an answer set aside cannot be read: " + file, "GeneralError_");
+    }
+    for (const SetAsideAnswer& answer : waiting) {
+      try {
+        KeepParts(answer.delivery, true);
+        RemoveSetAsideAnswer(answer);
+      } catch (const std::exception& error) {
+        dm_.Log_Error("Error in Timer_FetchAllMessages: the answer set aside in " + answer.file.string() +
+                          " cannot be kept yet: " + error.what(),
+                      "GeneralError_");
+        return;
+      }
     }
   }
 
@@ -299,7 +377,8 @@ class MessageFetch {
   TDM2& dm_;
   FetchRun run_;
   std::optional<Reply> reply_;
-  bool keepFailed_ = false;
+  bool databaseLost_ = false;  // no more answers are asked for into this database
+  std::string databaseKey_;    // the database's answers set aside wait under this key
 };
 
 }  // namespace
