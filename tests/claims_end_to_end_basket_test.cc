@@ -229,7 +229,7 @@ TEST_F(BasketEndToEndTest, ABasketWithoutAgencyCodesSendsNothingAndJournalsItsOk
 
 class BasketEndToEndRelease4Test : public BasketEndToEndTest {
  protected:
-  static void SetUpTestSuite() { StartInstallation({.fkRelease = 4}); }
+  static void SetUpTestSuite() { StartInstallation({.fkRelease = 4, .environment = {}}); }
 };
 
 TEST_F(BasketEndToEndRelease4Test, ReleaseFourSendsTheV3MessagesAndAnotherReleaseNothing) {

@@ -134,7 +134,7 @@ TEST_F(ClaimsEndToEndTest, TheCashDeskValidatesFromTheCommandAlone) {
 
 class ClaimsEndToEndRelease4Test : public ClaimsEndToEndTest {
  protected:
-  static void SetUpTestSuite() { StartInstallation({.fkRelease = 4}); }
+  static void SetUpTestSuite() { StartInstallation({.fkRelease = 4, .environment = {}}); }
 };
 
 TEST_F(ClaimsEndToEndRelease4Test, EveryTestStartsFromTheInstallationsReleaseAndRows) {

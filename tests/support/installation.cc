@@ -133,11 +133,18 @@ void Installation::WriteSetting(const std::string& subkey, const std::string& na
   }
 }
 
-void Installation::Start() {
+void Installation::Launch(const std::map<std::string, std::string>& environment) {
   std::filesystem::create_directories(directory_ / "out");
-  program_ = std::make_unique<Program>(
-      VARDBRO_INSTALLATION_PROGRAM, std::vector<std::string>{"--registry", Registry().string()},
-      std::map<std::string, std::string>{{"TMPDIR", Temp().string()}, {"VARDBRO_REGISTRY", ""}}, directory_ / "out");
+  std::map<std::string, std::string> programEnvironment = environment;
+  programEnvironment.insert(options_.environment.begin(), options_.environment.end());
+  programEnvironment.insert({{"TMPDIR", Temp().string()}, {"VARDBRO_REGISTRY", ""}});
+  program_ = std::make_unique<Program>(VARDBRO_INSTALLATION_PROGRAM,
+                                       std::vector<std::string>{"--registry", Registry().string()},
+                                       programEnvironment, directory_ / "out");
+}
+
+void Installation::Start(const std::map<std::string, std::string>& environment) {
+  Launch(environment);
   std::optional<int> ended;
   const bool serving = WaitUntil(
       [&] {
@@ -160,6 +167,7 @@ void Installation::Start() {
 }
 
 std::optional<int> Installation::Stop() {
+  if (program_->pid() <= 0) return std::nullopt;  // it has ended and been awaited
   program_->Signal(SIGTERM);
   return program_->WaitForExit(30s);
 }

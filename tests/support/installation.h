@@ -37,6 +37,9 @@ class Installation {
 
   struct Options {
     int fkRelease = 5;  // \FKVersion CurrentVersion: 4 (the v3 messages) or 5 (v4)
+    // Added to the program's environment at every start
+    // ({"VARDBRO_TICK_MILLISECONDS", "200"}).
+    std::map<std::string, std::string> environment;
   };
 
   explicit Installation(const Options& options);
@@ -99,9 +102,14 @@ class Installation {
 
   // Ends the program with SIGTERM and gives its exit code (nullopt when it
   // did not end within 30 s); program() keeps its output. Start brings it
-  // up again on the same installation and waits until it serves.
+  // up again on the same installation, with `environment` added to the
+  // options' for this start ({"VARDBRO_FAIL_POINT", "answer-kept"}), and
+  // waits until it serves.
   std::optional<int> Stop();
-  void Start();
+  void Start(const std::map<std::string, std::string>& environment = {});
+  // Starts it as Start does without waiting: for a start meant to end on its
+  // own (killed at a fail point), awaited with program().WaitForExit.
+  void Launch(const std::map<std::string, std::string>& environment = {});
 
  private:
   std::filesystem::path Temp() const { return directory_ / "tmp"; }
@@ -121,7 +129,7 @@ class Installation {
 // taken down after its last (failing the suite when the program does not end
 // cleanly, an AddressSanitizer report for one); every test starts from Reset.
 // A suite for release 4 derives and hides SetUpTestSuite:
-//   static void SetUpTestSuite() { StartInstallation({.fkRelease = 4}); }
+//   static void SetUpTestSuite() { StartInstallation({.fkRelease = 4, .environment = {}}); }
 class InstallationSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartInstallation({}); }

@@ -58,7 +58,9 @@ Program::~Program() {
   }
 }
 
-void Program::Signal(int signal) const { ::kill(pid_, signal); }
+void Program::Signal(int signal) const {
+  if (pid_ > 0) ::kill(pid_, signal);  // never kill(-1): the child has been awaited
+}
 
 std::optional<int> Program::WaitForExit(std::chrono::milliseconds limit) {
   std::optional<int> code;

@@ -184,6 +184,18 @@ void TestDatabase::Restore() {
   connection_.Open(connectionString_);
 }
 
+void TestDatabase::AllowConnections(bool allowed) {
+  connection_.Close();
+  Connection server;
+  ConnectToServer(server);
+  RunStatement(server, "ALTER DATABASE " + name_ + " ALLOW_CONNECTIONS " + (allowed ? "true" : "false"), {});
+  if (!allowed) {
+    RunStatement(server, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ + "'", {});
+  } else {
+    connection_.Open(connectionString_);
+  }
+}
+
 void TestDatabase::Execute(const std::string& statement) { RunStatement(connection_, statement, {}); }
 
 StatementResult TestDatabase::Query(const std::string& statement) {

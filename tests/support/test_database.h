@@ -46,6 +46,10 @@ class TestDatabase {
   // at the start. Whoever is still connected is disconnected.
   void Restore();
 
+  // Cuts the database off as a stopped server would: every session on it is
+  // ended and new ones are refused, until it is allowed again.
+  void AllowConnections(bool allowed);
+
  private:
   std::string templateName_;
   std::string name_;
