@@ -11,6 +11,8 @@
 #include "inbound/message_fetch.h"
 #include "host/service/program_entry.h"
 #include "operations/agency_operations.h"
+#include "operations/patient/daily_patient_check.h"
+#include "operations/patient/patient_list_import.h"
 #include "tanden/transport/tanden_transport.h"
 #include "util/text.h"
 
@@ -63,13 +65,15 @@ class Engine final : public vardbro::ServingSwitch {
   }
 
  private:
-  // The tick's work that exists so far; the batch runs and the daily patient
-  // work join as they are built.
+  // The tick's work that exists so far; the remaining batch runs join as
+  // they are built.
   vardbro::SchedulerHooks SchedulerWork() {
     vardbro::SchedulerHooks hooks;
     hooks.quickFetch = [this] { vardbro::Timer_FetchAllMessages(services_, vardbro::FetchMode::kQuick); };
     hooks.fullFetch = [this] { vardbro::Timer_FetchAllMessages(services_, vardbro::FetchMode::kFull); };
     hooks.claimHeads = [this] { vardbro::ProcessClaimHead(services_); };
+    hooks.vemlaImport = [this](const std::string& directory) { vardbro::Read_Vemla(services_, directory); };
+    hooks.dailyPatientCheck = [this] { vardbro::Service_CheckPatient(services_); };
     return hooks;
   }
 

@@ -105,7 +105,9 @@ Reply CommandDispatcher::CheckPatientSequence(const std::string& document, Comma
   const Reply registration = Run(Operation::kRegisterPatient, "Register_Patient", document, context);
   if (HasAgencyError(registration)) return ErrorFromReply(registration);
   const Reply again = Run(Operation::kCheckPatient, "Check_Patient", document, context);
-  return Contains(again.text(), "<error-code>") ? ErrorFromReply(again) : Reply::Ok();
+  if (Contains(again.text(), "<error-code>")) return ErrorFromReply(again);
+  // A second check that failed otherwise must not read as a success.
+  return again.failed() ? again : Reply::Ok();
 }
 
 Reply CommandDispatcher::FetchAllMessages(const std::string& document, CommandContext& context) const {

@@ -103,7 +103,9 @@ TEST_F(DispatcherTest, CheckPatientRegistersAPatientFkDoesNotKnowAndChecksAgain)
       {{notFound}, Reply::Error("1,registreringen misslyckades"), "ERROR: registreringen misslyckades", 1},
       {{notFound}, Reply::Ok("<error-code>7</error-code> utan komma"), "ERROR: OK:<error-code>7</error-code> utan komma", 1},
       {{notFound, Reply::Ok("x,<error-code>9</error-code> nej")}, Reply::Ok(), "ERROR: <error-code>9</error-code> nej", 2},
-      {{notFound, Reply::Error("igen")}, Reply::Ok(), "OK:", 2},
+      // A second check that fails otherwise is no success either.
+      {{notFound, Reply::Error("igen")}, Reply::Ok(), "ERROR: igen", 2},
+      {{notFound, Reply::Notice("OBS! Certifikatet går ut")}, Reply::Notice("1,x"), "OK:", 2},
   };
   for (const auto& c : cases) {
     int checksRun = 0;

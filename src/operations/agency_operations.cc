@@ -3,6 +3,10 @@
 #include "operations/claims/basket_submission.h"
 #include "operations/claims/basket_validation.h"
 #include "operations/claims/cash_desk_validation.h"
+#include "operations/connectivity/connectivity_tests.h"
+#include "operations/patient/check_patient_command.h"
+#include "operations/patient/patient_list_import.h"
+#include "operations/patient/patient_registration.h"
 #include "operations/plan/treatment_plan_validation.h"
 
 namespace vardbro {
@@ -15,6 +19,11 @@ void RegisterAgencyOperations(CommandHandlers& handlers, const AgencyServices& s
   handlers.Register(Operation::kSubmitClaimKundkorg, bind(SubmitClaimKundkorg));
   handlers.Register(Operation::kKassaValidateClaim, bind(KassaValidateClaim));
   handlers.Register(Operation::kValidateTreatmentPlan, bind(ValidateTreatmentPlan));
+  handlers.Register(Operation::kCheckPatient, bind(CheckPatientCommand));
+  handlers.Register(Operation::kRegisterPatient, bind(RegisterPatientCommand));
+  handlers.Register(Operation::kReadVemla, bind(ReadVemlaCommand));
+  handlers.Register(Operation::kRoundtrip, bind(Roundtrip));
+  handlers.Register(Operation::kConnectivityTest, bind(CheckConnection2));
 }
 
 }  // namespace vardbro

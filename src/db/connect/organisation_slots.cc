@@ -11,7 +11,8 @@ OrganisationSlot ReadOrganisationSlot(int number, const std::filesystem::path& d
       number, ReadOrgSetting(number, "", "OrganisationsNr"),
       UdlProviderString(ReadOrgSetting(number, "\\DataProvider", "DefaultDataProvider"), dataLinkDirectory),
       ReadOrgSetting(number, "\\DataProvider", "ConnectionString"),
-      ReadOrgSetting(number, "\\Certifikat", "DefaultFKCertificate")};
+      ReadOrgSetting(number, "\\Certifikat", "DefaultFKCertificate"),
+      Trim(ReadOrgSetting(number, "", "CheckVemla")) == "1"};
 }
 
 bool SlotNamesADatabase(const OrganisationSlot& slot) {

@@ -19,6 +19,7 @@ struct OrganisationSlot {
   std::string dataLinkString;    // UdlProviderString of \DataProvider DefaultDataProvider
   std::string connectionString;  // \DataProvider ConnectionString
   std::string certificate;       // \Certifikat DefaultFKCertificate
+  bool importsPatientLists = false;  // CheckVemla = 1: the external patient lists are read
 };
 
 // The slot's values from the process registry; a data link named without a

@@ -24,7 +24,7 @@ TNVAdoQuery& OpenClinic(TDM2& dm, int32_t kliniknr) {
 
 }  // namespace
 
-void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr) {
+void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr, std::string* sKlinikid) {
   TNVAdoQuery& query = dm.sources.ADOQKlinikChef;
   query.Close();
   query.Open();
@@ -36,6 +36,7 @@ void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr) {
       if (TakeHead(query, sUserId, sOrgNr)) break;
     }
   }
+  if (sKlinikid != nullptr) *sKlinikid = query.Eof() ? std::string() : query.FieldByName("LEVNR1").AsString();
   query.Close();
 }
 

@@ -13,8 +13,9 @@ namespace vardbro {
 // By organisation number, among the active clinics: the first whose ORGNR is
 // exactly sOrgNr, when its head, number and FK clinic id are all set;
 // otherwise the first active clinic where they are (failing that, the last
-// clinic's values, empty when there is none). Both arguments are replaced.
-void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr);
+// clinic's values, empty when there is none). Both arguments are replaced,
+// and the clinic's FK id (LEVNR1) is given when asked for.
+void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr, std::string* sKlinikid = nullptr);
 // By clinic number (an inactive or unknown clinic gives empty texts).
 void GetKlinikChef(TDM2& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr);
 // The same, with the clinic's FK id (LEVNR1) and name.

@@ -1,5 +1,6 @@
 #include "db/sources/patient_sources.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "util/clean_id.h"
@@ -24,6 +25,20 @@ void Kunder_Open(TDM2& dm, int32_t iPatientNr) {
 }
 
 void Kunder_Close(TDM2& dm) { dm.sources.ADOQKunder.Close(); }
+
+std::vector<int32_t> PatientsBookedOn(TDM2& dm, const DateTimeValue& day) {
+  TNVAdoQuery& query = dm.sources.ADOQCheckPatVilja;
+  query.Close();
+  query.ParamByName("datum").SetAsDateTime(day);
+  query.Open();
+  std::vector<int32_t> patients;
+  for (; !query.Eof(); query.Next()) {
+    const auto patientnr = static_cast<int32_t>(query.FieldByName("PATIENTNR").AsInteger());
+    if (std::find(patients.begin(), patients.end(), patientnr) == patients.end()) patients.push_back(patientnr);
+  }
+  query.Close();
+  return patients;
+}
 
 void Kunder_FillRegPatReq(TDM2& dm, tanden::RegisterPatientRequestType& request) {
   TNVAdoQuery& query = dm.sources.ADOQKunder;

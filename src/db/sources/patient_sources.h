@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db/data_module.h"
 #include "tanden/model/request_types.h"
@@ -12,6 +13,10 @@ namespace vardbro {
 // Opens / closes ADOQKunder (the patient with its country code).
 void Kunder_Open(TDM2& dm, int32_t iPatientNr);
 void Kunder_Close(TDM2& dm);
+
+// The patients with a booking of status 1 on `day` in the booking database
+// (ADOQCheckPatVilja), each once, in the order the query gives them.
+std::vector<int32_t> PatientsBookedOn(TDM2& dm, const DateTimeValue& day);
 
 // Fills the registration request's patient from the open ADOQKunder row:
 // foreign identity number (FOREIGN_ID cleaned, or PERSONNR cleaned when it is

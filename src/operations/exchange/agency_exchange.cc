@@ -37,11 +37,16 @@ AgencyExchange::~AgencyExchange() {
 }
 
 Reply AgencyExchange::Run(Reply initialReply, const std::function<Reply(Reply& reply)>& body) {
+  return Run(policy_, std::move(initialReply), body);
+}
+
+Reply AgencyExchange::Run(const FailurePolicy& policy, Reply initialReply,
+                          const std::function<Reply(Reply& reply)>& body) {
   Reply reply = std::move(initialReply);
   try {
     return body(reply);
   } catch (const std::exception& error) {
-    return Fail(error, reply);
+    return Fail(policy, error, reply);
   }
 }
 
@@ -92,10 +97,9 @@ int32_t AgencyExchange::JournalUnsent(const tanden::TandenMessageType& request, 
 
 void AgencyExchange::Track(const tanden::TandenMessageType& request) { trackedRequestId_ = request.request_id; }
 
-Reply AgencyExchange::Fail(const std::exception& error, const Reply& replySoFar) {
-  ConvertedFailure failure = ConvertFailure(policy_, error, replySoFar);
-  dm_->owner().reporting.Log_Error("Error in " + policy_.handlerName + ": " + failure.logText, policy_.logFile,
-                                   policy_.category);
+Reply AgencyExchange::Fail(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
+  ConvertedFailure failure = ConvertFailure(policy, error, replySoFar);
+  dm_->owner().reporting.Log_Error(failure.report, policy.logFile, policy.category);
   for (const int connection : {2, 1}) {
     try {
       dm_->Trans_Rollback(connection);
@@ -105,12 +109,12 @@ Reply AgencyExchange::Fail(const std::exception& error, const Reply& replySoFar)
   }
   // Without a database there is no journal to record the failure in; the
   // report above is its record.
-  if (policy_.journalFailure && dm_->Database3.Connected()) {
+  if (policy.journalFailure && dm_->Database3.Connected()) {
     int32_t row = journalNumber_;
     FK_Write_DB3(*dm_, row, JournalRequestId(trackedRequestId_, dm_->clock()), failure.logText,
                  failure.journalMessage);
   }
-  if (policy_.appendCertificateWarning) {
+  if (policy.appendCertificateWarning) {
     if (const auto warning = CertificateWarning(*dm_)) failure.reply.Append("\r\r" + *warning);
   }
   return failure.reply;

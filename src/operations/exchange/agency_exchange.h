@@ -56,6 +56,10 @@ class AgencyExchange {
   // policy: the reply, Log_Error, transactions 2 and 1 rolled back, and the
   // journal's error record (FK_Write_DB3) for the request in flight.
   Reply Run(Reply initialReply, const std::function<Reply(Reply& reply)>& body);
+  // The same under another policy: for a step of a batch that runs
+  // routines of their own failure forms one after another on one exchange
+  // (a patient checked, registered and checked again).
+  Reply Run(const FailurePolicy& policy, Reply initialReply, const std::function<Reply(Reply& reply)>& body);
 
   // The organisation's database and certificate (set_Cert_And_Database,
   // SetConnectionString), the client's database check (DBConnectionExists
@@ -92,7 +96,7 @@ class AgencyExchange {
  private:
   AgencyExchange(const AgencyServices& services, CommandContext& context, FailurePolicy policy,
                  std::string commandText);
-  Reply Fail(const std::exception& error, const Reply& replySoFar);
+  Reply Fail(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar);
 
   const AgencyServices& services_;
   CommandContext& context_;

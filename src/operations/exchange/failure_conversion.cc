@@ -26,10 +26,11 @@ Reply BehindSentence(const std::string& sentence, const Reply& reply) {
 ConvertedFailure Standard(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
     return {BehindSentence(policy.failureSentence, FaultReply(*fault)), FaultLogText(*fault, "error raised, with message: "),
-            ""};
+            "", ""};
   }
-  const Reply reply = Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText());
-  return {BehindSentence(policy.failureSentence, reply), ErrorRaisedText(error), ""};
+  const std::string soFar = replySoFar.WireText();
+  const Reply reply = Reply::Error(soFar.empty() ? std::string(error.what()) : std::string(error.what()) + ", " + soFar);
+  return {BehindSentence(policy.failureSentence, reply), ErrorRaisedText(error), "", ""};
 }
 
 ConvertedFailure FaultCodeAndText(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
@@ -39,30 +40,72 @@ ConvertedFailure FaultCodeAndText(const FailurePolicy& policy, const std::except
                                      std::string(ElementText(detail, "error-code")) +
                                      "\rFelmeddelande: " + std::string(ElementText(detail, "error-text")) + "; " +
                                      std::string(ElementText(detail, "error-details")));
-    return {reply, FaultLogText(*fault, "1 error raised, with message: "), "ERROR: " + fault->FaultDetail()};
+    return {reply, FaultLogText(*fault, "1 error raised, with message: "), "ERROR: " + fault->FaultDetail(), ""};
   }
-  return {Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText()), ErrorRaisedText(error), ""};
+  return {Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText()), ErrorRaisedText(error), "", ""};
 }
 
 ConvertedFailure CashDesk(const FailurePolicy& policy, const std::exception& error) {
   if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
-    return {FaultReply(*fault), error.what(), ""};
+    return {FaultReply(*fault), error.what(), "", ""};
   }
-  return {Reply::Error(policy.failureSentence + "\r\r" + error.what()), error.what(), ""};
+  return {Reply::Error(policy.failureSentence + "\r\r" + error.what()), error.what(), "", ""};
 }
 
-}  // namespace
+ConvertedFailure PatientCheck(const std::exception& error) {
+  if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
+    const Reply reply = FaultReply(*fault);
+    const std::string logText = FaultLogText(*fault, " error raised, with message: ");
+    return {reply, logText, reply.WireText(), logText + ": " + reply.WireText()};
+  }
+  return {Reply::Error(error.what()), ErrorRaisedText(error), "", ""};
+}
 
-ConvertedFailure ConvertFailure(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
+ConvertedFailure Registration(const FailurePolicy& policy, const std::exception& error) {
+  if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
+    return {BehindSentence(policy.failureSentence, FaultReply(*fault)),
+            "ERROR: " + FaultLogText(*fault, "1 error raised, with message: "), "", ""};
+  }
+  return {BehindSentence(policy.failureSentence, Reply::Error(error.what())), ErrorRaisedText(error), "", ""};
+}
+
+ConvertedFailure BatchPatientCheck(const std::exception& error) {
+  if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
+    const std::string_view detail = fault->FaultDetail();
+    return {Reply::Error("<error-code>" + std::string(ElementText(detail, "error-code")) + "</error-code>,"),
+            FaultLogText(*fault, " error raised, with message: "), std::string(ElementText(detail, "error-text")),
+            ""};
+  }
+  return {Reply::Error(error.what()), ErrorRaisedText(error), "", ""};
+}
+
+ConvertedFailure ConvertedUnderForm(const FailurePolicy& policy, const std::exception& error,
+                                    const Reply& replySoFar) {
   switch (policy.form) {
     case FailurePolicy::Form::kFaultCodeAndText:
       return FaultCodeAndText(policy, error, replySoFar);
     case FailurePolicy::Form::kCashDesk:
       return CashDesk(policy, error);
+    case FailurePolicy::Form::kPatientCheck:
+      return PatientCheck(error);
+    case FailurePolicy::Form::kRegistration:
+      return Registration(policy, error);
+    case FailurePolicy::Form::kBatchPatientCheck:
+      return BatchPatientCheck(error);
+    case FailurePolicy::Form::kConnectivityTest:
+      return {Reply::Error(ErrorRaisedText(error)), ErrorRaisedText(error), "", ""};
     case FailurePolicy::Form::kStandard:
       break;
   }
   return Standard(policy, error, replySoFar);
+}
+
+}  // namespace
+
+ConvertedFailure ConvertFailure(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
+  ConvertedFailure failure = ConvertedUnderForm(policy, error, replySoFar);
+  if (failure.report.empty()) failure.report = "Error in " + policy.handlerName + ": " + failure.logText;
+  return failure;
 }
 
 std::string ExceptionClassName(const std::exception& error) {

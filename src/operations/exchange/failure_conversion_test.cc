@@ -81,5 +81,65 @@ TEST(FailureConversionTest, AnotherFailureKeepsTheReplySoFarBehindTheMessage) {
   EXPECT_EQ(failure.reply.WireText(), "ERROR: anslutningen bröts, ERROR: 1 Nekad\r");
 }
 
+TEST(FailureConversionTest, ThePatientCheckRegistrationAndConnectivityForms) {
+  const FailurePolicy command{.handlerName = "Check_Patient", .form = FailurePolicy::Form::kPatientCheck};
+  const FailurePolicy registration{.handlerName = "RegisterPatient",
+                                   .failureSentence = "Det gick inte att registrera patienten!",
+                                   .form = FailurePolicy::Form::kRegistration};
+  const FailurePolicy batch{.handlerName = "CheckOnePatient", .form = FailurePolicy::Form::kBatchPatientCheck};
+  const FailurePolicy connectivity{.handlerName = "check_connection",
+                                   .form = FailurePolicy::Form::kConnectivityTest};
+  const std::runtime_error other("patient 7 is not in KUNDER");
+  const std::string faultLog =
+      "ERemotableException error raised, with message: Felaktigt anrop Actor: FK code:env:Receiver detail<detail>";
+
+  struct Case {
+    const char* name;
+    const FailurePolicy& policy;
+    const std::exception& error;
+    std::string reply;
+    std::string log;      // starts so
+    std::string journal;  // starts so
+    std::string report;   // starts so
+  } cases[] = {
+      {"command, fault", command, kFaultWithText,
+       "ERROR: Feltext: Patienten finns inte\rFeldetaljer: personnummer 191212121212", faultLog,
+       "ERROR: Feltext: Patienten finns inte", faultLog},
+      {"command, other", command, other, "ERROR: patient 7 is not in KUNDER",
+       "Exception error raised, with message: patient 7 is not in KUNDER", "",
+       "Error in Check_Patient: Exception error raised"},
+      {"registration, fault", registration, kFaultWithText,
+       "ERROR: Det gick inte att registrera patienten!\r\rERROR: Feltext: Patienten finns inte\rFeldetaljer: "
+       "personnummer 191212121212",
+       "ERROR: ERemotableException1 error raised, with message: Felaktigt anrop", "",
+       "Error in RegisterPatient: ERROR: ERemotableException1 error raised"},
+      {"registration, other", registration, other,
+       "ERROR: Det gick inte att registrera patienten!\r\rERROR: patient 7 is not in KUNDER",
+       "Exception error raised, with message: patient 7", "", "Error in RegisterPatient: Exception"},
+      {"batch, fault", batch, kFaultWithText, "ERROR: <error-code>221</error-code>,", faultLog,
+       "Patienten finns inte", "Error in CheckOnePatient: ERemotableException error raised"},
+      {"batch, other", batch, other, "ERROR: patient 7 is not in KUNDER", "Exception error raised", "",
+       "Error in CheckOnePatient: "},
+      {"connectivity, fault", connectivity, kFaultWithText,
+       "ERROR: ERemotableException error raised, with message: Felaktigt anrop", "ERemotableException error raised",
+       "", "Error in check_connection: "},
+      {"connectivity, other", connectivity, other,
+       "ERROR: Exception error raised, with message: patient 7 is not in KUNDER", "Exception error raised", "",
+       "Error in check_connection: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConvertedFailure failure = ConvertFailure(c.policy, c.error, Reply::None());
+    EXPECT_TRUE(failure.reply.failed());
+    EXPECT_EQ(failure.reply.WireText(), c.reply);
+    EXPECT_TRUE(failure.logText.starts_with(c.log)) << failure.logText;
+    EXPECT_TRUE(failure.journalMessage.starts_with(c.journal)) << failure.journalMessage;
+    EXPECT_TRUE(failure.report.starts_with(c.report)) << failure.report;
+  }
+  // The command's fault is reported with the reply the client got.
+  const ConvertedFailure fault = ConvertFailure(command, kFaultWithText, Reply::None());
+  EXPECT_EQ(fault.report, fault.logText + ": " + fault.reply.WireText());
+}
+
 }  // namespace
 }  // namespace vardbro

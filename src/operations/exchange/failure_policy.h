@@ -29,6 +29,23 @@ struct FailurePolicy {
     // alone, another failure with the sentence and the message; the report
     // holds the message alone.
     kCashDesk,
+    // The patient check asked for by a command: a fault answered with its
+    // FaultText and reported as the fault's log text + ": " + that reply
+    // (the reply is the journal message too); another failure answered
+    // "ERROR: " + message.
+    kPatientCheck,
+    // A registration: a fault reported as "ERROR: " + the "1 error raised"
+    // log text and answered "ERROR: " + FaultText, another failure answered
+    // "ERROR: " + message; both behind the failure sentence.
+    kRegistration,
+    // A patient check of a batch run, whose result only the run reads: a
+    // fault gives "<error-code>" + FK's code + "</error-code>," (the run
+    // registers a patient FK does not know, code 221) with FK's error text
+    // as the journal message; another failure its message.
+    kBatchPatientCheck,
+    // The connectivity test: any failure answered "ERROR: " + the kind of
+    // failure + " error raised, with message: " + message.
+    kConnectivityTest,
   };
   Form form = Form::kStandard;
 

@@ -13,8 +13,7 @@ namespace {
 template <class Request>
 void SetClinicAndUser(Request& request, std::string_view orgnr, std::string_view clinicId, std::string_view userId) {
   request.clinic_id = tanden::Decimal(std::string(clinicId));
-  request.user_id = CleanId(userId);
-  if (!Trim(orgnr).empty()) request.organization_number = tanden::Decimal(CleanId(orgnr));
+  SetOrganisationAndUser(request, orgnr, userId);
 }
 
 template <class Request>
@@ -43,6 +42,11 @@ void SetRequestDefaults(tanden::RequestType& request, std::string_view programVe
   request.organization_number = tanden::Decimal(std::string(kPlaceholderOrganizationNumber));
   request.request_id = NewRequestId();
   if (setPlaceholderUser) request.user_id = std::string(kPlaceholderUserId);
+}
+
+void SetOrganisationAndUser(tanden::RequestType& request, std::string_view orgnr, std::string_view userId) {
+  request.user_id = CleanId(userId);
+  if (!Trim(orgnr).empty()) request.organization_number = tanden::Decimal(CleanId(orgnr));
 }
 
 void SetRequestHeader(tanden::FullClaimRequest3Type& request, std::string_view orgnr, std::string_view clinicId,

@@ -42,6 +42,11 @@ void SetRequestHeader(tanden::PreAssessmentSTBRequest3Type& request, std::string
 void SetRequestHeader(tanden::GetMessageRequestType& request, std::string_view orgnr, std::string_view clinicId,
                       std::string_view userId);
 
+// The requests made for an organisation rather than a clinic (the patient
+// check and the registration): user-id := CleanId(userId) and
+// organization-number := CleanId(orgnr) unless orgnr is blank.
+void SetOrganisationAndUser(tanden::RequestType& request, std::string_view orgnr, std::string_view userId);
+
 // late-sending-reason := lateReason (left out when blank: no reason is given)
 // and external-id := externalId (patient number followed by basket or plan
 // number).

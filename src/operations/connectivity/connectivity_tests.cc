@@ -1,0 +1,66 @@
+#include "operations/connectivity/connectivity_tests.h"
+
+#include "db/sources/clinic_heads.h"
+#include "host/registry/settings.h"
+#include "operations/exchange/agency_exchange.h"
+#include "operations/request/request_header.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+Reply Roundtrip(const AgencyServices& services, CommandRequest& command) {
+  AgencyExchange exchange(services, command,
+                          {.handlerName = "Roundtrip",
+                           .journalFailure = false});
+  return exchange.Run(Reply::None(), [&](Reply&) {
+    if (Stop stop = exchange.ConnectDatabase()) return *stop;
+    // FK queues its answer for a clinic, so the request names the clinic of
+    // the command's organisation: the fetch of that clinic then brings it.
+    std::string headOfClinic;
+    std::string organisationNumber = exchange.parameters().Value("orgnr");
+    std::string clinicId;
+    GetKlinikChef(exchange.dm(), headOfClinic, organisationNumber, &clinicId);
+    tanden::FK_TV_TestRoundTripRequest request;
+    SetRequestDefaults(request, exchange.programVersion(), false);
+    SetOrganisationAndUser(request, organisationNumber, kRoundTripUserId);
+    request.clinic_id = tanden::Decimal(clinicId);
+    const tanden::FK_TV_ReceiptResponse answer = exchange.port().FK_TV_TestRoundTrip(request);
+    return Reply::Notice(answer.request_id);
+  });
+}
+
+namespace {
+
+const FailurePolicy kConnectivityPolicy{.handlerName = "check_connection",
+                                        .form = FailurePolicy::Form::kConnectivityTest,
+                                        .journalFailure = false};
+
+Reply TestConnectivity(AgencyExchange& exchange) {
+  return exchange.Run(Reply::None(), [&](Reply&) {
+    // The certificate of the organisation the command names, or else the
+    // installation's default certificate.
+    TDM2& dm = exchange.dm();
+    const std::string orgnr = exchange.parameters().Value("orgnr");
+    if (Trim(orgnr).empty() || !dm.set_Cert_from_Orgnr(orgnr, exchange.commandText(), nullptr)) {
+      dm.edCertificateText1 = ReadSetting("\\Certifikat", "DefaultFKCertificate");
+    }
+    tanden::FK_TV_TestConnectivityRequest request;
+    SetRequestDefaults(request, exchange.programVersion(), true);
+    exchange.port().FK_TV_TestConnectivity(request);
+    return Reply::Ok();
+  });
+}
+
+}  // namespace
+
+Reply check_connection(const AgencyServices& services, CommandContext& context) {
+  AgencyExchange exchange(services, context, kConnectivityPolicy);
+  return TestConnectivity(exchange);
+}
+
+Reply CheckConnection2(const AgencyServices& services, CommandRequest& request) {
+  AgencyExchange exchange(services, request, kConnectivityPolicy);
+  return TestConnectivity(exchange);
+}
+
+}  // namespace vardbro

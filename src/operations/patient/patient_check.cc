@@ -1,0 +1,138 @@
+#include "operations/patient/patient_check.h"
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+
+#include "db/odbc/transaction.h"
+#include "db/schema/schema_probes.h"
+#include "db/sources/clinic_heads.h"
+#include "db/sources/patient_sources.h"
+#include "db/writeback/patient_check_store.h"
+#include "operations/request/patient_identity.h"
+#include "operations/request/request_header.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+// Each version's request, port operation and whether its answer carries
+// FK's comments.
+struct CheckV3 {
+  using Request = tanden::FK_TV_CheckPatientRequest_v3;
+  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.FK_TV_CheckPatient_v3(request); }
+};
+struct CheckV4 {
+  using Request = tanden::FK_TV_CheckPatientRequest_v4;
+  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.FK_TV_CheckPatient_v4(request); }
+};
+struct CheckV5 {
+  using Request = tanden::FK_TV_CheckPatientRequest_v5;
+  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.FK_TV_CheckPatient_v5(request); }
+};
+
+const std::vector<tanden::CommentaryType>& CommentariesOf(const tanden::CheckPatientResponse5Type& answer) {
+  return answer.commentary;
+}
+const std::vector<tanden::CommentaryType>& CommentariesOf(const tanden::CheckPatientResponse3Type&) {
+  static const std::vector<tanden::CommentaryType> none;
+  return none;
+}
+
+template <class Answer>
+void StoreAnswer(TDM2& dm, PatientCheckVersion version, int32_t patientnr, const Answer& answer) {
+  Transaction write(dm.Database2);
+  DeleteCheck(dm, patientnr);
+  FKCostContract_Insert_3(dm, patientnr, answer.eligble, answer.pre_assessment_stb, answer.stb_amount_available,
+                          answer.subscription, answer.high_cost_details, answer.birth_date);
+  const std::vector<int32_t> numbers = ChequeNumbers(version, answer.atb);
+  for (size_t i = 0; i < answer.atb.size(); ++i) FKCheck_Insert3(dm, patientnr, numbers[i], answer.atb[i]);
+  if (answer.subscription) {
+    int32_t nr = 0;
+    for (const std::string& diagnosis : answer.subscription->diagnosis) FKDiagnosis_Insert(dm, patientnr, ++nr, diagnosis);
+  }
+  int32_t nr = 0;
+  for (const tanden::CommentaryType& commentary : CommentariesOf(answer)) {
+    FKCommentary_Insert(dm, patientnr, ++nr, commentary);
+  }
+  write.Commit();
+}
+
+template <class Version>
+int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t patientnr,
+              const PatientCheckParty& party) {
+  TDM2& dm = exchange.dm();
+  typename Version::Request request;
+  SetRequestDefaults(request, exchange.programVersion(), false);
+  SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);
+  exchange.Track(request);
+  Kunder_Open(dm, patientnr);
+  if (dm.sources.ADOQKunder.IsEmpty()) {
+    Kunder_Close(dm);
+    throw std::runtime_error("patient " + std::to_string(patientnr) + " is not in KUNDER");
+  }
+  GetSSNAll(dm.sources.ADOQKunder, request);
+  Kunder_Close(dm);
+
+  const int32_t journal = exchange.OpenJournal(request, false, 0);
+  const auto answer = Version::Ask(exchange.port(), request);
+  // FK gives a birth date only for a patient it knows; without one there is
+  // nothing to replace the stored data with.
+  if (answer.birth_date != tanden::Date{}) StoreAnswer(dm, version, patientnr, answer);
+  return journal;
+}
+
+}  // namespace
+
+Stop CommandParty(AgencyExchange& exchange, PatientCheckParty& party) {
+  party.organisationNumber = exchange.parameters().Value("orgnr");
+  GetKlinikChef(exchange.dm(), party.headOfClinic, party.organisationNumber);
+  std::string written;
+  if (!exchange.dm().set_Cert_from_Orgnr(party.organisationNumber, exchange.commandText(), &written)) {
+    return Reply::ErrorLine(written);
+  }
+  return std::nullopt;
+}
+
+Stop CommandPatientNumber(const AgencyExchange& exchange, int32_t& patientnr) {
+  const std::string text = exchange.parameters().Value("patientnr");
+  const std::optional<int32_t> number = ParseInteger(Trim(text));
+  if (!number) return Reply::Error("Patientnummer saknas eller är inget tal: \"" + text + "\"");
+  patientnr = *number;
+  return std::nullopt;
+}
+
+PatientCheckVersion ChoosePatientCheckVersion(int fkRelease, bool databaseKeepsComments) {
+  if (fkRelease != 5) return PatientCheckVersion::kV3;
+  return databaseKeepsComments ? PatientCheckVersion::kV5 : PatientCheckVersion::kV4;
+}
+
+std::vector<int32_t> ChequeNumbers(PatientCheckVersion version, const std::vector<tanden::ATBType>& cheques) {
+  std::vector<size_t> order(cheques.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (version != PatientCheckVersion::kV3) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return cheques[a].end_date < cheques[b].end_date; });
+  }
+  std::vector<int32_t> numbers(cheques.size());
+  for (size_t rank = 0; rank < order.size(); ++rank) numbers[order[rank]] = static_cast<int32_t>(rank + 1);
+  return numbers;
+}
+
+int32_t GetPatientInfoFromFK3(AgencyExchange& exchange, int fkRelease, int32_t patientnr,
+                              const PatientCheckParty& party) {
+  const PatientCheckVersion version =
+      ChoosePatientCheckVersion(fkRelease, fkRelease == 5 && checkIfTableExists(exchange.dm(), "FKCHECKCOMMENTS"));
+  switch (version) {
+    case PatientCheckVersion::kV5:
+      return Check<CheckV5>(exchange, version, patientnr, party);
+    case PatientCheckVersion::kV4:
+      return Check<CheckV4>(exchange, version, patientnr, party);
+    case PatientCheckVersion::kV3:
+      break;
+  }
+  return Check<CheckV3>(exchange, version, patientnr, party);
+}
+
+}  // namespace vardbro

@@ -1,0 +1,138 @@
+#include "operations/patient/patient_list_import.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+
+#include "db/connect/organisation_slots.h"
+#include "db/odbc/transaction.h"
+#include "db/sources/clinic_heads.h"
+#include "host/registry/settings.h"
+#include "operations/patient/batch_patient_check.h"
+#include "operations/patient/patient_list.h"
+#include "util/clean_id.h"
+#include "util/encoding.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+struct ImportCounts {
+  int added = 0;
+  int updated = 0;
+  int checked = 0;
+};
+
+// The file's lines as UTF-8, without their line ends.
+std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + file.string());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> lines;
+  std::istringstream text(ExternalTextToUtf8(bytes));
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+class PatientListImport {
+ public:
+  PatientListImport(const AgencyServices& services, const std::string& directory)
+      : services_(services),
+        directory_(directory),
+        release_(services.fkRelease()),
+        exchange_(services, context_, kBatchPatientCheckPolicy) {
+    exchange_.dm().checkcerticiateisalmostatend = false;
+  }
+
+  void Run() {
+    for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
+      const OrganisationSlot slot = ReadOrganisationSlot(number, services_.owner.dataLinkDirectory);
+      if (!slot.importsPatientLists || CleanId(slot.orgnr).empty()) continue;
+      ImportFor(slot);
+    }
+  }
+
+ private:
+  void Report(const std::string& text, std::string_view file, uint16_t category) {
+    services_.owner.reporting.Log_Error(text, file, category);
+  }
+
+  void ImportFor(const OrganisationSlot& slot) {
+    TDM2& dm = exchange_.dm();
+    std::string written;
+    if (!ConnectOrganisationSlot(dm, slot, &written)) {
+      Report("Error in Read_Vemla: no connection to the database of " + slot.orgnr + ": " + written,
+             "GeneralError_", 0);
+      return;
+    }
+    PatientCheckParty party{slot.orgnr, ""};
+    GetKlinikChef(dm, party.headOfClinic, party.organisationNumber);
+    const std::filesystem::path file =
+        std::filesystem::path(directory_) / PatientListFileName(dm.clock().LocalNow());
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+      const std::vector<std::string> lines = ReadLines(file);
+      for (size_t index = 0; index < lines.size(); ++index) {
+        if (!Trim(lines[index]).empty()) ImportLine(file, index + 1, lines[index], party);
+      }
+    }
+    Report("External CheckPatient finished: " + std::to_string(counts_.added) + " patients added, " +
+               std::to_string(counts_.updated) + " patients updated, " + std::to_string(counts_.checked) +
+               " CheckPatient",
+           "Information_", 4);
+  }
+
+  void ImportLine(const std::filesystem::path& file, size_t lineNumber, const std::string& line,
+                  const PatientCheckParty& party) {
+    TDM2& dm = exchange_.dm();
+    int32_t patientnr = 0;
+    try {
+      const PatientListRow row = ParsePatientListLine(line);
+      Transaction write(dm.Database2);
+      patientnr = Kunder_Insert(dm, row, counts_.added, counts_.updated);
+      write.Commit();
+    } catch (const std::exception& failure) {
+      Report("Error in Service_CheckPatient_Vemla_Ver2b: " + file.filename().string() + " line " +
+                 std::to_string(lineNumber) + ": " + failure.what(),
+             "GeneralError_", 0);
+      return;
+    }
+    CheckRegisteringUnknown(exchange_, release_, party, patientnr);
+    ++counts_.checked;
+  }
+
+  const AgencyServices& services_;
+  const std::string directory_;
+  const int release_;
+  CommandContext context_;
+  AgencyExchange exchange_;
+  ImportCounts counts_;
+};
+
+}  // namespace
+
+void Read_Vemla(const AgencyServices& services, const std::string& directory) {
+  try {
+    PatientListImport(services, directory).Run();
+  } catch (const std::exception& error) {
+    services.owner.reporting.Log_Error(std::string("Error in Read_Vemla: ") + error.what(), "GeneralError_", 0);
+  }
+}
+
+Reply ReadVemlaCommand(const AgencyServices& services, CommandRequest&) {
+  const std::string directory(Trim(ReadSetting("\\Paths", "Vemla_Path")));
+  std::error_code error;
+  if (directory.empty() || !std::filesystem::is_directory(directory, error)) {
+    return Reply::Error("Vemla_Path does not Exist: " + directory);
+  }
+  Read_Vemla(services, directory);
+  return Reply::None();
+}
+
+}  // namespace vardbro

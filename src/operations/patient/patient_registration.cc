@@ -1,0 +1,45 @@
+#include "operations/patient/patient_registration.h"
+
+#include "db/sources/patient_sources.h"
+#include "operations/request/request_header.h"
+
+namespace vardbro {
+
+namespace {
+
+const FailurePolicy kRegistrationPolicy{.handlerName = "RegisterPatient",
+                                        .failureSentence = "Det gick inte att registrera patienten!",
+                                        .form = FailurePolicy::Form::kRegistration};
+
+}  // namespace
+
+Reply RegisterPatient(AgencyExchange& exchange, const PatientCheckParty& party, int32_t patientnr) {
+  return exchange.Run(kRegistrationPolicy, Reply::None(), [&](Reply&) {
+    TDM2& dm = exchange.dm();
+    tanden::FK_TV_RegisterPatientRequest request;
+    SetRequestDefaults(request, exchange.programVersion(), false);
+    SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);
+    exchange.Track(request);
+    Kunder_Open(dm, patientnr);
+    Kunder_FillRegPatReq(dm, request);
+    Kunder_Close(dm);
+    exchange.OpenJournal(request, false, 0);
+    const tanden::FK_TV_RegisterPatientResponse answer = exchange.port().FK_TV_RegisterPatient(request);
+    const std::string organisation = answer.organization_number ? answer.organization_number->text() : "";
+    return Reply::Notice(organisation + "," + answer.request_id);
+  });
+}
+
+Reply RegisterPatientCommand(const AgencyServices& services, CommandRequest& command) {
+  AgencyExchange exchange(services, command, kRegistrationPolicy);
+  return exchange.Run(Reply::None(), [&](Reply&) {
+    if (Stop stop = exchange.Connect()) return *stop;
+    PatientCheckParty party;
+    if (Stop stop = CommandParty(exchange, party)) return *stop;
+    int32_t patientnr = 0;
+    if (Stop stop = CommandPatientNumber(exchange, patientnr)) return *stop;
+    return RegisterPatient(exchange, party, patientnr);
+  });
+}
+
+}  // namespace vardbro

@@ -1,0 +1,327 @@
+// The patient check end to end: "Check_Patient", "Register_Patient",
+// "Roundtrip" and "Check_Connection2" sent to the real vardbro over HTTP,
+// and the daily check of the booked patients and the patient-list import run
+// in this process with a clock of the test's choosing, all against the agency
+// simulator and the demo clinic's database.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <pugixml.hpp>
+
+#include "command/certificate_password.h"
+#include "command/command_key.h"
+#include "host/registry/settings.h"
+#include "operations/patient/daily_patient_check.h"
+#include "operations/patient/patient_list_import.h"
+#include "support/exchange_harness.h"
+#include "support/installation.h"
+#include "tanden/transport/tanden_transport.h"
+#include "tanden/transport/transport_settings.h"
+
+namespace vardbro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using Row = std::map<std::string, std::string>;
+
+// A request element as FK received it.
+struct Received {
+  explicit Received(const testing::SimulatorRequest& request) : operation(request.operation) {
+    if (!document.load_string(request.message.c_str())) throw std::runtime_error("no XML: " + request.message);
+    root = document.document_element();
+  }
+  std::string Text(const char* name) const { return root.child(name).text().as_string(); }
+  std::string Attribute(const char* name) const { return root.attribute(name).as_string(); }
+  std::string operation;
+  pugi::xml_document document;
+  pugi::xml_node root;
+};
+
+class PatientCheckTest : public testing::InstallationSuite {
+ protected:
+  static void SetUpTestSuite() {
+    StartInstallation({});
+    // The program's own full fetch must not take FK's answers while the tests wait for them.
+    installation_->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
+    installation_->Stop();
+    installation_->Start();
+  }
+
+  static constexpr const char* kUnknownPatient = "Patienten kunde inte hittas";
+
+  static std::string Send(const std::string& command) { return installation_->Send(command); }
+  static std::string Command(const std::string& name, const std::string& patientnr) {
+    return installation_->ClinicCommand(name, {{"patientnr", patientnr}});
+  }
+  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static std::vector<std::string> Operations() {
+    std::vector<std::string> operations;
+    for (const testing::SimulatorRequest& request : Simulator().Received()) operations.push_back(request.operation);
+    return operations;
+  }
+  // The identity each patient check asked about, in order.
+  static std::vector<std::string> CheckedIdentities() {
+    std::vector<std::string> identities;
+    for (const testing::SimulatorRequest& request : Simulator().Received()) {
+      if (!request.operation.starts_with("FK.TV.CheckPatient")) continue;
+      const Received check(request);
+      identities.push_back(check.Text("social-security-number") + check.Text("foreign-identity-number"));
+    }
+    return identities;
+  }
+  static std::vector<Row> Cheques(int patientnr) {
+    return installation_->Rows("SELECT NR, ATB_AMOUNT, ATB_END_DATE FROM FKCHECK WHERE PATIENTNR = " +
+                               std::to_string(patientnr) + " ORDER BY NR");
+  }
+  static std::string BirthDateStored(int patientnr) {
+    return installation_->Value("SELECT BIRTH_DATE FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = " +
+                                std::to_string(patientnr));
+  }
+  // An earlier check's data for the patient: two cheques and a diagnosis.
+  static void StoreEarlierCheck(int patientnr) {
+    const std::string p = std::to_string(patientnr);
+    installation_->Execute(
+        "INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR, BIRTH_DATE, ELIGIBILITY_STATUS) VALUES (" + p +
+        ", '1900-01-01', 'F');"
+        "INSERT INTO FKCHECK (PATIENTNR, NR, ATB_AMOUNT, ATB_END_DATE) VALUES (" + p + ", 1, 111, '2020-12-31'), (" +
+        p + ", 2, 222, '2021-12-31');"
+        "INSERT INTO FKDIAGNOSIS (PATIENTNR, NR, DIAGNOS) VALUES (" + p + ", 1, 'gammal')");
+  }
+
+  // The batch runs in this process, on the installation's registry, with a
+  // clock of their own.
+  void StartBatchServices(int release = 5) {
+    harness_ = std::make_unique<testing::ExchangeHarness>();
+    OpenProcessRegistry(installation_->Registry());
+    transport_ = std::make_unique<TandenTransport>(
+        ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
+        harness_->reporting());
+    transport_->SelectTandenEndpoint(false);
+    services_ = std::make_unique<AgencyServices>(
+        AgencyServices{harness_->owner(), *transport_, cipher_, [release] { return release; }});
+  }
+  // Organisation slot 2 as a second entry for the demo clinic's database
+  // (AddOrgEntry makes such entries), or cleared.
+  static void SecondSlot(bool present) {
+    const std::string key = "\\Organisation\\OrgNr2";
+    installation_->WriteSetting(key, "OrganisationsNr", present ? Installation::kOrganisationNumber : "");
+    installation_->WriteSetting(key, "CheckVemla", present ? "1" : "0");
+    installation_->WriteSetting(key + "\\DataProvider", "ConnectionString",
+                                present ? installation_->ConnectionString() : "");
+    installation_->WriteSetting(key + "\\Certifikat", "DefaultFKCertificate",
+                                present ? installation_->ReadSetting("\\Organisation\\OrgNr1\\Certifikat",
+                                                                     "DefaultFKCertificate")
+                                        : "");
+  }
+
+  using Installation = testing::Installation;
+  std::unique_ptr<testing::ExchangeHarness> harness_;
+  CommandCipher cipher_{DefaultCommandKey()};
+  std::unique_ptr<TandenTransport> transport_;
+  std::unique_ptr<AgencyServices> services_;
+};
+
+TEST_F(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheCheckAndItsAnswerReplacesTheStoredData) {
+  struct Case {
+    int release;
+    bool commentsTable;
+    const char* operation;
+  } cases[] = {
+      {5, true, "FK.TV.CheckPatient.v5"},
+      {5, false, "FK.TV.CheckPatient.v4"},
+      {4, true, "FK.TV.CheckPatient.v3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    installation_->Reset();
+    installation_->SetFKRelease(c.release);
+    if (!c.commentsTable) installation_->Execute("ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCHECKCOMMENTS_AWAY");
+    StoreEarlierCheck(1001);
+
+    EXPECT_EQ(Send(Command("Check_Patient", "1001")), "OK:");
+
+    if (!c.commentsTable) installation_->Execute("ALTER TABLE FKCHECKCOMMENTS_AWAY RENAME TO FKCHECKCOMMENTS");
+    const auto received = Simulator().Received();
+    ASSERT_EQ(received.size(), 1u);
+    const Received check(received[0]);
+    EXPECT_EQ(check.operation, c.operation);
+    EXPECT_EQ(check.Text("social-security-number"), "195001011236");
+    EXPECT_EQ(check.Attribute("organization-number"), "5566778899");
+    EXPECT_EQ(check.Attribute("user-id"), "191212121212");
+    // The simulator knows Sven (born 1950): one cheque of 600 for this year and the next.
+    EXPECT_THAT(BirthDateStored(1001), StartsWith("1950-01-01"));
+    const auto cheques = Cheques(1001);
+    ASSERT_EQ(cheques.size(), 1u) << "the earlier check's cheques are gone";
+    EXPECT_EQ(cheques[0].at("atb_amount"), "600");
+    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKDIAGNOSIS WHERE PATIENTNR = 1001"), "0");
+    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + received[0].requestId + "'"),
+              "1");
+  }
+}
+
+TEST_F(PatientCheckTest, ACheckThatFailsLeavesTheStoredDataAndJournalsTheFault) {
+  StoreEarlierCheck(1001);
+  Simulator().Fault("FK.TV.CheckPatient.v5", "100", "Tekniskt fel hos FK");
+
+  const std::string reply = Send(Command("Check_Patient", "1001"));
+
+  EXPECT_THAT(reply, StartsWith("ERROR: Feltext: Tekniskt fel hos FK\rFeldetaljer: "));
+  EXPECT_THAT(Cheques(1001), ElementsAre(::testing::Contains(Row::value_type{"nr", "1"}),
+                                         ::testing::Contains(Row::value_type{"nr", "2"})));
+  EXPECT_THAT(BirthDateStored(1001), StartsWith("1900-01-01"));
+  const Row journal = installation_->Row("SELECT MESSAGESTATUS, FKMESSAGE FROM FK WHERE REQUESTID = '" +
+                                         Simulator().Received().at(0).requestId + "' ORDER BY FKLOPNR DESC");
+  EXPECT_THAT(journal.at("messagestatus"), StartsWith("ERemotableException error raised, with message: "));
+  EXPECT_EQ(journal.at("fkmessage"), reply);
+  EXPECT_THAT(installation_->LogSinceReset("GeneralError_"),
+              HasSubstr("ERemotableException error raised, with message: "));
+}
+
+TEST_F(PatientCheckTest, APatientFkDoesNotKnowIsRegisteredAndCheckedAgain) {
+  Simulator().Fault("FK.TV.CheckPatient.v5", "221", kUnknownPatient);
+
+  EXPECT_EQ(Send(Command("Check_Patient", "1003")), "OK:");
+
+  EXPECT_THAT(Operations(), ElementsAre("FK.TV.CheckPatient.v5", "FK.TV.RegisterPatient", "FK.TV.CheckPatient.v5"));
+  const Received registration(Simulator().Received().at(1));
+  EXPECT_EQ(registration.Text("foreign-identity-number"), "NO01019012345");
+  EXPECT_EQ(registration.Text("country"), "NO");
+  EXPECT_EQ(registration.Text("surname"), "Nordmann");
+  EXPECT_EQ(registration.Text("name"), "Ola");
+  EXPECT_EQ(registration.Text("birth-date"), "1990-01-01");
+  EXPECT_THAT(CheckedIdentities(), ElementsAre("NO01019012345", "NO01019012345"));
+  EXPECT_THAT(BirthDateStored(1003), StartsWith("1970-01-01")) << "the simulator's date for a foreign identity";
+}
+
+TEST_F(PatientCheckTest, RegisterPatientAnswersFksReceiptOrWhyItCouldNot) {
+  // Karin without country: registered as Swedish.
+  installation_->Execute("UPDATE KUNDER SET LAND = NULL WHERE PATIENTNR = 1002");
+  const std::string reply = Send(Command("Register_Patient", "1002"));
+  ASSERT_EQ(Simulator().Received().size(), 1u);
+  const Received registration(Simulator().Received()[0]);
+  EXPECT_EQ(reply, "5566778899," + Simulator().Received()[0].requestId);
+  EXPECT_EQ(registration.Text("foreign-identity-number"), "198506152389") << "the personal number, no dash";
+  EXPECT_EQ(registration.Text("country"), "SE");
+
+  struct Refusal {
+    const char* command;
+    const char* patientnr;
+    const char* reply;
+  } refusals[] = {
+      {"Register_Patient", "1004",
+       "ERROR: Det gick inte att registrera patienten!\r\rERROR: Kunder_FillRegPatReq: patient 1004"},
+      {"Register_Patient", "x", "ERROR: Patientnummer saknas eller är inget tal: \"x\""},
+      {"Check_Patient", "", "ERROR: Patientnummer saknas eller är inget tal: \"\""},
+      {"Check_Patient", "9999", "ERROR: patient 9999 is not in KUNDER"},
+  };
+  for (const Refusal& r : refusals) {
+    installation_->Reset();
+    EXPECT_THAT(Send(Command(r.command, r.patientnr)), StartsWith(r.reply)) << r.command << " " << r.patientnr;
+    EXPECT_THAT(Simulator().Received(), IsEmpty()) << "nothing is sent";
+  }
+}
+
+TEST_F(PatientCheckTest, RoundtripAnswersTheRequestIdWhoseAnswerTheFetchBrings) {
+  const std::string reply = Send(installation_->ClinicCommand("Roundtrip", {}));
+
+  ASSERT_EQ(reply.size(), 36u) << reply;
+  const auto received = Simulator().Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].operation, "FK.TV.TestRoundTrip");
+  EXPECT_EQ(received[0].requestId, reply);
+  EXPECT_EQ(Received(received[0]).Attribute("user-id"), "191212121212");
+  EXPECT_EQ(Simulator().QueueSize("123456"), 1) << "FK's answer waits in the clinic's queue";
+  // The fetch takes it; a round trip's answer is neither counted nor kept.
+  EXPECT_EQ(Send(installation_->ClinicCommand("Timer_FetchAllMessages",
+                                              {{"requestid", reply}, {"user_id", "19121212-1212"}})),
+            "OK:1,");
+  EXPECT_EQ(Simulator().QueueSize("123456"), 0);
+  EXPECT_THAT(installation_->LogSinceReset("GetMessageResponse_"),
+              HasSubstr("<TestRoundTripResponse request-id=\"" + reply + "\""));
+}
+
+TEST_F(PatientCheckTest, CheckConnection2SaysWhetherFkAcceptsARequest) {
+  EXPECT_EQ(Send("Check_Connection2"), "OK:");
+  EXPECT_THAT(Operations(), ElementsAre("FK.TV.TestConnectivity"));
+
+  Simulator().Fault("FK.TV.TestConnectivity", "500", "Tjänsten är nere");
+  EXPECT_THAT(Send("Check_Connection2"), StartsWith("ERROR: ERemotableException error raised, with message: "));
+}
+
+TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndEachOnce) {
+  // The demo clinic's bookings: Sven and Karin on 14 December, Ola cancelled
+  // (status 0); Lisa is booked for the day after.
+  installation_->Execute("INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (4, 1004, '2026-12-15', 1),"
+                         " (5, 1001, '2026-12-14', 1)");
+  SecondSlot(true);
+  StartBatchServices();
+  harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
+  // FK does not know the first patient it is asked about.
+  Simulator().Fault("FK.TV.CheckPatient.v5", "221", kUnknownPatient);
+
+  Service_CheckPatient(*services_);
+  SecondSlot(false);
+
+  EXPECT_THAT(CheckedIdentities(), ElementsAre("195001011236", "195001011236", "198506152389"));
+  EXPECT_THAT(Operations(), ElementsAre("FK.TV.CheckPatient.v5", "FK.TV.RegisterPatient", "FK.TV.CheckPatient.v5",
+                                        "FK.TV.CheckPatient.v5"));
+  EXPECT_THAT(BirthDateStored(1002), StartsWith("1985-06-15"));
+  EXPECT_THAT(harness_->Log("Information_"), HasSubstr("CheckPatient finished, 2 records updated"));
+
+  // A day without bookings asks nobody.
+  installation_->Reset();
+  harness_->clock().Set(LocalDateTime{2026, 12, 13, 5, 45, 0});
+  Service_CheckPatient(*services_);
+  EXPECT_THAT(Simulator().Received(), IsEmpty());
+  EXPECT_THAT(harness_->Log("Information_"), HasSubstr("CheckPatient finished, 0 records updated"));
+}
+
+TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsTheLinesItCannotRead) {
+  StartBatchServices();
+  harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
+  const std::filesystem::path lists = harness_->directory / "vemla";
+  std::filesystem::create_directories(lists);
+  // As the clinic's systems write it: Windows-1252, CR LF.
+  std::ofstream(lists / "SPDORAL_20261214.txt", std::ios::binary)
+      << "1\t2\t3\t4\t195001011236\tSvensson, Sven\tStorgatan 1\t11122\tStockholm\t\r\n"
+      << "\t\t\t\t199002022382\t\xC5str\xF6m, M\xE4rta\t\xD6stra v\xE4gen 3\t75320\tUppsala\t\r\n"
+      << "bara\ttv\xE5 f\xE4lt\r\n"
+      << "\t\t\t\t19900202-2382\tLind, Eva\tEkv\xE4gen 4\t75320\tUppsala\t\r\n";
+  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
+  SecondSlot(true);
+  OpenProcessRegistry(installation_->Registry());
+
+  Read_Vemla(*services_, lists.string());
+  SecondSlot(false);
+  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
+
+  const Row added = installation_->Row(
+      "SELECT PERSONNR, FODELSEDAG, KON, KONTROLLNR, EFTERNAMN, F_RNAMN, ADRESS, POSTNR, ORT FROM KUNDER "
+      "WHERE PERSONNR = '19900202-2382'");
+  EXPECT_EQ(added.at("efternamn"), "Åström");
+  EXPECT_EQ(added.at("f_rnamn"), "Märta");
+  EXPECT_EQ(added.at("adress"), "Östra vägen 3");
+  EXPECT_EQ(added.at("kon"), "K");
+  EXPECT_EQ(added.at("kontrollnr"), "2382");
+  EXPECT_THAT(added.at("fodelsedag"), StartsWith("1990-02-02"));
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM KUNDER WHERE PERSONNR = '19500101-1236'"), "1")
+      << "Sven is updated, not added again";
+  // Both slots name the database, so the file is read for each; the counts run over the run.
+  EXPECT_THAT(CheckedIdentities(), ElementsAre("195001011236", "199002022382", "195001011236", "199002022382"));
+  const std::string information = harness_->Log("Information_");
+  EXPECT_THAT(information, HasSubstr("External CheckPatient finished: 1 patients added, 1 patients updated, 2 CheckPatient"));
+  EXPECT_THAT(information, HasSubstr("External CheckPatient finished: 1 patients added, 3 patients updated, 4 CheckPatient"));
+  const std::string errors = harness_->Log("GeneralError_");
+  EXPECT_THAT(errors, HasSubstr("Error in Service_CheckPatient_Vemla_Ver2b: SPDORAL_20261214.txt line 3: the line has 2 fields"));
+  EXPECT_THAT(errors, HasSubstr("SPDORAL_20261214.txt line 4: \"19900202-2382\" does not begin with a 12-digit"));
+}
+
+}  // namespace
+}  // namespace vardbro
