@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <pugixml.hpp>
 
@@ -21,6 +24,7 @@
 #include "support/installation.h"
 #include "tanden/transport/tanden_transport.h"
 #include "tanden/transport/transport_settings.h"
+#include "util/text.h"
 
 namespace vardbro {
 namespace {
@@ -321,6 +325,46 @@ TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsT
   const std::string errors = harness_->Log("GeneralError_");
   EXPECT_THAT(errors, HasSubstr("Error in Service_CheckPatient_Vemla_Ver2b: SPDORAL_20261214.txt line 3: the line has 2 fields"));
   EXPECT_THAT(errors, HasSubstr("SPDORAL_20261214.txt line 4: \"19900202-2382\" does not begin with a 12-digit"));
+}
+
+// The program's own scheduler at CheckPatientTime: today's patient list is
+// read, then today's booked patients are checked.
+TEST_F(PatientCheckTest, TheProgramImportsTheListAndChecksTodaysBookedPatientsAtCheckPatientTime) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char today[16];
+  std::strftime(today, sizeof today, "%Y%m%d", &local);
+  char hour[16];
+  std::strftime(hour, sizeof hour, "%H:00:00", &local);
+  // Karin is booked today; the demo clinic's other bookings move to tomorrow.
+  installation_->Execute("UPDATE TB SET DATUM = CURRENT_DATE + 1;"
+                         "INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (6, 1002, CURRENT_DATE, 1)");
+  const testing::TempDir lists;
+  std::ofstream(lists.path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
+      << "\t\t\t\t199002022382\t\xC5str\xF6m, M\xE4rta\t\xD6stra v\xE4gen 3\t75320\tUppsala\t\r\n";
+  installation_->Stop();
+  installation_->WriteSetting("\\Timers", "CheckPatientTime", hour);
+  installation_->WriteSetting("\\Paths", "Vemla_Path", lists.path().string());
+  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
+  installation_->Start({{"VARDBRO_TICK_MILLISECONDS", "200"}});
+
+  std::string information;
+  for (int waited = 0; waited < 300 && !Contains(information, "CheckPatient finished"); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    information = installation_->LogSinceReset("Information_");
+  }
+  installation_->Stop();
+  installation_->WriteSetting("\\Timers", "CheckPatientTime", "05:45:00");
+  installation_->WriteSetting("\\Paths", "Vemla_Path", "");
+  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
+  installation_->Start();
+
+  EXPECT_THAT(information, HasSubstr("External CheckPatient finished: 1 patients added, 0 patients updated, 1 CheckPatient"));
+  EXPECT_THAT(information, HasSubstr("CheckPatient finished, 1 records updated"));
+  EXPECT_THAT(CheckedIdentities(), ElementsAre("199002022382", "198506152389"));
+  EXPECT_EQ(installation_->Value("SELECT EFTERNAMN FROM KUNDER WHERE PERSONNR = '19900202-2382'"), "Åström");
+  EXPECT_THAT(BirthDateStored(1002), StartsWith("1985-06-15"));
 }
 
 }  // namespace
