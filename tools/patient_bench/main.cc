@@ -1,0 +1,179 @@
+// What the daily patient check costs: Service_CheckPatient (in this process,
+// as the scheduler runs it) over N patients booked for today, each asked
+// about with a CheckPatient.v5 exchange with the agency simulator over TLS
+// with the clinic certificate and its stored FK data replaced, in a copy of
+// the demo clinic's database on the PostgreSQL test server. Against the
+// baseline of the same run: the same checks' SQL issued directly over ODBC on
+// one connection plus one bare mutual-TLS exchange per patient (libcurl),
+// DirectCheck. Prints patients per second, the ratio and the run's peak
+// resident memory. Asserts nothing; exits with 1 when a patient was not
+// checked.
+//
+//   vardbro_patient_bench [--patients N]   (default 1000)
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "command/certificate_password.h"
+#include "command/command_key.h"
+#include "host/registry/settings.h"
+#include "operations/patient/daily_patient_check.h"
+#include "patient_bench/booked_patients.h"
+#include "patient_bench/direct_check.h"
+#include "support/exchange_harness.h"
+#include "support/installation.h"
+#include "tanden/port/tanden_hosts.h"
+#include "tanden/port/tanden_operations.h"
+#include "tanden/transport/tanden_transport.h"
+#include "tanden/transport/transport_settings.h"
+
+namespace vardbro::patient_bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFirstPatient = 20000;
+constexpr int kWarmUpPatients = 10;
+// The engine's run, its warm-up and the baseline's each check patients
+// booked on a day of their own.
+constexpr const char* kWarmUpDay = "2031-03-03";
+constexpr const char* kEngineDay = "2031-03-04";
+constexpr const char* kBaselineDay = "2031-03-05";
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+long StatusKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
+  }
+  return -1;
+}
+
+// The engine's agency services as the scheduler has them, on the
+// installation's registry, with a clock the bench sets to the day it checks.
+class Engine {
+ public:
+  explicit Engine(const testing::Installation& installation) {
+    OpenProcessRegistry(installation.Registry());
+    transport_ = std::make_unique<TandenTransport>(
+        ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
+        harness_.reporting());
+    transport_->SelectTandenEndpoint(false);
+    services_ = std::make_unique<AgencyServices>(
+        AgencyServices{harness_.owner(), *transport_, cipher_, [] { return 5; }});
+  }
+
+  void UpgradeSchema(const testing::TestDatabase& database) { harness_.Connected(database); }
+  void CheckBookedOn(int year, int month, int day) {
+    harness_.clock().Set(LocalDateTime{year, month, day, 5, 45, 0});
+    Service_CheckPatient(*services_);
+  }
+  std::string Log(const std::string& prefix) const { return harness_.Log(prefix); }
+
+ private:
+  testing::ExchangeHarness harness_;
+  CommandCipher cipher_{DefaultCommandKey()};
+  std::unique_ptr<TandenTransport> transport_;
+  std::unique_ptr<AgencyServices> services_;
+};
+
+// How many of the patients have the answer's data stored.
+std::string Checked(testing::TestDatabase& database, int first, int count) {
+  return database.Scalar("SELECT COUNT(*) FROM FKHIGHCOSTCONTRACT H JOIN FKCHECK C ON C.PATIENTNR = H.PATIENTNR "
+                         "WHERE H.PATIENTNR BETWEEN " +
+                         std::to_string(first) + " AND " + std::to_string(first + count - 1));
+}
+
+int Run(int patients) {
+  testing::Installation installation;
+  installation.Stop();  // the program's own scheduler must not run; this process does
+  testing::TestDatabase& database = installation.database();
+  testing::AgencySimulator& simulator = installation.simulator();
+  Engine engine(installation);
+  engine.UpgradeSchema(database);
+  // The demo clinic's event log would add the same entries to both sides.
+  database.Execute("UPDATE FIELDCOUNTERS SET COUNTER = 0 WHERE TABLENAME = 'Sirka' AND FIELDNAME = 'Loggining_RT'");
+
+  const int warmUpFirst = kFirstPatient;
+  const int engineFirst = warmUpFirst + kWarmUpPatients;
+  const int baselineFirst = engineFirst + patients;
+  AddBookedPatients(database, warmUpFirst, kWarmUpPatients, kWarmUpDay);
+  AddBookedPatients(database, engineFirst, patients, kEngineDay);
+  AddBookedPatients(database, baselineFirst, patients, kBaselineDay);
+  AddDirectJournalCounter(database.ConnectionString());
+
+  std::printf("The daily patient check over %d patients booked for the day (CheckPatient.v5, data replaced)\n",
+              patients);
+  std::printf("vardbro: %s build, in process; baseline: the checks' SQL over ODBC + one libcurl TLS exchange each\n\n",
+              VARDBRO_BENCH_BUILD_TYPE);
+
+  engine.CheckBookedOn(2031, 3, 3);  // connect, schema check, certificate
+  const long peakBefore = StatusKiB("VmHWM");
+  const long rssBefore = StatusKiB("VmRSS");
+  const Clock::time_point engineStart = Clock::now();
+  engine.CheckBookedOn(2031, 3, 4);
+  const double engineSeconds = SecondsSince(engineStart);
+  const long peak = StatusKiB("VmHWM");
+  const std::string engineChecked = Checked(database, engineFirst, patients);
+
+  const std::string action = tanden::TandenHosts{.action_host = testing::Installation::kActionHost}.SoapAction(
+      tanden::TandenOperationNamed("FK_TV_CheckPatient_v5"));
+  DirectCheck direct(database.ConnectionString(),
+                     {.endpoint = simulator.Endpoint(),
+                      .authorityFile = simulator.pki() / "ca.pem",
+                      .certificateFile = simulator.pki() / "clinic.pem",
+                      .keyFile = simulator.pki() / "clinic-key.pem"},
+                     action);
+  for (const int patientnr : direct.BookedOn(kWarmUpDay)) direct.Check(patientnr);
+  const Clock::time_point directStart = Clock::now();
+  for (const int patientnr : direct.BookedOn(kBaselineDay)) direct.Check(patientnr);
+  const double directSeconds = SecondsSince(directStart);
+  const std::string directChecked = Checked(database, baselineFirst, patients);
+
+  std::printf("                     patients/s  ms/patient\n");
+  std::printf("vardbro daily check  %10.1f  %10.3f\n", patients / engineSeconds, 1000 * engineSeconds / patients);
+  std::printf("baseline             %10.1f  %10.3f\n", patients / directSeconds, 1000 * directSeconds / patients);
+  std::printf("\nvardbro/baseline time: %.2f   (goal <= 2)\n", engineSeconds / directSeconds);
+  std::printf("peak RSS of the process: %ld KiB; growth of the peak during the run: %ld KiB (RSS before: %ld KiB)\n",
+              peak, peak - peakBefore, rssBefore);
+
+  const std::string expected = std::to_string(patients);
+  std::printf("\nchecked: vardbro %s, baseline %s (of %d each)\n", engineChecked.c_str(), directChecked.c_str(),
+              patients);
+  if (engineChecked == expected && directChecked == expected) return 0;
+  std::printf("FAILED\n");
+  const std::string errors = engine.Log("GeneralError_");
+  if (!errors.empty()) std::printf("\nGeneralError_ log of the run:\n%s\n", errors.substr(0, 4000).c_str());
+  return 1;
+}
+
+}  // namespace
+}  // namespace vardbro::patient_bench
+
+int main(int argc, char** argv) {
+  int patients = 1000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--patients" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+      patients = std::atoi(argv[++i]);
+    } else {
+      std::cerr << "usage: vardbro_patient_bench [--patients N]\n";
+      return 2;
+    }
+  }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  try {
+    return vardbro::patient_bench::Run(patients);
+  } catch (const std::exception& error) {
+    std::cerr << "vardbro_patient_bench: " << error.what() << "\n";
+    return 1;
+  }
+}
