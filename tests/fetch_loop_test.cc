@@ -8,14 +8,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "command/certificate_password.h"
-#include "command/command_key.h"
-#include "host/registry/settings.h"
 #include "inbound/message_fetch.h"
-#include "support/exchange_harness.h"
+#include "host/registry/settings.h"
+#include "support/in_process_agency.h"
 #include "support/installation.h"
-#include "tanden/transport/tanden_transport.h"
-#include "tanden/transport/transport_settings.h"
 
 namespace vardbro {
 namespace {
@@ -38,14 +34,8 @@ class FetchLoopTest : public testing::InstallationSuite {
 
   void SetUp() override {
     InstallationSuite::SetUp();
-    harness_ = std::make_unique<testing::ExchangeHarness>();
-    OpenProcessRegistry(installation_->Registry());
-    transport_ = std::make_unique<TandenTransport>(
-        ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
-        harness_->reporting());
-    transport_->SelectTandenEndpoint(false);
-    services_ = std::make_unique<AgencyServices>(
-        AgencyServices{harness_->owner(), *transport_, cipher_, [] { return 5; }});
+    agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
+    harness_ = &agency_->harness();
   }
 
   static std::string Send(const std::string& command) { return installation_->Send(command); }
@@ -75,7 +65,7 @@ class FetchLoopTest : public testing::InstallationSuite {
   static std::vector<Row> Kept() {
     return installation_->Rows("SELECT SVARSTYP, STATUS, KLINIKID, ORGNR FROM FKSVAR ORDER BY SVARNR");
   }
-  void Run(FetchMode mode) { Timer_FetchAllMessages(*services_, mode); }
+  void Run(FetchMode mode) { Timer_FetchAllMessages(agency_->services(), mode); }
   // Where the answers the database could not keep wait: beside the logs of
   // this process's temporary directory.
   std::filesystem::path SetAsideDirectory() const { return harness_->directory / "NV_Vardbro_AnswersNotKept"; }
@@ -84,10 +74,8 @@ class FetchLoopTest : public testing::InstallationSuite {
                                              {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
   }
 
-  std::unique_ptr<testing::ExchangeHarness> harness_;
-  CommandCipher cipher_{DefaultCommandKey()};
-  std::unique_ptr<TandenTransport> transport_;
-  std::unique_ptr<AgencyServices> services_;
+  std::unique_ptr<testing::InProcessAgency> agency_;
+  testing::ExchangeHarness* harness_ = nullptr;
 };
 
 TEST_F(FetchLoopTest, AFullRunAsksUntilTheQueueIsEmptyAndKeepsAndAppliesWhatIsApplied) {

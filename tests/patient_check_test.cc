@@ -15,15 +15,11 @@
 
 #include <pugixml.hpp>
 
-#include "command/certificate_password.h"
-#include "command/command_key.h"
 #include "host/registry/settings.h"
 #include "operations/patient/daily_patient_check.h"
 #include "operations/patient/patient_list_import.h"
-#include "support/exchange_harness.h"
+#include "support/in_process_agency.h"
 #include "support/installation.h"
-#include "tanden/transport/tanden_transport.h"
-#include "tanden/transport/transport_settings.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -101,15 +97,10 @@ class PatientCheckTest : public testing::InstallationSuite {
 
   // The batch runs in this process, on the installation's registry, with a
   // clock of their own.
-  void StartBatchServices(int release = 5) {
-    harness_ = std::make_unique<testing::ExchangeHarness>();
-    OpenProcessRegistry(installation_->Registry());
-    transport_ = std::make_unique<TandenTransport>(
-        ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
-        harness_->reporting());
-    transport_->SelectTandenEndpoint(false);
-    services_ = std::make_unique<AgencyServices>(
-        AgencyServices{harness_->owner(), *transport_, cipher_, [release] { return release; }});
+  void StartBatchServices() {
+    agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
+    harness_ = &agency_->harness();
+    services_ = &agency_->services();
   }
   // Organisation slot 2 as a second entry for the demo clinic's database
   // (AddOrgEntry makes such entries), or cleared.
@@ -126,10 +117,9 @@ class PatientCheckTest : public testing::InstallationSuite {
   }
 
   using Installation = testing::Installation;
-  std::unique_ptr<testing::ExchangeHarness> harness_;
-  CommandCipher cipher_{DefaultCommandKey()};
-  std::unique_ptr<TandenTransport> transport_;
-  std::unique_ptr<AgencyServices> services_;
+  std::unique_ptr<testing::InProcessAgency> agency_;
+  testing::ExchangeHarness* harness_ = nullptr;
+  const AgencyServices* services_ = nullptr;
 };
 
 TEST_F(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheCheckAndItsAnswerReplacesTheStoredData) {
@@ -350,7 +340,8 @@ TEST_F(PatientCheckTest, TheProgramImportsTheListAndChecksTodaysBookedPatientsAt
   installation_->Start({{"VARDBRO_TICK_MILLISECONDS", "200"}});
 
   std::string information;
-  for (int waited = 0; waited < 300 && !Contains(information, "CheckPatient finished"); ++waited) {
+  // The import's summary says "External CheckPatient finished: "; the daily check's comes after it.
+  for (int waited = 0; waited < 300 && !Contains(information, "CheckPatient finished, "); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     information = installation_->LogSinceReset("Information_");
   }

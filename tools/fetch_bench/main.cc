@@ -15,76 +15,49 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "bench_support/process_figures.h"
 #include "claims_bench/agency_post.h"
 #include "claims_bench/bench_baskets.h"
-#include "command/certificate_password.h"
-#include "command/command_key.h"
 #include "fetch_bench/direct_apply.h"
 #include "fetch_bench/sent_baskets.h"
-#include "host/registry/settings.h"
 #include "inbound/message_fetch.h"
-#include "support/exchange_harness.h"
+#include "support/in_process_agency.h"
 #include "support/installation.h"
 #include "tanden/model/message_writer.h"
 #include "tanden/port/tanden_hosts.h"
 #include "tanden/port/tanden_operations.h"
 #include "tanden/transport/soap_envelope.h"
-#include "tanden/transport/tanden_transport.h"
-#include "tanden/transport/transport_settings.h"
 
 namespace vardbro::fetch_bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::SecondsSince;
+using bench::StatusKiB;
+using Clock = bench::SteadyClock;
 
 constexpr int kFirstBasket = 30000;
 constexpr int kWarmUpAnswers = 10;
 constexpr const char* kClinic = "123456";
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A figure of /proc/self/status in KiB ("VmHWM": the peak resident set so far).
-long StatusKiB(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
-
-// The engine's agency services as the scheduler has them, on the
-// installation's registry.
+// The engine's agency services as the scheduler has them.
 class Engine {
  public:
-  explicit Engine(const testing::Installation& installation) {
-    OpenProcessRegistry(installation.Registry());
-    transport_ = std::make_unique<TandenTransport>(
-        ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
-        harness_.reporting());
-    transport_->SelectTandenEndpoint(false);
-    services_ = std::make_unique<AgencyServices>(
-        AgencyServices{harness_.owner(), *transport_, cipher_, [] { return 5; }});
-  }
+  explicit Engine(const testing::Installation& installation) : agency_(installation) {}
 
   // Connects once, so that the practice database has the program's tables
   // and columns before the bench adds its rows.
-  void UpgradeSchema(const testing::TestDatabase& database) { harness_.Connected(database); }
-  void FetchAll() { Timer_FetchAllMessages(*services_, FetchMode::kFull); }
-  std::string Errors() const { return harness_.Log("GeneralError_"); }
+  void UpgradeSchema(const testing::TestDatabase& database) { agency_.harness().Connected(database); }
+  void FetchAll() { Timer_FetchAllMessages(agency_.services(), FetchMode::kFull); }
+  std::string Errors() { return agency_.harness().Log("GeneralError_"); }
 
  private:
-  testing::ExchangeHarness harness_;
-  CommandCipher cipher_{DefaultCommandKey()};
-  std::unique_ptr<TandenTransport> transport_;
-  std::unique_ptr<AgencyServices> services_;
+  testing::InProcessAgency agency_;
 };
 
 struct EngineRun {

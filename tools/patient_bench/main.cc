@@ -13,31 +13,27 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#include "command/certificate_password.h"
-#include "command/command_key.h"
-#include "host/registry/settings.h"
+#include "bench_support/process_figures.h"
 #include "operations/patient/daily_patient_check.h"
 #include "patient_bench/booked_patients.h"
 #include "patient_bench/direct_check.h"
-#include "support/exchange_harness.h"
+#include "support/in_process_agency.h"
 #include "support/installation.h"
 #include "tanden/port/tanden_hosts.h"
 #include "tanden/port/tanden_operations.h"
-#include "tanden/transport/tanden_transport.h"
-#include "tanden/transport/transport_settings.h"
 
 namespace vardbro::patient_bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::SecondsSince;
+using bench::StatusKiB;
+using Clock = bench::SteadyClock;
 
 constexpr int kFirstPatient = 20000;
 constexpr int kWarmUpPatients = 10;
@@ -47,42 +43,21 @@ constexpr const char* kWarmUpDay = "2031-03-03";
 constexpr const char* kEngineDay = "2031-03-04";
 constexpr const char* kBaselineDay = "2031-03-05";
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-long StatusKiB(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
-
-// The engine's agency services as the scheduler has them, on the
-// installation's registry, with a clock the bench sets to the day it checks.
+// The engine's agency services as the scheduler has them, with a clock the
+// bench sets to the day it checks.
 class Engine {
  public:
-  explicit Engine(const testing::Installation& installation) {
-    OpenProcessRegistry(installation.Registry());
-    transport_ = std::make_unique<TandenTransport>(
-        ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
-        harness_.reporting());
-    transport_->SelectTandenEndpoint(false);
-    services_ = std::make_unique<AgencyServices>(
-        AgencyServices{harness_.owner(), *transport_, cipher_, [] { return 5; }});
-  }
+  explicit Engine(const testing::Installation& installation) : agency_(installation) {}
 
-  void UpgradeSchema(const testing::TestDatabase& database) { harness_.Connected(database); }
+  void UpgradeSchema(const testing::TestDatabase& database) { agency_.harness().Connected(database); }
   void CheckBookedOn(int year, int month, int day) {
-    harness_.clock().Set(LocalDateTime{year, month, day, 5, 45, 0});
-    Service_CheckPatient(*services_);
+    agency_.harness().clock().Set(LocalDateTime{year, month, day, 5, 45, 0});
+    Service_CheckPatient(agency_.services());
   }
-  std::string Log(const std::string& prefix) const { return harness_.Log(prefix); }
+  std::string Log(const std::string& prefix) { return agency_.harness().Log(prefix); }
 
  private:
-  testing::ExchangeHarness harness_;
-  CommandCipher cipher_{DefaultCommandKey()};
-  std::unique_ptr<TandenTransport> transport_;
-  std::unique_ptr<AgencyServices> services_;
+  testing::InProcessAgency agency_;
 };
 
 // How many of the patients have the answer's data stored.

@@ -1,0 +1,20 @@
+#include "support/in_process_agency.h"
+
+#include "command/certificate_password.h"
+#include "command/command_key.h"
+#include "host/registry/settings.h"
+#include "tanden/transport/transport_settings.h"
+
+namespace vardbro::testing {
+
+InProcessAgency::InProcessAgency(const Installation& installation, int fkRelease) : cipher_(DefaultCommandKey()) {
+  OpenProcessRegistry(installation.Registry());
+  transport_ = std::make_unique<TandenTransport>(
+      ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
+      harness_.reporting());
+  transport_->SelectTandenEndpoint(false);
+  services_ = std::make_unique<AgencyServices>(
+      AgencyServices{harness_.owner(), *transport_, cipher_, [fkRelease] { return fkRelease; }});
+}
+
+}  // namespace vardbro::testing

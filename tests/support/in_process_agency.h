@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "command/command_cipher.h"
+#include "operations/exchange/agency_services.h"
+#include "support/exchange_harness.h"
+#include "support/installation.h"
+#include "tanden/transport/tanden_transport.h"
+
+namespace vardbro::testing {
+
+// The engine's agency services in this process, as the scheduler has them,
+// on an installation's registry and agency: for running a batch step (a fetch
+// run, the daily patient check) under the test's control, with the
+// harness's clock, temporary directory and logs. The program of the
+// installation should not run the same work meanwhile.
+class InProcessAgency {
+ public:
+  explicit InProcessAgency(const Installation& installation, int fkRelease = 5);
+  InProcessAgency(const InProcessAgency&) = delete;
+  InProcessAgency& operator=(const InProcessAgency&) = delete;
+
+  const AgencyServices& services() const { return *services_; }
+  ExchangeHarness& harness() { return harness_; }
+
+ private:
+  ExchangeHarness harness_;
+  CommandCipher cipher_;
+  std::unique_ptr<TandenTransport> transport_;
+  std::unique_ptr<AgencyServices> services_;
+};
+
+}  // namespace vardbro::testing
