@@ -95,7 +95,17 @@ int32_t AgencyExchange::JournalUnsent(const tanden::TandenMessageType& request, 
   return journalNumber_;
 }
 
-void AgencyExchange::Track(const tanden::TandenMessageType& request) { trackedRequestId_ = request.request_id; }
+void AgencyExchange::ReuseJournal(const tanden::TandenMessageType& request, int32_t journal) {
+  Track(request);
+  journalNumber_ = journal;
+}
+
+// A new request has no journal row until it is given one: a failure before
+// that must not be recorded on the row of the request before it.
+void AgencyExchange::Track(const tanden::TandenMessageType& request) {
+  trackedRequestId_ = request.request_id;
+  journalNumber_ = 0;
+}
 
 Reply AgencyExchange::Fail(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   ConvertedFailure failure = ConvertFailure(policy, error, replySoFar);

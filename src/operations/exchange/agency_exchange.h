@@ -81,8 +81,12 @@ class AgencyExchange {
   // The journal row of a request that was made but not sent, carrying the
   // reply as its message.
   int32_t JournalUnsent(const tanden::TandenMessageType& request, const Reply& reply);
+  // A request that goes under a journal row of an earlier attempt (its
+  // request-id is that row's).
+  void ReuseJournal(const tanden::TandenMessageType& request, int32_t journal);
   // The request whose request-id a failure is journaled under (set by the
-  // two above; a handler that fails before journaling names it here).
+  // three above; a handler that fails before journaling names it here, and
+  // its failure then gets a journal row of its own).
   void Track(const tanden::TandenMessageType& request);
   // The journal row opened last (0: none yet).
   int32_t journalNumber() const { return journalNumber_; }

@@ -5,13 +5,12 @@
 #include <sstream>
 #include <string_view>
 
-#include "db/connect/organisation_slots.h"
 #include "db/odbc/transaction.h"
 #include "db/sources/clinic_heads.h"
 #include "host/registry/settings.h"
+#include "operations/exchange/batch_slots.h"
 #include "operations/patient/batch_patient_check.h"
 #include "operations/patient/patient_list.h"
-#include "util/clean_id.h"
 #include "util/encoding.h"
 #include "util/text.h"
 
@@ -51,11 +50,9 @@ class PatientListImport {
   }
 
   void Run() {
-    for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
-      const OrganisationSlot slot = ReadOrganisationSlot(number, services_.owner.dataLinkDirectory);
-      if (!slot.importsPatientLists || CleanId(slot.orgnr).empty()) continue;
-      ImportFor(slot);
-    }
+    ForEachConnectedSlot(
+        exchange_, "Error in Read_Vemla", [](const OrganisationSlot& slot) { return slot.importsPatientLists; },
+        [this](const OrganisationSlot& slot) { ImportFor(slot); });
   }
 
  private:
@@ -65,12 +62,6 @@ class PatientListImport {
 
   void ImportFor(const OrganisationSlot& slot) {
     TDM2& dm = exchange_.dm();
-    std::string written;
-    if (!ConnectOrganisationSlot(dm, slot, &written)) {
-      Report("Error in Read_Vemla: no connection to the database of " + slot.orgnr + ": " + written,
-             "GeneralError_", 0);
-      return;
-    }
     PatientCheckParty party{slot.orgnr, ""};
     GetKlinikChef(dm, party.headOfClinic, party.organisationNumber);
     const std::filesystem::path file =

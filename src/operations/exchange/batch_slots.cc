@@ -1,0 +1,28 @@
+#include "operations/exchange/batch_slots.h"
+
+#include "util/clean_id.h"
+
+namespace vardbro {
+
+int ForEachConnectedSlot(AgencyExchange& exchange, std::string_view runName,
+                         const std::function<bool(const OrganisationSlot&)>& wanted,
+                         const std::function<void(const OrganisationSlot&)>& work) {
+  TDM2& dm = exchange.dm();
+  int unreachable = 0;
+  for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
+    const OrganisationSlot slot = ReadOrganisationSlot(number, dm.owner().dataLinkDirectory);
+    if (CleanId(slot.orgnr).empty() || !wanted(slot)) continue;
+    std::string written;
+    if (!ConnectOrganisationSlot(dm, slot, &written)) {
+      ++unreachable;
+      dm.owner().reporting.Log_Error(std::string(runName) + ": no connection to the database of " + slot.orgnr +
+                                         ": " + written,
+                                     "GeneralError_", 0);
+      continue;
+    }
+    work(slot);
+  }
+  return unreachable;
+}
+
+}  // namespace vardbro
