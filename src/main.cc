@@ -13,6 +13,9 @@
 #include "operations/agency_operations.h"
 #include "operations/patient/daily_patient_check.h"
 #include "operations/patient/patient_list_import.h"
+#include "operations/preassessment/pre_assessment_run.h"
+#include "operations/preassessment/stb_pre_assessment_run.h"
+#include "operations/statistics/statistical_visits.h"
 #include "tanden/transport/tanden_transport.h"
 #include "util/text.h"
 
@@ -65,13 +68,19 @@ class Engine final : public vardbro::ServingSwitch {
   }
 
  private:
-  // The tick's work that exists so far; the remaining batch runs join as
-  // they are built.
+  // The tick's work: the fetch runs, the stored claim answers, the batch
+  // runs and the daily patient work.
   vardbro::SchedulerHooks SchedulerWork() {
     vardbro::SchedulerHooks hooks;
     hooks.quickFetch = [this] { vardbro::Timer_FetchAllMessages(services_, vardbro::FetchMode::kQuick); };
     hooks.fullFetch = [this] { vardbro::Timer_FetchAllMessages(services_, vardbro::FetchMode::kFull); };
     hooks.claimHeads = [this] { vardbro::ProcessClaimHead(services_); };
+    hooks.preAssessments = [this] {
+      vardbro::CommandContext context;
+      vardbro::Service_Proc_Pre_Assessment_Claim_Ver2b(services_, context);
+    };
+    hooks.preAssessmentsStb = [this] { vardbro::Service_Proc_Pre_AssessmentSTB_Claim_Ver3(services_); };
+    hooks.statisticalVisits = [this] { vardbro::Tjanst_StatisticalVisist_Ver3(services_); };
     hooks.vemlaImport = [this](const std::string& directory) { vardbro::Read_Vemla(services_, directory); };
     hooks.dailyPatientCheck = [this] { vardbro::Service_CheckPatient(services_); };
     return hooks;

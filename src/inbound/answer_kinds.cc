@@ -1,6 +1,7 @@
 #include "inbound/answer_kinds.h"
 
 #include "inbound/claim_responses.h"
+#include "inbound/pre_assessment_responses.h"
 
 namespace vardbro {
 
@@ -20,8 +21,14 @@ const std::vector<AnswerKind>& AnswerKinds() {
   using A = GetMessageResponseType;
   static const std::vector<AnswerKind> kinds = {
       {"PaymentSpecificationResponse.v2", PartOf<&A::PaymentSpecificationResponse_v2>, nullptr},
-      {"PreAssessmentClaimResponse.v3", PartOf<&A::PreAssessmentClaimResponse_v3>, nullptr},
-      {"PreAssessmentClaimResponse.v4", PartOf<&A::PreAssessmentClaimResponse_v4>, nullptr},
+      {"PreAssessmentClaimResponse.v3", PartOf<&A::PreAssessmentClaimResponse_v3>,
+       [](AnswerScope& scope, const A& answer) {
+         Process_PreAssessmentClaimResponse_v3(scope, &*answer.PreAssessmentClaimResponse_v3);
+       }},
+      {"PreAssessmentClaimResponse.v4", PartOf<&A::PreAssessmentClaimResponse_v4>,
+       [](AnswerScope& scope, const A& answer) {
+         Process_PreAssessmentClaimResponse_v4(scope, &*answer.PreAssessmentClaimResponse_v4);
+       }},
       {"ClaimResponse", PartOf<&A::ClaimResponse>,
        [](AnswerScope& scope, const A& answer) { Process_ClaimResponse(scope, &*answer.ClaimResponse); }},
       {"ReverseClaimResponse.v1", PartOf<&A::ReverseClaimResponse_v1>, nullptr},
@@ -36,7 +43,10 @@ const std::vector<AnswerKind>& AnswerKinds() {
        }},
       {"SendAttachmentResponse.v2", PartOf<&A::SendAttachmentResponse_v2>, nullptr},
       {"ErrorMessage", PartOf<&A::ErrorMessage>, nullptr},
-      {"PreAssessmentSTBResponse.v3", PartOf<&A::PreAssessmentSTBResponse_v3>, nullptr},
+      {"PreAssessmentSTBResponse.v3", PartOf<&A::PreAssessmentSTBResponse_v3>,
+       [](AnswerScope& scope, const A& answer) {
+         Process_PreAssessmentSTBResponse_v3(scope, &*answer.PreAssessmentSTBResponse_v3);
+       }},
   };
   return kinds;
 }

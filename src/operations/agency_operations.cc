@@ -7,6 +7,7 @@
 #include "operations/patient/check_patient_command.h"
 #include "operations/patient/patient_list_import.h"
 #include "operations/patient/patient_registration.h"
+#include "operations/preassessment/pre_assessment_run.h"
 #include "operations/plan/treatment_plan_validation.h"
 
 namespace vardbro {
@@ -24,6 +25,7 @@ void RegisterAgencyOperations(CommandHandlers& handlers, const AgencyServices& s
   handlers.Register(Operation::kReadVemla, bind(ReadVemlaCommand));
   handlers.Register(Operation::kRoundtrip, bind(Roundtrip));
   handlers.Register(Operation::kConnectivityTest, bind(CheckConnection2));
+  handlers.Register(Operation::kPreAssessmentClaim, bind(PreAssessmentClaimCommand));
 }
 
 }  // namespace vardbro

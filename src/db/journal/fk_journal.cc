@@ -32,6 +32,15 @@ int32_t FK_GetNewLopNr(TDM2& dm, std::string_view sRequestId, std::string_view s
   return number;
 }
 
+std::optional<std::string> FK_RequestIdOf(TDM2& dm, int32_t iFKLopNr) {
+  TNVAdoQuery& query = dm.ADOQFKDB2;
+  OpenByNumber(query, iFKLopNr);
+  std::optional<std::string> requestId;
+  if (!query.IsEmpty()) requestId = query.FieldByName("REQUESTID").AsString();
+  query.Close();
+  return requestId;
+}
+
 void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std::string_view sMessage,
                    bool bUseQuickRequest, int32_t iKlinikNr) {
   TNVAdoQuery& query = dm.ADOQFKDB2;

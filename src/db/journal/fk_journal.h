@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,10 @@ void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::s
 // logged, and the number given back is then not a journal row.
 void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std::string_view sStatus,
                   std::string_view sMessage);
+
+// The request-id of the journal row with that number; nothing when there is
+// no such row (Database2).
+std::optional<std::string> FK_RequestIdOf(TDM2& dm, int32_t iFKLopNr);
 
 // MESSAGESTATUS := sError on every row of the request-id (Database3).
 void FK_Update_MessageStatus(TDM2& dm, std::string_view sError, std::string_view sRequestId);

@@ -40,6 +40,7 @@ class SchemaCheck {
     dm_.FKKOPPLINGARexists = checkIfTableExists(dm_, "FKKOPPLINGAR");
     BokforingRadColumns();
     DeliveredAnswers();
+    SendingRows();
   }
 
  private:
@@ -168,6 +169,12 @@ class SchemaCheck {
   void DeliveredAnswers() {
     if (checkIfTableExists(dm_, "FKSVAR")) return;
     InTransaction([&] { Script(scripts_.createFkSvar, false); }, "created FKSVAR (delivered answers)");
+  }
+
+  // The claims batch runs make on the rows they send (db/journal/sending_claims.h).
+  void SendingRows() {
+    if (checkIfTableExists(dm_, "FKSANDNING")) return;
+    InTransaction([&] { Direct(scripts_.createFkSandning); }, "created FKSANDNING (rows being sent)");
   }
 
   TDM2& dm_;

@@ -33,7 +33,7 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
   auto module = harness_.Connected(database);
   const SchemaCheckResult& first = module->lastSchemaCheck;
   EXPECT_EQ(first.error, "");
-  EXPECT_EQ(first.changes.size(), 15u);  // step 6 finds PATIENTNR added by step 4
+  EXPECT_EQ(first.changes.size(), 16u);  // step 6 finds PATIENTNR added by step 4
   for (const std::string& change : first.changes) EXPECT_EQ(change.find("failed"), std::string::npos) << change;
 
   EXPECT_EQ(ColumnLengthProbe(*module, "FKHIGHCOSTCONTRACT", "CONTRACT_ID"), 8);
@@ -56,7 +56,7 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
                                       {"PATFHPSTB", "INTYG"}, {"PATFHBSTBAVSEENDE", "KOD"}, {"PATFHB", "SKICKADTILLFK"},
                                       {"FKMESSAGES", "MEDDELANDE"}, {"M_BOKFORINGRAD_RT", "HANDELSEID"},
                                       {"M_HANDELSE", "SKICKADTILLFK"}, {"FKHIGHCOSTCONTRACT", "STBID"},
-                                      {"FKSVAR", "SVAR"}}) {
+                                      {"FKSVAR", "SVAR"}, {"FKSANDNING", "TAGEN"}}) {
     EXPECT_TRUE(checkIfFieldExists(*module, table, column)) << table << "." << column;
   }
   EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT"), 600);

@@ -28,6 +28,7 @@ struct SchemaScripts {
   std::string createFkMessages;                 // step 12
   std::string addHandelseIdToBokforingRad;      // step 16
   std::vector<std::string> createFkSvar;         // the store of delivered answers
+  std::string createFkSandning;                   // the rows batch runs are sending
 };
 
 const SchemaScripts& ScriptsFor(Dialect dialect);

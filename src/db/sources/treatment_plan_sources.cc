@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "db/query/statement_runner.h"
 #include "db/sources/price_periods.h"
 
 namespace vardbro {
@@ -17,6 +18,14 @@ void SetPlanKeys(TNVAdoQuery& query, std::string_view sTerapiplanNr, std::string
 }
 
 }  // namespace
+
+bool PatfhpStb_IsPending(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr) {
+  const StatementResult rows = RunStatement(
+      dm.Database2,
+      "SELECT COUNT(*) FROM PATFHPSTB WHERE TERAPIPLANNR = ? AND LOPNR = ? AND SIGNERAD IS NOT NULL AND SKICKAD IS NULL",
+      {{ParamType::Integer, FieldValue::Integer(iTerapiplanNr)}, {ParamType::Integer, FieldValue::Integer(iLopNr)}});
+  return rows.rows.at(0).at(0).AsInteger() > 0;
+}
 
 void FHP1_Open(TDM2& dm, int32_t iTerapiplanNr) {
   TNVAdoQuery& query = dm.sources.ADOQFHP1;

@@ -10,6 +10,9 @@
 // the price and subsidy of a plan therapy.
 namespace vardbro {
 
+// Whether the special-dental-care application (PATFHPSTB, by plan and LOPNR)
+// is still signed and unsent (Database2).
+bool PatfhpStb_IsPending(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr);
 // ADOQFHP1 for the plan (all four parts).
 void FHP1_Open(TDM2& dm, int32_t iTerapiplanNr);
 // Chooses ADOQFHP2 (ADOQFHP2G4, in the clinic's price period on `datum`, when

@@ -1,8 +1,10 @@
 #include "db/writeback/pre_assessment_writes.h"
 
 #include <string>
+#include <vector>
 
 #include "db/query/database_time.h"
+#include "db/query/statement_runner.h"
 #include "db/writeback/required_row.h"
 
 namespace vardbro {
@@ -13,6 +15,40 @@ void Patfhp_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr) {
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
   query.ExecSQL();
+}
+
+void PatfhpStb_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr, bool refused) {
+  TNVAdoQuery& query = dm.writes.QUpdatePatfhpSTB;
+  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+  query.ParamByName("skickad").SetAsDateTime(DatabaseNow(dm.clock()));
+  query.ParamByName("mottagen").Clear();
+  query.ParamByName("status").SetAsString(refused ? "E" : "");
+  query.ParamByName("mottagentext").SetAsString("");
+  query.ParamByName("besvarad").Clear();
+  query.ParamByName("besvaradtext").SetAsString("");
+  query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
+  query.ParamByName("lopnr").SetAsInteger(iLopNr);
+  query.ExecSQL();
+}
+
+bool PatfhpStb_Update_AfterAnswerFK(TDM2& dm, int32_t iFKLopNr, std::string_view letter, std::string_view stbId,
+                                    std::string_view text) {
+  const BoundValue journal{ParamType::Integer, FieldValue::Integer(iFKLopNr)};
+  const StatementResult found = RunStatement(dm.Database2, "SELECT COUNT(*) FROM PATFHPSTB WHERE FKLOPNR = ?", {journal});
+  if (found.rows.at(0).at(0).AsInteger() != 1) return false;
+  const bool final = letter == "A" || letter == "D";
+  const bool pending = letter == "M";
+  std::string statement = "UPDATE PATFHPSTB SET ASTATUS = ?, STBID = ?";
+  std::vector<BoundValue> values{{ParamType::Text, FieldValue::Text(std::string(letter))},
+                                 {ParamType::Text, FieldValue::Text(std::string(stbId))}};
+  if (final || pending) {
+    statement += final ? ", BESVARAD = ?, BESVARADTEXT = ?" : ", MOTTAGEN = ?, MOTTAGENTEXT = ?";
+    values.push_back({ParamType::DateTime, FieldValue::DateTime(DatabaseNow(dm.clock()))});
+    values.push_back({ParamType::Text, FieldValue::Text(std::string(text))});
+  }
+  values.push_back(journal);
+  RunStatement(dm.Database2, statement + " WHERE FKLOPNR = ?", values);
+  return true;
 }
 
 void Patfhp_Update_EjGodk(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr) {

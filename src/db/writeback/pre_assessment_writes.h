@@ -15,6 +15,17 @@ void Patfhp_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr);
 // The plan is not sent to FK at all: sent, answered (now) and not approved
 // ('F') in one step, on the forms not sent yet.
 void Patfhp_Update_EjGodk(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr);
+// A special-dental-care application (PATFHPSTB, by plan and LOPNR) sent
+// under the journal row: SKICKAD := now and the answer's columns emptied; a
+// refused one (FK's fault) also gets ASTATUS "E".
+void PatfhpStb_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr, bool refused);
+// FK's decision on the special-dental-care application with that journal
+// number: ASTATUS := letter, STBID := stbId and, for a final decision (A, D),
+// BESVARAD := now and BESVARADTEXT := text, for M (more to come) MOTTAGEN and
+// MOTTAGENTEXT. False, and nothing written, unless exactly one application
+// has the number. On Database2, in the caller's transaction.
+bool PatfhpStb_Update_AfterAnswerFK(TDM2& dm, int32_t iFKLopNr, std::string_view letter, std::string_view stbId,
+                                    std::string_view text);
 // FK's answer on the form with that journal number: CLAIMID := sClaimId,
 // BESVARAD := now, STATUS and FKGODKAND when given. Gives the form's
 // TERAPIPLANNR. Throws std::runtime_error when no form has the number.

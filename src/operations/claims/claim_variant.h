@@ -5,7 +5,7 @@
 #include "tanden/model/elements.h"
 #include "tanden/port/tanden_port.h"
 
-// The two message variants of the claim requests. A handler is written once,
+// The two message variants of the claim and pre-assessment requests. A handler is written once,
 // over a variant; the FK release read at the start of the command picks
 // which one runs (4: v3, 5: v4), so a v3 message is never built under
 // release 5.
@@ -15,6 +15,7 @@ struct ClaimV3 {
   using ValidateRequest = tanden::FK_TV_ValidateClaimRequest_v3;
   using SubmitRequest = tanden::FK_TV_SubmitClaimRequest_v3;
   using ValidateAnswer = tanden::FK_TV_ValidateClaimResponse_v3;
+  using PreAssessmentRequest = tanden::FK_TV_PreAssessmentClaimRequest_v3;
   static constexpr int kRelease = 4;
   static constexpr std::string_view kBasketValidationHandler = "Proc_Validate_Claim_Done_Treatment3";
 
@@ -24,12 +25,16 @@ struct ClaimV3 {
   static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) {
     port.FK_TV_SubmitClaim_v3(request);
   }
+  static void SendPreAssessment(tanden::TandenPortType& port, const PreAssessmentRequest& request) {
+    port.FK_TV_PreAssessmentClaim_v3(request);
+  }
 };
 
 struct ClaimV4 {
   using ValidateRequest = tanden::FK_TV_ValidateClaimRequest_v4;
   using SubmitRequest = tanden::FK_TV_SubmitClaimRequest_v4;
   using ValidateAnswer = tanden::FK_TV_ValidateClaimResponse_v4;
+  using PreAssessmentRequest = tanden::FK_TV_PreAssessmentClaimRequest_v4;
   static constexpr int kRelease = 5;
   static constexpr std::string_view kBasketValidationHandler = "Proc_Validate_Claim_Done_Treatment4";
 
@@ -38,6 +43,9 @@ struct ClaimV4 {
   }
   static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) {
     port.FK_TV_SubmitClaim_v4(request);
+  }
+  static void SendPreAssessment(tanden::TandenPortType& port, const PreAssessmentRequest& request) {
+    port.FK_TV_PreAssessmentClaim_v4(request);
   }
 };
 

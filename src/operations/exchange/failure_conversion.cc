@@ -79,6 +79,15 @@ ConvertedFailure BatchPatientCheck(const std::exception& error) {
   return {Reply::Error(error.what()), ErrorRaisedText(error), "", ""};
 }
 
+ConvertedFailure BatchRow(const std::exception& error) {
+  if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
+    return {FaultReply(*fault), FaultLogText(*fault, "1 error raised, with message: "),
+            std::string(ElementText(fault->FaultDetail(), "error-details")), ""};
+  }
+  return {Reply::Error(error.what()), ExceptionClassName(error) + "2 error raised, with message: " + error.what(), "",
+          ""};
+}
+
 ConvertedFailure ConvertedUnderForm(const FailurePolicy& policy, const std::exception& error,
                                     const Reply& replySoFar) {
   switch (policy.form) {
@@ -92,6 +101,8 @@ ConvertedFailure ConvertedUnderForm(const FailurePolicy& policy, const std::exce
       return Registration(policy, error);
     case FailurePolicy::Form::kBatchPatientCheck:
       return BatchPatientCheck(error);
+    case FailurePolicy::Form::kBatchRow:
+      return BatchRow(error);
     case FailurePolicy::Form::kConnectivityTest:
       return {Reply::Error(ErrorRaisedText(error)), ErrorRaisedText(error), "", ""};
     case FailurePolicy::Form::kStandard:

@@ -81,7 +81,7 @@ TEST(FailureConversionTest, AnotherFailureKeepsTheReplySoFarBehindTheMessage) {
   EXPECT_EQ(failure.reply.WireText(), "ERROR: anslutningen bröts, ERROR: 1 Nekad\r");
 }
 
-TEST(FailureConversionTest, ThePatientCheckRegistrationAndConnectivityForms) {
+TEST(FailureConversionTest, ThePatientCheckRegistrationBatchRowAndConnectivityForms) {
   const FailurePolicy command{.handlerName = "Check_Patient", .form = FailurePolicy::Form::kPatientCheck};
   const FailurePolicy registration{.handlerName = "RegisterPatient",
                                    .failureSentence = "Det gick inte att registrera patienten!",
@@ -89,6 +89,8 @@ TEST(FailureConversionTest, ThePatientCheckRegistrationAndConnectivityForms) {
   const FailurePolicy batch{.handlerName = "CheckOnePatient", .form = FailurePolicy::Form::kBatchPatientCheck};
   const FailurePolicy connectivity{.handlerName = "check_connection",
                                    .form = FailurePolicy::Form::kConnectivityTest};
+  const FailurePolicy preAssessment{.handlerName = "Service_Proc_Pre_Assessment_Claim_Ver2b",
+                                    .form = FailurePolicy::Form::kBatchRow};
   const std::runtime_error other("patient 7 is not in KUNDER");
   const std::string faultLog =
       "ERemotableException error raised, with message: Felaktigt anrop Actor: FK code:env:Receiver detail<detail>";
@@ -120,6 +122,12 @@ TEST(FailureConversionTest, ThePatientCheckRegistrationAndConnectivityForms) {
        "Patienten finns inte", "Error in CheckOnePatient: ERemotableException error raised"},
       {"batch, other", batch, other, "ERROR: patient 7 is not in KUNDER", "Exception error raised", "",
        "Error in CheckOnePatient: "},
+      {"pre-assessment row, fault", preAssessment, kFaultWithText,
+       "ERROR: Feltext: Patienten finns inte\rFeldetaljer: personnummer 191212121212",
+       "ERemotableException1 error raised, with message: Felaktigt anrop", "personnummer 191212121212",
+       "Error in Service_Proc_Pre_Assessment_Claim_Ver2b: ERemotableException1 error raised"},
+      {"pre-assessment row, other", preAssessment, other, "ERROR: patient 7 is not in KUNDER",
+       "Exception2 error raised, with message: patient 7", "", "Error in Service_Proc_Pre_Assessment_Claim_Ver2b: "},
       {"connectivity, fault", connectivity, kFaultWithText,
        "ERROR: ERemotableException error raised, with message: Felaktigt anrop", "ERemotableException error raised",
        "", "Error in check_connection: "},

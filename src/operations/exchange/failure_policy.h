@@ -46,6 +46,10 @@ struct FailurePolicy {
     // The connectivity test: any failure answered "ERROR: " + the kind of
     // failure + " error raised, with message: " + message.
     kConnectivityTest,
+    // One row of a batch run that sends pre-assessments: a fault is
+    // journaled with its "1 error raised" log text and FK's error details as
+    // the message, another failure with a "2 error raised" log text.
+    kBatchRow,
   };
   Form form = Form::kStandard;
 

@@ -1,0 +1,53 @@
+#include "db/journal/sending_claims.h"
+
+#include "db/odbc/database_error.h"
+#include "db/query/database_time.h"
+#include "db/query/statement_runner.h"
+
+namespace vardbro {
+
+namespace {
+
+BoundValue Integer(int64_t value) { return {ParamType::Integer, FieldValue::Integer(value)}; }
+BoundValue Text(std::string_view value) { return {ParamType::Text, FieldValue::Text(std::string(value))}; }
+BoundValue Moment(const DateTimeValue& value) { return {ParamType::DateTime, FieldValue::DateTime(value)}; }
+
+// SQLSTATE class 23: the key is taken.
+bool IsTaken(const DatabaseError& error) { return error.SqlState().starts_with("23"); }
+
+}  // namespace
+
+bool ClaimForSending(TDM2& dm, const SendingRow& row, std::string_view owner) {
+  const TimePoint now = dm.clock().Now();
+  const auto stale = std::chrono::time_point_cast<std::chrono::seconds>(now - kStaleSendingClaim);
+  RunStatement(dm.Database3,
+               "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ? AND TAGEN < ?",
+               {Text(row.table), Integer(row.terapiplannr), Integer(row.lopnr),
+                Moment(DateTimeValue{ToLocal(stale), 0})});
+  try {
+    RunStatement(dm.Database3,
+                 "INSERT INTO FKSANDNING (TABELL, TERAPIPLANNR, LOPNR, AGARE, TAGEN) VALUES (?, ?, ?, ?, ?)",
+                 {Text(row.table), Integer(row.terapiplannr), Integer(row.lopnr), Text(owner.substr(0, 100)),
+                  Moment(DatabaseNow(dm.clock()))});
+  } catch (const DatabaseError& error) {
+    if (IsTaken(error)) return false;
+    throw;
+  }
+  return true;
+}
+
+void ReleaseSending(TDM2& dm, const SendingRow& row) {
+  RunStatement(dm.Database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ?",
+               {Text(row.table), Integer(row.terapiplannr), Integer(row.lopnr)});
+}
+
+SendingClaim::~SendingClaim() {
+  if (!held_) return;
+  try {
+    ReleaseSending(dm_, row_);
+  } catch (const std::exception&) {
+    // A claim that cannot be given back expires; the row waits until then.
+  }
+}
+
+}  // namespace vardbro

@@ -1,0 +1,210 @@
+#include "operations/preassessment/pre_assessment_run.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/journal/fk_journal.h"
+#include "db/journal/sending_claims.h"
+#include "db/odbc/transaction.h"
+#include "db/query/database_time.h"
+#include "db/sources/treatment_plan_sources.h"
+#include "db/writeback/pre_assessment_writes.h"
+#include "db/writeback/treatment_plan_writes.h"
+#include "operations/claims/claim_variant.h"
+#include "operations/exchange/batch_slots.h"
+#include "operations/preassessment/pre_assessment_reason.h"
+#include "operations/preassessment/resend_journal.h"
+#include "operations/request/patient_identity.h"
+#include "operations/request/plan_treatment.h"
+#include "operations/request/request_header.h"
+#include "tanden/transport/remote_fault.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kRunName = "Service_Proc_Pre_Assessment_Claim_Ver2b";
+
+const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::kBatchRow};
+
+int32_t IntegerOf(TNVAdoQuery& query, std::string_view field) {
+  return static_cast<int32_t>(query.FieldByName(field).AsInteger());
+}
+
+bool Positive(TNVAdoQuery& query, std::string_view field) {
+  return !query.FieldByName(field).IsNull() && query.FieldByName(field).AsCurrency().units > 0;
+}
+
+template <class Variant>
+class PreAssessmentRun {
+ public:
+  PreAssessmentRun(AgencyExchange& exchange, std::string owner)
+      : exchange_(exchange), dm_(exchange.dm()), owner_(std::move(owner)) {}
+
+  // Every pending form of the connected slot.
+  void SendPending() {
+    TNVAdoQuery& forms = dm_.sources.ADOQFHP;
+    forms.Close();
+    forms.Open();
+    for (forms.First(); !forms.Eof(); forms.Next()) {
+      const int32_t plan = IntegerOf(forms, "TERAPIPLANNR");
+      const int32_t lopnr = IntegerOf(forms, "LOPNR");
+      SendingClaim claim(dm_, {"PATFHP", plan, lopnr}, owner_);
+      if (!claim.held()) continue;
+      exchange_.Run(kRowPolicy, Reply::None(), [&](Reply&) {
+        SendForm(plan, lopnr);
+        return Reply::Ok();
+      });
+    }
+    forms.Close();
+  }
+
+  int sent() const { return sent_; }
+
+ private:
+  // One form, read again now that this run holds it: another run may have
+  // sent it since the list was read.
+  void SendForm(int32_t plan, int32_t lopnr) {
+    TNVAdoQuery& form = dm_.sources.ADOQFHPenpost;
+    form.Close();
+    form.Open();
+    if (form.IsEmpty() || !form.FieldByName("SKICKATDATUM").IsNull()) return;
+    const std::string fritext = form.FieldByName("FRITEXT").AsString();
+    const int32_t earlierJournal = form.FieldByName("FKLOPNR").IsNull() ? 0 : IntegerOf(form, "FKLOPNR");
+
+    FHP1_Open(dm_, plan);
+    TNVAdoQuery& rows = dm_.sources.ADOQFHP1;
+    if (rows.IsEmpty()) {
+      dm_.Log_Error(std::string(kRunName) + ": the pre-assessment " + std::to_string(plan) + "/" +
+                        std::to_string(lopnr) + " has no treatments to send",
+                    "GeneralError_");
+      return;
+    }
+    rows.First();
+    typename Variant::PreAssessmentRequest request;
+    SetRequestDefaults(request, exchange_.programVersion(), false);
+    SetRequestHeader(request, rows.FieldByName("ORGNR").AsString(), rows.FieldByName("LEVNR1").AsString(),
+                     rows.FieldByName("VARDGIVARE").AsString(), rows.FieldByName("KLINIKCHEF").AsString());
+    request.external_id = std::to_string(plan) + std::to_string(lopnr);
+    GetSSNAll(rows, request);
+    const int32_t kliniknr = IntegerOf(rows, "KLINIKNR");
+    const std::vector<std::pair<int32_t, int32_t>> itemIds = FillTreatments(rows, request);
+    request.reason = PreAssessmentReason(fritext);
+
+    const int32_t journal = JournalForSending(exchange_, request, earlierJournal, kliniknr);
+    if (request.treatment.empty()) {
+      // FK takes no pre-assessment without a treatment; the form is closed
+      // as not approved, and the journal says why.
+      Transaction write(dm_.Database2);
+      FK_Update_DB2(dm_, journal, "ERROR: Förhandsprövningen har ingen behandling som Försäkringskassan ersätter", "",
+                    0, "");
+      Patfhp_Update_EjGodk(dm_, plan, journal);
+      write.Commit();
+      return;
+    }
+    try {
+      Variant::SendPreAssessment(exchange_.port(), request);
+    } catch (const ERemotableException&) {
+      // FK refused it: the form is answered, not approved; the exchange
+      // journals FK's reason.
+      Transaction refused(dm_.Database2);
+      Patfhp_Update_EjGodk(dm_, plan, journal);
+      refused.Commit();
+      throw;
+    }
+    ++sent_;
+    Transaction write(dm_.Database2);
+    for (const auto& [uniknr, itemId] : itemIds) TpTerapi_Update_SkickatFK_2b(dm_, itemId, uniknr);
+    Patfhp_Update(dm_, plan, journal);
+    write.Commit();
+  }
+
+  // The form's treatments, and for each treatment row its item-id (-1: not
+  // sent, no price or no agency code). Rows FK pays nothing for are left out.
+  std::vector<std::pair<int32_t, int32_t>> FillTreatments(TNVAdoQuery& rows,
+                                                         typename Variant::PreAssessmentRequest& request) {
+    std::vector<std::pair<int32_t, int32_t>> itemIds;
+    const DateTimeValue today = DatabaseToday(dm_.clock());
+    std::vector<int32_t> treatmentOfRow;
+    for (rows.First(); !rows.Eof(); rows.Next()) treatmentOfRow.push_back(IntegerOf(rows, "UNIKNR"));
+    size_t index = 0;
+    for (rows.First(); !rows.Eof(); rows.Next(), ++index) {
+      const int32_t uniknr = treatmentOfRow[index];
+      // A treatment's rows come one per tooth, surface or jaw; its first row,
+      // without a tooth, stands for the treatment as a whole only when no
+      // row of it follows.
+      const bool first = index == 0 || treatmentOfRow[index - 1] != uniknr;
+      const bool followed = index + 1 < treatmentOfRow.size() && treatmentOfRow[index + 1] == uniknr;
+      if (first && followed && Trim(rows.FieldByName("TANDNAMN").AsString()).empty()) continue;
+      if (!rows.FieldByName("FKBELOPP").IsNull() && rows.FieldByName("FKBELOPP").AsCurrency().units <= 0) continue;
+      const DateTimeValue date = rows.FieldByName("DATUM").IsNull() ? today : rows.FieldByName("DATUM").AsDateTime();
+      FHP2_Open(dm_, uniknr, IntegerOf(rows, "KLINIKNR"), date);
+      TNVAdoQuery& price = *dm_.sources.ADOQFHP2;
+      int32_t itemId = -1;
+      if (!price.IsEmpty()) {
+        price.First();
+        const bool ownPrice = Positive(rows, "EGETPRIS") && Positive(price, "REFERENSPRIS");
+        const bool subsidy =
+            (!price.FieldByName("BELOPP_AUTO").IsNull() || !price.FieldByName("BELOPP_MAN").IsNull()) &&
+            Positive(price, "REFERENSPRIS");
+        if ((ownPrice || subsidy) && !Trim(price.FieldByName("FK_KOD").AsString()).empty()) {
+          Treatment_Fill2(dm_, rows, price, request,
+                          PlanElementOptions{.wholePlanPass = false,
+                                             .ownPrice = ownPrice,
+                                             .checkAlternative = false,
+                                             .dateOfUndatedRow = today});
+          itemId = static_cast<int32_t>(request.treatment.size());
+        }
+      }
+      itemIds.emplace_back(uniknr, itemId);
+    }
+    return itemIds;
+  }
+
+  AgencyExchange& exchange_;
+  TDM2& dm_;
+  const std::string owner_;
+  int sent_ = 0;
+};
+
+template <class Variant>
+int RunOver(AgencyExchange& exchange, int& sent) {
+  PreAssessmentRun<Variant> run(exchange, std::string(kRunName));
+  const int unreachable = ForEachConnectedSlot(
+      exchange, kRunName, [](const OrganisationSlot&) { return true; }, [&](const OrganisationSlot&) { run.SendPending(); });
+  sent = run.sent();
+  return unreachable;
+}
+
+}  // namespace
+
+int Service_Proc_Pre_Assessment_Claim_Ver2b(const AgencyServices& services, CommandContext& context) {
+  EventReporting& reporting = services.owner.reporting;
+  try {
+    AgencyExchange exchange(services, context, kRowPolicy);
+    int sent = 0;
+    const int unreachable = ForRelease(
+        services.fkRelease(), [&]<class Variant>() { return RunOver<Variant>(exchange, sent); },
+        [&]() -> int { throw std::runtime_error("FK release " + std::to_string(services.fkRelease()) + " has no pre-assessment"); });
+    reporting.Log_Error("Överfört " + std::to_string(sent) + " FHP till FK", "Information_", 3);
+    return unreachable;
+  } catch (const std::exception& error) {
+    reporting.Log_Error(std::string("Error in Service_Proc_Pre_Assessment_Claim_Ver3: ") + error.what(),
+                        "GeneralError_", 0);
+    return 0;
+  }
+}
+
+Reply PreAssessmentClaimCommand(const AgencyServices& services, CommandRequest& request) {
+  const int unreachable = Service_Proc_Pre_Assessment_Claim_Ver2b(services, request.context);
+  if (unreachable > 0) {
+    return Reply::Error("Det gick inte att ansluta till databasen för " + std::to_string(unreachable) +
+                        " organisation(er); se GeneralError_-loggen.");
+  }
+  return Reply::None();
+}
+
+}  // namespace vardbro

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "command/command_handlers.h"
+#include "operations/exchange/agency_services.h"
+
+// The pre-assessments of treatment plans (PATFHP): every signed, unsent one
+// of every organisation slot sent to FK, whose decision comes later through
+// the message queue.
+namespace vardbro {
+
+// Service_Proc_Pre_Assessment_Claim_Ver2b: one run over all slots (release
+// 4 sends v3, release 5 v4). Each row is claimed in the database before it
+// is sent (db/journal/sending_claims.h), so runs that overlap — the
+// scheduler's, a command's, another process's — never send it twice. A row
+// FK refuses (a fault) is marked sent and not approved; a row that fails
+// otherwise stays pending for the next run, which sends it under the same
+// journal row and request-id. Logs "Överfört N FHP till FK". Gives the
+// number of slots whose database could not be reached.
+int Service_Proc_Pre_Assessment_Claim_Ver2b(const AgencyServices& services, CommandContext& context);
+
+// "Pre_Assessment_Claim": the run above. No reply line, unless a slot's
+// database could not be reached: then an error says so.
+Reply PreAssessmentClaimCommand(const AgencyServices& services, CommandRequest& request);
+
+}  // namespace vardbro

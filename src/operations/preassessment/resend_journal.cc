@@ -1,0 +1,22 @@
+#include "operations/preassessment/resend_journal.h"
+
+#include <optional>
+#include <string>
+
+#include "db/journal/fk_journal.h"
+
+namespace vardbro {
+
+int32_t JournalForSending(AgencyExchange& exchange, tanden::TandenMessageType& request, int32_t earlierJournal,
+                          int32_t kliniknr) {
+  if (earlierJournal > 0) {
+    if (const std::optional<std::string> requestId = FK_RequestIdOf(exchange.dm(), earlierJournal)) {
+      request.request_id = *requestId;
+      exchange.ReuseJournal(request, earlierJournal);
+      return earlierJournal;
+    }
+  }
+  return exchange.OpenJournal(request, true, kliniknr);
+}
+
+}  // namespace vardbro

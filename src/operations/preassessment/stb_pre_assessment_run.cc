@@ -1,0 +1,89 @@
+#include "operations/preassessment/stb_pre_assessment_run.h"
+
+#include <string>
+
+#include "db/journal/sending_claims.h"
+#include "db/odbc/transaction.h"
+#include "db/sources/treatment_plan_sources.h"
+#include "db/writeback/pre_assessment_writes.h"
+#include "operations/exchange/batch_slots.h"
+#include "operations/preassessment/resend_journal.h"
+#include "operations/request/patient_identity.h"
+#include "operations/request/request_header.h"
+#include "tanden/transport/remote_fault.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kRunName = "Service_Proc_Pre_AssessmentSTB_Claim_Ver3";
+
+const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::kBatchRow};
+
+int32_t IntegerOf(TNVAdoQuery& query, std::string_view field) {
+  return query.FieldByName(field).IsNull() ? 0 : static_cast<int32_t>(query.FieldByName(field).AsInteger());
+}
+
+// The current row of ADOQFHPSTB, once this run holds it.
+bool SendApplication(AgencyExchange& exchange, TNVAdoQuery& row) {
+  TDM2& dm = exchange.dm();
+  const int32_t plan = IntegerOf(row, "TERAPIPLANNR");
+  const int32_t lopnr = IntegerOf(row, "LOPNR");
+  if (!PatfhpStb_IsPending(dm, plan, lopnr)) return false;  // another run sent it since the list was read
+
+  tanden::FK_TV_PreAssessmentSTBRequest_v3 request;
+  SetRequestDefaults(request, exchange.programVersion(), false);
+  SetRequestHeader(request, row.FieldByName("ORGNR").AsString(), row.FieldByName("LEVNR1").AsString(),
+                   row.FieldByName("KLINIKCHEF").AsString());
+  request.external_id = std::to_string(plan) + std::to_string(lopnr);
+  GetSSNAll(row, request);
+  request.stb_cause = tanden::Decimal(row.FieldByName("KOD").AsString());
+  const int32_t journal = JournalForSending(exchange, request, IntegerOf(row, "FKLOPNR"), IntegerOf(row, "KLINIKNR"));
+  try {
+    exchange.port().FK_TV_PreAssessmentSTB_v3(request);
+  } catch (const ERemotableException&) {
+    Transaction refused(dm.Database2);
+    PatfhpStb_Update(dm, plan, lopnr, journal, true);
+    refused.Commit();
+    throw;
+  }
+  Transaction write(dm.Database2);
+  PatfhpStb_Update(dm, plan, lopnr, journal, false);
+  write.Commit();
+  return true;
+}
+
+}  // namespace
+
+void Service_Proc_Pre_AssessmentSTB_Claim_Ver3(const AgencyServices& services) {
+  EventReporting& reporting = services.owner.reporting;
+  try {
+    CommandContext context;
+    AgencyExchange exchange(services, context, kRowPolicy);
+    TDM2& dm = exchange.dm();
+    int sent = 0;
+    ForEachConnectedSlot(
+        exchange, kRunName, [](const OrganisationSlot&) { return true; },
+        [&](const OrganisationSlot&) {
+          TNVAdoQuery& rows = dm.sources.ADOQFHPSTB;
+          rows.Close();
+          rows.Open();
+          for (rows.First(); !rows.Eof(); rows.Next()) {
+            SendingClaim claim(dm, {"PATFHPSTB", IntegerOf(rows, "TERAPIPLANNR"), IntegerOf(rows, "LOPNR")},
+                               std::string(kRunName));
+            if (!claim.held()) continue;
+            exchange.Run(Reply::None(), [&](Reply&) {
+              if (SendApplication(exchange, rows)) ++sent;
+              return Reply::Ok();
+            });
+          }
+          rows.Close();
+        });
+    reporting.Log_Error("Överfört " + std::to_string(sent) + " FHPSTB till FK", "Information_", 3);
+  } catch (const std::exception& error) {
+    reporting.Log_Error(std::string("Error in Service_Proc_Pre_AssessmentSTB_Claim_Ver3: ") + error.what(),
+                        "GeneralError_", 0);
+  }
+}
+
+}  // namespace vardbro

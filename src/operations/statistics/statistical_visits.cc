@@ -1,0 +1,159 @@
+#include "operations/statistics/statistical_visits.h"
+
+#include <algorithm>
+#include <string>
+
+#include "db/journal/fk_journal.h"
+#include "db/odbc/transaction.h"
+#include "db/query/database_time.h"
+#include "db/writeback/write_dates.h"
+#include "db/sources/patient_sources.h"
+#include "operations/exchange/batch_slots.h"
+#include "operations/request/patient_identity.h"
+#include "operations/request/request_header.h"
+#include "operations/request/tooth_codes.h"
+#include "operations/request/treatment_list.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kRunName = "Tjanst_StatisticalVisist_Ver3";
+// What SKICKADTILLFK holds for a registration with nothing to report.
+constexpr DateTimeValue kNothingToReport{{1899, 12, 30, 0, 0, 0}, 0};
+
+int32_t IntegerOf(TNVAdoQuery& query, std::string_view field) {
+  return static_cast<int32_t>(query.FieldByName(field).AsInteger());
+}
+
+struct Registration {
+  int32_t lopnr = 0;
+  int32_t terapiplannr = 0;
+  int32_t patientnr = 0;
+  int32_t patfhblopnr = 0;
+  std::string cause;
+};
+
+class StatisticalVisits {
+ public:
+  explicit StatisticalVisits(AgencyExchange& exchange) : exchange_(exchange), dm_(exchange.dm()) {}
+
+  void ReportPending() {
+    TNVAdoQuery& pending = dm_.sources.QOSKICKADSTBSTATISTIK;
+    pending.Close();
+    pending.Open();
+    std::vector<Registration> registrations;
+    for (pending.First(); !pending.Eof(); pending.Next()) {
+      registrations.push_back({IntegerOf(pending, "LOPNR"), IntegerOf(pending, "TERAPIPLANNR"),
+                               IntegerOf(pending, "PATIENTNR"), IntegerOf(pending, "PATFHBLOPNR"),
+                               pending.FieldByName("KOD").AsString()});
+    }
+    pending.Close();
+    for (const Registration& registration : registrations) {
+      exchange_.Run(Reply::None(), [&](Reply&) {
+        Report(registration);
+        return Reply::Ok();
+      });
+    }
+  }
+
+  int reported() const { return reported_; }
+
+ private:
+  void Report(const Registration& registration) {
+    TNVAdoQuery& rows = dm_.sources.QALLATERAPIERPERREGISTRERING;
+    rows.Close();
+    rows.ParamByName("lopnr").SetAsInteger(registration.lopnr);
+    rows.Open();
+    if (rows.IsEmpty()) return;
+    rows.First();
+    tanden::FK_TV_StatisticalVisitRequest_v3 request;
+    SetRequestDefaults(request, exchange_.programVersion(), false);
+    SetRequestHeader(request, rows.FieldByName("ORGNR").AsString(), rows.FieldByName("LEVNR1").AsString(),
+                     rows.FieldByName("KLINIKCHEF").AsString());
+    GetSSNAll(rows, request);
+    const int32_t kliniknr = IntegerOf(rows, "KLINIKNR");
+    std::string total;
+    std::string untreated;
+    GetAntalTander(dm_, registration.patientnr, nullptr, total, untreated);
+    request.teeth_count = tanden::Decimal(total);
+    request.untreated_teeth_count = tanden::Decimal(untreated);
+    request.cause = tanden::Decimal(registration.cause);
+    std::optional<DateTimeValue> latest;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      if (!rows.FieldByName("DATUM").IsNull()) {
+        const DateTimeValue date = rows.FieldByName("DATUM").AsDateTime();
+        if (!latest || DayNumber(*latest) < DayNumber(date)) latest = date;
+      }
+      const std::string code(Trim(rows.FieldByName("FK_KOD").AsString()));
+      if (code.empty()) continue;
+      tanden::treatment2& element = request.treatment.emplace_back();
+      element.item_id = std::to_string(request.treatment.size());
+      element.diagnosis = rows.FieldByName("DIAGNOSKOD").AsString();
+      element.treatment = code;
+      element.tooth = ToothCode(rows);
+      element.position = PositionCode(rows);
+    }
+    rows.Close();
+    if (latest) request.date = ClaimDateOf(*latest);
+
+    const bool send = !request.treatment.empty();
+    if (send) {
+      const int32_t journal = exchange_.OpenJournal(request, true, kliniknr);
+      exchange_.port().FK_TV_StatisticalVisit_v3(request);
+      Transaction write(dm_.Database2);
+      FK_Update_DB2(dm_, journal, "OK:", "", 0, "");
+      write.Commit();
+    }
+    MarkReported(registration, send ? DatabaseNow(dm_.clock()) : kNothingToReport);
+    ++reported_;
+  }
+
+  void MarkReported(const Registration& registration, const DateTimeValue& when) {
+    TNVAdoQuery& row = dm_.sources.QUPDATEPATFHB;
+    Transaction write(row.GetConnection());
+    row.Close();
+    row.ParamByName("lopnr").SetAsInteger(registration.patfhblopnr);
+    row.ParamByName("terapiplannr").SetAsInteger(registration.terapiplannr);
+    row.ParamByName("patientnr").SetAsInteger(registration.patientnr);
+    row.Open();
+    if (row.RecordCount() != 1) {
+      row.Close();
+      dm_.owner().reporting.Log_Error("Can not find post with key: LOPNR=" + std::to_string(registration.lopnr) +
+                                          ", TERAPIPLAN=" + std::to_string(registration.terapiplannr) +
+                                          ", PATIENTNR=" + std::to_string(registration.patientnr),
+                                      "StatisticalVisist_", 3);
+      return;
+    }
+    row.Edit();
+    row.FieldByName("SKICKADTILLFK").SetAsDateTime(when);
+    row.Post();
+    row.Close();
+    write.Commit();
+  }
+
+  AgencyExchange& exchange_;
+  TDM2& dm_;
+  int reported_ = 0;
+};
+
+}  // namespace
+
+void Tjanst_StatisticalVisist_Ver3(const AgencyServices& services) {
+  EventReporting& reporting = services.owner.reporting;
+  try {
+    CommandContext context;
+    AgencyExchange exchange(services, context,
+                            {.handlerName = std::string(kRunName), .logFile = "GeneralError_", .category = 3});
+    StatisticalVisits visits(exchange);
+    ForEachConnectedSlot(
+        exchange, kRunName, [](const OrganisationSlot&) { return true; },
+        [&](const OrganisationSlot&) { visits.ReportPending(); });
+    reporting.Log_Error("Överfört " + std::to_string(visits.reported()) + " Statistik till FK", "Information_", 3);
+  } catch (const std::exception& error) {
+    reporting.Log_Error(std::string("Error in Tjanst_StatisticalVisist_Ver3: ") + error.what(), "GeneralError_", 3);
+  }
+}
+
+}  // namespace vardbro
