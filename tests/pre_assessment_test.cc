@@ -1,0 +1,279 @@
+// Pre-assessments end to end: the demo clinic's signed pre-assessment of
+// Karin's treatment plan 6001 sent by "Pre_Assessment_Claim" over HTTP to the
+// real vardbro, or by the scheduler's runs in this process; FK's decision
+// queued by the agency simulator and applied by a fetch run; the
+// special-dental-care applications and the statistical visits likewise.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include <pugixml.hpp>
+
+#include "inbound/message_fetch.h"
+#include "operations/preassessment/pre_assessment_run.h"
+#include "operations/preassessment/stb_pre_assessment_run.h"
+#include "operations/statistics/statistical_visits.h"
+#include "support/in_process_agency.h"
+#include "support/installation.h"
+
+namespace vardbro {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+using Row = std::map<std::string, std::string>;
+
+// A request element as FK received it.
+struct Received {
+  explicit Received(const testing::SimulatorRequest& request) {
+    if (!document.load_string(request.message.c_str())) throw std::runtime_error("no XML: " + request.message);
+    root = document.document_element();
+  }
+  std::string Text(const char* name) const { return root.child(name).text().as_string(); }
+  // Each treatment as "item-id tooth treatment price".
+  std::vector<std::string> Treatments() const {
+    std::vector<std::string> treatments;
+    for (pugi::xml_node t : root.children("treatment")) {
+      treatments.push_back(std::string(t.attribute("item-id").as_string()) + " " + t.child("tooth").text().as_string() +
+                           " " + t.child("treatment").text().as_string() + " " + t.child("price").text().as_string());
+    }
+    return treatments;
+  }
+  pugi::xml_document document;
+  pugi::xml_node root;
+};
+
+class PreAssessmentTest : public testing::InstallationSuite {
+ protected:
+  static void SetUpTestSuite() {
+    StartInstallation({});
+    // The program's own scheduler must neither send nor fetch while the tests do.
+    installation_->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
+    installation_->Stop();
+    installation_->Start();
+  }
+  void SetUp() override {
+    InstallationSuite::SetUp();
+    agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
+  }
+
+  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static std::vector<testing::SimulatorRequest> Sent(const std::string& operation) {
+    std::vector<testing::SimulatorRequest> sent;
+    for (const testing::SimulatorRequest& request : Simulator().Received()) {
+      if (request.operation == operation) sent.push_back(request);
+    }
+    return sent;
+  }
+  const AgencyServices& Services() { return agency_->services(); }
+  void SendPending() {
+    CommandContext context;
+    Service_Proc_Pre_Assessment_Claim_Ver2b(Services(), context);
+  }
+  void FetchAll() { Timer_FetchAllMessages(Services(), FetchMode::kFull); }
+  std::string Log(const std::string& prefix) { return agency_->harness().Log(prefix); }
+
+  static Row Form(int plan = 6001) {
+    return installation_->Row(
+        "SELECT FKLOPNR, SKICKATDATUM IS NOT NULL AS SENT, BESVARAD IS NOT NULL AS ANSWERED, CLAIMID, FKGODKAND, "
+        "STATUS FROM PATFHP WHERE TERAPIPLANNR = " +
+        std::to_string(plan));
+  }
+  static std::vector<Row> Treatments() {
+    return installation_->Rows("SELECT UNIKNR, ITEMID, STATUS FROM TPTERAPI WHERE TERAPIPLANNR = 6001 ORDER BY UNIKNR");
+  }
+  // Plan 6002: a copy of Karin's plan 6001 with its own treatments and
+  // signed form.
+  static void AddSecondPlan() {
+    installation_->Execute(
+        "INSERT INTO TERAPIPLAN (TERAPIPLANNR, REGNR, DATUM, VARDGIVARENR, PATIENTTYP, SUBVENTIONSTYP, HKGODKAND, "
+        "CHECKUSAGE, HIGHCOSTRESET, IGNORE_ABOMANG) SELECT 6002, REGNR, DATUM, VARDGIVARENR, PATIENTTYP, "
+        "SUBVENTIONSTYP, HKGODKAND, CHECKUSAGE, HIGHCOSTRESET, IGNORE_ABOMANG FROM TERAPIPLAN WHERE TERAPIPLANNR = 6001;"
+        "INSERT INTO TPTILLFALLE (TERAPIPLANNR, TILLFALLENR, DATUM) SELECT 6002, TILLFALLENR, DATUM FROM TPTILLFALLE "
+        "WHERE TERAPIPLANNR = 6001;"
+        "INSERT INTO TPTERAPI (UNIKNR, TERAPIPLANNR, TPTILLFALLENR, KOD, NYKOD, DIAGNOS, TANDNR, TANDPOS, ANTAL_MIN) "
+        "SELECT UNIKNR + 100, 6002, TPTILLFALLENR, KOD, NYKOD, DIAGNOS, TANDNR, TANDPOS, ANTAL_MIN FROM TPTERAPI "
+        "WHERE TERAPIPLANNR = 6001;"
+        "INSERT INTO TANDREG1 (UNIKNR, REGNR, TANDNR) SELECT UNIKNR + 100, REGNR, TANDNR FROM TANDREG1 "
+        "WHERE UNIKNR BETWEEN 8001 AND 8003;"
+        "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, PATIENTNR, REGNR, TRKLINIKNR, SPECIALIST, SIGNERAD, FRITEXT) "
+        "VALUES (6002, 1, 1002, 6002, 1, 2, 'T', 'Utan formatering')");
+  }
+
+  std::unique_ptr<testing::InProcessAgency> agency_;
+};
+
+TEST_F(PreAssessmentTest, APendingPreAssessmentIsSentOnceAndFksDecisionIsWrittenBack) {
+  EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
+
+  const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
+  ASSERT_THAT(sent, SizeIs(1));
+  const Received request(sent[0]);
+  EXPECT_EQ(request.Text("external-id"), "60011");
+  EXPECT_EQ(request.Text("social-security-number"), "198506152389");
+  EXPECT_EQ(request.Text("reason"), "Bro 35-37, tand 36 saknas sedan 2019. Patienten tuggar dåligt på vänster sida.");
+  // The first visit lies after the price lists end: only the undated crown on 37 has a price.
+  EXPECT_THAT(request.Treatments(), ElementsAre(StartsWith("1 37 801 ")));
+  EXPECT_THAT(Treatments(), ElementsAre(Row{{"uniknr", "8001"}, {"itemid", "-1"}, {"status", ""}},
+                                        Row{{"uniknr", "8002"}, {"itemid", "-1"}, {"status", ""}},
+                                        Row{{"uniknr", "8003"}, {"itemid", "1"}, {"status", ""}}));
+  const Row form = Form();
+  EXPECT_EQ(form.at("sent"), "1");
+  EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + form.at("fklopnr")), sent[0].requestId);
+
+  // Sent once: the next run finds nothing pending.
+  EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
+  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
+
+  FetchAll();
+  const Row answered = Form();
+  EXPECT_EQ(answered.at("answered"), "1");
+  EXPECT_EQ(answered.at("fkgodkand"), "T");
+  EXPECT_EQ(answered.at("status"), "A");
+  EXPECT_FALSE(answered.at("claimid").empty());
+  EXPECT_EQ(Treatments().back().at("status"), "A");
+  EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
+            (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2004"}}));
+  EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR"), "A");
+  EXPECT_THAT(installation_->LogSinceReset("Information_"), HasSubstr("Överfört 1 FHP till FK"));
+  EXPECT_THAT(installation_->LogSinceReset("Information_"), HasSubstr("Överfört 0 FHP till FK"));
+}
+
+// The scheduler's run in this process and a command to the program at the
+// same moment: the form is claimed in the database, so it goes once.
+TEST_F(PreAssessmentTest, RunsThatOverlapSendEachPendingFormOnce) {
+  AddSecondPlan();
+  Simulator().Delay("FK.TV.PreAssessmentClaim.v4", 1.0, 0);
+  std::thread command([] { installation_->Send("Pre_Assessment_Claim"); });
+  std::thread second([this] { SendPending(); });
+  SendPending();
+  command.join();
+  second.join();
+
+  const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
+  ASSERT_THAT(sent, SizeIs(2));
+  EXPECT_NE(Received(sent[0]).Text("external-id"), Received(sent[1]).Text("external-id"));
+  EXPECT_EQ(Form(6001).at("sent"), "1");
+  EXPECT_EQ(Form(6002).at("sent"), "1");
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKSANDNING"), "0") << "every claim is given back";
+}
+
+TEST_F(PreAssessmentTest, AFormFkRefusesIsClosedUnapprovedAndTheOthersAreStillSent) {
+  AddSecondPlan();
+  Simulator().Fault("FK.TV.PreAssessmentClaim.v4", "512", "Felaktig förhandsprövning");
+  SendPending();
+
+  const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
+  ASSERT_THAT(sent, SizeIs(2));
+  // The fault met the form sent first, whichever plan that was.
+  const int refusedPlan = std::stoi(Received(sent[0]).Text("external-id").substr(0, 4));
+  const Row refused = Form(refusedPlan);
+  EXPECT_EQ(refused.at("sent"), "1");
+  EXPECT_EQ(refused.at("answered"), "1");
+  EXPECT_EQ(refused.at("fkgodkand"), "F");
+  const Row journal =
+      installation_->Row("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = " + refused.at("fklopnr"));
+  EXPECT_THAT(journal.at("messagestatus"), StartsWith("ERemotableException1 error raised, with message: "));
+  const Row other = Form(refusedPlan == 6001 ? 6002 : 6001);
+  EXPECT_EQ(other.at("sent"), "1");
+  EXPECT_EQ(other.at("answered"), "0");
+}
+
+TEST_F(PreAssessmentTest, AFormSentBeforeGoesAgainUnderItsJournalRowAndRequestId) {
+  installation_->Execute(
+      "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (77, 'cccccccc-0000-4000-8000-000000000077');"
+      "UPDATE PATFHP SET FKLOPNR = 77 WHERE TERAPIPLANNR = 6001");
+  const std::string journalRows = installation_->Value("SELECT COUNT(*) FROM FK");
+  SendPending();
+
+  const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
+  ASSERT_THAT(sent, SizeIs(1));
+  EXPECT_EQ(sent[0].requestId, "cccccccc-0000-4000-8000-000000000077");
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK"), journalRows);
+  EXPECT_EQ(Form().at("fklopnr"), "77");
+}
+
+TEST_F(PreAssessmentTest, ADecisionForAFormDeletedMeanwhileStaysKeptAndIsReported) {
+  SendPending();
+  installation_->Execute("DELETE FROM PATFHP WHERE TERAPIPLANNR = 6001");
+  FetchAll();
+
+  EXPECT_EQ(installation_->Row("SELECT STATUS, FORSOK FROM FKSVAR"), (Row{{"status", "P"}, {"forsok", "1"}}));
+  EXPECT_THAT(Log("GeneralError_"), HasSubstr("Error in Process_PreAssessmentClaimResponse_v2: "));
+}
+
+TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrittenBack) {
+  installation_->Execute(
+      "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD) VALUES (1002, 6001, 1, '5', 2)");
+  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
+  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
+
+  const auto sent = Sent("FK.TV.PreAssessmentSTB.v3");
+  ASSERT_THAT(sent, SizeIs(1)) << "sent once";
+  const Received request(sent[0]);
+  EXPECT_EQ(request.Text("stb-cause"), "5");
+  EXPECT_EQ(request.Text("external-id"), "60011");
+  const std::string journal = installation_->Value("SELECT FKLOPNR FROM PATFHPSTB");
+  EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + journal), sent[0].requestId);
+
+  // FK's decision (the simulator approves), then a later answer saying more is to come.
+  FetchAll();
+  EXPECT_EQ(installation_->Row("SELECT ASTATUS, BESVARAD IS NOT NULL AS ANSWERED, MOTTAGEN IS NULL AS NOTHING_PENDING "
+                               "FROM PATFHPSTB"),
+            (Row{{"astatus", "A"}, {"answered", "1"}, {"nothing_pending", "1"}}));
+  EXPECT_FALSE(installation_->Value("SELECT STBID FROM PATFHPSTB").empty());
+  Simulator().Enqueue("123456", "<PreAssessmentSTBResponse.v3 request-id=\"" + sent[0].requestId +
+                                    "\"><pa-stb-id>4711</pa-stb-id><pa-stb-status>M</pa-stb-status>"
+                                    "<commentary id=\"1\"><code>K1</code><commentary>Intyg saknas</commentary></commentary>"
+                                    "<commentary id=\"2\"><code>K2</code><commentary>Komplettera</commentary></commentary>"
+                                    "</PreAssessmentSTBResponse.v3>");
+  FetchAll();
+  const Row pending = installation_->Row("SELECT ASTATUS, STBID, MOTTAGENTEXT, MOTTAGEN IS NOT NULL AS RECEIVED FROM PATFHPSTB");
+  EXPECT_EQ(pending.at("astatus"), "M");
+  EXPECT_EQ(pending.at("stbid"), "4711");
+  EXPECT_EQ(pending.at("received"), "1");
+  EXPECT_THAT(pending.at("mottagentext"), HasSubstr("Intyg saknas"));
+  EXPECT_THAT(pending.at("mottagentext"), HasSubstr("Komplettera"));
+}
+
+TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStatisticalVisit) {
+  // Sven's registration 5001, finished and approved under a reported reason;
+  // Ola's 5002 likewise, but none of its treatments has an agency code.
+  const std::string reason = installation_->Value("SELECT MIN(KOD) FROM FK_STB WHERE TYP = 2");
+  installation_->Execute(
+      "UPDATE BEHUPPG SET AVSLBEH = '2026-11-21' WHERE BEHNR IN (5001, 5002);"
+      "UPDATE TERAPI SET DIAGNOS = NULL WHERE UNIKNR = 9004;"
+      "UPDATE TERAPI SET KOD = 'X99' WHERE UNIKNR = 9101;"
+      "INSERT INTO TERAPIPLAN (TERAPIPLANNR, REGNR) VALUES (6101, 5001), (6102, 5002);"
+      "INSERT INTO PATFHB (LOPNR, REGNR, PATIENTNR, FBGODKAND) VALUES (1, 6101, 1001, 'T'), (2, 6102, 1003, 'T');"
+      "INSERT INTO PATFHBSTBAVSEENDE (PATFHBLOPNR, LOPNR, KOD) VALUES (1, 1, '" + reason + "'), (2, 1, '" + reason +
+      "')");
+  Tjanst_StatisticalVisist_Ver3(Services());
+  Tjanst_StatisticalVisist_Ver3(Services());
+
+  const auto sent = Sent("FK.TV.StatisticalVisit.v3");
+  ASSERT_THAT(sent, SizeIs(1));
+  const Received visit(sent[0]);
+  EXPECT_EQ(visit.Text("social-security-number"), "195001011236");
+  EXPECT_EQ(visit.Text("date"), "2026-11-02") << "the latest treatment's day";
+  EXPECT_EQ(visit.Text("cause"), reason);
+  EXPECT_EQ(visit.Text("teeth-count"), "26");
+  EXPECT_EQ(visit.Text("untreated-teeth-count"), "1");
+  std::vector<std::string> diagnoses;
+  for (pugi::xml_node t : visit.root.children("treatment")) diagnoses.push_back(t.child("diagnosis").text().as_string());
+  EXPECT_THAT(diagnoses, ::testing::Contains("0000")) << "the treatment without diagnosis";
+  EXPECT_THAT(installation_->Rows("SELECT LOPNR, CAST(SKICKADTILLFK AS DATE) = CURRENT_DATE AS TODAY, "
+                                  "CAST(SKICKADTILLFK AS DATE) AS DAY FROM PATFHB ORDER BY LOPNR"),
+              ElementsAre(::testing::Contains(Row::value_type{"today", "1"}),
+                          ::testing::Contains(Row::value_type{"day", "1899-12-30"})));
+  EXPECT_THAT(Log("Information_"), HasSubstr("Överfört 2 Statistik till FK"));
+  EXPECT_THAT(Log("Information_"), HasSubstr("Överfört 0 Statistik till FK"));
+}
+
+}  // namespace
+}  // namespace vardbro
