@@ -144,6 +144,27 @@ TEST_F(PreAssessmentTest, APendingPreAssessmentIsSentOnceAndFksDecisionIsWritten
   EXPECT_THAT(installation_->LogSinceReset("Information_"), HasSubstr("Överfört 0 FHP till FK"));
 }
 
+TEST_F(PreAssessmentTest, ATreatmentOnTwoTeethGoesAsTwoElementsAndAFormWithoutPaidTreatmentIsNotSent) {
+  // The crown on 37 also covers 36: three rows, the first without a tooth.
+  installation_->Execute("INSERT INTO TANDREG1 (UNIKNR, REGNR, TANDNR) VALUES (8003, 7003, 36)");
+  SendPending();
+  auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
+  ASSERT_THAT(sent, SizeIs(1));
+  EXPECT_THAT(Received(sent[0]).Treatments(), ElementsAre(StartsWith("1 36 801 "), StartsWith("2 37 801 ")));
+
+  // FK pays for none of the plan's treatments: nothing to ask FK about.
+  installation_->Reset();
+  installation_->Execute("UPDATE TPTERAPI SET FKBELOPP = 0 WHERE TERAPIPLANNR = 6001");
+  SendPending();
+  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), IsEmpty());
+  const Row form = Form();
+  EXPECT_EQ(form.at("sent"), "1");
+  EXPECT_EQ(form.at("fkgodkand"), "F");
+  EXPECT_THAT(installation_->Value("SELECT FKMESSAGE FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
+              StartsWith("ERROR: Förhandsprövningen har ingen behandling"));
+  EXPECT_THAT(Treatments(), ::testing::Each(::testing::Contains(Row::value_type{"itemid", ""})));
+}
+
 // The scheduler's run in this process and a command to the program at the
 // same moment: the form is claimed in the database, so it goes once.
 TEST_F(PreAssessmentTest, RunsThatOverlapSendEachPendingFormOnce) {
@@ -248,6 +269,7 @@ TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStati
   installation_->Execute(
       "UPDATE BEHUPPG SET AVSLBEH = '2026-11-21' WHERE BEHNR IN (5001, 5002);"
       "UPDATE TERAPI SET DIAGNOS = NULL WHERE UNIKNR = 9004;"
+      "UPDATE TERAPI SET DATUM = '2026-11-05 08:00' WHERE UNIKNR = 9002;"
       "UPDATE TERAPI SET KOD = 'X99' WHERE UNIKNR = 9101;"
       "INSERT INTO TERAPIPLAN (TERAPIPLANNR, REGNR) VALUES (6101, 5001), (6102, 5002);"
       "INSERT INTO PATFHB (LOPNR, REGNR, PATIENTNR, FBGODKAND) VALUES (1, 6101, 1001, 'T'), (2, 6102, 1003, 'T');"
@@ -260,7 +282,7 @@ TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStati
   ASSERT_THAT(sent, SizeIs(1));
   const Received visit(sent[0]);
   EXPECT_EQ(visit.Text("social-security-number"), "195001011236");
-  EXPECT_EQ(visit.Text("date"), "2026-11-02") << "the latest treatment's day";
+  EXPECT_EQ(visit.Text("date"), "2026-11-05") << "the latest treatment's day";
   EXPECT_EQ(visit.Text("cause"), reason);
   EXPECT_EQ(visit.Text("teeth-count"), "26");
   EXPECT_EQ(visit.Text("untreated-teeth-count"), "1");
