@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -165,6 +166,35 @@ TEST_F(PreAssessmentTest, ATreatmentOnTwoTeethGoesAsTwoElementsAndAFormWithoutPa
   EXPECT_THAT(Treatments(), ::testing::Each(::testing::Contains(Row::value_type{"itemid", ""})));
 }
 
+TEST_F(PreAssessmentTest, UnderRelease4TheFormGoesAsAV3Request) {
+  installation_->SetFKRelease(4);
+  testing::InProcessAgency release4(*installation_, 4);
+  CommandContext context;
+  Service_Proc_Pre_Assessment_Claim_Ver2b(release4.services(), context);
+  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v3"), SizeIs(1));
+  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), IsEmpty());
+}
+
+// The program's own scheduler: its normal work sends the pending form and
+// its full fetch brings FK's decision.
+TEST_F(PreAssessmentTest, TheProgramsSchedulerSendsThePendingFormAndAppliesTheDecision) {
+  installation_->Stop();
+  installation_->WriteSetting("\\Timers", "GetMessageIntervall", "1");
+  installation_->Start({{"VARDBRO_TICK_MILLISECONDS", "200"}});
+  std::string answered;
+  for (int waited = 0; waited < 300 && answered != "T"; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    answered = installation_->Value("SELECT FKGODKAND FROM PATFHP WHERE TERAPIPLANNR = 6001");
+  }
+  installation_->Stop();
+  installation_->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
+  installation_->Start();
+
+  EXPECT_EQ(answered, "T");
+  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
+  EXPECT_THAT(installation_->LogSinceReset("Information_"), HasSubstr("Överfört 1 FHP till FK"));
+}
+
 // The scheduler's run in this process and a command to the program at the
 // same moment: the form is claimed in the database, so it goes once.
 TEST_F(PreAssessmentTest, RunsThatOverlapSendEachPendingFormOnce) {
@@ -260,6 +290,18 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
   EXPECT_EQ(pending.at("received"), "1");
   EXPECT_THAT(pending.at("mottagentext"), HasSubstr("Intyg saknas"));
   EXPECT_THAT(pending.at("mottagentext"), HasSubstr("Komplettera"));
+
+  // Two applications under one journal row: which one FK decided is not known, so neither is written.
+  installation_->Execute("INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD, FKLOPNR, SKICKAD) "
+                         "VALUES (1002, 6001, 2, '5', 2, " + journal + ", CURRENT_TIMESTAMP)");
+  Simulator().Enqueue("123456", "<PreAssessmentSTBResponse.v3 request-id=\"" + sent[0].requestId +
+                                    "\"><pa-stb-id>4712</pa-stb-id><pa-stb-status>D</pa-stb-status>"
+                                    "</PreAssessmentSTBResponse.v3>");
+  FetchAll();
+  EXPECT_THAT(installation_->Rows("SELECT ASTATUS FROM PATFHPSTB ORDER BY LOPNR"),
+              ElementsAre(Row{{"astatus", "M"}}, Row{{"astatus", ""}}));
+  EXPECT_THAT(Log("GeneralError_"), HasSubstr("Error in Process_PreAssessmentClaimResponse_v2: No record found with "
+                                              "FKLOPNR=" + journal));
 }
 
 TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStatisticalVisit) {
