@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "support/installation.h"
+#include "support/received_element.h"
 
 namespace vardbro {
 namespace {
@@ -20,27 +21,7 @@ using ::testing::SizeIs;
 using ::testing::StartsWith;
 using Row = std::map<std::string, std::string>;
 
-// A request element as FK received it: its children by name.
-struct ReceivedClaim {
-  explicit ReceivedClaim(const testing::SimulatorRequest& request) {
-    if (!document.load_string(request.message.c_str())) throw std::runtime_error("no XML: " + request.message);
-    root = document.document_element();
-  }
-  std::string Text(const char* name) const { return root.child(name).text().as_string(); }
-  std::string Attribute(const char* name) const { return root.attribute(name).as_string(); }
-  // Each treatment as "item-id tooth/position treatment price".
-  std::vector<std::string> Treatments() const {
-    std::vector<std::string> treatments;
-    for (pugi::xml_node t : root.children("treatment")) {
-      treatments.push_back(std::string(t.attribute("item-id").as_string()) + " " + t.child("tooth").text().as_string() +
-                           "/" + t.child("position").text().as_string() + " " + t.child("treatment").text().as_string() +
-                           " " + t.child("price").text().as_string());
-    }
-    return treatments;
-  }
-  pugi::xml_document document;
-  pugi::xml_node root;
-};
+using ReceivedClaim = testing::ReceivedElement;
 
 class BasketEndToEndTest : public testing::InstallationSuite {
  protected:

@@ -24,13 +24,8 @@ using Row = std::map<std::string, std::string>;
 
 class FetchLoopTest : public testing::InstallationSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartInstallation({});
-    // The program's own scheduler must not fetch while the tests do.
-    installation_->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
-    installation_->Stop();
-    installation_->Start();
-  }
+  // The program's own scheduler must not send or fetch while the tests do.
+  static void SetUpTestSuite() { StartInstallation({.fkRelease = 5, .environment = {}, .schedulerIdle = true}); }
 
   void SetUp() override {
     InstallationSuite::SetUp();

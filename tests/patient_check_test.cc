@@ -13,13 +13,12 @@
 #include <memory>
 #include <thread>
 
-#include <pugixml.hpp>
-
 #include "host/registry/settings.h"
 #include "operations/patient/daily_patient_check.h"
 #include "operations/patient/patient_list_import.h"
 #include "support/in_process_agency.h"
 #include "support/installation.h"
+#include "support/received_element.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -31,28 +30,12 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using Row = std::map<std::string, std::string>;
 
-// A request element as FK received it.
-struct Received {
-  explicit Received(const testing::SimulatorRequest& request) : operation(request.operation) {
-    if (!document.load_string(request.message.c_str())) throw std::runtime_error("no XML: " + request.message);
-    root = document.document_element();
-  }
-  std::string Text(const char* name) const { return root.child(name).text().as_string(); }
-  std::string Attribute(const char* name) const { return root.attribute(name).as_string(); }
-  std::string operation;
-  pugi::xml_document document;
-  pugi::xml_node root;
-};
+using Received = testing::ReceivedElement;
 
 class PatientCheckTest : public testing::InstallationSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartInstallation({});
-    // The program's own full fetch must not take FK's answers while the tests wait for them.
-    installation_->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
-    installation_->Stop();
-    installation_->Start();
-  }
+  // The program's own scheduler must not send or fetch while the tests do.
+  static void SetUpTestSuite() { StartInstallation({.fkRelease = 5, .environment = {}, .schedulerIdle = true}); }
 
   static constexpr const char* kUnknownPatient = "Patienten kunde inte hittas";
 

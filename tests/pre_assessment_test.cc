@@ -18,10 +18,12 @@
 #include "operations/statistics/statistical_visits.h"
 #include "support/in_process_agency.h"
 #include "support/installation.h"
+#include "support/received_element.h"
 
 namespace vardbro {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -29,35 +31,12 @@ using ::testing::SizeIs;
 using ::testing::StartsWith;
 using Row = std::map<std::string, std::string>;
 
-// A request element as FK received it.
-struct Received {
-  explicit Received(const testing::SimulatorRequest& request) {
-    if (!document.load_string(request.message.c_str())) throw std::runtime_error("no XML: " + request.message);
-    root = document.document_element();
-  }
-  std::string Text(const char* name) const { return root.child(name).text().as_string(); }
-  // Each treatment as "item-id tooth treatment price".
-  std::vector<std::string> Treatments() const {
-    std::vector<std::string> treatments;
-    for (pugi::xml_node t : root.children("treatment")) {
-      treatments.push_back(std::string(t.attribute("item-id").as_string()) + " " + t.child("tooth").text().as_string() +
-                           " " + t.child("treatment").text().as_string() + " " + t.child("price").text().as_string());
-    }
-    return treatments;
-  }
-  pugi::xml_document document;
-  pugi::xml_node root;
-};
+using Received = testing::ReceivedElement;
 
 class PreAssessmentTest : public testing::InstallationSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartInstallation({});
-    // The program's own scheduler must neither send nor fetch while the tests do.
-    installation_->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
-    installation_->Stop();
-    installation_->Start();
-  }
+  // The program's own scheduler must not send or fetch while the tests do.
+  static void SetUpTestSuite() { StartInstallation({.fkRelease = 5, .environment = {}, .schedulerIdle = true}); }
   void SetUp() override {
     InstallationSuite::SetUp();
     agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
@@ -119,7 +98,7 @@ TEST_F(PreAssessmentTest, APendingPreAssessmentIsSentOnceAndFksDecisionIsWritten
   EXPECT_EQ(request.Text("social-security-number"), "198506152389");
   EXPECT_EQ(request.Text("reason"), "Bro 35-37, tand 36 saknas sedan 2019. Patienten tuggar dåligt på vänster sida.");
   // The first visit lies after the price lists end: only the undated crown on 37 has a price.
-  EXPECT_THAT(request.Treatments(), ElementsAre(StartsWith("1 37 801 ")));
+  EXPECT_THAT(request.Treatments(), ElementsAre(AllOf(StartsWith("1 37/"), HasSubstr(" 801 "))));
   EXPECT_THAT(Treatments(), ElementsAre(Row{{"uniknr", "8001"}, {"itemid", "-1"}, {"status", ""}},
                                         Row{{"uniknr", "8002"}, {"itemid", "-1"}, {"status", ""}},
                                         Row{{"uniknr", "8003"}, {"itemid", "1"}, {"status", ""}}));
@@ -151,7 +130,8 @@ TEST_F(PreAssessmentTest, ATreatmentOnTwoTeethGoesAsTwoElementsAndAFormWithoutPa
   SendPending();
   auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
   ASSERT_THAT(sent, SizeIs(1));
-  EXPECT_THAT(Received(sent[0]).Treatments(), ElementsAre(StartsWith("1 36 801 "), StartsWith("2 37 801 ")));
+  EXPECT_THAT(Received(sent[0]).Treatments(), ElementsAre(AllOf(StartsWith("1 36/"), HasSubstr(" 801 ")),
+                                                          AllOf(StartsWith("2 37/"), HasSubstr(" 801 "))));
 
   // FK pays for none of the plan's treatments: nothing to ask FK about.
   installation_->Reset();

@@ -120,6 +120,7 @@ void Installation::WriteRegistry(const Options& options) const {
       {"\\Organisation\\OrgNr1\\DataProvider", "ConnectionString", ConnectionString()},
   };
   for (const auto& [subkey, name, value] : settings) WriteSetting(subkey, name, value);
+  if (options.schedulerIdle) WriteSetting("\\Timers", "GetMessageIntervall", "100000");
 }
 
 std::string Installation::ReadSetting(const std::string& subkey, const std::string& name) const {

@@ -40,6 +40,9 @@ class Installation {
     // Added to the program's environment at every start
     // ({"VARDBRO_TICK_MILLISECONDS", "200"}).
     std::map<std::string, std::string> environment;
+    // The program's scheduler does no normal work (its interval is made very
+    // long): for suites that run the batch work themselves, in this process.
+    bool schedulerIdle = false;
   };
 
   explicit Installation(const Options& options);
