@@ -260,6 +260,25 @@ TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndE
   EXPECT_THAT(harness_->Log("Information_"), HasSubstr("CheckPatient finished, 0 records updated"));
 }
 
+// Lisa is unknown to FK and has no birth date recorded, so she cannot be
+// registered either: each failure is journaled on its own row.
+TEST_F(PatientCheckTest, AFailedRegistrationIsJournaledApartFromTheCheckBeforeIt) {
+  installation_->Execute("UPDATE TB SET STATUS = 0; INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES "
+                         "(7, 1004, '2026-12-14', 1)");
+  StartBatchServices();
+  harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
+  Simulator().Fault("FK.TV.CheckPatient.v5", "221", kUnknownPatient);
+
+  Service_CheckPatient(*services_);
+
+  ASSERT_THAT(Operations(), ElementsAre("FK.TV.CheckPatient.v5"));
+  const std::string check = Simulator().Received()[0].requestId;
+  EXPECT_THAT(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID = '" + check + "'"),
+              StartsWith("ERemotableException error raised, with message: "));
+  EXPECT_THAT(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID <> '" + check + "'"),
+              HasSubstr("Kunder_FillRegPatReq: patient 1004"));
+}
+
 TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsTheLinesItCannotRead) {
   StartBatchServices();
   harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});

@@ -284,6 +284,20 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
                                               "FKLOPNR=" + journal));
 }
 
+TEST_F(PreAssessmentTest, AnApplicationFkRefusesIsMarkedSoAndNotSentAgain) {
+  installation_->Execute(
+      "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD) VALUES (1002, 6001, 1, '5', 2)");
+  Simulator().Fault("FK.TV.PreAssessmentSTB.v3", "513", "Orsaken saknas");
+  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
+  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
+
+  EXPECT_THAT(Sent("FK.TV.PreAssessmentSTB.v3"), SizeIs(1));
+  EXPECT_EQ(installation_->Row("SELECT ASTATUS, SKICKAD IS NOT NULL AS SENT FROM PATFHPSTB"),
+            (Row{{"astatus", "E"}, {"sent", "1"}}));
+  EXPECT_THAT(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM PATFHPSTB)"),
+              StartsWith("ERemotableException1 error raised, with message: "));
+}
+
 TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStatisticalVisit) {
   // Sven's registration 5001, finished and approved under a reported reason;
   // Ola's 5002 likewise, but none of its treatments has an agency code.
