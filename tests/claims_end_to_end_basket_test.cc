@@ -208,6 +208,62 @@ TEST_F(BasketEndToEndTest, ABasketWithoutAgencyCodesSendsNothingAndJournalsItsOk
   }
 }
 
+// FK's answer to the claim, fetched by the fetch command, gives the basket
+// its claim id; the cash desk then withdraws the claim.
+TEST_F(BasketEndToEndTest, AClaimedBasketIsReversedOnceAndFksAnswerIsWrittenBack) {
+  ASSERT_EQ(Send(Command("Submit_Claim_Kundkorg")), "OK:");
+  const auto fetch = [](const std::string& requestId) {
+    return Send(installation_->ClinicCommand("Timer_FetchAllMessages",
+                                             {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+  };
+  fetch(Simulator().Received().at(0).requestId);
+  const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  ASSERT_FALSE(claimId.empty());
+  const auto reverse = [](const std::string& basket, const std::string& claim) {
+    return Send(installation_->ClinicCommand("Reverse_Claim", {{"kundkorgnr", basket}, {"claim_id", claim}}));
+  };
+
+  struct Refusal {
+    std::string basket;
+    std::string claim;
+    std::string reply;
+  } refusals[] = {
+      {"4999", claimId, "ERROR: Kundkorgen med nummer 4999 kunde inte hittas!"},
+      {"4002", "", "ERROR: Kundkorgen med nummer 4002 har inget ersättningskrav hos FK att makulera!"},
+      {"4001", "123", "ERROR: Kundkorgen med nummer 4001 har ersättningskrav " + claimId + " hos FK, inte 123!"},
+  };
+  for (const Refusal& refusal : refusals) {
+    EXPECT_THAT(reverse(refusal.basket, refusal.claim), StartsWith(refusal.reply));
+  }
+  const size_t before = Simulator().Received().size();
+
+  EXPECT_EQ(reverse("4001", claimId), "OK:");
+  const auto received = Simulator().Received();
+  ASSERT_EQ(received.size(), before + 1) << "the refusals sent nothing";
+  EXPECT_EQ(received.back().operation, "FK.TV.ReverseClaim.v2");
+  EXPECT_EQ(ReceivedClaim(received.back()).Text("claim-id"), claimId);
+  const Row reversal = installation_->Row(
+      "SELECT REV_FKLOPNR, REV_CLAIM_SKICKADDATUM IS NOT NULL AS SENT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  EXPECT_EQ(reversal.at("sent"), "1");
+  EXPECT_EQ(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = " + reversal.at("rev_fklopnr")),
+            "Reverse Claim " + received.back().requestId + " 5566778899");
+
+  EXPECT_EQ(reverse("4001", claimId), "ERROR: Kundkorgen med nummer 4001 är redan makulerad hos FK!");
+  EXPECT_EQ(Simulator().Received().size(), before + 1);
+
+  // FK's decision on the reversal.
+  fetch(received.back().requestId);
+  const Row decided = installation_->Row(
+      "SELECT REV_CLAIM_STATUS, REV_CLAIM_CORR_CASE_ID, REV_CLAIM_SVARDATUM IS NOT NULL AS ANSWERED FROM M_KUNDKORG "
+      "WHERE KUNDKORGNR = 4001");
+  EXPECT_EQ(decided.at("rev_claim_status"), "A");
+  EXPECT_FALSE(decided.at("rev_claim_corr_case_id").empty());
+  EXPECT_EQ(decided.at("answered"), "1");
+  EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " +
+                               reversal.at("rev_fklopnr")),
+            (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2006"}}));
+}
+
 class BasketEndToEndRelease4Test : public BasketEndToEndTest {
  protected:
   static void SetUpTestSuite() { StartInstallation({.fkRelease = 4, .environment = {}}); }

@@ -2,6 +2,7 @@
 
 #include "inbound/claim_responses.h"
 #include "inbound/pre_assessment_responses.h"
+#include "inbound/reversal_responses.h"
 
 namespace vardbro {
 
@@ -31,8 +32,14 @@ const std::vector<AnswerKind>& AnswerKinds() {
        }},
       {"ClaimResponse", PartOf<&A::ClaimResponse>,
        [](AnswerScope& scope, const A& answer) { Process_ClaimResponse(scope, &*answer.ClaimResponse); }},
-      {"ReverseClaimResponse.v1", PartOf<&A::ReverseClaimResponse_v1>, nullptr},
-      {"ReverseClaimResponse.v2", PartOf<&A::ReverseClaimResponse_v2>, nullptr},
+      {"ReverseClaimResponse.v1", PartOf<&A::ReverseClaimResponse_v1>,
+       [](AnswerScope& scope, const A& answer) {
+         Process_ReverseClaimResponse_v1(scope, &*answer.ReverseClaimResponse_v1);
+       }},
+      {"ReverseClaimResponse.v2", PartOf<&A::ReverseClaimResponse_v2>,
+       [](AnswerScope& scope, const A& answer) {
+         Process_ReverseClaimResponse_v2(scope, &*answer.ReverseClaimResponse_v2);
+       }},
       {"SubmitClaimResponse.v3", PartOf<&A::SubmitClaimResponse_v3>,
        [](AnswerScope& scope, const A& answer) {
          Accept_SubmitClaimResponse_v3(scope, &*answer.SubmitClaimResponse_v3, true);

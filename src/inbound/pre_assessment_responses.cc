@@ -1,13 +1,12 @@
 #include "inbound/pre_assessment_responses.h"
 
-#include <exception>
 #include <string>
 
 #include "db/journal/fk_journal.h"
-#include "db/journal/quick_requests.h"
 #include "db/writeback/pre_assessment_writes.h"
 #include "db/writeback/treatment_plan_writes.h"
 #include "inbound/answer_codes.h"
+#include "inbound/journal_answer.h"
 #include "operations/request/result_texts.h"
 #include "tanden/model/status_letters.h"
 
@@ -18,29 +17,16 @@ namespace {
 // Both versions report under the one name operators know.
 constexpr std::string_view kReport = "Error in Process_PreAssessmentClaimResponse_v2: ";
 
-template <class Answer, class Write>
-void ApplyDecision(AnswerScope& scope, const Answer& answer, int32_t quickReceived, Write write) {
-  TDM2& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, quickReceived);
-  try {
-    Transaction transaction(dm.Database2);
-    const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, answer.request_id);
-    scope.run.replyId = answer.request_id;
-    write(journal);
-    QuickRequestDone(scope, journal, kPreAssessmentProcessed);
-    scope.CommitSettled(transaction, AnswerState::Applied);
-  } catch (const AnswerAlreadySettled& settled) {
-    dm.Log_Error(std::string(kReport) + settled.what(), "GeneralError_");
-  } catch (const std::exception& error) {
-    dm.Log_Error(std::string(kReport) + error.what(), "GeneralError_");
-    scope.Failed(error.what());
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickPreAssessmentFailed);
-  }
-}
+constexpr JournalAnswerCodes kPreAssessmentCodes{.quickReceived = kQuickPreAssessmentReceived,
+                                                .quickFailed = kQuickPreAssessmentFailed,
+                                                .processed = kPreAssessmentProcessed};
+constexpr JournalAnswerCodes kStbCodes{.quickReceived = kQuickStbPreAssessmentReceived,
+                                       .quickFailed = kQuickPreAssessmentFailed,
+                                       .processed = kPreAssessmentProcessed};
 
 void ProcessPreAssessment(AnswerScope& scope, const tanden::PreAssessmentClaimResponseFields& answer) {
   scope.run.raknare.AntalFhpSvar++;
-  ApplyDecision(scope, answer, kQuickPreAssessmentReceived, [&](int32_t journal) {
+  ApplyJournalAnswer(scope, answer.request_id, kPreAssessmentCodes, kReport, [&](int32_t journal) {
     TDM2& dm = scope.dm;
     const std::string approval = tanden::ClaimApprovalLetter(answer.claim_status);
     const int32_t plan = PatFhp_Update_AfterAnswerFK(dm, journal, answer.claim_id ? answer.claim_id->text() : "",
@@ -67,7 +53,7 @@ void Process_PreAssessmentClaimResponse_v4(AnswerScope& scope, const tanden::Pre
 void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAssessmentSTBResponse3Type* answer) {
   if (answer == nullptr) return;
   scope.run.raknare.AntalFhpSTBSvar++;
-  ApplyDecision(scope, *answer, kQuickStbPreAssessmentReceived, [&](int32_t journal) {
+  ApplyJournalAnswer(scope, answer->request_id, kStbCodes, kReport, [&](int32_t journal) {
     TDM2& dm = scope.dm;
     const bool written = PatfhpStb_Update_AfterAnswerFK(dm, journal, tanden::StbStatusLetter(answer->pa_stb_status),
                                                         answer->pa_stb_id ? answer->pa_stb_id->text() : "",

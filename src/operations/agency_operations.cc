@@ -3,6 +3,7 @@
 #include "operations/claims/basket_submission.h"
 #include "operations/claims/basket_validation.h"
 #include "operations/claims/cash_desk_validation.h"
+#include "operations/claims/claim_reversal.h"
 #include "operations/connectivity/connectivity_tests.h"
 #include "operations/patient/check_patient_command.h"
 #include "operations/patient/patient_list_import.h"
@@ -26,6 +27,7 @@ void RegisterAgencyOperations(CommandHandlers& handlers, const AgencyServices& s
   handlers.Register(Operation::kRoundtrip, bind(Roundtrip));
   handlers.Register(Operation::kConnectivityTest, bind(CheckConnection2));
   handlers.Register(Operation::kPreAssessmentClaim, bind(PreAssessmentClaimCommand));
+  handlers.Register(Operation::kReverseClaim, bind(ReverseClaim));
 }
 
 }  // namespace vardbro

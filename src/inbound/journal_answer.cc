@@ -1,0 +1,31 @@
+#include "inbound/journal_answer.h"
+
+#include <exception>
+
+#include "db/journal/fk_journal.h"
+#include "db/journal/quick_requests.h"
+
+namespace vardbro {
+
+void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const JournalAnswerCodes& codes,
+                        std::string_view report, const std::function<void(int32_t journal)>& write) {
+  TDM2& dm = scope.dm;
+  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, codes.quickReceived);
+  try {
+    Transaction transaction(dm.Database2);
+    const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, requestId);
+    scope.run.replyId = requestId;
+    write(journal);
+    QuickRequestDone(scope, journal, codes.processed);
+    scope.CommitSettled(transaction, AnswerState::Applied);
+  } catch (const AnswerAlreadySettled& settled) {
+    // Another run applied this answer first; its write-back stands.
+    dm.Log_Error(std::string(report) + settled.what(), "GeneralError_");
+  } catch (const std::exception& error) {
+    dm.Log_Error(std::string(report) + error.what(), "GeneralError_");
+    scope.Failed(error.what());
+    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, codes.quickFailed);
+  }
+}
+
+}  // namespace vardbro

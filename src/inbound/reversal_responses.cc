@@ -1,0 +1,41 @@
+#include "inbound/reversal_responses.h"
+
+#include <string>
+
+#include "db/journal/fk_journal.h"
+#include "db/writeback/basket_writes.h"
+#include "inbound/answer_codes.h"
+#include "inbound/journal_answer.h"
+#include "tanden/model/status_letters.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr JournalAnswerCodes kReversalCodes{
+    .quickReceived = kQuickReversalReceived, .quickFailed = kQuickReversalFailed, .processed = kReversalProcessed};
+
+void ProcessReversal(AnswerScope& scope, const tanden::ReverseClaimResponseType& answer, std::string_view report) {
+  scope.run.raknare.AntalReverseClaim++;
+  scope.run.raknare.AntalUppdaterade++;
+  ApplyJournalAnswer(scope, answer.request_id, kReversalCodes, report, [&](int32_t journal) {
+    if (journal == 0) throw std::runtime_error("no journal row has the request-id \"" + answer.request_id + "\"");
+    M_Kundkorg_Update_AfterRevClaimFromFK(scope.dm, journal,
+                                          answer.correction_case_id ? answer.correction_case_id->text() : "",
+                                          tanden::ReverseStatusLetter(answer.status));
+    scope.NoteResultText(answer.request_id, "OK:");
+    FK_Update_AfterAnswerFK_PostAndClose(scope.dm, "OK:", "");
+  });
+}
+
+}  // namespace
+
+void Process_ReverseClaimResponse_v1(AnswerScope& scope, const tanden::ReverseClaimResponseType* answer) {
+  if (answer != nullptr) ProcessReversal(scope, *answer, "Error in Process_ReverseClaimResponse_v2: ");
+}
+
+void Process_ReverseClaimResponse_v2(AnswerScope& scope, const tanden::ReverseClaimResponse2Type* answer) {
+  if (answer != nullptr) ProcessReversal(scope, *answer, "Error in Process_ReverseClaimResponse_v3: ");
+}
+
+}  // namespace vardbro
