@@ -156,16 +156,52 @@ TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
 // A kind of answer this version does not apply yet is kept, untouched and
 // uncounted, for the version that applies it.
 TEST_F(FetchLoopTest, AnAnswerOfAKindNotAppliedYetIsKeptPendingForALaterVersion) {
-  Simulator().Enqueue("123456", R"(<ErrorMessage request-id="aaaaaaaa-0000-4000-8000-000000000003"><error>)"
-                                R"(<error-code>002</error-code><error-text>Felaktig</error-text></error></ErrorMessage>)");
+  Simulator().Enqueue("123456", R"(<SendAttachmentResponse.v2 request-id="aaaaaaaa-0000-4000-8000-000000000003"/>)");
   Run(FetchMode::kFull);
   Run(FetchMode::kFull);
   EXPECT_EQ(GetMessageCalls(), 3);
   EXPECT_THAT(installation_->Rows("SELECT SVARSTYP, STATUS, FORSOK FROM FKSVAR"),
-              ElementsAre(Row{{"svarstyp", "ErrorMessage"}, {"status", "P"}, {"forsok", "0"}}));
+              ElementsAre(Row{{"svarstyp", "SendAttachmentResponse.v2"}, {"status", "P"}, {"forsok", "0"}}));
   EXPECT_THAT(harness_->Log("GeneralError_"),
-              HasSubstr("Error in Timer_FetchAllMessages: ErrorMessage answers are not applied by this version; the "
-                        "answer kept as number "));
+              HasSubstr("Error in Timer_FetchAllMessages: SendAttachmentResponse.v2 answers are not applied by this "
+                        "version; the answer kept as number "));
+}
+
+// FK rejects the submitted basket after its receipt: with code 002 the
+// basket may be sent again, with another code it stays sent; a rejection of
+// a request nobody journaled is only logged.
+TEST_F(FetchLoopTest, AnErrorMessageMarksTheRejectedBasketAndItsJournalRow) {
+  struct Case {
+    const char* firstCode;
+    bool sendAgain;
+  } cases[] = {{"002", true}, {"105", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstCode);
+    installation_->Reset();
+    const std::string requestId = SubmitBasket();
+    Run(FetchMode::kFull);  // the claim's own answer
+    Simulator().Enqueue("123456", "<ErrorMessage request-id=\"" + requestId + "\"><error><error-code>" +
+                                      c.firstCode + "</error-code><error-text>T1</error-text></error><error>"
+                                      "<error-code>7</error-code><error-text>T2</error-text>"
+                                      "<error-details>D2</error-details></error></ErrorMessage>");
+    Run(FetchMode::kFull);
+
+    EXPECT_EQ(installation_->Row("SELECT FKGODKAND, SKICKATDATUM IS NULL AS UNSENT FROM M_KUNDKORG "
+                                 "WHERE KUNDKORGNR = 4001"),
+              (Row{{"fkgodkand", "F"}, {"unsent", c.sendAgain ? "1" : "0"}}));
+    EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, MESSAGESTATUS FROM FK WHERE REQUESTID = '" + requestId + "'"),
+              (Row{{"fkmessage", "T1,,T2,"},
+                   {"messagestatus", std::string("T1,,T2,error_code=") + c.firstCode +
+                                         ",error_text=T1,error_details=,error_code=7,error_text=T2,"
+                                         "error_details=D2"}}));
+    EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR WHERE SVARSTYP = 'ErrorMessage'"), "A");
+  }
+
+  Simulator().Enqueue("123456", R"(<ErrorMessage request-id="aaaaaaaa-0000-4000-8000-000000000009"><error>)"
+                                R"(<error-code>1</error-code><error-text>Okänd</error-text></error></ErrorMessage>)");
+  Run(FetchMode::kFull);
+  EXPECT_THAT(harness_->Log("GeneralError_"),
+              HasSubstr("Missing requestID in FK: aaaaaaaa-0000-4000-8000-000000000009, Error: Okänd,error_code=1"));
 }
 
 // FK has dropped an answer once it delivered it: when the database cannot

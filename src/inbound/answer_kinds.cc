@@ -1,6 +1,7 @@
 #include "inbound/answer_kinds.h"
 
 #include "inbound/claim_responses.h"
+#include "inbound/error_messages.h"
 #include "inbound/pre_assessment_responses.h"
 #include "inbound/reversal_responses.h"
 
@@ -49,7 +50,8 @@ const std::vector<AnswerKind>& AnswerKinds() {
          Accept_SubmitClaimResponse_v4(scope, &*answer.SubmitClaimResponse_v4, true);
        }},
       {"SendAttachmentResponse.v2", PartOf<&A::SendAttachmentResponse_v2>, nullptr},
-      {"ErrorMessage", PartOf<&A::ErrorMessage>, nullptr},
+      {"ErrorMessage", PartOf<&A::ErrorMessage>,
+       [](AnswerScope& scope, const A& answer) { Process_ErrorMessage(scope, &*answer.ErrorMessage); }},
       {"PreAssessmentSTBResponse.v3", PartOf<&A::PreAssessmentSTBResponse_v3>,
        [](AnswerScope& scope, const A& answer) {
          Process_PreAssessmentSTBResponse_v3(scope, &*answer.PreAssessmentSTBResponse_v3);

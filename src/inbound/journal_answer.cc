@@ -10,13 +10,13 @@ namespace vardbro {
 void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const JournalAnswerCodes& codes,
                         std::string_view report, const std::function<void(int32_t journal)>& write) {
   TDM2& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, codes.quickReceived);
+  if (scope.run.quick() && codes.quickReceived != 0) QuickRequest_MarkAsDone(dm, codes.quickReceived);
   try {
     Transaction transaction(dm.Database2);
     const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, requestId);
     scope.run.replyId = requestId;
     write(journal);
-    QuickRequestDone(scope, journal, codes.processed);
+    if (codes.processed != 0) QuickRequestDone(scope, journal, codes.processed);
     scope.CommitSettled(transaction, AnswerState::Applied);
   } catch (const AnswerAlreadySettled& settled) {
     // Another run applied this answer first; its write-back stands.
@@ -24,7 +24,7 @@ void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const 
   } catch (const std::exception& error) {
     dm.Log_Error(std::string(report) + error.what(), "GeneralError_");
     scope.Failed(error.what());
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, codes.quickFailed);
+    if (scope.run.quick() && codes.quickFailed != 0) QuickRequest_MarkAsDone(dm, codes.quickFailed);
   }
 }
 

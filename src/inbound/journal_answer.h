@@ -9,7 +9,7 @@
 
 namespace vardbro {
 
-// The codes an answer kind leaves on its request's journal row.
+// The codes an answer kind leaves on its request's journal row (0: none).
 struct JournalAnswerCodes {
   int32_t quickReceived = 0;  // a quick run, before the answer is applied
   int32_t quickFailed = 0;    // a quick run, when it failed

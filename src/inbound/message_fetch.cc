@@ -172,6 +172,9 @@ class MessageFetch {
       for (int calls = 1;; ++calls) {
         if (calls > 1) request->request_id = NewRequestId();
         RequireDatabase();
+        // A GetMessage has no journal row of its own: the exchange must not
+        // clear the status of the row the answer before it was written to.
+        dm_.HTTPRIOTag = 0;
         const std::string text = exchange_->port().FK_TV_GetMessageText(*request);
         CheckDatabaseBeforeNextUse();
         // Kept before anything else touches the database.

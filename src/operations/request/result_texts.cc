@@ -59,6 +59,16 @@ std::string ErrorTextList(const std::vector<tanden::ErrorType>& errors) {
   return text;
 }
 
+std::string ErrorDetailList(const std::vector<tanden::ErrorType>& errors) {
+  std::string text;
+  for (const tanden::ErrorType& error : errors) {
+    if (!text.empty()) text += ",";
+    text += "error_code=" + error.error_code + ",error_text=" + error.error_text +
+            ",error_details=" + error.error_details.value_or("");
+  }
+  return text;
+}
+
 std::string CommentaryLines(const std::vector<tanden::CommentaryType>& commentaries) {
   std::string text;
   for (const tanden::CommentaryType& commentary : commentaries) {

@@ -30,6 +30,9 @@ std::string FailedReimbursementText(const tanden::ClaimResponseType& answer);
 // FK's error texts, each followed by ",", with one more "," between two
 // entries ("a,,b,").
 std::string ErrorTextList(const std::vector<tanden::ErrorType>& errors);
+// Every error as "error_code=" + code + ",error_text=" + text +
+// ",error_details=" + details (empty when absent), the errors apart by ",".
+std::string ErrorDetailList(const std::vector<tanden::ErrorType>& errors);
 
 // FK's comments one a line, the whole trimmed (no trailing line break).
 std::string CommentaryLines(const std::vector<tanden::CommentaryType>& commentaries);

@@ -51,6 +51,10 @@ TEST(ResultTextsTest, ErrorTextsAndComments) {
   EXPECT_EQ(ErrorTextList({{"1", "Fel A", std::nullopt}, {"2", "Fel B", "x"}, {"3", "Fel C", std::nullopt}}),
             "Fel A,,Fel B,,Fel C,");
 
+  EXPECT_EQ(ErrorDetailList({}), "");
+  EXPECT_EQ(ErrorDetailList({{"1", "Fel A", std::nullopt}, {"2", "Fel B", "x"}}),
+            "error_code=1,error_text=Fel A,error_details=,error_code=2,error_text=Fel B,error_details=x");
+
   EXPECT_EQ(CommentaryLines({}), "");
   EXPECT_EQ(CommentaryLines({Commentary("1", " Beslut fattat ")}), "Beslut fattat");
   // One comment a line, no line break after the last.

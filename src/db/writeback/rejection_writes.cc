@@ -1,0 +1,42 @@
+#include "db/writeback/rejection_writes.h"
+
+#include <string>
+
+#include "db/query/statement_runner.h"
+
+namespace vardbro {
+
+namespace {
+
+BoundValue Integer(int64_t value) { return {ParamType::Integer, FieldValue::Integer(value)}; }
+BoundValue Text(std::string_view value) { return {ParamType::Text, FieldValue::Text(std::string(value))}; }
+
+bool ExactlyOne(TDM2& dm, const std::string& table, int32_t fklopnr) {
+  return RunStatement(dm.Database2, "SELECT COUNT(*) FROM " + table + " WHERE FKLOPNR = ?", {Integer(fklopnr)})
+             .rows.at(0)
+             .at(0)
+             .AsInteger() == 1;
+}
+
+}  // namespace
+
+void Attachments_MarkRejected(TDM2& dm, std::string_view requestId) {
+  RunStatement(dm.Database2, "UPDATE FK_ATTACHMENTS SET E_STATUS = 'E' WHERE REQUESTID = ?", {Text(requestId)});
+}
+
+void PatfhpStb_MarkRejected(TDM2& dm, int32_t fklopnr, std::string_view texts) {
+  if (!ExactlyOne(dm, "PATFHPSTB", fklopnr)) return;
+  RunStatement(dm.Database2, "UPDATE PATFHPSTB SET ASTATUS = 'E', MOTTAGENTEXT = ? WHERE FKLOPNR = ?",
+               {Text(texts), Integer(fklopnr)});
+}
+
+void Patfhp_MarkRejected(TDM2& dm, int32_t fklopnr) {
+  if (!ExactlyOne(dm, "PATFHP", fklopnr)) return;
+  RunStatement(dm.Database2, "UPDATE PATFHP SET STATUS = 'E' WHERE FKLOPNR = ?", {Integer(fklopnr)});
+}
+
+void Kundkorg_MarkNotSent(TDM2& dm, int32_t fklopnr) {
+  RunStatement(dm.Database2, "UPDATE M_KUNDKORG SET SKICKATDATUM = NULL WHERE FKLOPNR = ?", {Integer(fklopnr)});
+}
+
+}  // namespace vardbro
