@@ -204,6 +204,53 @@ TEST_F(FetchLoopTest, AnErrorMessageMarksTheRejectedBasketAndItsJournalRow) {
               HasSubstr("Missing requestID in FK: aaaaaaaa-0000-4000-8000-000000000009, Error: Okänd,error_code=1"));
 }
 
+// FK's payment for Sven's claimed basket and two other claims, as FK queues it.
+std::string PaymentSpecification(const std::string& basketClaimId) {
+  const auto claim = [](const std::string& id, const std::string& amount) {
+    return "<reimbursed-claim><claim-id>" + id + "</claim-id><claim-amount>" + amount +
+           "</claim-amount><social-security-number>195001011236</social-security-number></reimbursed-claim>";
+  };
+  return "<PaymentSpecificationResponse.v2 request-id=\"aaaaaaaa-0000-4000-8000-000000000021\">"
+         "<clinic-id>123456</clinic-id><payment-id>7001</payment-id><total-amount>11400.00</total-amount>"
+         "<issue-date>2026-12-10</issue-date>" +
+         claim(basketClaimId, "11100.00") + claim("500000091", "200.00") + claim("500000092", "100.00") +
+         "</PaymentSpecificationResponse.v2>";
+}
+
+// A payment the database refuses (its second claim) leaves nothing written,
+// waits kept, is written out for an operator, and is stored — once, with its
+// voucher — when the database accepts it.
+TEST_F(FetchLoopTest, APaymentTheDatabaseRefusesWaitsAndIsStoredOnceWhenItIsAccepted) {
+  SubmitBasket();
+  Run(FetchMode::kFull);
+  const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  const std::string vouchers = installation_->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT");
+  installation_->Execute("ALTER TABLE FKBETCLAIM ADD CONSTRAINT REFUSE_C91 CHECK (CLAIMID <> '500000091')");
+  Simulator().Enqueue("123456", PaymentSpecification(claimId));
+  Run(FetchMode::kFull);
+
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING"), "0");
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETCLAIM"), "0");
+  EXPECT_EQ(installation_->Row("SELECT STATUS, FORSOK FROM FKSVAR WHERE SVARSTYP = 'PaymentSpecificationResponse.v2'"),
+            (Row{{"status", "P"}, {"forsok", "1"}}));
+  const std::string manual = harness_->Log("FKPaymentsToInsertManually_");
+  EXPECT_THAT(manual, HasSubstr("Payment 7001 could not be stored; it waits as answer "));
+  EXPECT_THAT(manual, HasSubstr("7001, 123456, 11400.00, 2026-12-10"));
+  EXPECT_THAT(manual, HasSubstr("7001, " + claimId + ", 11100.00, , 195001011236, "));
+  EXPECT_THAT(manual, HasSubstr("7001, 500000091, 200.00, , 195001011236, "));
+  EXPECT_THAT(manual, HasSubstr("7001, 500000092, 100.00, , 195001011236, "));
+
+  installation_->Execute("ALTER TABLE FKBETCLAIM DROP CONSTRAINT REFUSE_C91");
+  Run(FetchMode::kFull);
+  Run(FetchMode::kFull);
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING"), "1");
+  EXPECT_EQ(installation_->Value("SELECT string_agg(CLAIMID || '=' || CLAIMAMOUNT, ' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
+            claimId + "=11100.00 500000091=200.00 500000092=100.00");
+  EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR WHERE SVARSTYP = 'PaymentSpecificationResponse.v2'"), "A");
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT"), std::to_string(std::stoi(vouchers) + 2))
+      << "the paid basket's payment voucher, once";
+}
+
 // FK has dropped an answer once it delivered it: when the database cannot
 // keep it, it waits in a file, nothing of it is applied, and the run asks
 // that database's clinics nothing more. The next full run keeps and applies

@@ -2,6 +2,7 @@
 
 #include "inbound/claim_responses.h"
 #include "inbound/error_messages.h"
+#include "inbound/payment_specifications.h"
 #include "inbound/pre_assessment_responses.h"
 #include "inbound/reversal_responses.h"
 
@@ -22,7 +23,10 @@ const tanden::AsyncResponseContentType* PartOf(const GetMessageResponseType& ans
 const std::vector<AnswerKind>& AnswerKinds() {
   using A = GetMessageResponseType;
   static const std::vector<AnswerKind> kinds = {
-      {"PaymentSpecificationResponse.v2", PartOf<&A::PaymentSpecificationResponse_v2>, nullptr},
+      {"PaymentSpecificationResponse.v2", PartOf<&A::PaymentSpecificationResponse_v2>,
+       [](AnswerScope& scope, const A& answer) {
+         Process_PaymentSpecificationResponse_v2(scope, &*answer.PaymentSpecificationResponse_v2);
+       }},
       {"PreAssessmentClaimResponse.v3", PartOf<&A::PreAssessmentClaimResponse_v3>,
        [](AnswerScope& scope, const A& answer) {
          Process_PreAssessmentClaimResponse_v3(scope, &*answer.PreAssessmentClaimResponse_v3);

@@ -1,0 +1,78 @@
+#include "inbound/payment_specifications.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "db/journal/quick_requests.h"
+#include "db/writeback/payment_writes.h"
+#include "inbound/answer_codes.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr std::string_view kReport = "Error in Process_PaymentSpecificationResponse_v2: ";
+constexpr std::string_view kManualLog = "FKPaymentsToInsertManually_";
+
+std::string DateText(const tanden::Date& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
+}
+
+void WriteManualEntries(AnswerScope& scope, const tanden::PaymentSpecificationResponse2Type& answer) {
+  TDM2& dm = scope.dm;
+  try {
+    const std::string kept = scope.kept != nullptr ? std::to_string(scope.kept->number) : std::string("?");
+    dm.owner().reporting.Log_Error(
+        "Payment " + answer.payment_id + " could not be stored; it waits as answer " + kept +
+            " in FKSVAR and is stored by a later run once the database accepts it. Enter the lines below by hand "
+            "only when FKSVAR shows answer " + kept + " with STATUS F (left for an operator), and then mark it A.",
+        kManualLog, 0);
+    for (const std::string& line : ManualEntryLines(answer)) dm.owner().reporting.Log_Error(line, kManualLog, 0);
+  } catch (const std::exception& error) {
+    dm.Log_Error(std::string("Error in Process_PaymentSpecificationResponse_v2.Saving_to_File: ") + error.what(),
+                 "GeneralError_");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ManualEntryLines(const tanden::PaymentSpecificationResponse2Type& answer) {
+  std::vector<std::string> lines{answer.payment_id + ", " + answer.clinic_id.text() + ", " +
+                                 answer.total_amount.text() + ", " + DateText(answer.issue_date)};
+  for (const tanden::reimbursed_claim& claim : answer.reimbursed_claim) {
+    lines.push_back(answer.payment_id + ", " + claim.claim_id.text() + ", " + claim.claim_amount.text() + ", " +
+                    claim.foreign_identity_number.value_or("") + ", " + claim.social_security_number.value_or("") +
+                    ", " + (claim.original_claim_id ? claim.original_claim_id->text() : std::string()));
+  }
+  return lines;
+}
+
+void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
+                                             const tanden::PaymentSpecificationResponse2Type* answer) {
+  if (answer == nullptr) return;
+  TDM2& dm = scope.dm;
+  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickPaymentReceived);
+  scope.run.raknare.AntalSamlRakn++;
+  try {
+    Transaction write(dm.Database2);
+    FKBetalning2b_Write(dm, answer->payment_id, answer->clinic_id.text(), answer->total_amount.text(),
+                        DateText(answer->issue_date));
+    for (const tanden::reimbursed_claim& claim : answer->reimbursed_claim) {
+      FKBetClaim2b_Write(dm, answer->payment_id, claim.claim_id.text(), claim.claim_amount.text(),
+                         claim.foreign_identity_number.value_or(""), claim.social_security_number.value_or(""),
+                         claim.original_claim_id ? claim.original_claim_id->text() : "", false);
+    }
+    scope.CommitSettled(write, AnswerState::Applied);
+  } catch (const AnswerAlreadySettled& settled) {
+    dm.Log_Error(std::string(kReport) + settled.what(), "GeneralError_");
+  } catch (const std::exception& error) {
+    dm.Log_Error(std::string(kReport) + error.what(), "GeneralError_");
+    scope.Failed(error.what());
+    WriteManualEntries(scope, *answer);
+    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickPaymentFailed);
+  }
+}
+
+}  // namespace vardbro
