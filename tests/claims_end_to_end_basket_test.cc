@@ -8,6 +8,9 @@
 
 #include <pugixml.hpp>
 
+#include <ctime>
+#include <thread>
+
 #include "support/installation.h"
 #include "support/received_element.h"
 
@@ -262,6 +265,89 @@ TEST_F(BasketEndToEndTest, AClaimedBasketIsReversedOnceAndFksAnswerIsWrittenBack
   EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " +
                                reversal.at("rev_fklopnr")),
             (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2006"}}));
+}
+
+class AttachmentEndToEndTest : public BasketEndToEndTest {
+ protected:
+  // The claimed basket's attachment of three files, as the clinic application
+  // stores it.
+  static std::string ClaimWithAttachment() {
+    EXPECT_EQ(installation_->Send(installation_->ClinicCommand("Submit_Claim_Kundkorg",
+                                                               {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
+              "OK:");
+    installation_->Send(installation_->ClinicCommand(
+        "Timer_FetchAllMessages",
+        {{"requestid", installation_->simulator().Received().at(0).requestId}, {"user_id", "19121212-1212"}}));
+    const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+    installation_->Execute(
+        "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, TRANSAKTIONSID) VALUES (1001, 1, '" + claimId + "');"
+        "INSERT INTO FK_ATTACHMENTITEMS (ATTLOPNR, LOPNR, FILNAMN, FILDATA) VALUES "
+        "(1, 1, 'rontgen.bild.jpg', decode('ffd8ffe0', 'hex')), (1, 2, 'foto.png', decode('89504e47', 'hex')), "
+        "(1, 3, 'remiss', decode('25504446', 'hex'))");
+    return claimId;
+  }
+
+  static std::vector<Row> Files() {
+    return installation_->Rows("SELECT LOPNR, E_STATUS, FELKOD FROM FK_ATTACHMENTITEMS ORDER BY LOPNR");
+  }
+};
+
+TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndFksReceiptMarksThem) {
+  const std::string claimId = ClaimWithAttachment();
+  const std::string command = installation_->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
+  const size_t before = Simulator().Received().size();
+
+  // FK refuses the first file: nothing more goes, the reply says why.
+  Simulator().Fault("FK.TV.SendAttachment.v2", "A17", "Filen kan inte läsas", 1);
+  EXPECT_EQ(Send(command), "ERROR: Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: "
+                           "666\rFelmeddelande: Filen kan inte läsas; ");
+  EXPECT_THAT(Files(), ElementsAre(Row{{"lopnr", "1"}, {"e_status", "E"}, {"felkod", "666"}},
+                                   Row{{"lopnr", "2"}, {"e_status", ""}, {"felkod", ""}},
+                                   Row{{"lopnr", "3"}, {"e_status", ""}, {"felkod", ""}}));
+  const std::string requestId = installation_->Value("SELECT REQUESTID FROM FK_ATTACHMENTS");
+  ASSERT_FALSE(requestId.empty());
+
+  // Sent again: every file not sent, under the same request-id and journal row; then nothing more.
+  EXPECT_EQ(Send(command), "OK:");
+  EXPECT_EQ(Send(command), "OK:");
+  const auto received = Simulator().Received();
+  ASSERT_EQ(received.size(), before + 4);
+  std::vector<std::string> sent;
+  for (size_t i = before; i < received.size(); ++i) {
+    EXPECT_EQ(received[i].requestId, requestId);
+    const ReceivedClaim file(received[i]);
+    sent.push_back(file.Text("filename") + " " + file.Text("end-flag") + " " + file.Text("transaction-id"));
+  }
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&now));
+  EXPECT_THAT(sent, ElementsAre("123456_rontgen_" + std::string(today) + ".bild.jpg false " + claimId,
+                                "123456_rontgen_" + std::string(today) + ".bild.jpg false " + claimId,
+                                "123456_foto_" + std::string(today) + ".png false " + claimId,
+                                "123456_remiss_" + std::string(today) + " true " + claimId));
+  EXPECT_THAT(Files(), ::testing::Each(::testing::Contains(Row::value_type{"e_status", "S"})));
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + requestId + "'"), "1");
+
+  // FK's receipt of the whole attachment.
+  Send(installation_->ClinicCommand("Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+  EXPECT_EQ(installation_->Row("SELECT E_STATUS, RESPONSEID <> '' AS ANSWERED FROM FK_ATTACHMENTS"),
+            (Row{{"e_status", "G"}, {"answered", "1"}}));
+}
+
+// Two commands for one attachment at once take turns: each file goes once.
+TEST_F(AttachmentEndToEndTest, TwoCommandsForOneAttachmentSendEachFileOnce) {
+  ClaimWithAttachment();
+  const size_t before = Simulator().Received().size();
+  Simulator().Delay("FK.TV.SendAttachment.v2", 0.3, 0);
+  const std::string command = installation_->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
+  std::string first;
+  std::thread other([&] { first = Send(command); });
+  const std::string second = Send(command);
+  other.join();
+
+  EXPECT_EQ(first, "OK:");
+  EXPECT_EQ(second, "OK:");
+  EXPECT_EQ(Simulator().Received().size(), before + 3);
 }
 
 class BasketEndToEndRelease4Test : public BasketEndToEndTest {

@@ -155,18 +155,6 @@ TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
 
 // A kind of answer this version does not apply yet is kept, untouched and
 // uncounted, for the version that applies it.
-TEST_F(FetchLoopTest, AnAnswerOfAKindNotAppliedYetIsKeptPendingForALaterVersion) {
-  Simulator().Enqueue("123456", R"(<SendAttachmentResponse.v2 request-id="aaaaaaaa-0000-4000-8000-000000000003"/>)");
-  Run(FetchMode::kFull);
-  Run(FetchMode::kFull);
-  EXPECT_EQ(GetMessageCalls(), 3);
-  EXPECT_THAT(installation_->Rows("SELECT SVARSTYP, STATUS, FORSOK FROM FKSVAR"),
-              ElementsAre(Row{{"svarstyp", "SendAttachmentResponse.v2"}, {"status", "P"}, {"forsok", "0"}}));
-  EXPECT_THAT(harness_->Log("GeneralError_"),
-              HasSubstr("Error in Timer_FetchAllMessages: SendAttachmentResponse.v2 answers are not applied by this "
-                        "version; the answer kept as number "));
-}
-
 // FK rejects the submitted basket after its receipt: with code 002 the
 // basket may be sent again, with another code it stays sent; a rejection of
 // a request nobody journaled is only logged.

@@ -1,5 +1,6 @@
 #include "inbound/answer_kinds.h"
 
+#include "inbound/attachment_receipts.h"
 #include "inbound/claim_responses.h"
 #include "inbound/error_messages.h"
 #include "inbound/payment_specifications.h"
@@ -53,7 +54,10 @@ const std::vector<AnswerKind>& AnswerKinds() {
        [](AnswerScope& scope, const A& answer) {
          Accept_SubmitClaimResponse_v4(scope, &*answer.SubmitClaimResponse_v4, true);
        }},
-      {"SendAttachmentResponse.v2", PartOf<&A::SendAttachmentResponse_v2>, nullptr},
+      {"SendAttachmentResponse.v2", PartOf<&A::SendAttachmentResponse_v2>,
+       [](AnswerScope& scope, const A& answer) {
+         Process_SendAttachmentResponse_v2(scope, answer, &*answer.SendAttachmentResponse_v2);
+       }},
       {"ErrorMessage", PartOf<&A::ErrorMessage>,
        [](AnswerScope& scope, const A& answer) { Process_ErrorMessage(scope, &*answer.ErrorMessage); }},
       {"PreAssessmentSTBResponse.v3", PartOf<&A::PreAssessmentSTBResponse_v3>,

@@ -14,9 +14,7 @@ struct AnswerKind {
   std::string_view slotName;  // "SubmitClaimResponse.v4"
   // The part of this kind in an answer; null when the answer has none.
   const tanden::AsyncResponseContentType* (*part)(const tanden::GetMessageResponseType& answer);
-  // Applies the part (it is there). Null for kinds this version does not
-  // apply yet: their answers stay kept, untouched, until a version that
-  // applies them re-applies them.
+  // Applies the part (it is there).
   void (*apply)(AnswerScope& scope, const tanden::GetMessageResponseType& answer);
 };
 

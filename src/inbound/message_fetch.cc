@@ -345,13 +345,6 @@ class MessageFetch {
   }
 
   void Apply(const AnswerKind& kind, const tanden::GetMessageResponseType& answer, KeptAnswer& kept) {
-    if (kind.apply == nullptr) {
-      dm_.Log_Error("Error in Timer_FetchAllMessages: " + std::string(kind.slotName) +
-                        " answers are not applied by this version; the answer kept as number " +
-                        std::to_string(kept.number) + " waits for one that does",
-                    "GeneralError_");
-      return;
-    }
     AnswerScope scope{run_, dm_, &kept};
     kind.apply(scope, answer);
     if (!kept.settled) CountFailure(kept);

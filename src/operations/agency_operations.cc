@@ -1,5 +1,6 @@
 #include "operations/agency_operations.h"
 
+#include "operations/attachments/send_attachment.h"
 #include "operations/claims/basket_submission.h"
 #include "operations/claims/basket_validation.h"
 #include "operations/claims/cash_desk_validation.h"
@@ -28,6 +29,7 @@ void RegisterAgencyOperations(CommandHandlers& handlers, const AgencyServices& s
   handlers.Register(Operation::kConnectivityTest, bind(CheckConnection2));
   handlers.Register(Operation::kPreAssessmentClaim, bind(PreAssessmentClaimCommand));
   handlers.Register(Operation::kReverseClaim, bind(ReverseClaim));
+  handlers.Register(Operation::kSendAttachment, bind(SendAttachmentCommand));
 }
 
 }  // namespace vardbro

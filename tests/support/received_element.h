@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/agency_simulator.h"
@@ -17,7 +18,18 @@ struct ReceivedElement {
     if (!document.load_string(request.message.c_str())) throw std::runtime_error("no XML: " + request.message);
     root = document.document_element();
   }
-  std::string Text(const char* name) const { return root.child(name).text().as_string(); }
+  // The text of the first child of that name, with or without a namespace
+  // prefix (the attachment form's element comes prefixed).
+  std::string Text(std::string_view name) const {
+    for (pugi::xml_node child : root.children()) {
+      const std::string_view qualified = child.name();
+      const size_t colon = qualified.find(':');
+      if ((colon == std::string_view::npos ? qualified : qualified.substr(colon + 1)) == name) {
+        return child.text().as_string();
+      }
+    }
+    return "";
+  }
   std::string Attribute(const char* name) const { return root.attribute(name).as_string(); }
   // Each treatment element as "item-id tooth/position treatment price".
   std::vector<std::string> Treatments() const {

@@ -50,17 +50,20 @@ Reply AgencyExchange::Run(const FailurePolicy& policy, Reply initialReply,
   }
 }
 
-Stop AgencyExchange::ConnectDatabase() {
+Stop AgencyExchange::ConnectDatabase() { return ConnectDatabaseOf(parameters_.Value("orgnr")); }
+
+Stop AgencyExchange::ConnectDatabaseOf(std::string_view orgnr) {
   std::string written;
-  if (!dm_->set_Cert_And_Database(commandText_, &written, parameters_.Value("orgnr")) ||
-      !dm_->SetConnectionString(&written)) {
+  if (!dm_->set_Cert_And_Database(commandText_, &written, orgnr) || !dm_->SetConnectionString(&written)) {
     return Reply::ErrorLine(written);
   }
   return std::nullopt;
 }
 
-Stop AgencyExchange::Connect() {
-  if (Stop stop = ConnectDatabase()) return stop;
+Stop AgencyExchange::Connect() { return ConnectAs(parameters_.Value("orgnr")); }
+
+Stop AgencyExchange::ConnectAs(std::string_view orgnr) {
+  if (Stop stop = ConnectDatabaseOf(orgnr)) return stop;
   std::string written;
   if (!dm_->DBConnectionExists(parameters_.Value("dbconnection"), &written)) return Reply::ErrorLine(written);
   dm_->Trans_Begin(1);

@@ -66,6 +66,9 @@ class AgencyExchange {
   // with `dbconnection`), then transaction 1 begun. A stop carries the reply
   // those steps wrote.
   Stop Connect();
+  // The same for a command that names no organisation: `orgnr` stands in
+  // for its `orgnr`.
+  Stop ConnectAs(std::string_view orgnr);
   // The organisation's database and certificate alone.
   Stop ConnectDatabase();
 
@@ -101,6 +104,7 @@ class AgencyExchange {
   AgencyExchange(const AgencyServices& services, CommandContext& context, FailurePolicy policy,
                  std::string commandText);
   Reply Fail(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar);
+  Stop ConnectDatabaseOf(std::string_view orgnr);
 
   const AgencyServices& services_;
   CommandContext& context_;

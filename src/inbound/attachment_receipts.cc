@@ -1,0 +1,31 @@
+#include "inbound/attachment_receipts.h"
+
+#include "db/journal/fk_journal.h"
+#include "db/writeback/attachment_writes.h"
+#include "inbound/answer_codes.h"
+#include "inbound/journal_answer.h"
+
+namespace vardbro {
+
+namespace {
+
+constexpr JournalAnswerCodes kReceiptCodes{.quickReceived = kQuickAttachmentReceived,
+                                           .quickFailed = kQuickAttachmentFailed,
+                                           .processed = kAttachmentProcessed};
+
+}  // namespace
+
+void Process_SendAttachmentResponse_v2(AnswerScope& scope, const tanden::GetMessageResponseType& message,
+                                       const tanden::SendAttachmentResponse2Type* answer) {
+  if (answer == nullptr) return;
+  scope.run.raknare.AntalSendAttachMent++;
+  scope.MatchCommandRequest(answer->request_id);
+  ApplyJournalAnswer(scope, answer->request_id, kReceiptCodes, "Error in SendAttachmentResponse_v2: ",
+                     [&](int32_t journal) {
+                       Attachments_MarkReceived(scope.dm, answer->request_id, message.request_id);
+                       scope.NoteResultText(answer->request_id, "OK:");
+                       if (journal != 0) FK_Update_AfterAnswerFK_PostAndClose(scope.dm, "OK:", "");
+                     });
+}
+
+}  // namespace vardbro

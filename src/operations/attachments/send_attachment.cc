@@ -1,0 +1,200 @@
+#include "operations/attachments/send_attachment.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/connect/organisation_slots.h"
+#include "db/journal/fk_journal.h"
+#include "db/journal/sending_claims.h"
+#include "db/odbc/transaction.h"
+#include "db/writeback/attachment_writes.h"
+#include "operations/exchange/agency_exchange.h"
+#include "operations/request/request_header.h"
+#include "tanden/transport/remote_fault.h"
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+// How long a command waits for another one sending the same attachment.
+constexpr int kTurnWaits = 300;
+constexpr std::chrono::milliseconds kTurnWait{200};
+constexpr std::string_view kFileNotNumbered = "666";
+
+struct AttachmentFile {
+  int32_t lopnr = 0;
+  std::string name;
+  std::string bytes;
+  bool sent = false;
+};
+
+class AttachmentSending {
+ public:
+  AttachmentSending(AgencyExchange& exchange, int32_t patientnr, int32_t lopnr)
+      : exchange_(exchange), dm_(exchange.dm()), patientnr_(patientnr), lopnr_(lopnr) {}
+
+  Reply Send() {
+    TNVAdoQuery& attachment = dm_.sources.QONEUNSENTFKATTACHMENT;
+    attachment.Close();
+    attachment.ParamByName("patientnr").SetAsInteger(patientnr_);
+    attachment.ParamByName("lopnr").SetAsInteger(lopnr_);
+    attachment.Open();
+    if (attachment.IsEmpty()) return Reply::Error("Bilagan " + Name() + " finns inte!");
+    const std::string transaction(Trim(attachment.FieldByName("TRANSAKTIONSID").AsString()));
+    const std::string storedRequestId(Trim(attachment.FieldByName("REQUESTID").AsString()));
+    const std::vector<AttachmentFile> files = Files();
+    attachment.Close();
+    if (files.empty()) return Reply::Error("Bilagan " + Name() + " har inga filer!");
+
+    ClinicRecord clinic;
+    const int32_t kliniknr = ClinicOf(transaction);
+    if (kliniknr == 0) {
+      return Reply::Error("Hittade inte den valda Specialistkliniken! Kontrollera att du angivit rätt ClaimID.");
+    }
+    if (Stop stop = exchange_.CheckClinic(kliniknr, clinic)) return *stop;
+
+    tanden::FK_TV_SendAttachmentRequest_v2 request;
+    SetRequestDefaults(request, exchange_.programVersion(), false);
+    SetOrganisationAndUser(request, clinic.organisationNumber, clinic.headOfClinic);
+    request.clinic_id = tanden::Decimal(clinic.clinicId);
+    request.external_id = std::to_string(patientnr_) + std::to_string(lopnr_);
+    request.transaction_id = tanden::Decimal(transaction);
+    const bool firstSending = storedRequestId.empty();
+    int32_t journal = 0;
+    if (firstSending) {
+      // The request-id and its journal row are there before the first file
+      // goes, so a sending cut short goes on under them.
+      journal = exchange_.OpenJournal(request, true, kliniknr);
+      Transaction write(dm_.Database2);
+      Attachment_SetRequestId(dm_, patientnr_, lopnr_, request.request_id);
+      write.Commit();
+    } else {
+      request.request_id = storedRequestId;
+      exchange_.Track(request);
+    }
+
+    int sent = 0;
+    for (size_t index = 0; index < files.size(); ++index) {
+      const AttachmentFile& file = files[index];
+      if (file.sent) continue;
+      request.end_flag = index + 1 == files.size();
+      request.filename = AttachmentFileName(clinic.clinicId, file.name, dm_.clock().LocalNow());
+      request.content.Text = tanden::Bytes{file.bytes};
+      if (std::optional<Reply> refused = SendFile(request, file)) return *refused;
+      ++sent;
+    }
+    if (firstSending && sent > 0) {
+      Transaction write(dm_.Database2);
+      Attachment_MarkSent(dm_, patientnr_, lopnr_);
+      FK_Update_DB2(dm_, journal, "OK:", "", patientnr_, "");
+      write.Commit();
+    }
+    return Reply::Ok();
+  }
+
+ private:
+  std::string Name() const { return std::to_string(patientnr_) + "/" + std::to_string(lopnr_); }
+
+  std::vector<AttachmentFile> Files() {
+    TNVAdoQuery& items = dm_.sources.QUNSENTFKATTACHMENTITEMS;
+    items.Close();
+    items.ParamByName("LOPNR").SetAsInteger(lopnr_);
+    items.Open();
+    std::vector<AttachmentFile> files;
+    for (items.First(); !items.Eof(); items.Next()) {
+      files.push_back({static_cast<int32_t>(items.FieldByName("LOPNR").AsInteger()), items.FieldByName("FILNAMN").AsString(),
+                       items.FieldByName("FILDATA").AsString(), Trim(items.FieldByName("E_STATUS").AsString()) == "S"});
+    }
+    items.Close();
+    return files;
+  }
+
+  int32_t ClinicOf(const std::string& transaction) {
+    TNVAdoQuery& clinic = dm_.sources.QGETKLINIKFROMCLAIMID;
+    clinic.Close();
+    for (const char* parameter : {"claimid", "claimid2", "claimid3"}) clinic.ParamByName(parameter).SetAsString(transaction);
+    clinic.Open();
+    const int32_t kliniknr =
+        clinic.IsEmpty() || clinic.FieldByName("KLINIKNR").IsNull() ? 0 : static_cast<int32_t>(clinic.FieldByName("KLINIKNR").AsInteger());
+    clinic.Close();
+    return kliniknr;
+  }
+
+  // Sends one file and marks it at once; FK's refusal marks it "E" and is
+  // the command's reply.
+  std::optional<Reply> SendFile(const tanden::FK_TV_SendAttachmentRequest_v2& request, const AttachmentFile& file) {
+    try {
+      exchange_.port().FK_TV_SendAttachment_v2(request);
+    } catch (const ERemotableException& fault) {
+      const std::string detail(fault.FaultDetail());
+      const std::string code(Trim(ElementText(detail, "error-code")));
+      const std::string felkod = ParseInteger(code) ? code : std::string(kFileNotNumbered);
+      const std::string felmsg =
+          std::string(ElementText(detail, "error-text")) + "; " + std::string(ElementText(detail, "error-details"));
+      Mark(file, "E", felkod, felmsg);
+      return Reply::Error("Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: " + felkod +
+                          "\rFelmeddelande: " + felmsg);
+    } catch (const std::exception& error) {
+      dm_.Log_Error(std::string("Error in Send_Attachment_Request.Repeat_Until(Done): ") + error.what(),
+                    "GeneralError_");
+      Mark(file, "E", "", error.what());
+      throw;
+    }
+    Mark(file, "S", "", "");
+    return std::nullopt;
+  }
+
+  void Mark(const AttachmentFile& file, std::string_view status, std::string_view code, std::string_view message) {
+    Transaction write(dm_.Database2);
+    AttachmentItem_Mark(dm_, lopnr_, file.lopnr, status, code, message);
+    write.Commit();
+  }
+
+  AgencyExchange& exchange_;
+  TDM2& dm_;
+  const int32_t patientnr_;
+  const int32_t lopnr_;
+};
+
+}  // namespace
+
+std::string AttachmentFileName(std::string_view clinicId, std::string_view fileName, const LocalDateTime& day) {
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", day.year, day.month, day.day);
+  const size_t dot = fileName.find('.');
+  const std::string_view base = fileName.substr(0, dot);
+  const std::string_view rest = dot == std::string_view::npos ? std::string_view() : fileName.substr(dot);
+  return std::string(clinicId) + "_" + std::string(base) + "_" + date + std::string(rest);
+}
+
+Reply SendAttachmentCommand(const AgencyServices& services, CommandRequest& command) {
+  AgencyExchange exchange(services, command,
+                          {.handlerName = "Send_Attachment_Request",
+                           .failureSentence = "Det gick inte att skicka bifogade filer till FK!"});
+  return exchange.Run(Reply::Ok(), [&](Reply&) {
+    std::string orgnr = exchange.parameters().Value("orgnr");
+    if (Trim(orgnr).empty()) orgnr = ReadOrganisationSlot(1, services.owner.dataLinkDirectory).orgnr;
+    if (Stop stop = exchange.ConnectAs(orgnr)) return *stop;
+    const std::optional<int32_t> patientnr = ParseInteger(Trim(exchange.parameters().Value("patientnr")));
+    const std::optional<int32_t> lopnr = ParseInteger(Trim(exchange.parameters().Value("lopnr")));
+    if (!patientnr || !lopnr) return Reply::Error("SendAttachment needs a patientnr and a lopnr that are numbers");
+
+    TDM2& dm = exchange.dm();
+    std::optional<SendingClaim> turn;
+    for (int waits = 0;; ++waits) {
+      turn.emplace(dm, SendingRow{"FK_ATTACHMENTS", *patientnr, *lopnr}, "SendAttachment");
+      if (turn->held()) break;
+      if (waits == kTurnWaits) return Reply::Error("Bilagan skickas redan av en annan begäran; försök igen senare.");
+      dm.clock().SleepFor(kTurnWait);
+    }
+    const Reply reply = AttachmentSending(exchange, *patientnr, *lopnr).Send();
+    dm.Trans_Commit(1);
+    return reply;
+  });
+}
+
+}  // namespace vardbro
