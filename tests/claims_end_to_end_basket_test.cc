@@ -334,6 +334,26 @@ TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndF
             (Row{{"e_status", "G"}, {"answered", "1"}}));
 }
 
+// A file the clinic removed between two sends is not asked for, and the
+// end flag goes with the last file there is.
+TEST_F(AttachmentEndToEndTest, AFileRemovedBetweenTwoSendsIsNotSentAndTheLastOneLeftEndsTheAttachment) {
+  ClaimWithAttachment();
+  const std::string command = installation_->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
+  Simulator().Fault("FK.TV.SendAttachment.v2", "17", "Filen kan inte läsas", 1);
+  EXPECT_THAT(Send(command), StartsWith("ERROR: Den bifogade filen markerad med \"E\" är felaktig!"));
+  installation_->Execute("DELETE FROM FK_ATTACHMENTITEMS WHERE LOPNR = 3");
+  const size_t before = Simulator().Received().size();
+
+  EXPECT_EQ(Send(command), "OK:");
+  std::vector<std::string> sent;
+  const auto received = Simulator().Received();
+  for (size_t i = before; i < received.size(); ++i) {
+    const ReceivedClaim file(received[i]);
+    sent.push_back(file.Text("filename").substr(0, 13) + " " + file.Text("end-flag"));
+  }
+  EXPECT_THAT(sent, ElementsAre("123456_rontge false", "123456_foto_2 true"));
+}
+
 // Two commands for one attachment at once take turns: each file goes once.
 TEST_F(AttachmentEndToEndTest, TwoCommandsForOneAttachmentSendEachFileOnce) {
   ClaimWithAttachment();
