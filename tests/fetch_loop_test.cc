@@ -193,7 +193,7 @@ TEST_F(FetchLoopTest, AnErrorMessageMarksTheRejectedBasketAndItsJournalRow) {
 }
 
 // FK's payment for Sven's claimed basket and two other claims, as FK queues it.
-std::string PaymentSpecification(const std::string& basketClaimId) {
+std::string PaymentAnswer(const std::string& basketClaimId) {
   const auto claim = [](const std::string& id, const std::string& amount) {
     return "<reimbursed-claim><claim-id>" + id + "</claim-id><claim-amount>" + amount +
            "</claim-amount><social-security-number>195001011236</social-security-number></reimbursed-claim>";
@@ -214,7 +214,7 @@ TEST_F(FetchLoopTest, APaymentTheDatabaseRefusesWaitsAndIsStoredOnceWhenItIsAcce
   const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
   const std::string vouchers = installation_->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT");
   installation_->Execute("ALTER TABLE FKBETCLAIM ADD CONSTRAINT REFUSE_C91 CHECK (CLAIMID <> '500000091')");
-  Simulator().Enqueue("123456", PaymentSpecification(claimId));
+  Simulator().Enqueue("123456", PaymentAnswer(claimId));
   Run(FetchMode::kFull);
 
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING"), "0");
@@ -232,8 +232,9 @@ TEST_F(FetchLoopTest, APaymentTheDatabaseRefusesWaitsAndIsStoredOnceWhenItIsAcce
   Run(FetchMode::kFull);
   Run(FetchMode::kFull);
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING"), "1");
-  EXPECT_EQ(installation_->Value("SELECT string_agg(CLAIMID || '=' || CLAIMAMOUNT, ' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
-            claimId + "=11100.00 500000091=200.00 500000092=100.00");
+  EXPECT_EQ(
+      installation_->Value("SELECT string_agg(CLAIMID || '=' || CLAIMAMOUNT, ' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
+      claimId + "=11100.00 500000091=200.00 500000092=100.00");
   EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR WHERE SVARSTYP = 'PaymentSpecificationResponse.v2'"), "A");
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT"), std::to_string(std::stoi(vouchers) + 2))
       << "the paid basket's payment voucher, once";

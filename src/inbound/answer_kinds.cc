@@ -3,7 +3,7 @@
 #include "inbound/attachment_receipts.h"
 #include "inbound/claim_responses.h"
 #include "inbound/error_messages.h"
-#include "inbound/payment_specifications.h"
+#include "inbound/payment_answers.h"
 #include "inbound/pre_assessment_responses.h"
 #include "inbound/reversal_responses.h"
 

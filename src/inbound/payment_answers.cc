@@ -1,4 +1,4 @@
-#include "inbound/payment_specifications.h"
+#include "inbound/payment_answers.h"
 
 #include <cstdio>
 #include <exception>
