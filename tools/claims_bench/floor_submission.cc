@@ -12,9 +12,6 @@ namespace {
 
 constexpr std::string_view kFloorCounter = "WHERE TABLENAME = 'BENCH' AND FIELDNAME = 'FLOOR_LOPNR'";
 
-BoundValue Integer(int64_t value) { return {ParamType::Integer, FieldValue::Integer(value)}; }
-BoundValue Text(std::string value) { return {ParamType::Text, FieldValue::Text(std::move(value))}; }
-
 std::string NextRequestId() {
   static std::atomic<int64_t> counter{0};
   const std::string digits = std::to_string(++counter);
@@ -41,7 +38,7 @@ int64_t FloorSubmission::NewJournalRow(const std::string& requestId) {
   RunStatement(journal_,
                "INSERT INTO FK (FKLOPNR, REQUESTID, TID, KLINIKNR, QUICKREQUESTCOUNT) VALUES (?, ?, CURRENT_TIMESTAMP, "
                "1, 0)",
-               {Integer(number), Text(requestId)});
+               {BoundValue::Integer(number), BoundValue::Text(requestId)});
   return number;
 }
 
@@ -59,7 +56,8 @@ std::string FloorSubmission::Submit(int basket) {
   for (size_t item = 0; item < lines.rows.size(); ++item) {
     const ResultRow& line = lines.rows[item];
     RunStatement(marks_, "UPDATE M_HANDELSE SET SKICKADTILLFK = 'T', ITEMID = ? WHERE TERAPINR = ? AND KUNDKORGNR = ?",
-                 {Integer(static_cast<int64_t>(item) + 1), Integer(line[treatment].AsInteger()), Integer(basket)});
+                 {BoundValue::Integer(static_cast<int64_t>(item) + 1), BoundValue::Integer(line[treatment].AsInteger()),
+                  BoundValue::Integer(basket)});
     codes += (codes.empty() ? "" : ",") + line[code].AsString();
   }
 
@@ -73,13 +71,14 @@ std::string FloorSubmission::Submit(int basket) {
   RunStatement(journal_,
                "INSERT INTO FKMESSAGES (FKLOPNR, MEDDELANDE, DATUM, REQUESTID, RIKTNING, LOPNR) "
                "SELECT FKLOPNR, FKMESSAGE, TID, REQUESTID, 1, 1 FROM FK WHERE FKLOPNR = ?",
-               {Integer(number)});
-  RunStatement(journal_, "UPDATE FK SET FKMESSAGE = 'OK:', PATIENTNR = ?, TERAPIER = ? WHERE FKLOPNR = ?",
-               {Integer(lines.rows[0][patient].AsInteger()), Text(codes), Integer(number)});
+               {BoundValue::Integer(number)});
+  RunStatement(
+      journal_, "UPDATE FK SET FKMESSAGE = 'OK:', PATIENTNR = ?, TERAPIER = ? WHERE FKLOPNR = ?",
+      {BoundValue::Integer(lines.rows[0][patient].AsInteger()), BoundValue::Text(codes), BoundValue::Integer(number)});
   RunStatement(journal_,
                "UPDATE M_KUNDKORG SET FKLOPNR = ?, SKICKATDATUM = CURRENT_TIMESTAMP, FKGODKAND = NULL "
                "WHERE KUNDKORGNR = ?",
-               {Integer(number), Integer(basket)});
+               {BoundValue::Integer(number), BoundValue::Integer(basket)});
   writeBack.Commit();
   marks.Commit();
   return "";

@@ -15,8 +15,6 @@ constexpr int kApprovedCashDeskClaim = 1;  // the bookkeeping's transaction kind
 constexpr int kSubmitProcessed = 2007;     // the journal's code of an applied submission answer
 constexpr int kArchivedByAnswer = 2;
 
-BoundValue Integer(int64_t value) { return {ParamType::Integer, FieldValue::Integer(value)}; }
-BoundValue Text(std::string value) { return {ParamType::Text, FieldValue::Text(std::move(value))}; }
 BoundValue Amount() { return {ParamType::Currency, FieldValue::Money(Currency{kApprovedAmountUnits})}; }
 
 }  // namespace
@@ -36,7 +34,7 @@ DirectApply::DirectApply(const std::string& connectionString) {
       "JOIN M_KONTOPLAN_RT AS KP ON BHM.KONTONR = KP.KONTOPLAN_ID "
       "LEFT OUTER JOIN M_MOTPART_RT AS MP ON BHKM.MOTPART_ID = MP.MOTPART_ID "
       "WHERE BHK.BOKFHANDELSE_KUND_ID = ? ORDER BY BHM.SUMMANR",
-      {Integer(kApprovedCashDeskClaim)});
+      {BoundValue::Integer(kApprovedCashDeskClaim)});
   if (rows.rows.empty()) throw std::runtime_error("the demo clinic has no account template for approved claims");
   voucherText_ = rows.rows[0][0].AsString();
   for (const ResultRow& row : rows.rows) {
@@ -63,53 +61,54 @@ void DirectApply::Apply(int basket, const std::string& answerText) {
   RunStatement(connection_,
                "INSERT INTO FKSVAR (SVARNR, MOTTAGEN, ORGNR, KLINIKID, REQUESTID, SVARSTYP, STATUS, FORSOK, SVAR) "
                "VALUES (?, CURRENT_TIMESTAMP, '5566778899', '123456', ?, 'SubmitClaimResponse.v4', 'P', 0, ?)",
-               {Integer(svarnr), Text(requestId), Text(answerText)});
+               {BoundValue::Integer(svarnr), BoundValue::Text(requestId), BoundValue::Text(answerText)});
 
   const StatementResult journal =
-      RunStatement(connection_, "SELECT FKLOPNR FROM FK WHERE REQUESTID = ?", {Text(requestId)});
+      RunStatement(connection_, "SELECT FKLOPNR FROM FK WHERE REQUESTID = ?", {BoundValue::Text(requestId)});
   if (journal.rows.size() != 1) throw std::runtime_error("no journal row for " + requestId);
   const int64_t fklopnr = journal.rows[0][0].AsInteger();
   const StatementResult cart =
       RunStatement(connection_, "SELECT KUNDKORGNR, VERIFIKATIONNR FROM M_KUNDKORG WHERE FKLOPNR = ?",
-                   {Integer(fklopnr)});
+                   {BoundValue::Integer(fklopnr)});
   if (cart.rows.size() != 1) throw std::runtime_error("no basket for journal row " + std::to_string(fklopnr));
   const int64_t kundkorgnr = cart.rows[0][0].AsInteger();
   const int64_t vernr = cart.rows[0][1].AsInteger();
 
   RunStatement(connection_,
                "UPDATE M_KUNDKORG SET CLAIMID = ?, STATUS = 'A', FKGODKAND = 'T', CLAIMAMOUNT = ? WHERE KUNDKORGNR = ?",
-               {Text(std::to_string(900000 + basket)), Amount(), Integer(kundkorgnr)});
+               {BoundValue::Text(std::to_string(900000 + basket)), Amount(), BoundValue::Integer(kundkorgnr)});
   for (int item = 1; item <= claims_bench::kLinesPerBasket; ++item) {
     RunStatement(connection_,
                  "UPDATE M_HANDELSE SET STATUS = 'A', REIMBURSMENTCOMMENT = '' WHERE KUNDKORGNR = ? AND ITEMID = ?",
-                 {Integer(kundkorgnr), Integer(item)});
+                 {BoundValue::Integer(kundkorgnr), BoundValue::Integer(item)});
   }
 
   RunStatement(connection_,
                "INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR, DATUM, BESKRIVNING, AVVEM) "
                "VALUES (?, CURRENT_TIMESTAMP, ?, 'FK')",
-               {Integer(vernr), Text(voucherText_)});
+               {BoundValue::Integer(vernr), BoundValue::Text(voucherText_)});
   int64_t rad = 0;
   for (const VoucherRow& row : voucherRows_) {
     RunStatement(connection_,
                  "INSERT INTO M_BOKFORINGRAD_RT (VERIFIKATIONNR, BOKFORINGRAD, KONTO, " + row.side +
                      ", MOTPART, EKENHET, ANSVARSENHET, SKAPAD_DATUM, BESKRIVNING, SUMMANR, HANDELSEID) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, ?, ?, ?)",
-                 {Integer(vernr), Integer(++rad), Text(row.konto), Amount(), Text(row.motpart),
-                  Text(ekenhet_), Text(ansvarsenhet_), Text(row.beskrivning), Integer(row.summanr),
-                  Integer(kApprovedCashDeskClaim)});
+                 {BoundValue::Integer(vernr), BoundValue::Integer(++rad), BoundValue::Text(row.konto), Amount(),
+                  BoundValue::Text(row.motpart), BoundValue::Text(ekenhet_), BoundValue::Text(ansvarsenhet_),
+                  BoundValue::Text(row.beskrivning), BoundValue::Integer(row.summanr),
+                  BoundValue::Integer(kApprovedCashDeskClaim)});
   }
 
   RunStatement(connection_,
                "INSERT INTO FKMESSAGES (FKLOPNR, MEDDELANDE, DATUM, REQUESTID, RIKTNING, LOPNR) "
                "SELECT FKLOPNR, FKMESSAGE, TID, REQUESTID, ?, "
                "(SELECT COALESCE(MAX(LOPNR), 0) + 1 FROM FKMESSAGES WHERE FKLOPNR = ?) FROM FK WHERE FKLOPNR = ?",
-               {Integer(kArchivedByAnswer), Integer(fklopnr), Integer(fklopnr)});
+               {BoundValue::Integer(kArchivedByAnswer), BoundValue::Integer(fklopnr), BoundValue::Integer(fklopnr)});
   RunStatement(connection_, "UPDATE FK SET FKMESSAGE = 'OK:', QUICKREQUESTCOUNT = ? WHERE FKLOPNR = ?",
-               {Integer(kSubmitProcessed), Integer(fklopnr)});
+               {BoundValue::Integer(kSubmitProcessed), BoundValue::Integer(fklopnr)});
   RunStatement(connection_,
                "UPDATE FKSVAR SET STATUS = 'A', KLAR = CURRENT_TIMESTAMP WHERE SVARNR = ? AND STATUS = 'P'",
-               {Integer(svarnr)});
+               {BoundValue::Integer(svarnr)});
   transaction.Commit();
 }
 

@@ -14,9 +14,6 @@ namespace vardbro::patient_bench {
 
 namespace {
 
-BoundValue Integer(int64_t value) { return {ParamType::Integer, FieldValue::Integer(value)}; }
-BoundValue Text(std::string value) { return {ParamType::Text, FieldValue::Text(std::move(value))}; }
-
 std::string CheckEnvelope(const std::string& identity, int64_t number) {
   tanden::FK_TV_CheckPatientRequest_v5 request;
   char id[40];
@@ -48,8 +45,9 @@ DirectCheck::DirectCheck(const std::string& connectionString, const claims_bench
 
 std::vector<int> DirectCheck::BookedOn(const std::string& day) {
   const StatementResult booked = RunStatement(
-      connection_, "SELECT PATIENTNR FROM TB, KUNDER WHERE DATUM = CAST(? AS DATE) AND STATUS = 1 AND BOKLOPNR = PATIENTNR",
-      {Text(day)});
+      connection_,
+      "SELECT PATIENTNR FROM TB, KUNDER WHERE DATUM = CAST(? AS DATE) AND STATUS = 1 AND BOKLOPNR = PATIENTNR",
+      {BoundValue::Text(day)});
   std::vector<int> patients;
   for (const ResultRow& row : booked.rows) patients.push_back(static_cast<int>(row[0].AsInteger()));
   return patients;
@@ -60,7 +58,7 @@ void DirectCheck::Check(int patientnr) {
       connection_,
       "SELECT PERSONNR, FOREIGN_ID, KOD, FODELSEDAG, F_RNAMN, EFTERNAMN FROM KUNDER LEFT OUTER JOIN LAND "
       "ON KUNDER.LAND = LAND.LOPNR WHERE PATIENTNR = ?",
-      {Integer(patientnr)});
+      {BoundValue::Integer(patientnr)});
   if (patient.rows.size() != 1) throw std::runtime_error("no patient " + std::to_string(patientnr));
   const int64_t fklopnr =
       RunStatement(connection_,
@@ -71,23 +69,24 @@ void DirectCheck::Check(int patientnr) {
           .at(0)
           .AsInteger();
   RunStatement(connection_, "INSERT INTO FK (FKLOPNR, REQUESTID, TID) VALUES (?, ?, CURRENT_TIMESTAMP)",
-               {Integer(fklopnr), Text("bench-" + std::to_string(fklopnr))});
+               {BoundValue::Integer(fklopnr), BoundValue::Text("bench-" + std::to_string(fklopnr))});
 
   agency_.Post(soapAction_, CheckEnvelope(CleanId(patient.rows[0][0].AsString()), fklopnr));
 
   Transaction transaction(connection_);
   for (const char* table : {"FKHIGHCOSTCONTRACT", "FKCHECK", "FKDIAGNOSIS", "FKCHECKCOMMENTS"}) {
-    RunStatement(connection_, std::string("DELETE FROM ") + table + " WHERE PATIENTNR = ?", {Integer(patientnr)});
+    RunStatement(connection_, std::string("DELETE FROM ") + table + " WHERE PATIENTNR = ?",
+                 {BoundValue::Integer(patientnr)});
   }
   RunStatement(connection_,
                "INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR, BIRTH_DATE, ELIGIBILITY_STATUS, HIGH_COST_AMOUNT, "
                "HCPSTARTDATE, HCPENDDATE, LASTTREATMDATE, UPDATE_DATE) VALUES (?, ?, 'T', 0, CURRENT_DATE, "
                "CURRENT_DATE + 364, CURRENT_DATE, CURRENT_TIMESTAMP)",
-               {Integer(patientnr), {ParamType::DateTime, patient.rows[0][3]}});
+               {BoundValue::Integer(patientnr), {ParamType::DateTime, patient.rows[0][3]}});
   RunStatement(connection_,
                "INSERT INTO FKCHECK (PATIENTNR, NR, ATB_AMOUNT, ATB_START_DATE, ATB_END_DATE, ATB_USED) "
                "VALUES (?, 1, 300, CURRENT_DATE, CURRENT_DATE + 729, 'F')",
-               {Integer(patientnr)});
+               {BoundValue::Integer(patientnr)});
   transaction.Commit();
 }
 

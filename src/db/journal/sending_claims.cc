@@ -8,10 +8,6 @@ namespace vardbro {
 
 namespace {
 
-BoundValue Integer(int64_t value) { return {ParamType::Integer, FieldValue::Integer(value)}; }
-BoundValue Text(std::string_view value) { return {ParamType::Text, FieldValue::Text(std::string(value))}; }
-BoundValue Moment(const DateTimeValue& value) { return {ParamType::DateTime, FieldValue::DateTime(value)}; }
-
 // SQLSTATE class 23: the key is taken.
 bool IsTaken(const DatabaseError& error) { return error.SqlState().starts_with("23"); }
 
@@ -22,13 +18,13 @@ bool ClaimForSending(TDM2& dm, const SendingRow& row, std::string_view owner) {
   const auto stale = std::chrono::time_point_cast<std::chrono::seconds>(now - kStaleSendingClaim);
   RunStatement(dm.Database3,
                "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ? AND TAGEN < ?",
-               {Text(row.table), Integer(row.terapiplannr), Integer(row.lopnr),
-                Moment(DateTimeValue{ToLocal(stale), 0})});
+               {BoundValue::Text(row.table), BoundValue::Integer(row.terapiplannr), BoundValue::Integer(row.lopnr),
+                BoundValue::Moment(DateTimeValue{ToLocal(stale), 0})});
   try {
     RunStatement(dm.Database3,
                  "INSERT INTO FKSANDNING (TABELL, TERAPIPLANNR, LOPNR, AGARE, TAGEN) VALUES (?, ?, ?, ?, ?)",
-                 {Text(row.table), Integer(row.terapiplannr), Integer(row.lopnr), Text(owner.substr(0, 100)),
-                  Moment(DatabaseNow(dm.clock()))});
+                 {BoundValue::Text(row.table), BoundValue::Integer(row.terapiplannr), BoundValue::Integer(row.lopnr),
+                  BoundValue::Text(owner.substr(0, 100)), BoundValue::Moment(DatabaseNow(dm.clock()))});
   } catch (const DatabaseError& error) {
     if (IsTaken(error)) return false;
     throw;
@@ -38,7 +34,7 @@ bool ClaimForSending(TDM2& dm, const SendingRow& row, std::string_view owner) {
 
 void ReleaseSending(TDM2& dm, const SendingRow& row) {
   RunStatement(dm.Database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ?",
-               {Text(row.table), Integer(row.terapiplannr), Integer(row.lopnr)});
+               {BoundValue::Text(row.table), BoundValue::Integer(row.terapiplannr), BoundValue::Integer(row.lopnr)});
 }
 
 SendingClaim::~SendingClaim() {

@@ -35,6 +35,10 @@ struct StatementResult {
 struct BoundValue {
   ParamType type = ParamType::Text;
   FieldValue value;  // already of `type`, or NULL
+
+  static BoundValue Integer(int64_t number) { return {ParamType::Integer, FieldValue::Integer(number)}; }
+  static BoundValue Text(std::string_view text) { return {ParamType::Text, FieldValue::Text(std::string(text))}; }
+  static BoundValue Moment(const DateTimeValue& moment) { return {ParamType::DateTime, FieldValue::DateTime(moment)}; }
 };
 
 // Executes a statement with positional markers on the connection and reads

@@ -20,10 +20,10 @@ void SetPlanKeys(TNVAdoQuery& query, std::string_view sTerapiplanNr, std::string
 }  // namespace
 
 bool PatfhpStb_IsPending(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr) {
-  const StatementResult rows = RunStatement(
-      dm.Database2,
-      "SELECT COUNT(*) FROM PATFHPSTB WHERE TERAPIPLANNR = ? AND LOPNR = ? AND SIGNERAD IS NOT NULL AND SKICKAD IS NULL",
-      {{ParamType::Integer, FieldValue::Integer(iTerapiplanNr)}, {ParamType::Integer, FieldValue::Integer(iLopNr)}});
+  const StatementResult rows = RunStatement(dm.Database2,
+                                            "SELECT COUNT(*) FROM PATFHPSTB WHERE TERAPIPLANNR = ? AND LOPNR = ? AND "
+                                            "SIGNERAD IS NOT NULL AND SKICKAD IS NULL",
+                                            {BoundValue::Integer(iTerapiplanNr), BoundValue::Integer(iLopNr)});
   return rows.rows.at(0).at(0).AsInteger() > 0;
 }
 

@@ -7,35 +7,29 @@
 
 namespace vardbro {
 
-namespace {
-
-BoundValue Integer(int64_t value) { return {ParamType::Integer, FieldValue::Integer(value)}; }
-BoundValue Text(std::string_view value) { return {ParamType::Text, FieldValue::Text(std::string(value))}; }
-BoundValue Moment(const DateTimeValue& value) { return {ParamType::DateTime, FieldValue::DateTime(value)}; }
-
-}  // namespace
-
-void AttachmentItem_Mark(TDM2& dm, int32_t attlopnr, int32_t lopnr, std::string_view status,
-                         std::string_view errorCode, std::string_view errorMessage) {
+void AttachmentItem_Mark(TDM2& dm, int32_t attlopnr, int32_t lopnr, std::string_view status, std::string_view errorCode,
+                         std::string_view errorMessage) {
   RunStatement(dm.Database2,
                "UPDATE FK_ATTACHMENTITEMS SET E_STATUS = ?, FELKOD = ?, FELMSG = ? WHERE ATTLOPNR = ? AND LOPNR = ?",
-               {Text(status), Text(errorCode), Text(errorMessage.substr(0, 1000)), Integer(attlopnr), Integer(lopnr)});
+               {BoundValue::Text(status), BoundValue::Text(errorCode), BoundValue::Text(errorMessage.substr(0, 1000)),
+                BoundValue::Integer(attlopnr), BoundValue::Integer(lopnr)});
 }
 
 void Attachment_SetRequestId(TDM2& dm, int32_t patientnr, int32_t lopnr, std::string_view requestId) {
   RunStatement(dm.Database2, "UPDATE FK_ATTACHMENTS SET REQUESTID = ? WHERE PATIENTNR = ? AND LOPNR = ?",
-               {Text(requestId), Integer(patientnr), Integer(lopnr)});
+               {BoundValue::Text(requestId), BoundValue::Integer(patientnr), BoundValue::Integer(lopnr)});
 }
 
 void Attachment_MarkSent(TDM2& dm, int32_t patientnr, int32_t lopnr) {
-  RunStatement(dm.Database2, "UPDATE FK_ATTACHMENTS SET SKICKAD = ? WHERE PATIENTNR = ? AND LOPNR = ?",
-               {Moment(DatabaseToday(dm.clock())), Integer(patientnr), Integer(lopnr)});
+  RunStatement(
+      dm.Database2, "UPDATE FK_ATTACHMENTS SET SKICKAD = ? WHERE PATIENTNR = ? AND LOPNR = ?",
+      {BoundValue::Moment(DatabaseToday(dm.clock())), BoundValue::Integer(patientnr), BoundValue::Integer(lopnr)});
 }
 
 void Attachments_MarkReceived(TDM2& dm, std::string_view requestId, std::string_view responseId) {
-  RunStatement(dm.Database2,
-               "UPDATE FK_ATTACHMENTS SET RESPONSEID = ?, BESVARAD = ?, E_STATUS = 'G' WHERE REQUESTID = ?",
-               {Text(responseId), Moment(DatabaseNow(dm.clock())), Text(requestId)});
+  RunStatement(
+      dm.Database2, "UPDATE FK_ATTACHMENTS SET RESPONSEID = ?, BESVARAD = ?, E_STATUS = 'G' WHERE REQUESTID = ?",
+      {BoundValue::Text(responseId), BoundValue::Moment(DatabaseNow(dm.clock())), BoundValue::Text(requestId)});
 }
 
 }  // namespace vardbro

@@ -33,18 +33,18 @@ void PatfhpStb_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t i
 
 bool PatfhpStb_Update_AfterAnswerFK(TDM2& dm, int32_t iFKLopNr, std::string_view letter, std::string_view stbId,
                                     std::string_view text) {
-  const BoundValue journal{ParamType::Integer, FieldValue::Integer(iFKLopNr)};
-  const StatementResult found = RunStatement(dm.Database2, "SELECT COUNT(*) FROM PATFHPSTB WHERE FKLOPNR = ?", {journal});
+  const BoundValue journal = BoundValue::Integer(iFKLopNr);
+  const StatementResult found =
+      RunStatement(dm.Database2, "SELECT COUNT(*) FROM PATFHPSTB WHERE FKLOPNR = ?", {journal});
   if (found.rows.at(0).at(0).AsInteger() != 1) return false;
   const bool final = letter == "A" || letter == "D";
   const bool pending = letter == "M";
   std::string statement = "UPDATE PATFHPSTB SET ASTATUS = ?, STBID = ?";
-  std::vector<BoundValue> values{{ParamType::Text, FieldValue::Text(std::string(letter))},
-                                 {ParamType::Text, FieldValue::Text(std::string(stbId))}};
+  std::vector<BoundValue> values{BoundValue::Text(letter), BoundValue::Text(stbId)};
   if (final || pending) {
     statement += final ? ", BESVARAD = ?, BESVARADTEXT = ?" : ", MOTTAGEN = ?, MOTTAGENTEXT = ?";
-    values.push_back({ParamType::DateTime, FieldValue::DateTime(DatabaseNow(dm.clock()))});
-    values.push_back({ParamType::Text, FieldValue::Text(std::string(text))});
+    values.push_back(BoundValue::Moment(DatabaseNow(dm.clock())));
+    values.push_back(BoundValue::Text(text));
   }
   values.push_back(journal);
   RunStatement(dm.Database2, statement + " WHERE FKLOPNR = ?", values);

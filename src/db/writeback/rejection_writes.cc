@@ -8,11 +8,9 @@ namespace vardbro {
 
 namespace {
 
-BoundValue Integer(int64_t value) { return {ParamType::Integer, FieldValue::Integer(value)}; }
-BoundValue Text(std::string_view value) { return {ParamType::Text, FieldValue::Text(std::string(value))}; }
-
 bool ExactlyOne(TDM2& dm, const std::string& table, int32_t fklopnr) {
-  return RunStatement(dm.Database2, "SELECT COUNT(*) FROM " + table + " WHERE FKLOPNR = ?", {Integer(fklopnr)})
+  return RunStatement(dm.Database2, "SELECT COUNT(*) FROM " + table + " WHERE FKLOPNR = ?",
+                      {BoundValue::Integer(fklopnr)})
              .rows.at(0)
              .at(0)
              .AsInteger() == 1;
@@ -21,22 +19,24 @@ bool ExactlyOne(TDM2& dm, const std::string& table, int32_t fklopnr) {
 }  // namespace
 
 void Attachments_MarkRejected(TDM2& dm, std::string_view requestId) {
-  RunStatement(dm.Database2, "UPDATE FK_ATTACHMENTS SET E_STATUS = 'E' WHERE REQUESTID = ?", {Text(requestId)});
+  RunStatement(dm.Database2, "UPDATE FK_ATTACHMENTS SET E_STATUS = 'E' WHERE REQUESTID = ?",
+               {BoundValue::Text(requestId)});
 }
 
 void PatfhpStb_MarkRejected(TDM2& dm, int32_t fklopnr, std::string_view texts) {
   if (!ExactlyOne(dm, "PATFHPSTB", fklopnr)) return;
   RunStatement(dm.Database2, "UPDATE PATFHPSTB SET ASTATUS = 'E', MOTTAGENTEXT = ? WHERE FKLOPNR = ?",
-               {Text(texts), Integer(fklopnr)});
+               {BoundValue::Text(texts), BoundValue::Integer(fklopnr)});
 }
 
 void Patfhp_MarkRejected(TDM2& dm, int32_t fklopnr) {
   if (!ExactlyOne(dm, "PATFHP", fklopnr)) return;
-  RunStatement(dm.Database2, "UPDATE PATFHP SET STATUS = 'E' WHERE FKLOPNR = ?", {Integer(fklopnr)});
+  RunStatement(dm.Database2, "UPDATE PATFHP SET STATUS = 'E' WHERE FKLOPNR = ?", {BoundValue::Integer(fklopnr)});
 }
 
 void Kundkorg_MarkNotSent(TDM2& dm, int32_t fklopnr) {
-  RunStatement(dm.Database2, "UPDATE M_KUNDKORG SET SKICKATDATUM = NULL WHERE FKLOPNR = ?", {Integer(fklopnr)});
+  RunStatement(dm.Database2, "UPDATE M_KUNDKORG SET SKICKATDATUM = NULL WHERE FKLOPNR = ?",
+               {BoundValue::Integer(fklopnr)});
 }
 
 }  // namespace vardbro

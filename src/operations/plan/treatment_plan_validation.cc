@@ -138,10 +138,7 @@ class PlanValidation {
       const std::string code(Trim(price.FieldByName("FK_KOD").AsString()));
       if (code.empty()) continue;
 
-      const bool ownPrice = Positive(rows, "EGETPRIS") && Positive(price, "REFERENSPRIS");
-      const bool subsidy = !ownPrice &&
-                           (!price.FieldByName("BELOPP_AUTO").IsNull() || !price.FieldByName("BELOPP_MAN").IsNull()) &&
-                           Positive(price, "REFERENSPRIS");
+      const auto [ownPrice, subsidy] = PriceBasisOf(rows, price);
       if (Trim(rows.FieldByName("DIAGNOSKOD").AsString()).empty()) {
         reply_ = Reply::Error("Diagnoskod måste väljas för att terapin " + code +
                               " skall kunna skickas till Försäkringskassan!");
@@ -167,10 +164,6 @@ class PlanValidation {
     const std::optional<Currency> amount = ParseCurrency(text);
     if (!amount) throw std::invalid_argument("Försäkringskassans belopp \"" + text + "\" är inget belopp");
     return *amount;
-  }
-
-  static bool Positive(TNVAdoQuery& query, std::string_view field) {
-    return !query.FieldByName(field).IsNull() && query.FieldByName(field).AsCurrency().units > 0;
   }
 
   void RollBackPass() {

@@ -19,6 +19,7 @@
 #include "operations/request/patient_identity.h"
 #include "operations/request/plan_treatment.h"
 #include "operations/request/request_header.h"
+#include "operations/request/row_fields.h"
 #include "tanden/transport/remote_fault.h"
 #include "util/text.h"
 
@@ -26,17 +27,11 @@ namespace vardbro {
 
 namespace {
 
+using row_fields::IntegerOrZero;
+
 constexpr std::string_view kRunName = "Service_Proc_Pre_Assessment_Claim_Ver2b";
 
 const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::kBatchRow};
-
-int32_t IntegerOf(TNVAdoQuery& query, std::string_view field) {
-  return static_cast<int32_t>(query.FieldByName(field).AsInteger());
-}
-
-bool Positive(TNVAdoQuery& query, std::string_view field) {
-  return !query.FieldByName(field).IsNull() && query.FieldByName(field).AsCurrency().units > 0;
-}
 
 template <class Variant>
 class PreAssessmentRun {
@@ -50,8 +45,8 @@ class PreAssessmentRun {
     forms.Close();
     forms.Open();
     for (forms.First(); !forms.Eof(); forms.Next()) {
-      const int32_t plan = IntegerOf(forms, "TERAPIPLANNR");
-      const int32_t lopnr = IntegerOf(forms, "LOPNR");
+      const int32_t plan = IntegerOrZero(forms, "TERAPIPLANNR");
+      const int32_t lopnr = IntegerOrZero(forms, "LOPNR");
       SendingClaim claim(dm_, {"PATFHP", plan, lopnr}, owner_);
       if (!claim.held()) continue;
       exchange_.Run(kRowPolicy, Reply::None(), [&](Reply&) {
@@ -73,7 +68,7 @@ class PreAssessmentRun {
     form.Open();
     if (form.IsEmpty() || !form.FieldByName("SKICKATDATUM").IsNull()) return;
     const std::string fritext = form.FieldByName("FRITEXT").AsString();
-    const int32_t earlierJournal = form.FieldByName("FKLOPNR").IsNull() ? 0 : IntegerOf(form, "FKLOPNR");
+    const int32_t earlierJournal = IntegerOrZero(form, "FKLOPNR");
 
     FHP1_Open(dm_, plan);
     TNVAdoQuery& rows = dm_.sources.ADOQFHP1;
@@ -90,7 +85,7 @@ class PreAssessmentRun {
                      rows.FieldByName("VARDGIVARE").AsString(), rows.FieldByName("KLINIKCHEF").AsString());
     request.external_id = std::to_string(plan) + std::to_string(lopnr);
     GetSSNAll(rows, request);
-    const int32_t kliniknr = IntegerOf(rows, "KLINIKNR");
+    const int32_t kliniknr = IntegerOrZero(rows, "KLINIKNR");
     const std::vector<std::pair<int32_t, int32_t>> itemIds = FillTreatments(rows, request);
     request.reason = PreAssessmentReason(fritext);
 
@@ -129,7 +124,7 @@ class PreAssessmentRun {
     std::vector<std::pair<int32_t, int32_t>> itemIds;
     const DateTimeValue today = DatabaseToday(dm_.clock());
     std::vector<int32_t> treatmentOfRow;
-    for (rows.First(); !rows.Eof(); rows.Next()) treatmentOfRow.push_back(IntegerOf(rows, "UNIKNR"));
+    for (rows.First(); !rows.Eof(); rows.Next()) treatmentOfRow.push_back(IntegerOrZero(rows, "UNIKNR"));
     size_t index = 0;
     for (rows.First(); !rows.Eof(); rows.Next(), ++index) {
       const int32_t uniknr = treatmentOfRow[index];
@@ -141,15 +136,12 @@ class PreAssessmentRun {
       if (first && followed && Trim(rows.FieldByName("TANDNAMN").AsString()).empty()) continue;
       if (!rows.FieldByName("FKBELOPP").IsNull() && rows.FieldByName("FKBELOPP").AsCurrency().units <= 0) continue;
       const DateTimeValue date = rows.FieldByName("DATUM").IsNull() ? today : rows.FieldByName("DATUM").AsDateTime();
-      FHP2_Open(dm_, uniknr, IntegerOf(rows, "KLINIKNR"), date);
+      FHP2_Open(dm_, uniknr, IntegerOrZero(rows, "KLINIKNR"), date);
       TNVAdoQuery& price = *dm_.sources.ADOQFHP2;
       int32_t itemId = -1;
       if (!price.IsEmpty()) {
         price.First();
-        const bool ownPrice = Positive(rows, "EGETPRIS") && Positive(price, "REFERENSPRIS");
-        const bool subsidy =
-            (!price.FieldByName("BELOPP_AUTO").IsNull() || !price.FieldByName("BELOPP_MAN").IsNull()) &&
-            Positive(price, "REFERENSPRIS");
+        const auto [ownPrice, subsidy] = PriceBasisOf(rows, price);
         if ((ownPrice || subsidy) && !Trim(price.FieldByName("FK_KOD").AsString()).empty()) {
           Treatment_Fill2(dm_, rows, price, request,
                           PlanElementOptions{.wholePlanPass = false,

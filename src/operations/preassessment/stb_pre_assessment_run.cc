@@ -10,25 +10,24 @@
 #include "operations/preassessment/resend_journal.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
+#include "operations/request/row_fields.h"
 #include "tanden/transport/remote_fault.h"
 
 namespace vardbro {
 
 namespace {
 
+using row_fields::IntegerOrZero;
+
 constexpr std::string_view kRunName = "Service_Proc_Pre_AssessmentSTB_Claim_Ver3";
 
 const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::kBatchRow};
 
-int32_t IntegerOf(TNVAdoQuery& query, std::string_view field) {
-  return query.FieldByName(field).IsNull() ? 0 : static_cast<int32_t>(query.FieldByName(field).AsInteger());
-}
-
 // The current row of ADOQFHPSTB, once this run holds it.
 bool SendApplication(AgencyExchange& exchange, TNVAdoQuery& row) {
   TDM2& dm = exchange.dm();
-  const int32_t plan = IntegerOf(row, "TERAPIPLANNR");
-  const int32_t lopnr = IntegerOf(row, "LOPNR");
+  const int32_t plan = IntegerOrZero(row, "TERAPIPLANNR");
+  const int32_t lopnr = IntegerOrZero(row, "LOPNR");
   if (!PatfhpStb_IsPending(dm, plan, lopnr)) return false;  // another run sent it since the list was read
 
   tanden::FK_TV_PreAssessmentSTBRequest_v3 request;
@@ -38,7 +37,7 @@ bool SendApplication(AgencyExchange& exchange, TNVAdoQuery& row) {
   request.external_id = std::to_string(plan) + std::to_string(lopnr);
   GetSSNAll(row, request);
   request.stb_cause = tanden::Decimal(row.FieldByName("KOD").AsString());
-  const int32_t journal = JournalForSending(exchange, request, IntegerOf(row, "FKLOPNR"), IntegerOf(row, "KLINIKNR"));
+  const int32_t journal = JournalForSending(exchange, request, IntegerOrZero(row, "FKLOPNR"), IntegerOrZero(row, "KLINIKNR"));
   try {
     exchange.port().FK_TV_PreAssessmentSTB_v3(request);
   } catch (const ERemotableException&) {
@@ -69,7 +68,7 @@ void Service_Proc_Pre_AssessmentSTB_Claim_Ver3(const AgencyServices& services) {
           rows.Close();
           rows.Open();
           for (rows.First(); !rows.Eof(); rows.Next()) {
-            SendingClaim claim(dm, {"PATFHPSTB", IntegerOf(rows, "TERAPIPLANNR"), IntegerOf(rows, "LOPNR")},
+            SendingClaim claim(dm, {"PATFHPSTB", IntegerOrZero(rows, "TERAPIPLANNR"), IntegerOrZero(rows, "LOPNR")},
                                std::string(kRunName));
             if (!claim.held()) continue;
             exchange.Run(Reply::None(), [&](Reply&) {

@@ -65,7 +65,18 @@ PlanElementResult FillFromPlan(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& pric
   return PlanElementResult::Filled;
 }
 
+bool Positive(TNVAdoQuery& query, std::string_view field) {
+  return !query.FieldByName(field).IsNull() && query.FieldByName(field).AsCurrency().units > 0;
+}
+
 }  // namespace
+
+PlanPriceBasis PriceBasisOf(TNVAdoQuery& planRow, TNVAdoQuery& priceRow) {
+  const bool reference = Positive(priceRow, "REFERENSPRIS");
+  return {.ownPrice = Positive(planRow, "EGETPRIS") && reference,
+          .subsidy = (!priceRow.FieldByName("BELOPP_AUTO").IsNull() || !priceRow.FieldByName("BELOPP_MAN").IsNull()) &&
+                     reference};
+}
 
 int64_t PlanTreatmentPrice(Currency listPrice, Currency labShare, Currency treatmentMinutes, Currency listMinutes) {
   if (listMinutes <= Currency{}) throw std::invalid_argument("the price list's time must be above 0");

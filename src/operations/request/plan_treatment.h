@@ -33,6 +33,15 @@ enum class PlanElementResult {
   WrongAlternative,
 };
 
+// What a plan row can be priced by: its own price (EGETPRIS above 0, with a
+// reference price in the price list) and the price list's subsidy (an
+// automatic or manual amount, with a reference price).
+struct PlanPriceBasis {
+  bool ownPrice = false;
+  bool subsidy = false;
+};
+PlanPriceBasis PriceBasisOf(TNVAdoQuery& planRow, TNVAdoQuery& priceRow);
+
 // Adds the element of the plan row `planRow` (ADOTerapiplan1 or ADOQFHP1)
 // priced by its price-list row `priceRow` (FHP2_Open): item-id, diagnosis
 // (diagnoskod), treatment (the price list's FK_KOD; for an alternative

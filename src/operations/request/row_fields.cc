@@ -18,6 +18,11 @@ std::string TextOrEmpty(TNVAdoQuery& row, std::string_view name) {
 
 bool IsYes(TNVAdoQuery& row, std::string_view name) { return Trim(TextOrEmpty(row, name)) == "T"; }
 
+int32_t IntegerOrZero(TNVAdoQuery& row, std::string_view name) {
+  const TField field = row.FieldByName(name);
+  return field.IsNull() ? 0 : static_cast<int32_t>(field.AsInteger());
+}
+
 int64_t Count(const TField& field) {
   if (field.Value().kind() != FieldValue::Kind::Text) return field.AsInteger();
   const std::string text = field.AsString();

@@ -21,6 +21,9 @@ std::string TextOrEmpty(TNVAdoQuery& row, std::string_view name);
 // NULL or not selected.
 bool IsYes(TNVAdoQuery& row, std::string_view name);
 
+// The field's whole number; 0 when it is NULL.
+int32_t IntegerOrZero(TNVAdoQuery& row, std::string_view name);
+
 // A count kept in a field (cheques used, a jaw number): 0 when NULL, blank
 // or a "no" ('F'). Throws std::invalid_argument naming the field for any
 // other text that is not a whole number.

@@ -11,6 +11,7 @@
 #include "operations/exchange/batch_slots.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
+#include "operations/request/row_fields.h"
 #include "operations/request/tooth_codes.h"
 #include "operations/request/treatment_list.h"
 #include "util/text.h"
@@ -19,13 +20,11 @@ namespace vardbro {
 
 namespace {
 
+using row_fields::IntegerOrZero;
+
 constexpr std::string_view kRunName = "Tjanst_StatisticalVisist_Ver3";
 // What SKICKADTILLFK holds for a registration with nothing to report.
 constexpr DateTimeValue kNothingToReport{{1899, 12, 30, 0, 0, 0}, 0};
-
-int32_t IntegerOf(TNVAdoQuery& query, std::string_view field) {
-  return static_cast<int32_t>(query.FieldByName(field).AsInteger());
-}
 
 struct Registration {
   int32_t lopnr = 0;
@@ -45,8 +44,8 @@ class StatisticalVisits {
     pending.Open();
     std::vector<Registration> registrations;
     for (pending.First(); !pending.Eof(); pending.Next()) {
-      registrations.push_back({IntegerOf(pending, "LOPNR"), IntegerOf(pending, "TERAPIPLANNR"),
-                               IntegerOf(pending, "PATIENTNR"), IntegerOf(pending, "PATFHBLOPNR"),
+      registrations.push_back({IntegerOrZero(pending, "LOPNR"), IntegerOrZero(pending, "TERAPIPLANNR"),
+                               IntegerOrZero(pending, "PATIENTNR"), IntegerOrZero(pending, "PATFHBLOPNR"),
                                pending.FieldByName("KOD").AsString()});
     }
     pending.Close();
@@ -73,7 +72,7 @@ class StatisticalVisits {
     SetRequestHeader(request, rows.FieldByName("ORGNR").AsString(), rows.FieldByName("LEVNR1").AsString(),
                      rows.FieldByName("KLINIKCHEF").AsString());
     GetSSNAll(rows, request);
-    const int32_t kliniknr = IntegerOf(rows, "KLINIKNR");
+    const int32_t kliniknr = IntegerOrZero(rows, "KLINIKNR");
     std::string total;
     std::string untreated;
     GetAntalTander(dm_, registration.patientnr, nullptr, total, untreated);
