@@ -319,6 +319,34 @@ TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsT
   EXPECT_THAT(errors, HasSubstr("SPDORAL_20261214.txt line 4: \"19900202-2382\" does not begin with a 12-digit"));
 }
 
+// "Read_Vemla" over HTTP reads today's list at once; without a list
+// directory it is refused.
+TEST_F(PatientCheckTest, ReadVemlaImportsTodaysListAtOnceOrSaysTheDirectoryIsMissing) {
+  EXPECT_EQ(Send("Read_Vemla"), "ERROR: Vemla_Path does not Exist: ");
+
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char today[16];
+  std::strftime(today, sizeof today, "%Y%m%d", &local);
+  const testing::TempDir lists;
+  std::ofstream(lists.path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
+      << "\t\t\t\t199002022382\tLind, Eva\tEkv\xE4gen 4\t75320\tUppsala\t\r\n";
+  installation_->Stop();
+  installation_->WriteSetting("\\Paths", "Vemla_Path", lists.path().string());
+  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
+  installation_->Start();
+  const std::string reply = Send("Read_Vemla");
+  installation_->Stop();
+  installation_->WriteSetting("\\Paths", "Vemla_Path", "");
+  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
+  installation_->Start();
+
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(installation_->Value("SELECT ADRESS FROM KUNDER WHERE PERSONNR = '19900202-2382'"), "Ekvägen 4");
+  EXPECT_THAT(CheckedIdentities(), ElementsAre("199002022382"));
+}
+
 // The program's own scheduler at CheckPatientTime: today's patient list is
 // read, then today's booked patients are checked.
 TEST_F(PatientCheckTest, TheProgramImportsTheListAndChecksTodaysBookedPatientsAtCheckPatientTime) {
