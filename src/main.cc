@@ -7,6 +7,7 @@
 #include "command/command_front_end.h"
 #include "db/check_db.h"
 #include "host/scheduler/scheduler.h"
+#include "host/update/self_update.h"
 #include "inbound/claim_heads.h"
 #include "inbound/message_fetch.h"
 #include "host/service/program_entry.h"
@@ -83,6 +84,7 @@ class Engine final : public vardbro::ServingSwitch {
     hooks.statisticalVisits = [this] { vardbro::Tjanst_StatisticalVisist_Ver3(services_); };
     hooks.vemlaImport = [this](const std::string& directory) { vardbro::Read_Vemla(services_, directory); };
     hooks.dailyPatientCheck = [this] { vardbro::Service_CheckPatient(services_); };
+    hooks.updateProgram = [this](bool forcecheck) { return update_.UpdateProgram2(forcecheck); };
     return hooks;
   }
 
@@ -95,6 +97,7 @@ class Engine final : public vardbro::ServingSwitch {
       agency_,
       commands_.cipher(),
       [this] { return module_.FKRelease(); }};
+  vardbro::SelfUpdate update_{module_.Reporting(), module_.clock(), {module_.AppDir(), module_.ApplicationExeName()}};
   // Last: it is stopped, and its tick has ended, before the rest goes.
   vardbro::Scheduler scheduler_;
 };

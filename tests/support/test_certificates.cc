@@ -135,7 +135,7 @@ TestCertificate TestCertificateAuthority::Issue(const CertificateRequest& reques
   AddExtension(certificate.get(), keys_->certificate.get(), NID_basic_constraints, "critical,CA:FALSE");
   AddExtension(certificate.get(), keys_->certificate.get(), NID_authority_key_identifier, "keyid");
   if (request.server) {
-    AddExtension(certificate.get(), keys_->certificate.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    AddExtension(certificate.get(), keys_->certificate.get(), NID_subject_alt_name, request.serverNames.c_str());
     AddExtension(certificate.get(), keys_->certificate.get(), NID_ext_key_usage, "serverAuth");
   } else {
     AddExtension(certificate.get(), keys_->certificate.get(), NID_ext_key_usage, "clientAuth");

@@ -17,8 +17,10 @@ struct CertificateRequest {
   std::string serialDer;
   TimePoint notBefore = std::chrono::system_clock::now() - std::chrono::hours(24);
   TimePoint notAfter = std::chrono::system_clock::now() + std::chrono::hours(24 * 365);
-  // A server certificate names localhost and 127.0.0.1; a client one does not.
+  // A server certificate names these (subjectAltName syntax); a client one
+  // names none.
   bool server = false;
+  std::string serverNames = "DNS:localhost,IP:127.0.0.1";
 };
 
 // An issued certificate with its private key, both PEM.

@@ -132,7 +132,7 @@ void Scheduler::Tick() {
     QuickFetch();
     NormalWork();
     if (IsCheckPatientTime()) DailyPatientWork();
-    UpdateCheck();
+    UpdateCheck(false);
     RestartServiceDaily();
   } catch (...) {
     module_.Log_Error("Error in Timer2Timer: " + MessageOf(std::current_exception()), "TimerError_", 0);
@@ -148,6 +148,10 @@ void Scheduler::QuickFetch() {
 
 void Scheduler::NormalWork() {
   if (!CountDown(downtotimer1Interval_, timers_.timer1Interval)) return;
+  RunNormalWork();
+}
+
+void Scheduler::RunNormalWork() {
   RunHook(hooks_.fullFetch);
   RunHook(hooks_.claimHeads);
   RunHook(hooks_.preAssessments);
@@ -171,13 +175,31 @@ void Scheduler::DailyPatientWork() {
   RunHook(hooks_.dailyPatientCheck);
 }
 
-void Scheduler::UpdateCheck() {
-  const bool bStartNewExeFile = hooks_.updateProgram && hooks_.updateProgram();
-  if (!bStartNewExeFile) return;
+bool Scheduler::UpdateCheck(bool forcecheck) {
+  const bool bStartNewExeFile = hooks_.updateProgram && hooks_.updateProgram(forcecheck);
+  if (!bStartNewExeFile) return false;
   module_.Log_Error(module_.RunningAsService() ? "New version available. Restarting service."
                                                : "New version available. Restarting application.",
                     "UpdateService_", 0);
   RestartRunMode();
+  return true;
+}
+
+void Scheduler::CheckMessagesFromFK() {
+  RunExclusive([this] { RunNormalWork(); });
+}
+
+bool Scheduler::UpdateVardbro() {
+  bool restarting = false;
+  RunExclusive([&] { restarting = UpdateCheck(true); });
+  if (restarting) {
+    // The restart ends this program soon; no tick runs the old program's
+    // work meanwhile.
+    std::lock_guard lock(mutex_);
+    enabled_ = false;
+    changed_.notify_all();
+  }
+  return restarting;
 }
 
 bool Scheduler::IsCheckPatientTime() {

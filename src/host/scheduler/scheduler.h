@@ -14,6 +14,7 @@
 #include "host/scheduler/watchdog.h"
 #include "host/service/norvidafk.h"
 #include "host/tray/serving_switch.h"
+#include "host/tray/tray_work.h"
 #include "util/clock.h"
 
 namespace vardbro {
@@ -31,8 +32,9 @@ struct SchedulerOptions {
 // restarts the program when a tick hangs.
 //
 // "Vardbro aktiv" switches the timer: StartServing enables it, StopServing
-// disables it and waits for a running tick to end.
-class Scheduler final : public ServingSwitch {
+// disables it and waits for a running tick to end. The tray window's buttons
+// run its work through TrayWork.
+class Scheduler final : public ServingSwitch, public TrayWork {
  public:
   // Reads the timer settings, the run mode, the program's directory, the
   // Vemla directory and the clock from the module and reports through it.
@@ -57,6 +59,9 @@ class Scheduler final : public ServingSwitch {
   // One tick, run on the calling thread as RunExclusive does.
   void Timer2Timer();
 
+  void CheckMessagesFromFK() override;
+  bool UpdateVardbro() override;
+
   // True at the first call between the daily patient time and the end of its
   // hour, once per calendar day.
   bool IsCheckPatientTime();
@@ -71,8 +76,10 @@ class Scheduler final : public ServingSwitch {
   void Tick();
   void QuickFetch();
   void NormalWork();
+  void RunNormalWork();
   void DailyPatientWork();
-  void UpdateCheck();
+  // True when a new executable is in place; the restart has then been started.
+  bool UpdateCheck(bool forcecheck);
   // Service mode: the restart script in the program's directory; application
   // mode: the hand-over.
   void RestartRunMode();

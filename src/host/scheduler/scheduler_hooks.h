@@ -18,9 +18,9 @@ struct SchedulerHooks {
   // The external patient lists in this directory (with a trailing "/").
   std::function<void(const std::string& directory)> vemlaImport;
   std::function<void()> dailyPatientCheck;  // entitlements of all organisations' patients
-  // The update check; true when a new executable is in place and waits for
-  // the restart.
-  std::function<bool()> updateProgram;
+  // The update check, forced or when due; true when a new executable is in
+  // place and waits for the restart.
+  std::function<bool(bool forcecheck)> updateProgram;
 };
 
 }  // namespace vardbro

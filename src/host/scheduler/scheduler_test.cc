@@ -1,8 +1,10 @@
 #include "host/scheduler/scheduler.h"
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,8 +38,8 @@ class SchedulerTickTest : public SchedulerFixture {
     hooks.statisticalVisits = note("stat");
     hooks.vemlaImport = [this](const std::string& directory) { Note("vemla " + directory); };
     hooks.dailyPatientCheck = note("daily");
-    hooks.updateProgram = [this] {
-      Note("update");
+    hooks.updateProgram = [this](bool forcecheck) {
+      Note(forcecheck ? "update forced" : "update");
       return false;
     };
     return hooks;
@@ -217,7 +219,7 @@ class SchedulerRunModeRestartTest : public SchedulerTickTest,
 TEST_P(SchedulerRunModeRestartTest, ReportsAndRestartsTheWayOfTheRunMode) {
   const RunModeRestartCase& c = GetParam();
   SchedulerHooks hooks;
-  hooks.updateProgram = [&c] { return c.newVersion; };
+  hooks.updateProgram = [&c](bool) { return c.newVersion; };
   Create(std::move(hooks), c.asService);
   const LocalDateTime moment = c.newVersion ? At(12, 10, 1) : At(13, 5, 40);
   TickAt(moment);
@@ -278,9 +280,62 @@ TEST_F(SchedulerTickTest, AnEscapingErrorEndsTheTicksWorkAndTheScheduleGoesOn) {
             "05:46:00 Error in Timer2Timer: unknown exception\r\n");
 }
 
+// The tray window's buttons: the normal work at once whatever the countdown
+// says, and the update check forced, each with the timer held.
+TEST_F(SchedulerTickTest, TheButtonsRunTheNormalWorkAtOnceAndTheForcedUpdateCheck) {
+  SetTimer("GetMessageIntervall", "5");
+  Create(RecordingHooks());
+  installation_.clock().Set(At(13, 10, 1));
+  scheduler_->CheckMessagesFromFK();
+  EXPECT_EQ(tick_, kNormalWork);
+  tick_.clear();
+  EXPECT_FALSE(scheduler_->UpdateVardbro());
+  EXPECT_EQ(tick_, "update forced");
+  EXPECT_TRUE(restarts_->Calls().empty());
+  // The button's work did not count as a tick: the countdown is where it was.
+  EXPECT_EQ(TickAt(At(13, 10, 2)), "update");
+}
+
+struct UpdateButtonCase {
+  const char* name;
+  bool asService;
+  const char* restart;
+};
+
+class SchedulerUpdateButtonTest : public SchedulerTickTest, public ::testing::WithParamInterface<UpdateButtonCase> {};
+
+// A new version restarts the way of the run mode, and the old program's timer
+// stays off until the restart ends it.
+TEST_P(SchedulerUpdateButtonTest, ANewVersionRestartsTheRunModeAndStopsTheOldProgramsTimer) {
+  const UpdateButtonCase& c = GetParam();
+  SchedulerHooks hooks;
+  hooks.updateProgram = [](bool forcecheck) { return forcecheck; };
+  std::atomic<int> ticks = 0;
+  hooks.fullFetch = [&ticks] { ++ticks; };
+  SetTimer("GetMessageIntervall", "1");
+  Scheduler& scheduler = Create(std::move(hooks), c.asService, {.tickPeriod = std::chrono::milliseconds(20)});
+  scheduler.StartServing();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (ticks == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(ticks, 0);
+
+  EXPECT_TRUE(scheduler.UpdateVardbro());
+  EXPECT_EQ(restarts_->Calls(), std::vector<std::string>{c.restart});
+  const int ticksAfterUpdate = ticks;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(ticks, ticksAfterUpdate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SchedulerUpdateButtonTest,
+                         ::testing::Values(UpdateButtonCase{"Service", true, "batch /opt/vardbro/"},
+                                           UpdateButtonCase{"Application", false, "hand-over"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(SchedulerTickTest, AFailedUpdateRestartEndsTheTick) {
   SchedulerHooks hooks;
-  hooks.updateProgram = [] { return true; };
+  hooks.updateProgram = [](bool) { return true; };
   Create(std::move(hooks), true);
   restarts_->FailWith("cannot start /opt/vardbro/RestartVardbro.sh: No such file or directory");
   TickAt(At(13, 5, 40));  // the daily restart is due too, but the tick ends first

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +14,19 @@ std::string ProgramVersionFromProductVersion(std::string_view productVersion);
 
 // ProgramVersionFromProductVersion applied to the version this build carries.
 std::string ReadVersionInfo();
+
+// Every executable carries its product version as this marker followed by the
+// version text and a zero byte, so that the version of a program file can be
+// read without running it (the update check compares the installed program
+// and a download by it).
+inline constexpr std::string_view kProductVersionMarker = "@(#)Vardbro product version ";
+
+// The product version stamped into the program file `executable`; nullopt
+// when the file cannot be read or carries no stamp. Throws nothing.
+std::optional<std::string> ProductVersionOfFile(const std::filesystem::path& executable);
+
+// The product version as a number to compare: the text without its dots, read
+// as an integer, or 1 when that is no integer ("4.26.0" gives 4260).
+int VersionNumberOf(std::string_view productVersion);
 
 }  // namespace vardbro
