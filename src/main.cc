@@ -57,6 +57,7 @@ class Engine final : public vardbro::ServingSwitch {
     vardbro::RegisterInboundOperations(commands_.handlers(), services_);
     module.SetServerListeningProbe([this] { return commands_.server().IsListening(); });
     module.SetAgencyEndpointProbe([this] { return agency_.TandenEndpoint(); });
+    module.SetTrayWork(scheduler_);
   }
 
   void StartServing() override {

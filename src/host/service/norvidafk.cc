@@ -9,6 +9,7 @@
 #include "host/config/settings_report.h"
 #include "host/registry/settings.h"
 #include "host/service/program_version.h"
+#include "host/service/stop_service_and_exit.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -119,14 +120,25 @@ void Tnorvidafk::CreateMainForm(EventLoop& loop) { CreateForm(loop, false); }
 
 void Tnorvidafk::CreateForm(EventLoop& loop, bool fromService) {
   const std::string endpoint = agencyEndpoint_ ? agencyEndpoint_() : std::string();
-  mainForm_ = std::make_unique<TMainForm>(loop, TMainForm::Texts{programVersion_, useSjunet_, endpoint});
+  TMainForm::Environment environment;
+  environment.logError = [this](std::string_view sError, std::string_view sFile) { Log_Error(sError, sFile, 0); };
+  environment.loggDir = reporting_.LoggDir();
+  environment.folderOpener = &folderOpener_;
+  environment.stopService = [this] {
+    StopServiceAndExit(appDir_, [this](const std::string& error) { Log_Error(error, "GeneralError_", 0); });
+  };
+  mainForm_ = std::make_unique<TMainForm>(loop, TMainForm::Texts{programVersion_, useSjunet_, endpoint},
+                                          std::move(environment));
   mainForm_->Initialize(fromService);
   for (ServingSwitch* serving : serving_) mainForm_->AttachServing(*serving);
+  if (trayWork_ != nullptr) mainForm_->AttachTrayWork(*trayWork_);
   mainForm_->SetServerListeningProbe(serverListening_);
   reporting_.SetMessageList([form = mainForm_.get()](std::string line) { form->AddInfo(std::move(line)); });
 }
 
 void Tnorvidafk::AddServing(ServingSwitch& serving) { serving_.push_back(&serving); }
+
+void Tnorvidafk::SetTrayWork(TrayWork& work) { trayWork_ = &work; }
 
 void Tnorvidafk::SetServerListeningProbe(std::function<bool()> probe) { serverListening_ = std::move(probe); }
 

@@ -10,7 +10,9 @@
 
 #include "host/config/timer_settings.h"
 #include "host/logging/event_reporting.h"
+#include "host/service/desktop_folder_opener.h"
 #include "host/tray/main_form.h"
+#include "host/tray/tray_work.h"
 #include "util/clock.h"
 #include "util/event_loop.h"
 
@@ -46,6 +48,9 @@ class Tnorvidafk {
   // tray window created from now on gets them, in this order. The probe tells
   // the window whether the command server listens.
   void AddServing(ServingSwitch& serving);
+  // What the tray window's buttons run (the scheduler); each tray window
+  // created from now on gets it.
+  void SetTrayWork(TrayWork& work);
   void SetServerListeningProbe(std::function<bool()> probe);
   // The agency endpoint address the tray window shows.
   void SetAgencyEndpointProbe(std::function<std::string()> probe);
@@ -98,6 +103,8 @@ class Tnorvidafk {
   TimerSettings timers_;
 
   std::vector<ServingSwitch*> serving_;
+  TrayWork* trayWork_ = nullptr;
+  DesktopFolderOpener folderOpener_;
   std::function<bool()> serverListening_;
   std::function<std::string()> agencyEndpoint_;
   std::unique_ptr<TMainForm> mainForm_;

@@ -65,3 +65,34 @@ TEST(NorvidafkTest, AnUnreadableRegistryIsReportedOnceTheLogsExist) {
 
 }  // namespace
 }  // namespace vardbro
+
+namespace vardbro {
+namespace {
+
+class FailingWork : public TrayWork {
+ public:
+  void CheckMessagesFromFK() override { throw std::runtime_error("the database is away"); }
+  bool UpdateVardbro() override { return false; }
+};
+
+// The window's buttons reach the scheduler given to the module, and their
+// errors go where the module reports.
+TEST(NorvidafkTest, TheTrayWindowsButtonsReachTheWorkAndReportThroughTheModule) {
+  testing::TestModule installation;
+  Tnorvidafk& module = installation.Create();
+  FailingWork work;
+  module.SetTrayWork(work);
+  EventLoop loop;
+  module.CreateMainForm(loop);
+
+  module.MainForm()->CheckMessagesFromFK();
+  EXPECT_NE(installation.Log("MainformError_").find("Error in CheckMessagesFromFK: the database is away"),
+            std::string::npos);
+  EXPECT_EQ(module.MainForm()->Messages().back(), "0 - Error in CheckMessagesFromFK: the database is away");
+  module.MainForm()->UpdateVardbro();
+  EXPECT_EQ(module.MainForm()->Messages().back(), "Den senaste versionen körs redan");
+  module.ServiceStop();  // the window goes before its loop
+}
+
+}  // namespace
+}  // namespace vardbro

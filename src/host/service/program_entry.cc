@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <iostream>
@@ -68,7 +69,45 @@ int Uninstall() {
   return 0;
 }
 
-int RunEngine(const CommandLine& commandLine, bool runningAsService, const EnginePartsFactory& makeParts) {
+bool DesktopPresent() {
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// The desktop's loop takes the main thread, the engine's loop a thread of its
+// own; whichever ends first ends the other. The window goes before the model
+// it shows.
+void RunWithDesktop(EventLoop& loop, TrayDesktop& desktop) {
+  std::thread engine([&] {
+    loop.Run();
+    desktop.Quit();
+  });
+  desktop.Run();
+  loop.Quit();
+  engine.join();
+}
+
+void RunLoops(Tnorvidafk& module, EventLoop& loop, bool runningAsService, const TrayDesktopFactory& openDesktop) {
+  std::unique_ptr<TrayDesktop> desktop;
+  if (!runningAsService && openDesktop && module.MainForm() != nullptr && DesktopPresent()) {
+    try {
+      desktop = openDesktop(*module.MainForm());
+    } catch (const std::exception& error) {
+      module.Log_Error(std::string("The tray window is not shown: ") + error.what(), "GeneralError_", 0);
+    }
+  }
+  if (desktop) {
+    RunWithDesktop(loop, *desktop);
+  } else {
+    loop.Run();
+  }
+}
+
+int RunEngine(const CommandLine& commandLine, bool runningAsService, const EnginePartsFactory& makeParts,
+              const TrayDesktopFactory& openDesktop) {
   if (!runningAsService && IsCloseOld(commandLine.arguments)) {
     WaitForOldInstance(CloseOldProcessId(commandLine.arguments), Clock::System());
   }
@@ -83,7 +122,7 @@ int RunEngine(const CommandLine& commandLine, bool runningAsService, const Engin
   } else {
     module.CreateMainForm(loop);
   }
-  loop.Run();
+  RunLoops(module, loop, runningAsService, openDesktop);
   module.ServiceStop();
   return 0;
 }
@@ -102,7 +141,8 @@ int ReportFatal(const std::string& message) {
 
 }  // namespace
 
-int RunVardbro(int argc, const char* const* argv, const EnginePartsFactory& makeParts) {
+int RunVardbro(int argc, const char* const* argv, const EnginePartsFactory& makeParts,
+               const TrayDesktopFactory& openDesktop) {
   CommandLine commandLine;
   try {
     commandLine = ParseCommandLine(argc, argv);
@@ -132,9 +172,9 @@ int RunVardbro(int argc, const char* const* argv, const EnginePartsFactory& make
       case RunMode::Uninstall:
         return Uninstall();
       case RunMode::Service:
-        return RunEngine(commandLine, true, makeParts);
+        return RunEngine(commandLine, true, makeParts, openDesktop);
       case RunMode::Application:
-        return RunEngine(commandLine, false, makeParts);
+        return RunEngine(commandLine, false, makeParts, openDesktop);
     }
   } catch (const std::exception& error) {
     return ReportFatal(error.what());

@@ -6,6 +6,7 @@
 
 #include "host/service/norvidafk.h"
 #include "host/tray/serving_switch.h"
+#include "host/tray/tray_desktop.h"
 
 namespace vardbro {
 
@@ -17,8 +18,12 @@ using EnginePartsFactory = std::function<EngineParts(Tnorvidafk&)>;
 
 // The whole program: reads the command line, writes the registry defaults,
 // repairs the service registration, then installs, uninstalls or runs the
-// engine in service or application mode until SIGTERM or SIGINT. Returns the
-// process's exit code.
-int RunVardbro(int argc, const char* const* argv, const EnginePartsFactory& makeParts);
+// engine in service or application mode until SIGTERM or SIGINT, or until the
+// tray window is closed. In application mode on a desktop (WAYLAND_DISPLAY,
+// DISPLAY or QT_QPA_PLATFORM set) `openDesktop` shows the tray window;
+// without one, in service mode or without a factory the program runs
+// headless. Returns the process's exit code.
+int RunVardbro(int argc, const char* const* argv, const EnginePartsFactory& makeParts,
+               const TrayDesktopFactory& openDesktop = {});
 
 }  // namespace vardbro
