@@ -1,12 +1,10 @@
 #include "bookkeeping/database_log.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <exception>
 
 #include "db/odbc/transaction.h"
 #include "db/query/database_time.h"
+#include "util/computer_name.h"
 #include "util/scope_exit.h"
 #include "util/text.h"
 
@@ -51,12 +49,6 @@ std::string FilterLogPosition(std::string_view position) {
     if (std::string_view("\t\n\r!&-/\\").find(c) == std::string_view::npos) filtered += c;
   }
   return filtered;
-}
-
-std::string ComputerName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (gethostname(name, sizeof(name) - 1) != 0) return {};
-  return name;
 }
 
 void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std::string_view position, int errorFlag,

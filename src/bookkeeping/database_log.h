@@ -24,7 +24,4 @@ void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std:
 // characters ! & - / \.
 std::string FilterLogPosition(std::string_view position);
 
-// The computer's name as the entries carry it.
-std::string ComputerName();
-
 }  // namespace vardbro

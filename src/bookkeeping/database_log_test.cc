@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/data_module_harness.h"
+#include "util/computer_name.h"
 
 namespace vardbro {
 namespace {

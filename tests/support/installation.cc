@@ -1,9 +1,7 @@
 #include "support/installation.h"
 
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "host/registry/registry_store.h"
 #include "host/registry/settings.h"
 #include "support/data_module_harness.h"
+#include "support/free_port.h"
 #include "util/clean_id.h"
 #include "util/clock.h"
 #include "util/encoding.h"
@@ -29,22 +28,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = std::chrono::seconds(60);
 // A command may wait for the agency (the transport's own limit is two minutes).
 constexpr time_t kCommandSeconds = 180;
-
-// A TCP port that nothing listens on now, on every local address as the
-// command server binds it.
-int FreeTcpPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (socket < 0) throw std::runtime_error("no socket for finding a free port");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(socket);
-  if (!bound) throw std::runtime_error("no free TCP port");
-  return ntohs(address.sin_port);
-}
 
 std::string ProductKey(const std::string& subkey) { return "HKEY_LOCAL_MACHINE\\" + std::string(kProductKey) + subkey; }
 

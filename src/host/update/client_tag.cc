@@ -1,9 +1,8 @@
 #include "host/update/client_tag.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
+
+#include "util/computer_name.h"
 
 namespace vardbro {
 
@@ -35,12 +34,6 @@ std::string EncodeClientTag(std::string_view text) {
     tag += text[i];
   }
   return tag;
-}
-
-std::string ComputerName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "";
-  return name;
 }
 
 std::string ClientTag() { return EncodeClientTag("Vardbro på " + ComputerName()); }

@@ -12,9 +12,6 @@ namespace vardbro {
 std::string EncodeClientTag(std::string_view text);
 std::string ClientTag();
 
-// This computer's name (the host name).
-std::string ComputerName();
-
 // A request path as it goes on the wire: blanks, control characters, bytes
 // outside ASCII and the characters a URL cannot carry as they are become
 // percent-encodings; "%" and the rest stay, so encodings already in the path

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/update/version_file.h"
+#include "util/computer_name.h"
 
 namespace vardbro {
 namespace {
