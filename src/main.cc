@@ -11,6 +11,7 @@
 #include "inbound/claim_heads.h"
 #include "inbound/message_fetch.h"
 #include "host/service/program_entry.h"
+#include "host/tray/desktop/qt_desktop.h"
 #include "operations/agency_operations.h"
 #include "operations/patient/daily_patient_check.h"
 #include "operations/patient/patient_list_import.h"
@@ -113,5 +114,5 @@ vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {
 
 int main(int argc, char** argv) {
   if (vardbro::IsCheckDbCommand(argc, argv)) return vardbro::RunCheckDbCommand(argc, argv);
-  return vardbro::RunVardbro(argc, argv, MakeEngineParts);
+  return vardbro::RunVardbro(argc, argv, MakeEngineParts, vardbro::OpenQtDesktop);
 }

@@ -248,6 +248,42 @@ TEST_F(ProgramTest, AnUnusableTickPeriodIsReportedAndTheMinuteKept) {
   EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
 }
 
+// On a desktop the tray window's toolkit runs on the main thread and the
+// engine beside it: commands are served, and SIGTERM still ends the program
+// cleanly. A desktop that cannot be reached leaves the program headless,
+// never ended by the toolkit.
+TEST_F(ProgramTest, OnADesktopTheWindowRunsBesideTheEngine) {
+  struct Desktop {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    bool windowShown;
+  };
+  const std::vector<Desktop> desktops = {
+      {"Qt's offscreen desktop", {{"QT_QPA_PLATFORM", "offscreen"}}, true},
+      {"an X display that is not there", {{"DISPLAY", ":4711"}}, false},
+  };
+  for (const Desktop& desktop : desktops) {
+    SCOPED_TRACE(desktop.name);
+    const int port = 20000 + static_cast<int>(::getpid() % 30000);
+    std::filesystem::create_directories(Registry().parent_path());
+    WriteFile(Registry(), "Windows Registry Editor Version 5.00\n\n"
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
+                              std::to_string(port) + "\"\n");
+    auto program = Start({}, desktop.environment);
+    const auto checkConnection = [&] {
+      Program client(VARDBRO_CLI, {"--registry", Registry().string(), "Check_Connection"}, {}, dir_ / "out");
+      return client.WaitForExit(30s) == 0 && client.Stdout() == "OK:\n";
+    };
+    EXPECT_TRUE(WaitUntil(checkConnection, 20s)) << program->Stderr();
+    const std::string notShown = "The tray window is not shown: no desktop could be reached through the Qt platform xcb";
+    EXPECT_EQ(Log("GeneralError_").find(notShown) == std::string::npos, desktop.windowShown)
+        << Log("GeneralError_");
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
+  }
+}
+
 TEST_F(ProgramTest, HelpAndBadOptions) {
   auto help = Start({"--help"});
   EXPECT_EQ(help->WaitForExit(10s), 0);

@@ -27,6 +27,9 @@ Program::Program(const std::filesystem::path& executable, const std::vector<std:
     const size_t equals = text.find('=');
     if (equals != std::string::npos) env[text.substr(0, equals)] = text.substr(equals + 1);
   }
+  // Started from a desktop, the program would open its tray window there;
+  // it runs headless unless a test names a desktop itself.
+  for (const char* desktop : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.erase(desktop);
   for (const auto& [name, value] : environment) env[name] = value;
   std::vector<std::string> envText;
   for (const auto& [name, value] : env) envText.push_back(name + "=" + value);

@@ -13,7 +13,9 @@
 namespace vardbro::testing {
 
 // The real vardbro executable (or any program) run as a child process with
-// its own environment; stdout and stderr go to files in `outputDirectory`.
+// its own environment: ours without a desktop (DISPLAY, WAYLAND_DISPLAY,
+// QT_QPA_PLATFORM), plus `environment`. stdout and stderr go to files in
+// `outputDirectory`.
 class Program {
  public:
   Program(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
