@@ -9,13 +9,13 @@
 #include <QLabel>
 #include <QSysInfo>
 #include <QVBoxLayout>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "host/tray/desktop/main_window.h"
 #include "host/tray/desktop/tray_images.h"
+#include "util/computer_name.h"
 
 namespace vardbro {
 
@@ -43,12 +43,6 @@ std::string UserName() {
   return user != nullptr ? user : "uid " + std::to_string(geteuid());
 }
 
-std::string ComputerName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "okänt";
-  return name;
-}
-
 std::string WorkingDirectory() {
   std::error_code error;
   const std::filesystem::path directory = std::filesystem::current_path(error);
@@ -67,6 +61,7 @@ AboutFacts ReadAboutFacts(const std::string& programVersion) {
   facts.workingDirectory = WorkingDirectory();
   facts.userName = UserName();
   facts.computerName = ComputerName();
+  if (facts.computerName.empty()) facts.computerName = "okänt";
   return facts;
 }
 
