@@ -23,6 +23,7 @@
 #include "support/test_certificates.h"
 #include "support/tls_test_server.h"
 #include "util/clock.h"
+#include "util/scope_exit.h"
 
 namespace vardbro {
 namespace {
@@ -114,6 +115,11 @@ TEST(SelfUpdateProgramTest, TheProgramUpdatesItselfAndTheNewVersionServesInItsPl
   WriteSetting("\\Update", "Password", "hemligt");
   WriteSetting("\\Update", "AuthorityFile", (dir / "authorities.pem").string());
 
+  // Whatever happens below, no program of this test outlives it (the one the
+  // hand-over starts is not our child).
+  const ScopeExit killLeftovers([&] {
+    for (const pid_t pid : ProcessesOf(program)) kill(pid, SIGKILL);
+  });
   testing::Program old(program, {"--registry", (dir / "vardbro.reg").string()},
                        {{"TMPDIR", (dir / "tmp").string()},
                         {"VARDBRO_REGISTRY", ""},
