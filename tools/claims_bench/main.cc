@@ -12,13 +12,11 @@
 //
 //   vardbro_claims_bench [--commands N]   (N per run, default 200)
 
-#include <curl/curl.h>
-
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "bench_support/bench_main.h"
 #include "claims_bench/basket_statement.h"
 #include "claims_bench/bench_baskets.h"
 #include "claims_bench/claim_envelope.h"
@@ -147,21 +145,5 @@ int Run(int commands) {
 }  // namespace vardbro::claims_bench
 
 int main(int argc, char** argv) {
-  int commands = 200;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--commands" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
-      commands = std::atoi(argv[++i]);
-    } else {
-      std::cerr << "usage: vardbro_claims_bench [--commands N]\n";
-      return 2;
-    }
-  }
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  try {
-    return vardbro::claims_bench::Run(commands);
-  } catch (const std::exception& error) {
-    std::cerr << "vardbro_claims_bench: " << error.what() << "\n";
-    return 1;
-  }
+  return vardbro::bench::RunSized(argc, argv, "vardbro_claims_bench", "--commands", 200, vardbro::claims_bench::Run);
 }

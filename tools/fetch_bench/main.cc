@@ -13,14 +13,11 @@
 //
 //   vardbro_fetch_bench [--answers N]   (default 1000)
 
-#include <curl/curl.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 
+#include "bench_support/bench_main.h"
 #include "bench_support/process_figures.h"
 #include "claims_bench/agency_post.h"
 #include "claims_bench/bench_baskets.h"
@@ -194,21 +191,5 @@ int Run(int answers) {
 }  // namespace vardbro::fetch_bench
 
 int main(int argc, char** argv) {
-  int answers = 1000;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--answers" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
-      answers = std::atoi(argv[++i]);
-    } else {
-      std::cerr << "usage: vardbro_fetch_bench [--answers N]\n";
-      return 2;
-    }
-  }
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  try {
-    return vardbro::fetch_bench::Run(answers);
-  } catch (const std::exception& error) {
-    std::cerr << "vardbro_fetch_bench: " << error.what() << "\n";
-    return 1;
-  }
+  return vardbro::bench::RunSized(argc, argv, "vardbro_fetch_bench", "--answers", 1000, vardbro::fetch_bench::Run);
 }

@@ -11,14 +11,11 @@
 //
 //   vardbro_patient_bench [--patients N]   (default 1000)
 
-#include <curl/curl.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 
+#include "bench_support/bench_main.h"
 #include "bench_support/process_figures.h"
 #include "operations/patient/daily_patient_check.h"
 #include "patient_bench/booked_patients.h"
@@ -134,21 +131,5 @@ int Run(int patients) {
 }  // namespace vardbro::patient_bench
 
 int main(int argc, char** argv) {
-  int patients = 1000;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--patients" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
-      patients = std::atoi(argv[++i]);
-    } else {
-      std::cerr << "usage: vardbro_patient_bench [--patients N]\n";
-      return 2;
-    }
-  }
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  try {
-    return vardbro::patient_bench::Run(patients);
-  } catch (const std::exception& error) {
-    std::cerr << "vardbro_patient_bench: " << error.what() << "\n";
-    return 1;
-  }
+  return vardbro::bench::RunSized(argc, argv, "vardbro_patient_bench", "--patients", 1000, vardbro::patient_bench::Run);
 }

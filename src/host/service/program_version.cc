@@ -60,11 +60,16 @@ std::optional<std::string> ProductVersionOfFile(const std::filesystem::path& exe
   while (file) {
     file.read(block.data(), static_cast<std::streamsize>(block.size()));
     window.append(block.data(), static_cast<size_t>(file.gcount()));
-    for (size_t at = window.find(kProductVersionMarker); at != std::string::npos;
-         at = window.find(kProductVersionMarker, at + 1)) {
-      if (auto version = VersionAfterMarker(window, at)) return version;
-    }
+    if (auto version = ProductVersionIn(window)) return version;
     if (window.size() > kOverlap) window.erase(0, window.size() - kOverlap);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProductVersionIn(std::string_view bytes) {
+  for (size_t at = bytes.find(kProductVersionMarker); at != std::string_view::npos;
+       at = bytes.find(kProductVersionMarker, at + 1)) {
+    if (auto version = VersionAfterMarker(bytes, at)) return version;
   }
   return std::nullopt;
 }

@@ -21,9 +21,11 @@ std::string ReadVersionInfo();
 // and a download by it).
 inline constexpr std::string_view kProductVersionMarker = "@(#)Vardbro product version ";
 
-// The product version stamped into the program file `executable`; nullopt
-// when the file cannot be read or carries no stamp. Throws nothing.
+// The product version stamped into the program file `executable`, or into
+// its bytes; nullopt when the file cannot be read or carries no stamp.
+// Throws nothing.
 std::optional<std::string> ProductVersionOfFile(const std::filesystem::path& executable);
+std::optional<std::string> ProductVersionIn(std::string_view bytes);
 
 // The product version as a number to compare: the text without its dots, read
 // as an integer, or 1 when that is no integer ("4.26.0" gives 4260).

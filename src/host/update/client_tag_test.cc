@@ -49,7 +49,7 @@ TEST(VersionFileTest, TheOfferedNumberAndDigest) {
       {"[Programversion]\r\nversionsnummer=501\r\n", 501, ""},
       {"[programversion]\nVersionsnummer = 502 \nsha256=ABCDEF\n", 502, "abcdef"},
       {"[Programversion]\r\nversionsnummer=0\r\n", 0, ""},
-      {"[Programversion]\r\nannat=7\r\n", 500, ""},           // missing: the current number
+      {"[Programversion]\r\nannat=7\r\n", 500, ""},               // missing: the current number
       {"[Programversion]\r\nversionsnummer=5.0.1\r\n", 500, ""},  // no integer: the current number
       {"[Annat]\r\nversionsnummer=900\r\n", 500, ""},
       {"<html><body>Not found</body></html>", 500, ""},

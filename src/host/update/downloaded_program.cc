@@ -7,10 +7,10 @@
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "host/service/program_version.h"
+#include "util/file_contents.h"
 
 namespace vardbro {
 
@@ -22,12 +22,6 @@ struct KeyFree {
 struct DigestContextFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
-
-std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The parts of an ELF header that say which machines can run a file.
 struct ExecutableKind {
@@ -101,7 +95,7 @@ std::string Sha256Hex(std::string_view bytes) {
 }
 
 std::optional<std::string> RefusalOf(const std::filesystem::path& download, const ProgramExpectations& expected) {
-  const auto bytes = ReadWhole(download);
+  const auto bytes = ReadFileContents(download);
   if (!bytes) return "the download " + download.string() + " cannot be read";
   if (bytes->empty()) return std::string("the download is empty");
   if (!expected.sha256.empty() && Sha256Hex(*bytes) != expected.sha256) {
@@ -111,7 +105,7 @@ std::optional<std::string> RefusalOf(const std::filesystem::path& download, cons
     if (auto refusal = SignatureRefusal(*bytes, expected)) return refusal;
   }
   if (auto refusal = NotAnExecutableLike(*bytes, expected.runningProgram)) return refusal;
-  const auto version = ProductVersionOfFile(download);
+  const auto version = ProductVersionIn(*bytes);
   if (!version) return std::string("the download carries no Vardbro version stamp");
   if (VersionNumberOf(*version) <= expected.currentNumber) {
     return "the download is version " + *version + ", not newer than the running program's " +

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "host/update/downloaded_program.h"
 #include "host/update/program_swap.h"
 #include "host/update/version_file.h"
+#include "util/file_contents.h"
 #include "util/scope_exit.h"
 #include "util/text.h"
 
@@ -27,21 +29,12 @@ constexpr std::string_view kReachable = "Authentication is required!";
 // Far above any build of the program; a server that sends more is wrong.
 constexpr uint64_t kDownloadLimit = uint64_t{1} << 30;
 
-std::string MessageOf(const std::exception& error) { return error.what(); }
-
 int DateNumber(const LocalDateTime& t) { return (t.year * 100 + t.month) * 100 + t.day; }
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
-  const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
-  const ScopeExit closeFile([descriptor] { close(descriptor); });
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(descriptor, buffer, sizeof buffer)) != 0;) {
-    if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  return text;
+  std::optional<std::string> contents = ReadFileContents(file);
+  if (!contents) throw std::runtime_error("cannot read " + file.string());
+  return std::move(*contents);
 }
 
 // A file written as the body arrives: created anew, readable by its owner
@@ -129,7 +122,7 @@ bool SelfUpdate::UpdateProgram2(bool forcecheck) {
     const UpdateClient client(settings);
     if (ConnectToInternet(client, settings)) bStartNewExeFile = DownloadNewWay(client, settings);
   } catch (const std::exception& error) {
-    Report("Error in UpdateProgram: " + MessageOf(error), "Download new version.");
+    Report(std::string("Error in UpdateProgram: ") + error.what(), "Download new version.");
   }
   return bStartNewExeFile;
 }
@@ -147,7 +140,8 @@ bool SelfUpdate::ConnectToInternet(const UpdateClient& client, const UpdateSetti
       if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
     }
     if (hosts.empty()) {
-      if (!reportedNoHost_) Report("Update check skipped: no update host is set (\\Update DefaultHost)", "UpdateService_");
+      if (!reportedNoHost_)
+        Report("Update check skipped: no update host is set (\\Update DefaultHost)", "UpdateService_");
       reportedNoHost_ = true;
       return false;
     }
@@ -162,7 +156,7 @@ bool SelfUpdate::ConnectToInternet(const UpdateClient& client, const UpdateSetti
       try {
         passed = Contains(client.GetText(CurrentUpdateHost_, "/connect"), kReachable);
       } catch (const UpdateError& error) {
-        Report("Det gick inte att ansluta till Internet:" + MessageOf(error), "GeneralError_");
+        Report(std::string("Det gick inte att ansluta till Internet:") + error.what(), "GeneralError_");
         return false;
       }
     }
@@ -171,7 +165,7 @@ bool SelfUpdate::ConnectToInternet(const UpdateClient& client, const UpdateSetti
     bConnectedToInternet_ = true;
     return true;
   } catch (const std::exception& error) {
-    Report("Error in ConnectToInternet: " + MessageOf(error), "GeneralError_");
+    Report(std::string("Error in ConnectToInternet: ") + error.what(), "GeneralError_");
     return false;
   }
 }
@@ -184,7 +178,9 @@ std::optional<std::string> SelfUpdate::TryUpdateHost(const UpdateClient& client,
   } catch (const UpdateError& error) {
     // A refused certificate is worth an operator's look; a host that is
     // simply away is not.
-    if (IContains(error.what(), "SSL")) Report("Det gick inte att ansluta till Internet:" + MessageOf(error), "GeneralError_");
+    if (IContains(error.what(), "SSL")) {
+      Report(std::string("Det gick inte att ansluta till Internet:") + error.what(), "GeneralError_");
+    }
     return std::nullopt;
   }
 }
@@ -202,7 +198,7 @@ bool SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path,
     file.Keep();
     return true;
   } catch (const std::exception& error) {
-    Report("Det gick inte att hämta data från Norvida: " + MessageOf(error), "UpdateService_");
+    Report(std::string("Det gick inte att hämta data från Norvida: ") + error.what(), "UpdateService_");
     return false;
   }
 }
@@ -218,7 +214,8 @@ bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings
     if (!DownloadFile(client, UpdatePath(names.program, "GENERELLVERSION", tag), dir / names.versionFile)) return false;
     const OfferedVersion offered = ReadVersionFile(ReadWholeFile(dir / names.versionFile), currentNumber);
     if (offered.number <= currentNumber) {
-      if (offered.number == 0) Report("Error in DownloadNewWay: No new version available on DownloadServer!", "GeneralError_");
+      if (offered.number == 0)
+        Report("Error in DownloadNewWay: No new version available on DownloadServer!", "GeneralError_");
       return false;
     }
 
@@ -243,7 +240,7 @@ bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings
     }
     return SwapInNewProgram(dir, names, offered.number, reporting_);
   } catch (const std::exception& error) {
-    Report("Error in DownloadNewWay: " + MessageOf(error), "GeneralError_");
+    Report(std::string("Error in DownloadNewWay: ") + error.what(), "GeneralError_");
     return false;
   }
 }

@@ -64,11 +64,11 @@ class UpdateServer {
     size_t cutShortBy = 0;
   };
 
-  UpdateServer(const testing::TestCertificateAuthority& authority, const std::string& names = "DNS:localhost,IP:127.0.0.1")
+  UpdateServer(const testing::TestCertificateAuthority& authority,
+               const std::string& names = "DNS:localhost,IP:127.0.0.1")
       : server_(Identity(authority, names)) {
-    server_.http().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      Answer(request, response);
-    });
+    server_.http().Get(
+        ".*", [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); });
     server_.Start();
   }
 
@@ -145,7 +145,8 @@ class SelfUpdateTest : public ::testing::Test {
     WriteSetting("\\Update", "User", kUser);
     WriteSetting("\\Update", "Password", kPassword);
     WriteSetting("\\Update", "AuthorityFile", (module_.dir() / "authorities.pem").string());
-    update_.emplace(module_.module().Reporting(), module_.clock(), SelfUpdate::Program{appDir_.string() + "/", "vardbro"});
+    update_.emplace(module_.module().Reporting(), module_.clock(),
+                    SelfUpdate::Program{appDir_.string() + "/", "vardbro"});
   }
 
   std::string VersionPath() const { return "/$vardbro$GENERELLVERSION$" + WirePath(ClientTag()) + "$"; }
@@ -221,29 +222,30 @@ using Offer = UpdateServer::Offer;
 INSTANTIATE_TEST_SUITE_P(
     Offers, SelfUpdateRefusedOfferTest,
     ::testing::Values(
-        RefusedOfferCase{"SameVersion", [](auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=500\r\n"}; },
+        RefusedOfferCase{"SameVersion",
+                         [](auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=500\r\n"}; },
                          nullptr, ""},
-        RefusedOfferCase{"NoVersionKey", [](auto&) { return Offer{.versionFile = "[Programversion]\r\n"}; }, nullptr, ""},
+        RefusedOfferCase{"NoVersionKey", [](auto&) { return Offer{.versionFile = "[Programversion]\r\n"}; }, nullptr,
+                         ""},
         RefusedOfferCase{"VersionZero",
                          [](auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=0\r\n"}; },
                          "GeneralError_", "Error in DownloadNewWay: No new version available on DownloadServer!\r\n"},
         RefusedOfferCase{"VersionFileMissing", [](auto&) { return Offer{.versionStatus = 404}; }, "UpdateService_",
                          "Det gick inte att hämta data från Norvida: the server answered status 404 for "
                          "/$vardbro$GENERELLVERSION$Vardbro p%c3%a5 "},
-        RefusedOfferCase{"ProgramErrorPage",
-                         [](auto& next) {
-                           return Offer{.versionFile = VersionFile(501, next), .program = "<html>Oops</html>",
-                                        .programStatus = 500};
-                         },
-                         "UpdateService_", "Det gick inte att hämta data från Norvida: the server answered status 500"},
-        RefusedOfferCase{"ProgramCutShort",
-                         [](auto& next) {
-                           return Offer{.versionFile = VersionFile(501, next), .program = next, .cutShortBy = 20};
-                         },
-                         "UpdateService_", "Det gick inte att hämta data från Norvida: transfer closed with 20 bytes"},
-        RefusedOfferCase{"EmptyProgram",
-                         [](auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=501\r\n"}; },
-                         "GeneralError_", "Det gick inte att uppdatera Vardbro till version 501: the download is empty\r\n"},
+        RefusedOfferCase{
+            "ProgramErrorPage",
+            [](auto& next) {
+              return Offer{.versionFile = VersionFile(501, next), .program = "<html>Oops</html>", .programStatus = 500};
+            },
+            "UpdateService_", "Det gick inte att hämta data från Norvida: the server answered status 500"},
+        RefusedOfferCase{
+            "ProgramCutShort",
+            [](auto& next) { return Offer{.versionFile = VersionFile(501, next), .program = next, .cutShortBy = 20}; },
+            "UpdateService_", "Det gick inte att hämta data från Norvida: transfer closed with 20 bytes"},
+        RefusedOfferCase{
+            "EmptyProgram", [](auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=501\r\n"}; },
+            "GeneralError_", "Det gick inte att uppdatera Vardbro till version 501: the download is empty\r\n"},
         RefusedOfferCase{"NotAProgram",
                          [](auto&) {
                            return Offer{.versionFile = "[Programversion]\r\nversionsnummer=501\r\n",
@@ -258,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "GeneralError_", "501: the download is no executable program for this machine\r\n"},
         RefusedOfferCase{"DigestDiffers",
                          [](auto& next) { return Offer{.versionFile = VersionFile(501, "other"), .program = next}; },
-                         "GeneralError_", "501: the download's SHA-256 differs from the one the version file gives\r\n"},
+                         "GeneralError_",
+                         "501: the download's SHA-256 differs from the one the version file gives\r\n"},
         RefusedOfferCase{"NoStamp",
                          [](auto& next) {
                            const std::string bare = next.substr(0, sizeof(Elf64_Ehdr));
@@ -270,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                            const std::string same = FakeProgram("5.0.0");
                            return Offer{.versionFile = VersionFile(501, same), .program = same};
                          },
-                         "GeneralError_", "501: the download is version 5.0.0, not newer than the running program's 500\r\n"}),
+                         "GeneralError_",
+                         "501: the download is version 5.0.0, not newer than the running program's 500\r\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Hosts that do not answer are passed over; the one that did is remembered.
@@ -319,7 +323,8 @@ TEST_F(SelfUpdateTest, WithoutAnUpdateHostTheCheckIsSkippedAndSaysSoOnce) {
   WriteSetting("\\Update", "DefaultHost", "");
   EXPECT_FALSE(update_->UpdateProgram2(true));
   EXPECT_FALSE(update_->UpdateProgram2(true));
-  EXPECT_EQ(Reports("UpdateService_"), "10:00:00 Update check skipped: no update host is set (\\Update DefaultHost)\r\n");
+  EXPECT_EQ(Reports("UpdateService_"),
+            "10:00:00 Update check skipped: no update host is set (\\Update DefaultHost)\r\n");
 }
 
 // The first check at once, then about once an hour at the minute of the last
@@ -335,8 +340,8 @@ TEST_F(SelfUpdateTest, TheCheckIsDueHourlyAtTheMinuteOfTheLastAndOnANewDay) {
       {{2026, 12, 12, 10, 20, 0}, false, true},  {{2026, 12, 12, 10, 50, 0}, false, false},
       {{2026, 12, 12, 11, 10, 0}, false, false}, {{2026, 12, 12, 11, 20, 0}, false, true},
       {{2026, 12, 12, 11, 21, 0}, true, true},   {{2026, 12, 12, 11, 50, 0}, false, false},
-      {{2026, 12, 12, 23, 59, 0}, false, true},
-      {{2026, 12, 13, 0, 5, 0}, false, true},    {{2026, 12, 13, 0, 6, 0}, false, false},
+      {{2026, 12, 12, 23, 59, 0}, false, true},  {{2026, 12, 13, 0, 5, 0}, false, true},
+      {{2026, 12, 13, 0, 6, 0}, false, false},
   };
   size_t asked = 0;
   for (const Step& step : steps) {
@@ -359,8 +364,9 @@ TEST_F(SelfUpdateTest, AnOldProgramThatCannotBeRemovedIsRenamedToTheFirstFreeNam
   EXPECT_EQ(ReadFile(appDir_ / "vardbro"), next_);
   EXPECT_EQ(ReadFile(appDir_ / "Old_vardbro"), current_);
   EXPECT_TRUE(fs::is_directory(appDir_ / "Old2_vardbro" / "held"));
-  EXPECT_EQ(Reports("GeneralError_"), "10:00:00 Det gick inte att radera " + appDir_.string() +
-                                          "/Old_vardbro: Directory not empty! Döper om den istället till Old2_vardbro\r\n");
+  EXPECT_EQ(Reports("GeneralError_"),
+            "10:00:00 Det gick inte att radera " + appDir_.string() +
+                "/Old_vardbro: Directory not empty! Döper om den istället till Old2_vardbro\r\n");
 }
 
 // With the maker's public key set, only a program it signed is installed.

@@ -6,11 +6,10 @@
 #include <openssl/provider.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "tanden/transport/transport_errors.h"
+#include "util/file_contents.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -98,9 +97,9 @@ CertificateStore::Certificates ReadPkcs12(std::string_view blob, std::string_vie
 }
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw CertificateError("it cannot be opened");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::optional<std::string> contents = ReadFileContents(file);
+  if (!contents) throw CertificateError("it cannot be opened");
+  return std::move(*contents);
 }
 
 std::string LowerExtension(const std::filesystem::path& file) { return ToLowerAscii(file.extension().string()); }
