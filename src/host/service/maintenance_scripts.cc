@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
@@ -101,9 +103,9 @@ void LaunchDetached(const std::filesystem::path& script,
     throw std::runtime_error("cannot start " + scriptPath.string() + ": the working directory " +
                              directory.string() + " does not exist");
   }
-  // Starting units of the system manager needs root. The unit runs the
-  // service as root, so without root we are not the service, and a stop of
-  // the service does not reach our children.
+  // Starting units of the system manager needs root. The service itself never
+  // gets here under systemd (it exits instead), so without root we are not
+  // the service, and a stop of the service does not reach our children.
   if (geteuid() == 0 && SystemdIsRunning()) {
     if (const auto systemdRun = FindProgram("systemd-run")) {
       LaunchAsTransientUnit(*systemdRun, scriptPath, directory);
@@ -113,11 +115,23 @@ void LaunchDetached(const std::filesystem::path& script,
   StartDetached({"/bin/sh", scriptPath.string()}, directory);
 }
 
+bool RunsAsSystemdService() {
+  const char* invocation = std::getenv("INVOCATION_ID");
+  return invocation != nullptr && *invocation != '\0' && getppid() == 1 && SystemdIsRunning();
+}
+
 void RestartViaBatch(const std::filesystem::path& directory) {
+  if (RunsAsSystemdService()) {
+    // The log files and the system log are written unbuffered; only stdio
+    // may hold something back.
+    std::fflush(nullptr);
+    _exit(kRestartExitStatus);
+  }
   LaunchDetached(WriteRestartScriptIfMissing(directory), directory);
 }
 
 void StopServiceViaBatch(const std::filesystem::path& directory) {
+  if (RunsAsSystemdService()) return;
   LaunchDetached(WriteStopScriptIfMissing(directory), directory);
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-// The shell scripts through which the service restarts or stops itself:
+// How the service restarts or stops itself. Under systemd the service runs
+// unprivileged and may not call systemctl on itself, so it ends with an exit
+// status the unit restarts on (or not). Elsewhere shell scripts do it:
 // systemctl stops the service and with it this process, so the script has to
 // run outside of it.
 namespace vardbro {
@@ -32,9 +34,16 @@ std::filesystem::path WriteStopScriptIfMissing(const std::filesystem::path& dire
 void LaunchDetached(const std::filesystem::path& script,
                     const std::filesystem::path& workingDirectory);
 
-// Write the script if missing and launch it, with the directory as working
-// directory.
+// True when this process is a service systemd started and watches: systemd
+// names every run of a unit in $INVOCATION_ID and is the service's parent.
+bool RunsAsSystemdService();
+
+// Under systemd: ends the process at once with kRestartExitStatus, and the
+// unit starts it again after its pause. Otherwise: writes the restart script
+// if missing and launches it, with the directory as working directory.
 void RestartViaBatch(const std::filesystem::path& directory);
+// Under systemd nothing: the caller's exit with status 0 leaves the service
+// stopped. Otherwise as RestartViaBatch with the stop script.
 void StopServiceViaBatch(const std::filesystem::path& directory);
 
 }  // namespace vardbro

@@ -18,6 +18,7 @@
 #include "host/service/norvidafk.h"
 #include "host/service/old_instance.h"
 #include "host/service/registration_repair.h"
+#include "host/service/service_account.h"
 #include "host/service/systemd_unit.h"
 #include "util/event_loop.h"
 #include "util/temp_directory.h"
@@ -54,11 +55,30 @@ class StopSignals {
   std::thread waiter_;
 };
 
+// Into the system's own unit directory the service is installed for real:
+// its account exists and may write the settings; what it cannot be given
+// safely is said, not done. A unit written for tests or packaging leaves the
+// machine's accounts and folders alone.
+void PrepareServiceAccount(const std::filesystem::path& registryFile, const ServiceWritablePaths& writable) {
+  const ServiceAccount account = EnsureServiceAccount(kServiceUser);
+  for (const std::string& advice : {GiveSettingsFolder(account, registryFile),
+                                    CheckProgramFolderWritable(account, *writable.programFolder)}) {
+    if (!advice.empty()) std::cout << "Note: " << advice << '\n';
+  }
+}
+
 int Install(const CommandLine& commandLine) {
-  const std::string serviceCommand = ServiceCommandLine(RunningExecutable(), commandLine.registryFile);
-  InstallService(SystemdUnitDirectory(), serviceCommand);
+  const std::filesystem::path executable = RunningExecutable();
+  // The unit names the settings file only when one was given on the command
+  // line; $VARDBRO_REGISTRY does not reach the service.
+  const std::filesystem::path registryFile = commandLine.registryFile.value_or(kDefaultRegistryFile);
+  const std::string serviceCommand = ServiceCommandLine(executable, commandLine.registryFile);
+  const ServiceWritablePaths writable{std::filesystem::absolute(registryFile).parent_path(), executable.parent_path()};
+  const std::filesystem::path unitDirectory = SystemdUnitDirectory();
+  if (IsSystemUnitDirectory(unitDirectory)) PrepareServiceAccount(registryFile, writable);
+  InstallService(unitDirectory, serviceCommand, writable);
   RecordServiceRegistration(serviceCommand);
-  std::cout << "Installed " << kServiceName << ".service in " << SystemdUnitDirectory().string() << '\n';
+  std::cout << "Installed " << kServiceName << ".service in " << unitDirectory.string() << '\n';
   return 0;
 }
 

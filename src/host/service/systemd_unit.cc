@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "host/registry/settings.h"
 #include "util/atomic_file.h"
 #include "host/service/child_process.h"
 
@@ -40,11 +41,12 @@ std::string AbsolutePathText(const std::filesystem::path& path) {
   return text;
 }
 
-enum class WordKind { Program, Argument };
+// A path setting (ReadWritePaths) takes no variables, only specifiers.
+enum class WordKind { Program, Argument, PathSetting };
 
-// One double-quoted ExecStart word. Inside quotes systemd undoes C escapes,
-// so "\" and the quote are escaped; "%" starts a specifier in every word and
-// is doubled. "$" starts a variable only in the arguments (the program path
+// One double-quoted word. Inside quotes systemd undoes C escapes, so "\" and
+// the quote are escaped; "%" starts a specifier in every word and is doubled.
+// "$" starts a variable only in the arguments of ExecStart (the program path
 // is taken literally), so it is doubled there alone.
 std::string Quoted(std::string_view word, WordKind kind) {
   std::string quoted = "\"";
@@ -68,11 +70,7 @@ void RequireDirectory(const std::filesystem::path& directory) {
 // Only the system's own unit directory is read by the running systemd; a
 // directory given for tests or packaging is none of its business.
 void ReloadSystemdIfItReads(const std::filesystem::path& unitDirectory) {
-  std::error_code error;
-  if (!std::filesystem::equivalent(unitDirectory, kSystemUnitDirectory, error) ||
-      !SystemdIsRunning()) {
-    return;
-  }
+  if (!IsSystemUnitDirectory(unitDirectory) || !SystemdIsRunning()) return;
   if (const int status = RunAndWait({"systemctl", "daemon-reload"}); status != 0) {
     throw std::runtime_error("systemctl daemon-reload ended with exit status " +
                              std::to_string(status) + " after changing " +
@@ -97,6 +95,11 @@ std::filesystem::path SystemdUnitDirectory() {
   return std::filesystem::path(kSystemUnitDirectory);
 }
 
+bool IsSystemUnitDirectory(const std::filesystem::path& unitDirectory) {
+  std::error_code error;
+  return std::filesystem::equivalent(unitDirectory, kSystemUnitDirectory, error);
+}
+
 bool SystemdIsRunning() {
   std::error_code error;
   return std::filesystem::is_directory("/run/systemd/system", error);
@@ -117,10 +120,15 @@ std::string ServiceCommandLine(const std::filesystem::path& executable,
   return commandLine;
 }
 
-std::string NorvidafkUnitText(std::string_view commandLine) {
+std::string NorvidafkUnitText(std::string_view commandLine, const ServiceWritablePaths& writable) {
   if (HasControlCharacter(commandLine)) {
     throw std::invalid_argument("the service command line contains a control character");
   }
+  std::string writablePaths = Quoted(AbsolutePathText(writable.settingsFolder), WordKind::PathSetting);
+  if (writable.programFolder) {
+    writablePaths += " " + Quoted(AbsolutePathText(*writable.programFolder), WordKind::PathSetting);
+  }
+  const std::string user(kServiceUser);
   std::string text;
   text += "[Unit]\n";
   text += "Description=" + std::string(kServiceDisplayName) + " – " +
@@ -131,15 +139,65 @@ std::string NorvidafkUnitText(std::string_view commandLine) {
   text += "Type=simple\n";
   text += "ExecStart=" + std::string(commandLine) + "\n";
   text += "Restart=on-failure\n";
+  // The pause between stop and start that the restart script of a hand
+  // installation without systemd makes.
   text += "RestartSec=5\n";
+  text += "RestartForceExitStatus=" + std::to_string(kRestartExitStatus) + "\n";
+  text += "User=" + user + "\n";
+  text += "Group=" + user + "\n";
+  // Logs under /var/log/vardbro, set-aside answers under /var/lib/vardbro;
+  // systemd makes both for the user and tells us through $LOGS_DIRECTORY and
+  // $STATE_DIRECTORY.
+  text += "StateDirectory=vardbro\n";
+  text += "StateDirectoryMode=0750\n";
+  text += "LogsDirectory=vardbro\n";
+  text += "LogsDirectoryMode=0750\n";
+  text += "UMask=0027\n";
+  text += "ReadWritePaths=" + writablePaths + "\n";
+  // The sandbox. What the service needs: TCP to the practice database and
+  // to FK, its command port (8080 by default, so no capability to bind a
+  // low port), netlink for the addresses of its own interfaces, the system
+  // log's socket, and no code generated at run time.
+  text += "NoNewPrivileges=yes\n";
+  text += "CapabilityBoundingSet=\n";
+  text += "AmbientCapabilities=\n";
+  text += "ProtectSystem=strict\n";
+  text += "ProtectHome=yes\n";
+  text += "PrivateTmp=yes\n";
+  text += "PrivateDevices=yes\n";
+  text += "PrivateIPC=yes\n";
+  text += "PrivateMounts=yes\n";
+  text += "RemoveIPC=yes\n";
+  text += "ProtectKernelTunables=yes\n";
+  text += "ProtectKernelModules=yes\n";
+  text += "ProtectKernelLogs=yes\n";
+  text += "ProtectControlGroups=yes\n";
+  text += "ProtectClock=yes\n";
+  text += "ProtectHostname=yes\n";
+  text += "ProtectProc=invisible\n";
+  text += "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n";
+  text += "RestrictNamespaces=yes\n";
+  text += "RestrictRealtime=yes\n";
+  text += "RestrictSUIDSGID=yes\n";
+  text += "LockPersonality=yes\n";
+  text += "MemoryDenyWriteExecute=yes\n";
+  text += "SystemCallArchitectures=native\n";
+  text += "SystemCallFilter=@system-service\n";
+  text += "SystemCallErrorNumber=EPERM\n";
   text += "\n[Install]\n";
   text += "WantedBy=" + std::string(kWantedBy) + "\n";
   return text;
 }
 
-void InstallService(const std::filesystem::path& unitDirectory, std::string_view commandLine) {
+std::string PackagedUnitText() {
+  return NorvidafkUnitText(ServiceCommandLine(kPackagedProgram, std::nullopt),
+                           {std::filesystem::path(kDefaultRegistryFile).parent_path(), std::nullopt});
+}
+
+void InstallService(const std::filesystem::path& unitDirectory, std::string_view commandLine,
+                    const ServiceWritablePaths& writable) {
   RequireDirectory(unitDirectory);
-  const std::string unitText = NorvidafkUnitText(commandLine);
+  const std::string unitText = NorvidafkUnitText(commandLine, writable);
   WriteFileReplacing(unitDirectory / UnitFileName(), unitText, kUnitFileMode);
 
   const std::filesystem::path link = EnableLinkPath(unitDirectory);

@@ -35,16 +35,50 @@ bool SystemdIsRunning();
 std::string ServiceCommandLine(const std::filesystem::path& executable,
                                const std::optional<std::filesystem::path>& registryFile);
 
+// The service runs as this system user and group, never as root.
+inline constexpr std::string_view kServiceUser = "vardbro";
+
+// The exit status with which the service asks systemd to start it again
+// (EX_TEMPFAIL): an unprivileged service cannot run "systemctl restart" on
+// itself, so a restart is an exit that the unit restarts on.
+inline constexpr int kRestartExitStatus = 75;
+
+// Where the Debian package puts the program, and the unit it ships.
+inline constexpr std::string_view kPackagedProgram = "/usr/lib/vardbro/vardbro";
+
+// What the confined service may write besides its own state and log folders
+// (which systemd makes for it under /var/lib and /var/log).
+struct ServiceWritablePaths {
+  // The folder of the settings file: the service rewrites the file with a
+  // temporary file and a rename.
+  std::filesystem::path settingsFolder;
+  // The program's folder, in which self-update replaces the program; none
+  // for a program the package manager owns.
+  std::optional<std::filesystem::path> programFolder;
+};
+
 // The unit file text: started at boot once the network is up, restarted
-// after a crash.
-std::string NorvidafkUnitText(std::string_view commandLine);
+// after a crash or when it exits with kRestartExitStatus, run as the user
+// vardbro in a sandbox that leaves it the network, its folders and the
+// writable paths. Throws std::invalid_argument for a path with a control
+// character.
+std::string NorvidafkUnitText(std::string_view commandLine, const ServiceWritablePaths& writable);
+
+// The unit the Debian package ships: the packaged program with the default
+// settings file, and no write access to the program's folder.
+std::string PackagedUnitText();
+
+// True when the directory is the one the running systemd reads units from,
+// rather than one given for tests or packaging.
+bool IsSystemUnitDirectory(const std::filesystem::path& unitDirectory);
 
 // Writes norvidafk.service into the directory (which must exist) and enables
 // it as "systemctl enable" does, with a link in multi-user.target.wants.
 // Tells systemd to reload when the directory is the system's own and systemd
 // runs. Does not start the service. Throws std::runtime_error with the path
 // and the reason.
-void InstallService(const std::filesystem::path& unitDirectory, std::string_view commandLine);
+void InstallService(const std::filesystem::path& unitDirectory, std::string_view commandLine,
+                    const ServiceWritablePaths& writable);
 
 // Removes the unit and its enable link (both may be missing already) and
 // tells systemd to reload as InstallService does. Stops nothing.

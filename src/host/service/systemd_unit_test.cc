@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
+#include "host/service/child_process.h"
 #include "support/temp_dir.h"
 
 namespace vardbro {
@@ -14,6 +16,8 @@ namespace {
 using ::testing::HasSubstr;
 using testing::ReadFile;
 using testing::TempDir;
+
+std::filesystem::path UnitFilePath(const std::filesystem::path& units) { return units / "norvidafk.service"; }
 
 struct CommandLineCase {
   std::filesystem::path executable;
@@ -51,10 +55,76 @@ TEST(ServiceCommandLineTest, PathsSystemdCannotStartAreRefused) {
   EXPECT_THROW(ServiceCommandLine("/opt/x\ny/vardbro", std::nullopt), std::invalid_argument);
   EXPECT_THROW(ServiceCommandLine("/opt/vardbro", std::filesystem::path("/etc/a\rb.reg")),
                std::invalid_argument);
-  EXPECT_THROW(NorvidafkUnitText("/bin/true\nExecStartPre=/bin/evil"), std::invalid_argument);
+}
+
+const ServiceWritablePaths kHandInstalled{"/etc/vardbro", "/opt/Norvida Vardbro"};
+
+TEST(ServiceUnitTest, ControlCharactersNeverReachTheUnit) {
+  EXPECT_THROW(NorvidafkUnitText("/bin/true\nExecStartPre=/bin/evil", kHandInstalled), std::invalid_argument);
+  EXPECT_THROW(NorvidafkUnitText("/bin/true /SERVICE", {"/etc/v\nExecStartPre=/bin/evil", std::nullopt}),
+               std::invalid_argument);
+  EXPECT_THROW(NorvidafkUnitText("/bin/true /SERVICE", {"/etc/vardbro", "/opt/a\rb"}), std::invalid_argument);
+}
+
+// Every setting of the sandbox on a line of its own: a misspelt or dropped
+// one would silently leave that door open.
+TEST(ServiceUnitTest, TheServiceRunsConfinedAsItsOwnUser) {
+  const std::string unit = NorvidafkUnitText("\"/opt/vardbro/vardbro\" /SERVICE", kHandInstalled);
+  for (const char* line :
+       {"User=vardbro", "Group=vardbro", "NoNewPrivileges=yes", "ProtectSystem=strict", "StateDirectory=vardbro",
+        "StateDirectoryMode=0750", "LogsDirectory=vardbro", "LogsDirectoryMode=0750", "PrivateTmp=yes",
+        "UMask=0027", "ProtectHome=yes", "PrivateDevices=yes", "ProtectKernelTunables=yes",
+        "ProtectKernelModules=yes", "ProtectKernelLogs=yes", "ProtectControlGroups=yes", "ProtectClock=yes",
+        "ProtectHostname=yes", "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK",
+        "RestrictNamespaces=yes", "RestrictRealtime=yes", "RestrictSUIDSGID=yes", "LockPersonality=yes",
+        "MemoryDenyWriteExecute=yes", "SystemCallArchitectures=native", "SystemCallFilter=@system-service",
+        "CapabilityBoundingSet=", "AmbientCapabilities=", "Restart=on-failure", "RestartForceExitStatus=75"}) {
+    EXPECT_THAT(unit, HasSubstr("\n" + std::string(line) + "\n")) << line;
+  }
+  EXPECT_EQ(kRestartExitStatus, 75);
+}
+
+TEST(ServiceUnitTest, OnlyTheSettingsAndAHandInstalledProgramFolderAreWritable) {
+  EXPECT_THAT(NorvidafkUnitText("/x /SERVICE", kHandInstalled),
+              HasSubstr("\nReadWritePaths=\"/etc/vardbro\" \"/opt/Norvida Vardbro\"\n"));
+  // A path setting knows specifiers but no variables.
+  EXPECT_THAT(NorvidafkUnitText("/x /SERVICE", {"/etc/100%/$HOME/\"q\"", std::nullopt}),
+              HasSubstr("\nReadWritePaths=\"/etc/100%%/$HOME/\\\"q\\\"\"\n"));
+
+  const std::string packaged = PackagedUnitText();
+  EXPECT_THAT(packaged, HasSubstr("\nExecStart=\"/usr/lib/vardbro/vardbro\" /SERVICE\n"));
+  EXPECT_THAT(packaged, HasSubstr("\nReadWritePaths=\"/etc/vardbro\"\n"));
+  EXPECT_THAT(packaged, HasSubstr("\nUser=vardbro\n"));
+}
+
+// systemd itself reads the unit as the machine would: unknown or misspelt
+// settings, bad quoting and a program that cannot run are its findings.
+TEST(ServiceUnitTest, SystemdAcceptsTheWrittenUnit) {
+  const auto analyze = FindProgram("systemd-analyze");
+  if (!analyze) GTEST_SKIP() << "systemd-analyze is not installed";
+  TempDir units;
+  const std::filesystem::path settings = units.path() / "my settings";
+  const std::filesystem::path programFolder = units.path() / "Norvida 100%";
+  std::filesystem::create_directories(settings);
+  std::filesystem::create_directories(programFolder);
+  std::filesystem::copy_file("/bin/true", programFolder / "vardbro");
+  InstallService(units.path(), ServiceCommandLine(programFolder / "vardbro", settings / "v.reg"),
+                 {settings, programFolder});
+
+  const std::filesystem::path findings = units.path() / "findings";
+  const std::string command = "'" + analyze->string() + "' verify '" + UnitFilePath(units.path()).string() +
+                              "' >'" + findings.string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(findings);
+  EXPECT_EQ(ReadFile(findings), "");
 }
 
 class ServiceInstallTest : public ::testing::Test {
+ public:
+  static void Install(const std::filesystem::path& units, const std::string& commandLine) {
+    InstallService(units, commandLine, kHandInstalled);
+  }
+
+
  protected:
   std::filesystem::path UnitFile() const { return units_.path() / "norvidafk.service"; }
   std::filesystem::path EnableLink() const {
@@ -67,7 +137,7 @@ class ServiceInstallTest : public ::testing::Test {
 TEST_F(ServiceInstallTest, InstallWritesAnEnabledUnitThatStartsTheServiceMode) {
   const std::string commandLine =
       ServiceCommandLine("/opt/Norvida Vardbro/vardbro", std::filesystem::path("/etc/v b.reg"));
-  InstallService(units_.path(), commandLine);
+  Install(units_.path(), commandLine);
 
   const std::string unit = ReadFile(UnitFile());
   EXPECT_THAT(unit, HasSubstr("\nExecStart=\"/opt/Norvida Vardbro/vardbro\" --registry "
@@ -92,14 +162,14 @@ TEST_F(ServiceInstallTest, InstallWritesAnEnabledUnitThatStartsTheServiceMode) {
 }
 
 TEST_F(ServiceInstallTest, InstallingAgainReplacesTheUnit) {
-  InstallService(units_.path(), ServiceCommandLine("/opt/old/vardbro", std::nullopt));
-  InstallService(units_.path(), ServiceCommandLine("/opt/new/vardbro", std::nullopt));
+  Install(units_.path(), ServiceCommandLine("/opt/old/vardbro", std::nullopt));
+  Install(units_.path(), ServiceCommandLine("/opt/new/vardbro", std::nullopt));
   EXPECT_THAT(ReadFile(UnitFile()), HasSubstr("ExecStart=\"/opt/new/vardbro\" /SERVICE\n"));
   EXPECT_TRUE(std::filesystem::equivalent(EnableLink(), UnitFile()));
 }
 
 TEST_F(ServiceInstallTest, UninstallRemovesUnitAndLinkAndMayBeRepeated) {
-  InstallService(units_.path(), ServiceCommandLine("/opt/vardbro", std::nullopt));
+  Install(units_.path(), ServiceCommandLine("/opt/vardbro", std::nullopt));
   UninstallService(units_.path());
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(EnableLink())));
   EXPECT_FALSE(std::filesystem::exists(UnitFile()));
@@ -108,7 +178,7 @@ TEST_F(ServiceInstallTest, UninstallRemovesUnitAndLinkAndMayBeRepeated) {
 
 TEST_F(ServiceInstallTest, AMissingUnitDirectoryIsReportedWithItsPath) {
   const std::filesystem::path missing = units_.path() / "no such dir";
-  for (const auto& action : {std::function<void()>([&] { InstallService(missing, "/x /SERVICE"); }),
+  for (const auto& action : {std::function<void()>([&] { Install(missing, "/x /SERVICE"); }),
                              std::function<void()>([&] { UninstallService(missing); })}) {
     try {
       action();
