@@ -11,8 +11,9 @@ namespace vardbro {
 class Restarts {
  public:
   virtual ~Restarts() = default;
-  // Service mode: the restart script of that directory stops and starts the
-  // service. Returns at once; the stop ends this process later.
+  // Service mode: under systemd the process ends with the exit status the
+  // unit restarts on; elsewhere the restart script of that directory stops
+  // and starts the service, returning at once (the stop ends this process).
   virtual void RestartViaBatch(const std::filesystem::path& directory) = 0;
   // Application mode: a new instance takes over and this process ends. Returns
   // only by throwing, when the new instance cannot be started.
