@@ -133,6 +133,14 @@ TEST_F(ProgramTest, InstallAndUninstallRegisterTheUnitWithoutStartingTheEngine) 
   EXPECT_NE(unit.find("ExecStart="), std::string::npos) << unit;
   EXPECT_NE(unit.find(Registry().string()), std::string::npos) << "the service uses the same registry file";
   EXPECT_NE(unit.find("/SERVICE"), std::string::npos);
+  // A hand installation: the service may rewrite its settings and replace
+  // its own program (self-update), nothing else outside its folders.
+  const std::filesystem::path programFolder = std::filesystem::canonical(VARDBRO_EXECUTABLE).parent_path();
+  EXPECT_NE(unit.find("\nReadWritePaths=\"" + Registry().parent_path().string() + "\" \"" + programFolder.string() +
+                      "\"\n"),
+            std::string::npos)
+      << unit;
+  EXPECT_NE(unit.find("\nUser=vardbro\n"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_symlink(Units() / "multi-user.target.wants" / "norvidafk.service"));
 
   const std::string registry = ReadFile(Registry());
