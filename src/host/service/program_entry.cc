@@ -69,6 +69,7 @@ void PrepareServiceAccount(const std::filesystem::path& registryFile, const Serv
 
 int Install(const CommandLine& commandLine) {
   const std::filesystem::path executable = RunningExecutable();
+  RequireHandInstallation(executable);
   // The unit names the settings file only when one was given on the command
   // line; $VARDBRO_REGISTRY does not reach the service.
   const std::filesystem::path registryFile = commandLine.registryFile.value_or(kDefaultRegistryFile);
@@ -83,6 +84,7 @@ int Install(const CommandLine& commandLine) {
 }
 
 int Uninstall() {
+  RequireHandInstallation(RunningExecutable());
   UninstallService(SystemdUnitDirectory());
   ForgetServiceRegistration();
   std::cout << "Removed " << kServiceName << ".service from " << SystemdUnitDirectory().string() << '\n';

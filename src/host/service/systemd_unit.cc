@@ -189,6 +189,16 @@ std::string NorvidafkUnitText(std::string_view commandLine, const ServiceWritabl
   return text;
 }
 
+void RequireHandInstallation(const std::filesystem::path& executable) {
+  const std::filesystem::path marker = executable.parent_path() / kPackageMarkerName;
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(marker, error))) {
+    throw std::runtime_error("the Debian package vardbro installed " + executable.string() +
+                             " with its unit norvidafk.service (" + marker.string() +
+                             "); manage the service with systemctl and the program with apt");
+  }
+}
+
 std::string PackagedUnitText() {
   return NorvidafkUnitText(ServiceCommandLine(kPackagedProgram, std::nullopt),
                            {std::filesystem::path(kDefaultRegistryFile).parent_path(), std::nullopt});

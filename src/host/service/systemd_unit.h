@@ -46,6 +46,15 @@ inline constexpr int kRestartExitStatus = 75;
 // Where the Debian package puts the program, and the unit it ships.
 inline constexpr std::string_view kPackagedProgram = "/usr/lib/vardbro/vardbro";
 
+// The file beside a program that the Debian package installed.
+inline constexpr std::string_view kPackageMarkerName = "package-managed";
+
+// Throws std::runtime_error when the program beside the executable came from
+// the package: its unit is the package's, and a unit written by /INSTALL into
+// /etc/systemd/system would hide it and let the service replace a program
+// that dpkg owns.
+void RequireHandInstallation(const std::filesystem::path& executable);
+
 // What the confined service may write besides its own state and log folders
 // (which systemd makes for it under /var/lib and /var/log).
 struct ServiceWritablePaths {

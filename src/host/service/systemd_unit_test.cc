@@ -118,6 +118,19 @@ TEST(ServiceUnitTest, SystemdAcceptsTheWrittenUnit) {
   EXPECT_EQ(ReadFile(findings), "");
 }
 
+TEST(ServiceUnitTest, APackagedProgramIsNotInstalledByHand) {
+  TempDir folder;
+  const std::filesystem::path program = folder.path() / "vardbro";
+  EXPECT_NO_THROW(RequireHandInstallation(program));
+  testing::WriteFile(folder.path() / "package-managed", "installed by the Debian package vardbro\n");
+  try {
+    RequireHandInstallation(program);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("Debian package"));
+  }
+}
+
 class ServiceInstallTest : public ::testing::Test {
  public:
   static void Install(const std::filesystem::path& units, const std::string& commandLine) {
