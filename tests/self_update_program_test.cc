@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/registry/settings.h"
@@ -21,9 +27,9 @@
 #include "support/program.h"
 #include "support/temp_dir.h"
 #include "support/test_certificates.h"
+#include "support/test_signing_key.h"
 #include "support/tls_test_server.h"
 #include "util/clock.h"
-#include "util/scope_exit.h"
 
 namespace vardbro {
 namespace {
@@ -69,89 +75,215 @@ std::string Reply(int port, const std::string& command) {
   return answer && answer->status == 200 ? answer->body : "";
 }
 
-TEST(SelfUpdateProgramTest, TheProgramUpdatesItselfAndTheNewVersionServesInItsPlace) {
-  const testing::TempDir dir;
-  const fs::path programDir = dir / "program";
-  const fs::path program = programDir / "vardbro";
-  fs::create_directories(programDir);
-  fs::create_directories(dir / "tmp");
-  const std::string original = ReadFile(VARDBRO_EXECUTABLE);
-  WriteFile(program, original);
-  fs::permissions(program, fs::perms(0755));
-  const std::string currentVersion = ProductVersionOfFile(VARDBRO_EXECUTABLE).value();
-  const std::string nextVersion = Nines(currentVersion);
-  const std::string next = WithStamp(original, currentVersion, nextVersion);
+// An installation of the real program in a folder of its own, with the
+// maker's update server, trusted through the installation's authority file,
+// and the maker's signing key.
+class UpdateInstallation {
+ public:
+  struct Offer {
+    std::string versionsnummer;
+    std::string program;
+    std::optional<std::string> signature;  // none: the server has none
+  };
 
-  // The maker's update server, trusted through the installation's authority file.
-  const testing::TestCertificateAuthority authority("Update CA");
-  const testing::TestCertificate certificate =
-      authority.Issue({.commonName = "update server", .serialDer = "\x01", .server = true});
-  testing::TlsTestServer server({certificate.certificatePem, certificate.privateKeyPem, ""});
-  std::mutex mutex;
-  std::vector<std::string> asked;
-  server.http().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
-    std::lock_guard lock(mutex);
-    asked.push_back(request.path);
-    if (request.path == "/connect") {
-      response.set_content("Authentication is required!", "text/plain");
-    } else if (request.path.find("$GENERELLVERSION$") != std::string::npos) {
-      response.set_content("[Programversion]\r\nversionsnummer=" + std::to_string(VersionNumberOf(nextVersion)) +
-                               "\r\nsha256=" + Sha256Hex(next) + "\r\n",
-                           "text/plain");
-    } else if (request.path.find("$GENERELLUPDATE$") != std::string::npos) {
-      response.set_content(next, "application/octet-stream");
-    } else {
-      response.status = 404;
+  UpdateInstallation() {
+    fs::create_directories(programDir_);
+    fs::create_directories(dir_ / "tmp");
+    WriteFile(program_, original_);
+    fs::permissions(program_, fs::perms(0755));
+    server_.http().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      asked_.push_back(request.path);
+      const auto is = [&](const char* kind) { return request.path.find(kind) != std::string::npos; };
+      if (request.path == "/connect") {
+        response.set_content("Authentication is required!", "text/plain");
+      } else if (is("$GENERELLVERSION$")) {
+        response.set_content("[Programversion]\r\nversionsnummer=" + offer_.versionsnummer + "\r\nsha256=" +
+                                 Sha256Hex(offer_.program) + "\r\n",
+                             "text/plain");
+      } else if (is("$GENERELLUPDATE$")) {
+        response.set_content(offer_.program, "application/octet-stream");
+      } else if (is("$GENERELLSIGNATUR$") && offer_.signature) {
+        response.set_content(*offer_.signature, "application/octet-stream");
+      } else {
+        response.status = 404;
+      }
+    });
+    server_.Start();
+
+    WriteFile(dir_ / "authorities.pem", authority_.CertificatePem());
+    WriteFile(dir_ / "maker.pub", maker_.PublicKeyPem());
+    OpenProcessRegistry(dir_ / "vardbro.reg");
+    WriteSetting("\\Port", "TcpIPPort", std::to_string(port_));
+    WriteSetting("\\Update", "DefaultHost", server_.Url("").substr(std::string("https://").size()));
+    WriteSetting("\\Update", "User", "vardbro");
+    WriteSetting("\\Update", "Password", "hemligt");
+    WriteSetting("\\Update", "AuthorityFile", (dir_ / "authorities.pem").string());
+    WriteSetting("\\Update", "SigningKeyFile", (dir_ / "maker.pub").string());
+  }
+  ~UpdateInstallation() {
+    // No program of this test outlives it (the one the hand-over starts is
+    // not our child).
+    for (const pid_t pid : ProcessesOf(program_)) kill(pid, SIGKILL);
+  }
+
+  void SetOffer(Offer offer) {
+    std::lock_guard lock(mutex_);
+    offer_ = std::move(offer);
+  }
+
+  std::unique_ptr<testing::Program> Start() const {
+    return std::make_unique<testing::Program>(program_, std::vector<std::string>{"--registry", (dir_ / "vardbro.reg").string()},
+                                              std::map<std::string, std::string>{{"TMPDIR", (dir_ / "tmp").string()},
+                                                                                 {"VARDBRO_REGISTRY", ""},
+                                                                                 {"VARDBRO_TICK_MILLISECONDS", "300"}},
+                                              dir_ / "out");
+  }
+
+  // Today's log of `prefix`; empty until written.
+  std::string Log(const std::string& prefix) const {
+    const fs::path file =
+        dir_ / "tmp" / "NV_Vardbro_LoggDir" / (prefix + FormatCompactDate(Clock::System().LocalNow()) + ".log");
+    return fs::exists(file) ? ReadFile(file) : "";
+  }
+
+  // How many times the version file and the program were asked for.
+  std::pair<size_t, size_t> Downloads() const {
+    std::lock_guard lock(mutex_);
+    size_t versionFiles = 0, programs = 0;
+    for (const std::string& path : asked_) {
+      versionFiles += path.find("$GENERELLVERSION$") != std::string::npos;
+      programs += path.find("$GENERELLUPDATE$") != std::string::npos;
     }
-  });
-  server.Start();
+    return {versionFiles, programs};
+  }
 
-  const int port = testing::FreeTcpPort();
-  WriteFile(dir / "authorities.pem", authority.CertificatePem());
-  OpenProcessRegistry(dir / "vardbro.reg");
-  WriteSetting("\\Port", "TcpIPPort", std::to_string(port));
-  WriteSetting("\\Update", "DefaultHost", server.Url("").substr(std::string("https://").size()));
-  WriteSetting("\\Update", "User", "vardbro");
-  WriteSetting("\\Update", "Password", "hemligt");
-  WriteSetting("\\Update", "AuthorityFile", (dir / "authorities.pem").string());
+  std::vector<std::string> ProgramFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(programDir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
-  // Whatever happens below, no program of this test outlives it (the one the
-  // hand-over starts is not our child).
-  const ScopeExit killLeftovers([&] {
-    for (const pid_t pid : ProcessesOf(program)) kill(pid, SIGKILL);
-  });
-  testing::Program old(program, {"--registry", (dir / "vardbro.reg").string()},
-                       {{"TMPDIR", (dir / "tmp").string()},
-                        {"VARDBRO_REGISTRY", ""},
-                        {"VARDBRO_TICK_MILLISECONDS", "300"}},
-                       dir / "out");
+  const testing::TempDir dir_;
+  const fs::path programDir_ = dir_ / "program";
+  const fs::path program_ = programDir_ / "vardbro";
+  const std::string original_ = ReadFile(VARDBRO_EXECUTABLE);
+  const std::string currentVersion_ = ProductVersionOfFile(VARDBRO_EXECUTABLE).value();
+  const int port_ = testing::FreeTcpPort();
+  const testing::TestSigningKey maker_;
+
+ private:
+  const testing::TestCertificateAuthority authority_{"Update CA"};
+  testing::TlsTestServer server_{[this] {
+    const testing::TestCertificate certificate =
+        authority_.Issue({.commonName = "update server", .serialDer = "\x01", .server = true});
+    return testing::TlsServerIdentity{certificate.certificatePem, certificate.privateKeyPem, ""};
+  }()};
+  mutable std::mutex mutex_;
+  Offer offer_;
+  std::vector<std::string> asked_;
+};
+
+TEST(SelfUpdateProgramTest, TheProgramUpdatesItselfAndTheNewVersionServesInItsPlace) {
+  UpdateInstallation installation;
+  const std::string nextVersion = Nines(installation.currentVersion_);
+  const std::string next = WithStamp(installation.original_, installation.currentVersion_, nextVersion);
+  installation.SetOffer({std::to_string(VersionNumberOf(nextVersion)), next, installation.maker_.Sign(next)});
+
+  const auto old = installation.Start();
   // The hand-over ends the old program with exit code 1 once the new one runs.
-  EXPECT_EQ(old.WaitForExit(120s), 1) << old.Stderr();
-  EXPECT_TRUE(WaitUntil([&] { return Reply(port, "Get_Version") == "OK:" + nextVersion; }, 60s));
-  const std::vector<pid_t> successors = ProcessesOf(program);
+  EXPECT_EQ(old->WaitForExit(120s), 1) << old->Stderr();
+  EXPECT_TRUE(WaitUntil([&] { return Reply(installation.port_, "Get_Version") == "OK:" + nextVersion; }, 60s));
+  const std::vector<pid_t> successors = ProcessesOf(installation.program_);
   ASSERT_EQ(successors.size(), 1u);
 
-  EXPECT_TRUE(ReadFile(program) == next);
-  EXPECT_TRUE(ReadFile(programDir / "Old_vardbro") == original);
-  EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
-  const std::string log = ReadFile(dir / "tmp" / "NV_Vardbro_LoggDir" / ("UpdateService_" + FormatCompactDate(Clock::System().LocalNow()) + ".log"));
+  EXPECT_TRUE(ReadFile(installation.program_) == next);
+  EXPECT_TRUE(ReadFile(installation.programDir_ / "Old_vardbro") == installation.original_);
+  EXPECT_EQ(fs::status(installation.program_).permissions(), fs::perms(0755));
+  const std::string log = installation.Log("UpdateService_");
   EXPECT_NE(log.find("New version available. Restarting application."), std::string::npos) << log;
 
   // The new program asks too, at its first tick, finds itself the newest and
   // stays; it stops as always.
-  const auto downloads = [&] {
-    std::lock_guard lock(mutex);
-    size_t versionFiles = 0, programs = 0;
-    for (const std::string& path : asked) {
-      versionFiles += path.find("$GENERELLVERSION$") != std::string::npos;
-      programs += path.find("$GENERELLUPDATE$") != std::string::npos;
-    }
-    return std::make_pair(versionFiles, programs);
-  };
-  EXPECT_TRUE(WaitUntil([&] { return downloads().first == 2; }, 30s));
-  EXPECT_EQ(downloads().second, 1u);
+  EXPECT_TRUE(WaitUntil([&] { return installation.Downloads().first == 2; }, 30s));
+  EXPECT_EQ(installation.Downloads().second, 1u);
   kill(successors.front(), SIGTERM);
-  EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(program).empty(); }, 30s));
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(installation.program_).empty(); }, 30s));
+}
+
+// A forged, an unsigned and an older program, and any program where no key
+// is set or the package manager owns the installation: the program keeps
+// running its own version, says why in its log, and leaves nothing behind.
+TEST(SelfUpdateProgramTest, AProgramItMustNotInstallIsRefusedAndTheRunningVersionStays) {
+  struct Case {
+    const char* name;
+    std::function<void(UpdateInstallation&)> arrange;
+    const char* log;
+    std::string reason;
+  };
+  const auto newer = [](UpdateInstallation& installation) {
+    const std::string version = Nines(installation.currentVersion_);
+    return std::make_pair(std::to_string(VersionNumberOf(version)),
+                          WithStamp(installation.original_, installation.currentVersion_, version));
+  };
+  const std::vector<Case> cases = {
+      {"forged",
+       [&](UpdateInstallation& installation) {
+         const auto [number, program] = newer(installation);
+         installation.SetOffer({number, program, testing::TestSigningKey().Sign(program)});
+       },
+       "GeneralError_", "the download's signature does not verify with "},
+      {"unsigned",
+       [&](UpdateInstallation& installation) {
+         const auto [number, program] = newer(installation);
+         installation.SetOffer({number, program, std::nullopt});
+       },
+       "GeneralError_", "the server offers no signature of the download"},
+      {"no key set",
+       [&](UpdateInstallation& installation) {
+         const auto [number, program] = newer(installation);
+         installation.SetOffer({number, program, installation.maker_.Sign(program)});
+         WriteSetting("\\Update", "SigningKeyFile", "");
+       },
+       "UpdateService_", "but no signing key is set (\\Update SigningKeyFile), so nothing is installed"},
+      {"older",
+       [&](UpdateInstallation& installation) {
+         // The maker's own older program, offered under the number that
+         // dropping the dots makes of it (4.26.0 gives 4260, 5.0.0 only 500).
+         const std::string current = installation.currentVersion_;
+         const std::string older = std::to_string(std::stoi(current) - 1) + ".26.0";
+         ASSERT_GT(VersionNumberOf(older), VersionNumberOf(current));
+         const std::string program = WithStamp(installation.original_, current, older);
+         installation.SetOffer({std::to_string(VersionNumberOf(older)), program, installation.maker_.Sign(program)});
+       },
+       "GeneralError_", ", not newer than the installed "},
+      {"package-managed",
+       [&](UpdateInstallation& installation) {
+         const auto [number, program] = newer(installation);
+         installation.SetOffer({number, program, installation.maker_.Sign(program)});
+         WriteFile(installation.programDir_ / "package-managed", "installed by the Debian package vardbro\n");
+       },
+       "UpdateService_", "but updates of this installation arrive as Debian packages"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateInstallation installation;
+    c.arrange(installation);
+    const std::vector<std::string> folder = installation.ProgramFolder();
+    const auto running = installation.Start();
+    EXPECT_TRUE(WaitUntil([&] { return installation.Log(c.log).find(c.reason) != std::string::npos; }, 60s))
+        << installation.Log(c.log) << running->Stderr();
+    EXPECT_EQ(Reply(installation.port_, "Get_Version"), "OK:" + installation.currentVersion_);
+    EXPECT_TRUE(ReadFile(installation.program_) == installation.original_);
+    std::vector<std::string> expected = folder;
+    expected.push_back("vardbro_version.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(installation.ProgramFolder(), expected);
+    EXPECT_EQ(installation.Log("UpdateService_").find("Restarting"), std::string::npos);
+    running->Signal(SIGTERM);
+    EXPECT_TRUE(running->WaitForExit(30s).has_value()) << running->Stderr();
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr Default kDefaults[] = {
     {"\\Sjunet", "UseSjunet", "FALSE"},
     {"\\Timers", "GetMessageIntervall", "5"},
     {"\\Timers", "CheckPatientTime", "05:45:00"},
+    {"\\Update", "TransferDeadlineSeconds", "600"},
 };
 
 }  // namespace

@@ -2,26 +2,18 @@
 
 #include <elf.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <memory>
 
 #include "host/service/program_version.h"
+#include "host/update/version_order.h"
 #include "util/file_contents.h"
 
 namespace vardbro {
 
 namespace {
-
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 // The parts of an ELF header that say which machines can run a file.
 struct ExecutableKind {
@@ -57,28 +49,6 @@ std::optional<std::string> NotAnExecutableLike(std::string_view download, const 
   return std::nullopt;
 }
 
-// Ed25519 and Ed448 sign the message itself; every other key a SHA-256 of it
-// (as "openssl dgst -sha256 -sign" makes it).
-bool SignatureVerifies(std::string_view bytes, const std::string& signature, EVP_PKEY* key) {
-  const int type = EVP_PKEY_get_base_id(key);
-  const EVP_MD* digest = type == EVP_PKEY_ED25519 || type == EVP_PKEY_ED448 ? nullptr : EVP_sha256();
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-  return context && EVP_DigestVerifyInit(context.get(), nullptr, digest, nullptr, key) == 1 &&
-         EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1;
-}
-
-std::optional<std::string> SignatureRefusal(std::string_view bytes, const ProgramExpectations& expected) {
-  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(expected.signingKeyFile.c_str(), "rb"), &std::fclose);
-  std::unique_ptr<EVP_PKEY, KeyFree> key(file ? PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr) : nullptr);
-  if (!key) return "the signing key " + expected.signingKeyFile.string() + " cannot be read";
-  if (expected.signature.empty()) return std::string("the server offers no signature of the download");
-  if (!SignatureVerifies(bytes, expected.signature, key.get())) {
-    return "the download's signature does not verify with " + expected.signingKeyFile.string();
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string Sha256Hex(std::string_view bytes) {
@@ -94,22 +64,31 @@ std::string Sha256Hex(std::string_view bytes) {
   return hex;
 }
 
-std::optional<std::string> RefusalOf(const std::filesystem::path& download, const ProgramExpectations& expected) {
+std::optional<Refusal> RefusalOf(const std::filesystem::path& download, const ProgramExpectations& expected) {
+  const auto refused = [](std::string reason) { return Refusal{std::move(reason)}; };
   const auto bytes = ReadFileContents(download);
-  if (!bytes) return "the download " + download.string() + " cannot be read";
-  if (bytes->empty()) return std::string("the download is empty");
+  if (!bytes) return refused("the download " + download.string() + " cannot be read");
+  if (bytes->empty()) return refused("the download is empty");
   if (!expected.sha256.empty() && Sha256Hex(*bytes) != expected.sha256) {
-    return std::string("the download's SHA-256 differs from the one the version file gives");
+    return refused("the download's SHA-256 differs from the one the version file gives");
   }
-  if (!expected.signingKeyFile.empty()) {
-    if (auto refusal = SignatureRefusal(*bytes, expected)) return refusal;
+  if (expected.key == nullptr) return refused("no signing key is set");
+  if (expected.signature.empty()) return refused("the server offers no signature of the download");
+  if (!expected.key->Verifies(*bytes, expected.signature)) {
+    return refused("the download's signature does not verify with " + expected.key->file().string());
   }
-  if (auto refusal = NotAnExecutableLike(*bytes, expected.runningProgram)) return refusal;
+  if (auto refusal = NotAnExecutableLike(*bytes, expected.runningProgram)) return refused(std::move(*refusal));
   const auto version = ProductVersionIn(*bytes);
-  if (!version) return std::string("the download carries no Vardbro version stamp");
-  if (VersionNumberOf(*version) <= expected.currentNumber) {
-    return "the download is version " + *version + ", not newer than the running program's " +
-           std::to_string(expected.currentNumber);
+  if (!version) return refused("the download carries no Vardbro version stamp");
+  const auto order = CompareVersions(*version, expected.installedVersion);
+  if (!order) {
+    return refused("the download's version " + *version + " cannot be compared with the installed " +
+                   expected.installedVersion + " (each part must be a number)");
+  }
+  if (*order <= 0) {
+    return Refusal{"the download is version " + *version + ", not newer than the installed " +
+                       expected.installedVersion,
+                   true};
   }
   return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "host/update/client_tag.h"
 #include "host/update/downloaded_program.h"
 #include "host/update/program_swap.h"
+#include "host/update/signing_key.h"
 #include "host/update/version_file.h"
 #include "util/file_contents.h"
 #include "util/scope_exit.h"
@@ -120,7 +121,7 @@ bool SelfUpdate::UpdateProgram2(bool forcecheck) {
     const ScopeExit checked([&] { lastUpdated_ = now; });
     const UpdateSettings settings = ReadUpdateSettings();
     const UpdateClient client(settings);
-    if (ConnectToInternet(client, settings)) bStartNewExeFile = DownloadNewWay(client, settings);
+    if (ConnectToInternet(client, settings)) bStartNewExeFile = DownloadNewWay(client, settings, forcecheck);
   } catch (const std::exception& error) {
     Report(std::string("Error in UpdateProgram: ") + error.what(), "Download new version.");
   }
@@ -185,12 +186,13 @@ std::optional<std::string> SelfUpdate::TryUpdateHost(const UpdateClient& client,
   }
 }
 
-bool SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path, const std::filesystem::path& target) {
+bool SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path, const std::filesystem::path& target,
+                              std::chrono::seconds deadline) {
   try {
     DownloadTarget file(target);
-    const long status = client.Get(CurrentUpdateHost_, path, [&file](std::string_view piece, std::string& refusal) {
-      return file.Write(piece, refusal);
-    });
+    const long status = client.Get(
+        CurrentUpdateHost_, path,
+        [&file](std::string_view piece, std::string& refusal) { return file.Write(piece, refusal); }, deadline);
     // An error page is not the file asked for.
     if (status < 200 || status > 299) {
       throw UpdateError("the server answered status " + std::to_string(status) + " for " + std::string(path));
@@ -203,39 +205,92 @@ bool SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path,
   }
 }
 
-bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings& settings) {
+bool SelfUpdate::IsPackageManaged() const {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(program_.appDir / kPackageManagedMarker, error));
+}
+
+void SelfUpdate::Notice(std::string_view kind, int offered, bool forcecheck, const std::string& text) {
+  // An operator who asks is told again; the hourly check says it once.
+  if (noticed_.insert(std::string(kind) + ":" + std::to_string(offered)).second || forcecheck) {
+    Report(text, "UpdateService_");
+  }
+}
+
+void SelfUpdate::Refuse(int offered, const std::string& reason) {
+  Report("Det gick inte att uppdatera Vardbro till version " + std::to_string(offered) + ": " + reason,
+         "GeneralError_");
+}
+
+bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings& settings, bool forcecheck) {
   try {
     const UpdateFileNames names(program_.applicationExeName);
     const std::filesystem::path& dir = program_.appDir;
-    const int currentNumber = VersionNumberOf(ProductVersionOfFile(dir / names.program).value_or(""));
+    const std::string installedVersion = ProductVersionOfFile(dir / names.program).value_or("");
+    const int currentNumber = VersionNumberOf(installedVersion);
     std::filesystem::remove(dir / names.versionFile);
     const std::string tag = ClientTag();
 
-    if (!DownloadFile(client, UpdatePath(names.program, "GENERELLVERSION", tag), dir / names.versionFile)) return false;
+    if (!DownloadFile(client, UpdatePath(names.program, "GENERELLVERSION", tag), dir / names.versionFile,
+                      client.ShortAnswerDeadline())) {
+      return false;
+    }
     const OfferedVersion offered = ReadVersionFile(ReadWholeFile(dir / names.versionFile), currentNumber);
-    if (offered.number <= currentNumber) {
-      if (offered.number == 0)
-        Report("Error in DownloadNewWay: No new version available on DownloadServer!", "GeneralError_");
+    if (offered.number == 0) {
+      Report("Error in DownloadNewWay: No new version available on DownloadServer!", "GeneralError_");
+      return false;
+    }
+    // The number drops the dots and so cannot order versions: 5.1.0 gives
+    // 510, less than 4.26.0's 4260, and 4.26.0 more than 5.0.0's 500. So any
+    // number but the installed program's own is fetched, and the stamp inside
+    // the signed download decides, part by part, whether it is newer.
+    if (offered.number == currentNumber || offered.number < 0) return false;
+    const std::string offer = std::to_string(offered.number);
+    if (IsPackageManaged()) {
+      Notice("package", offered.number, forcecheck,
+             "The update server offers version " + offer + ", but updates of this installation arrive as Debian "
+             "packages (" + (dir / kPackageManagedMarker).string() + "), so nothing is installed");
+      return false;
+    }
+    if (settings.signingKeyFile.empty()) {
+      Notice("unsigned", offered.number, forcecheck,
+             "The update server offers version " + offer +
+                 ", but no signing key is set (\\Update SigningKeyFile), so nothing is installed");
+      return false;
+    }
+    if (const auto known = notNewer_.find(offered.number); known != notNewer_.end()) {
+      if (forcecheck) Refuse(offered.number, known->second);
+      return false;
+    }
+    std::optional<SigningKey> key;
+    try {
+      key.emplace(SigningKey::Load(settings.signingKeyFile));
+    } catch (const std::runtime_error& error) {
+      Refuse(offered.number, error.what());
       return false;
     }
 
     std::filesystem::remove(dir / names.newProgram);
     std::filesystem::remove(dir / names.signatureFile);
-    if (!DownloadFile(client, UpdatePath(names.program, "GENERELLUPDATE", tag), dir / names.newProgram)) return false;
+    if (!DownloadFile(client, UpdatePath(names.program, "GENERELLUPDATE", tag), dir / names.newProgram,
+                      client.ProgramDeadline())) {
+      return false;
+    }
     // Nothing but the program itself stays behind.
     const ScopeExit dropSignature([&] {
       std::error_code ignored;
       std::filesystem::remove(dir / names.signatureFile, ignored);
     });
-    ProgramExpectations expected{program_.running, currentNumber, offered.sha256, settings.signingKeyFile, {}};
-    if (!settings.signingKeyFile.empty() &&
-        DownloadFile(client, UpdatePath(names.program, "GENERELLSIGNATUR", tag), dir / names.signatureFile)) {
+    ProgramExpectations expected{program_.running, installedVersion, offered.sha256, &*key, {}};
+    if (DownloadFile(client, UpdatePath(names.program, "GENERELLSIGNATUR", tag), dir / names.signatureFile,
+                     client.ShortAnswerDeadline())) {
       expected.signature = ReadWholeFile(dir / names.signatureFile);
     }
     if (const auto refusal = RefusalOf(dir / names.newProgram, expected)) {
       std::filesystem::remove(dir / names.newProgram);
-      Report("Det gick inte att uppdatera Vardbro till version " + std::to_string(offered.number) + ": " + *refusal,
-             "GeneralError_");
+      std::filesystem::remove(dir / names.signatureFile);
+      if (refusal->notNewer) notNewer_.emplace(offered.number, refusal->reason);
+      Refuse(offered.number, refusal->reason);
       return false;
     }
     return SwapInNewProgram(dir, names, offered.number, reporting_);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,12 @@ namespace vardbro {
 // checks it and puts it in place; the caller then restarts the run mode.
 // Hosts and credentials come from the settings (\Update); the host that
 // answered is remembered in HTTPSERVER. One check runs at a time.
+//
+// Only a program signed by the maker's key (\Update SigningKeyFile) whose
+// version stamp is newer, part by part, than the installed one's is put in
+// place. Without a key, or in an installation that the package manager owns
+// (a file kPackageManagedMarker beside the program), the check reports what is
+// offered and installs nothing.
 class SelfUpdate {
  public:
   struct Program {
@@ -40,9 +49,15 @@ class SelfUpdate {
   // The answer to "/connect" of `host`, which becomes the current host;
   // nullopt when it gives none.
   std::optional<std::string> TryUpdateHost(const UpdateClient& client, const std::string& host);
-  bool DownloadFile(const UpdateClient& client, std::string_view path, const std::filesystem::path& target);
-  bool DownloadNewWay(const UpdateClient& client, const UpdateSettings& settings);
+  bool DownloadFile(const UpdateClient& client, std::string_view path, const std::filesystem::path& target,
+                    std::chrono::seconds deadline);
+  bool DownloadNewWay(const UpdateClient& client, const UpdateSettings& settings, bool forcecheck);
+  bool IsPackageManaged() const;
   void Report(const std::string& text, std::string_view file);
+  // Why an offer is not installed, once per kind and offered number in this
+  // process, and at every forced check.
+  void Notice(std::string_view kind, int offered, bool forcecheck, const std::string& text);
+  void Refuse(int offered, const std::string& reason);
 
   EventReporting& reporting_;
   Clock& clock_;
@@ -53,6 +68,15 @@ class SelfUpdate {
   std::optional<LocalDateTime> lastUpdated_;
   std::string CurrentUpdateHost_;  // empty: the settings' default host
   bool reportedNoHost_ = false;
+  std::set<std::string> noticed_;
+  // Offers whose download was the maker's program but not newer, with the
+  // reason: not fetched again in this process.
+  std::map<int, std::string> notNewer_;
 };
+
+// The file the Debian package puts beside the program: updates of this
+// installation arrive as packages, and the program must not replace what
+// the package manager owns.
+inline constexpr std::string_view kPackageManagedMarker = "package-managed";
 
 }  // namespace vardbro

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "host/update/client_tag.h"
@@ -11,8 +12,10 @@ namespace vardbro {
 namespace {
 
 constexpr long kConnectSeconds = 30;
-// A transfer that moves nothing for this long is given up.
-constexpr long kStalledSeconds = 60;
+// A transfer slower than this over a whole minute is given up: a link that
+// slow could not bring the program within any sane deadline either.
+constexpr long kMinimumBytesPerSecond = 1024;
+constexpr long kSlowSeconds = 60;
 constexpr size_t kTextLimit = 1 << 20;
 
 struct Transfer {
@@ -46,7 +49,12 @@ void TrustAuthorities(CURL* curl, const UpdateSettings& settings) {
 
 }  // namespace
 
-long UpdateClient::Get(const std::string& host, std::string_view path, const BodySink& sink) const {
+std::chrono::seconds UpdateClient::ShortAnswerDeadline() const {
+  return std::min(settings_.transferDeadline, UpdateSettings::kShortAnswerDeadline);
+}
+
+long UpdateClient::Get(const std::string& host, std::string_view path, const BodySink& sink,
+                       std::chrono::seconds deadline) const {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
   if (!handle) throw UpdateError("libcurl cannot start a transfer");
   CURL* curl = handle.get();
@@ -69,8 +77,9 @@ long UpdateClient::Get(const std::string& host, std::string_view path, const Bod
   Set(curl, CURLOPT_FOLLOWLOCATION, 0L);
   Set(curl, CURLOPT_NOSIGNAL, 1L);
   Set(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-  Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  Set(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+  Set(curl, CURLOPT_TIMEOUT, static_cast<long>(deadline.count()));
+  Set(curl, CURLOPT_LOW_SPEED_LIMIT, kMinimumBytesPerSecond);
+  Set(curl, CURLOPT_LOW_SPEED_TIME, kSlowSeconds);
   Set(curl, CURLOPT_ERRORBUFFER, errorText.data());
   Set(curl, CURLOPT_WRITEFUNCTION, TakeBody);
   Set(curl, CURLOPT_WRITEDATA, &transfer);
@@ -87,14 +96,17 @@ long UpdateClient::Get(const std::string& host, std::string_view path, const Bod
 
 std::string UpdateClient::GetText(const std::string& host, std::string_view path) const {
   std::string text;
-  Get(host, path, [&text](std::string_view piece, std::string& refusal) {
-    if (text.size() + piece.size() > kTextLimit) {
-      refusal = "the answer is longer than " + std::to_string(kTextLimit) + " bytes";
-      return false;
-    }
-    text += piece;
-    return true;
-  });
+  Get(
+      host, path,
+      [&text](std::string_view piece, std::string& refusal) {
+        if (text.size() + piece.size() > kTextLimit) {
+          refusal = "the answer is longer than " + std::to_string(kTextLimit) + " bytes";
+          return false;
+        }
+        text += piece;
+        return true;
+      },
+      ShortAnswerDeadline());
   return text;
 }
 
