@@ -1,12 +1,10 @@
 // The real vardbro updating itself from an update server and handing over to
 // the new program.
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <httplib.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -98,8 +96,8 @@ class UpdateInstallation {
       if (request.path == "/connect") {
         response.set_content("Authentication is required!", "text/plain");
       } else if (is("$GENERELLVERSION$")) {
-        response.set_content("[Programversion]\r\nversionsnummer=" + offer_.versionsnummer + "\r\nsha256=" +
-                                 Sha256Hex(offer_.program) + "\r\n",
+        response.set_content("[Programversion]\r\nversionsnummer=" + offer_.versionsnummer +
+                                 "\r\nsha256=" + Sha256Hex(offer_.program) + "\r\n",
                              "text/plain");
       } else if (is("$GENERELLUPDATE$")) {
         response.set_content(offer_.program, "application/octet-stream");
@@ -133,11 +131,11 @@ class UpdateInstallation {
   }
 
   std::unique_ptr<testing::Program> Start() const {
-    return std::make_unique<testing::Program>(program_, std::vector<std::string>{"--registry", (dir_ / "vardbro.reg").string()},
-                                              std::map<std::string, std::string>{{"TMPDIR", (dir_ / "tmp").string()},
-                                                                                 {"VARDBRO_REGISTRY", ""},
-                                                                                 {"VARDBRO_TICK_MILLISECONDS", "300"}},
-                                              dir_ / "out");
+    return std::make_unique<testing::Program>(
+        program_, std::vector<std::string>{"--registry", (dir_ / "vardbro.reg").string()},
+        std::map<std::string, std::string>{
+            {"TMPDIR", (dir_ / "tmp").string()}, {"VARDBRO_REGISTRY", ""}, {"VARDBRO_TICK_MILLISECONDS", "300"}},
+        dir_ / "out");
   }
 
   // Today's log of `prefix`; empty until written.
@@ -212,79 +210,90 @@ TEST(SelfUpdateProgramTest, TheProgramUpdatesItselfAndTheNewVersionServesInItsPl
   EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(installation.program_).empty(); }, 30s));
 }
 
+// The maker's program stamped with the version that Nines makes: newer.
+std::pair<std::string, std::string> NewerOffer(const UpdateInstallation& installation) {
+  const std::string version = Nines(installation.currentVersion_);
+  return {std::to_string(VersionNumberOf(version)),
+          WithStamp(installation.original_, installation.currentVersion_, version)};
+}
+
+struct RefusedUpdateCase {
+  const char* name;
+  std::function<void(UpdateInstallation&)> arrange;
+  const char* log;     // the log that gives the reason
+  std::string reason;  // a part of it
+};
+
+class SelfUpdateRefusalTest : public ::testing::TestWithParam<RefusedUpdateCase> {};
+
 // A forged, an unsigned and an older program, and any program where no key
 // is set or the package manager owns the installation: the program keeps
 // running its own version, says why in its log, and leaves nothing behind.
-TEST(SelfUpdateProgramTest, AProgramItMustNotInstallIsRefusedAndTheRunningVersionStays) {
-  struct Case {
-    const char* name;
-    std::function<void(UpdateInstallation&)> arrange;
-    const char* log;
-    std::string reason;
-  };
-  const auto newer = [](UpdateInstallation& installation) {
-    const std::string version = Nines(installation.currentVersion_);
-    return std::make_pair(std::to_string(VersionNumberOf(version)),
-                          WithStamp(installation.original_, installation.currentVersion_, version));
-  };
-  const std::vector<Case> cases = {
-      {"forged",
-       [&](UpdateInstallation& installation) {
-         const auto [number, program] = newer(installation);
-         installation.SetOffer({number, program, testing::TestSigningKey().Sign(program)});
-       },
-       "GeneralError_", "the download's signature does not verify with "},
-      {"unsigned",
-       [&](UpdateInstallation& installation) {
-         const auto [number, program] = newer(installation);
-         installation.SetOffer({number, program, std::nullopt});
-       },
-       "GeneralError_", "the server offers no signature of the download"},
-      {"no key set",
-       [&](UpdateInstallation& installation) {
-         const auto [number, program] = newer(installation);
-         installation.SetOffer({number, program, installation.maker_.Sign(program)});
-         WriteSetting("\\Update", "SigningKeyFile", "");
-       },
-       "UpdateService_", "but no signing key is set (\\Update SigningKeyFile), so nothing is installed"},
-      {"older",
-       [&](UpdateInstallation& installation) {
-         // The maker's own older program, offered under the number that
-         // dropping the dots makes of it (4.26.0 gives 4260, 5.0.0 only 500).
-         const std::string current = installation.currentVersion_;
-         const std::string older = std::to_string(std::stoi(current) - 1) + ".26.0";
-         ASSERT_GT(VersionNumberOf(older), VersionNumberOf(current));
-         const std::string program = WithStamp(installation.original_, current, older);
-         installation.SetOffer({std::to_string(VersionNumberOf(older)), program, installation.maker_.Sign(program)});
-       },
-       "GeneralError_", ", not newer than the installed "},
-      {"package-managed",
-       [&](UpdateInstallation& installation) {
-         const auto [number, program] = newer(installation);
-         installation.SetOffer({number, program, installation.maker_.Sign(program)});
-         WriteFile(installation.programDir_ / "package-managed", "installed by the Debian package vardbro\n");
-       },
-       "UpdateService_", "but updates of this installation arrive as Debian packages"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    UpdateInstallation installation;
-    c.arrange(installation);
-    const std::vector<std::string> folder = installation.ProgramFolder();
-    const auto running = installation.Start();
-    EXPECT_TRUE(WaitUntil([&] { return installation.Log(c.log).find(c.reason) != std::string::npos; }, 60s))
-        << installation.Log(c.log) << running->Stderr();
-    EXPECT_EQ(Reply(installation.port_, "Get_Version"), "OK:" + installation.currentVersion_);
-    EXPECT_TRUE(ReadFile(installation.program_) == installation.original_);
-    std::vector<std::string> expected = folder;
-    expected.push_back("vardbro_version.txt");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(installation.ProgramFolder(), expected);
-    EXPECT_EQ(installation.Log("UpdateService_").find("Restarting"), std::string::npos);
-    running->Signal(SIGTERM);
-    EXPECT_TRUE(running->WaitForExit(30s).has_value()) << running->Stderr();
-  }
+TEST_P(SelfUpdateRefusalTest, TheRunningVersionStaysAndTheReasonIsLogged) {
+  const RefusedUpdateCase& c = GetParam();
+  UpdateInstallation installation;
+  c.arrange(installation);
+  const std::vector<std::string> folder = installation.ProgramFolder();
+  const auto running = installation.Start();
+  // The program file is large (a debug build with sanitizers); its download
+  // and checks take a while on a busy machine.
+  EXPECT_TRUE(WaitUntil([&] { return installation.Log(c.log).find(c.reason) != std::string::npos; }, 240s))
+      << installation.Log(c.log) << running->Stderr();
+  EXPECT_EQ(Reply(installation.port_, "Get_Version"), "OK:" + installation.currentVersion_);
+  EXPECT_TRUE(ReadFile(installation.program_) == installation.original_);
+  std::vector<std::string> expected = folder;
+  expected.push_back("vardbro_version.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(installation.ProgramFolder(), expected);
+  EXPECT_EQ(installation.Log("UpdateService_").find("Restarting"), std::string::npos);
+  running->Signal(SIGTERM);
+  EXPECT_TRUE(running->WaitForExit(30s).has_value()) << running->Stderr();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Offers, SelfUpdateRefusalTest,
+    ::testing::Values(
+        RefusedUpdateCase{"Forged",
+                          [](UpdateInstallation& installation) {
+                            const auto [number, program] = NewerOffer(installation);
+                            installation.SetOffer({number, program, testing::TestSigningKey().Sign(program)});
+                          },
+                          "GeneralError_", "the download's signature does not verify with "},
+        RefusedUpdateCase{"Unsigned",
+                          [](UpdateInstallation& installation) {
+                            const auto [number, program] = NewerOffer(installation);
+                            installation.SetOffer({number, program, std::nullopt});
+                          },
+                          "GeneralError_", "the server offers no signature of the download"},
+        RefusedUpdateCase{"NoKeySet",
+                          [](UpdateInstallation& installation) {
+                            const auto [number, program] = NewerOffer(installation);
+                            installation.SetOffer({number, program, installation.maker_.Sign(program)});
+                            WriteSetting("\\Update", "SigningKeyFile", "");
+                          },
+                          "UpdateService_",
+                          "but no signing key is set (\\Update SigningKeyFile), so nothing is installed"},
+        RefusedUpdateCase{"Older",
+                          [](UpdateInstallation& installation) {
+                            // The maker's own older program, offered under the number that
+                            // dropping the dots makes of it (4.26.0 gives 4260, 5.0.0 only 500).
+                            const std::string current = installation.currentVersion_;
+                            const std::string older = std::to_string(std::stoi(current) - 1) + ".26.0";
+                            ASSERT_GT(VersionNumberOf(older), VersionNumberOf(current));
+                            const std::string program = WithStamp(installation.original_, current, older);
+                            installation.SetOffer(
+                                {std::to_string(VersionNumberOf(older)), program, installation.maker_.Sign(program)});
+                          },
+                          "GeneralError_", ", not newer than the installed "},
+        RefusedUpdateCase{"PackageManaged",
+                          [](UpdateInstallation& installation) {
+                            const auto [number, program] = NewerOffer(installation);
+                            installation.SetOffer({number, program, installation.maker_.Sign(program)});
+                            WriteFile(installation.programDir_ / "package-managed",
+                                      "installed by the Debian package vardbro\n");
+                          },
+                          "UpdateService_", "but updates of this installation arrive as Debian packages"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vardbro

@@ -86,9 +86,8 @@ std::optional<Refusal> RefusalOf(const std::filesystem::path& download, const Pr
                    expected.installedVersion + " (each part must be a number)");
   }
   if (*order <= 0) {
-    return Refusal{"the download is version " + *version + ", not newer than the installed " +
-                       expected.installedVersion,
-                   true};
+    return Refusal{
+        "the download is version " + *version + ", not newer than the installed " + expected.installedVersion, true};
   }
   return std::nullopt;
 }

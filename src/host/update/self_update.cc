@@ -248,8 +248,9 @@ bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings
     const std::string offer = std::to_string(offered.number);
     if (IsPackageManaged()) {
       Notice("package", offered.number, forcecheck,
-             "The update server offers version " + offer + ", but updates of this installation arrive as Debian "
-             "packages (" + (dir / kPackageManagedMarker).string() + "), so nothing is installed");
+             "The update server offers version " + offer +
+                 ", but updates of this installation arrive as Debian packages (" +
+                 (dir / kPackageManagedMarker).string() + "), so nothing is installed");
       return false;
     }
     if (settings.signingKeyFile.empty()) {

@@ -1,9 +1,8 @@
 #include "host/update/self_update.h"
 
 #include <elf.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +45,12 @@ std::string FakeProgram(const std::string& version) {
   self.read(header.data(), static_cast<std::streamsize>(header.size()));
   return header + std::string(100, 'x') + std::string(kProductVersionMarker) + version + std::string(1, '\0') +
          "rest of the program";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 std::string VersionFile(int number, const std::string& program) {
@@ -205,8 +210,7 @@ TEST_F(SelfUpdateTest, ANewerProgramIsDownloadedCheckedAndPutInPlace) {
   EXPECT_FALSE(fs::exists(appDir_ / "New_vardbro"));
   EXPECT_EQ(ReadFile(appDir_ / "vardbro_version.txt"), VersionFile(501, next_));
   EXPECT_EQ(ReadSetting("", "HTTPSERVER"), server_.Host());
-  EXPECT_EQ(server_.Requests(),
-            (std::vector<std::string>{"/connect", VersionPath(), ProgramPath(), SignaturePath()}));
+  EXPECT_EQ(server_.Requests(), (std::vector<std::string>{"/connect", VersionPath(), ProgramPath(), SignaturePath()}));
   EXPECT_EQ(AllReports(), "");
 
   // The host stays known for the process; the program in place is now the
@@ -249,15 +253,17 @@ using Offer = UpdateServer::Offer;
 INSTANTIATE_TEST_SUITE_P(
     Offers, SelfUpdateRefusedOfferTest,
     ::testing::Values(
-        RefusedOfferCase{"SameVersion",
-                         [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=500\r\n"}; },
+        RefusedOfferCase{
+            "SameVersion",
+            [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=500\r\n"}; }, nullptr,
+            ""},
+        RefusedOfferCase{"NoVersionKey", [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\n"}; },
                          nullptr, ""},
-        RefusedOfferCase{"NoVersionKey", [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\n"}; }, nullptr,
-                         ""},
         RefusedOfferCase{"VersionZero",
                          [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=0\r\n"}; },
                          "GeneralError_", "Error in DownloadNewWay: No new version available on DownloadServer!\r\n"},
-        RefusedOfferCase{"VersionFileMissing", [](auto&, auto&) { return Offer{.versionStatus = 404}; }, "UpdateService_",
+        RefusedOfferCase{"VersionFileMissing", [](auto&, auto&) { return Offer{.versionStatus = 404}; },
+                         "UpdateService_",
                          "Det gick inte att hämta data från Norvida: the server answered status 404 for "
                          "/$vardbro$GENERELLVERSION$Vardbro p%c3%a5 "},
         RefusedOfferCase{
@@ -266,12 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
               return Offer{.versionFile = VersionFile(501, next), .program = "<html>Oops</html>", .programStatus = 500};
             },
             "UpdateService_", "Det gick inte att hämta data från Norvida: the server answered status 500"},
+        RefusedOfferCase{"ProgramCutShort",
+                         [](auto& next, auto&) {
+                           return Offer{.versionFile = VersionFile(501, next), .program = next, .cutShortBy = 20};
+                         },
+                         "UpdateService_", "Det gick inte att hämta data från Norvida: transfer closed with 20 bytes"},
         RefusedOfferCase{
-            "ProgramCutShort",
-            [](auto& next, auto&) { return Offer{.versionFile = VersionFile(501, next), .program = next, .cutShortBy = 20}; },
-            "UpdateService_", "Det gick inte att hämta data från Norvida: transfer closed with 20 bytes"},
-        RefusedOfferCase{
-            "EmptyProgram", [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=501\r\n"}; },
+            "EmptyProgram",
+            [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=501\r\n"}; },
             "GeneralError_", "Det gick inte att uppdatera Vardbro till version 501: the download is empty\r\n"},
         RefusedOfferCase{"NotAProgram",
                          [](auto&, auto&) {
@@ -285,10 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
                            return Offer{.versionFile = VersionFile(501, arm), .program = arm};
                          },
                          "GeneralError_", "501: the download is no executable program for this machine\r\n"},
-        RefusedOfferCase{"DigestDiffers",
-                         [](auto& next, auto&) { return Offer{.versionFile = VersionFile(501, "other"), .program = next}; },
-                         "GeneralError_",
-                         "501: the download's SHA-256 differs from the one the version file gives\r\n"},
+        RefusedOfferCase{
+            "DigestDiffers",
+            [](auto& next, auto&) { return Offer{.versionFile = VersionFile(501, "other"), .program = next}; },
+            "GeneralError_", "501: the download's SHA-256 differs from the one the version file gives\r\n"},
         RefusedOfferCase{"NoStamp",
                          [](auto& next, auto&) {
                            const std::string bare = next.substr(0, sizeof(Elf64_Ehdr));
@@ -333,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "GeneralError_", "501: the download's signature does not verify with "},
         RefusedOfferCase{"Unsigned",
                          [](auto& next, auto&) {
-                           return Offer{.versionFile = VersionFile(501, next), .program = next, .withoutSignature = true};
+                           return Offer{
+                               .versionFile = VersionFile(501, next), .program = next, .withoutSignature = true};
                          },
                          "GeneralError_", "501: the server offers no signature of the download\r\n"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -451,12 +460,7 @@ TEST_F(SelfUpdateTest, AnOfferFoundNotNewerIsNotDownloadedAgain) {
   module_.clock().Set({2026, 12, 12, 11, 0, 0});
   EXPECT_FALSE(update_->UpdateProgram2(false));
   const std::string refusal = "4260: the download is version 4.26.0, not newer than the installed 5.0.0\r\n";
-  const auto refusals = [&] {
-    const std::string reports = Reports("GeneralError_");
-    size_t count = 0;
-    for (size_t at = reports.find(refusal); at != std::string::npos; at = reports.find(refusal, at + 1)) ++count;
-    return count;
-  };
+  const auto refusals = [&] { return Occurrences(Reports("GeneralError_"), refusal); };
   EXPECT_EQ(ProgramDownloads(), 1u);
   EXPECT_EQ(refusals(), 1u);
   EXPECT_FALSE(update_->UpdateProgram2(true));
@@ -491,12 +495,7 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
     c.arrange();
     SelfUpdate update(module_.module().Reporting(), module_.clock(), {appDir_.string() + "/", "vardbro"});
     const std::string before = Reports("UpdateService_");
-    const auto noticesSince = [&] {
-      const std::string reports = Reports("UpdateService_").substr(before.size());
-      size_t count = 0;
-      for (size_t at = reports.find(c.notice); at != std::string::npos; at = reports.find(c.notice, at + 1)) ++count;
-      return count;
-    };
+    const auto noticesSince = [&] { return Occurrences(Reports("UpdateService_").substr(before.size()), c.notice); };
     server_.SetOffer({.versionFile = VersionFile(501, next_), .program = next_});
     module_.clock().Set({2026, 12, 12, 10, 0, 0});
     EXPECT_FALSE(update.UpdateProgram2(false));

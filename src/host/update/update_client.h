@@ -33,8 +33,7 @@ class UpdateClient {
 
   // `path` from `host` ("name" or "name:port") within `deadline`; returns
   // the answer's status, whatever it is. Throws UpdateError.
-  long Get(const std::string& host, std::string_view path, const BodySink& sink,
-           std::chrono::seconds deadline) const;
+  long Get(const std::string& host, std::string_view path, const BodySink& sink, std::chrono::seconds deadline) const;
   // The whole body of a short answer (at most 1 MiB), whatever the status,
   // within ShortAnswerDeadline.
   std::string GetText(const std::string& host, std::string_view path) const;

@@ -19,14 +19,14 @@ TEST(VersionOrderTest, VersionsCompareNumberByNumberFromTheLeft) {
   const auto equal = std::strong_ordering::equal;
   const auto greater = std::strong_ordering::greater;
   const std::vector<Case> cases = {
-      {"5.0.10", "5.1.0", less},   // a dots-dropped number would say 5010 > 510
-      {"4.26.0", "5.0.0", less},   // and 4260 > 500
+      {"5.0.10", "5.1.0", less},  // a dots-dropped number would say 5010 > 510
+      {"4.26.0", "5.0.0", less},  // and 4260 > 500
       {"5.1.0", "4.26.0", greater},
       {"5.0.1", "5.0.0", greater},
       {"5.0.0", "5.0.0", equal},
-      {"5.0", "5.0.0", equal},     // a missing part is 0
+      {"5.0", "5.0.0", equal},  // a missing part is 0
       {"5", "5.0.1", less},
-      {"05.000.1", "5.0.1", equal},  // leading zeros are no value
+      {"05.000.1", "5.0.1", equal},                                             // leading zeros are no value
       {"5.0.99999999999999999999999", "5.0.99999999999999999999998", greater},  // beyond any integer type
       {"10.0.0", "9.99.99", greater},
       {"5.0.0beta", "5.0.0", std::nullopt},
