@@ -29,6 +29,8 @@ namespace {
 constexpr std::string_view kReachable = "Authentication is required!";
 // Far above any build of the program; a server that sends more is wrong.
 constexpr uint64_t kDownloadLimit = uint64_t{1} << 30;
+// Far above any signature; a longer answer is not read, and so no signature.
+constexpr uintmax_t kSignatureLimit = 64 * 1024;
 
 int DateNumber(const LocalDateTime& t) { return (t.year * 100 + t.month) * 100 + t.day; }
 
@@ -284,7 +286,8 @@ bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings
     });
     ProgramExpectations expected{program_.running, installedVersion, offered.sha256, &*key, {}};
     if (DownloadFile(client, UpdatePath(names.program, "GENERELLSIGNATUR", tag), dir / names.signatureFile,
-                     client.ShortAnswerDeadline())) {
+                     client.ShortAnswerDeadline()) &&
+        std::filesystem::file_size(dir / names.signatureFile) <= kSignatureLimit) {
       expected.signature = ReadWholeFile(dir / names.signatureFile);
     }
     if (const auto refusal = RefusalOf(dir / names.newProgram, expected)) {

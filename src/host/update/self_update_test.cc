@@ -339,6 +339,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         .signature = maker.Sign(FakeProgram("5.0.2"))};
                          },
                          "GeneralError_", "501: the download's signature does not verify with "},
+        RefusedOfferCase{"SignatureTooLongToBeOne",
+                         [](auto& next, auto&) {
+                           return Offer{.versionFile = VersionFile(501, next),
+                                        .program = next,
+                                        .signature = std::string(100 * 1024, 'x')};
+                         },
+                         "GeneralError_", "501: the server offers no signature of the download\r\n"},
         RefusedOfferCase{"Unsigned",
                          [](auto& next, auto&) {
                            return Offer{
