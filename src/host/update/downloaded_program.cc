@@ -82,8 +82,9 @@ std::optional<Refusal> RefusalOf(const std::filesystem::path& download, const Pr
   if (!version) return refused("the download carries no Vardbro version stamp");
   const auto order = CompareVersions(*version, expected.installedVersion);
   if (!order) {
-    return refused("the download's version " + *version + " cannot be compared with the installed " +
-                   expected.installedVersion + " (each part must be a number)");
+    return Refusal{"the download's version " + *version + " cannot be compared with the installed " +
+                       expected.installedVersion + " (each part must be a number)",
+                   true};
   }
   if (*order <= 0) {
     return Refusal{

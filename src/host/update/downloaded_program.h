@@ -30,8 +30,8 @@ struct ProgramExpectations {
 
 struct Refusal {
   std::string reason;
-  // The download is the maker's program, but not newer than the installed
-  // one: fetching the same offer again cannot change that.
+  // The download is the maker's program, but cannot be shown newer than the
+  // installed one: fetching the same offer again cannot change that.
   bool notNewer = false;
 };
 
