@@ -13,6 +13,7 @@
 
 #include "host/registry/settings.h"
 #include "host/service/program_version.h"
+#include "host/service/systemd_unit.h"
 #include "host/update/client_tag.h"
 #include "host/update/downloaded_program.h"
 #include "host/update/program_swap.h"
@@ -209,7 +210,7 @@ bool SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path,
 
 bool SelfUpdate::IsPackageManaged() const {
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(program_.appDir / kPackageManagedMarker, error));
+  return std::filesystem::exists(std::filesystem::symlink_status(program_.appDir / kPackageMarkerName, error));
 }
 
 void SelfUpdate::Notice(std::string_view kind, int offered, bool forcecheck, const std::string& text) {
@@ -252,7 +253,7 @@ bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings
       Notice("package", offered.number, forcecheck,
              "The update server offers version " + offer +
                  ", but updates of this installation arrive as Debian packages (" +
-                 (dir / kPackageManagedMarker).string() + "), so nothing is installed");
+                 (dir / kPackageMarkerName).string() + "), so nothing is installed");
       return false;
     }
     if (settings.signingKeyFile.empty()) {

@@ -25,7 +25,7 @@ namespace vardbro {
 // Only a program signed by the maker's key (\Update SigningKeyFile) whose
 // version stamp is newer, part by part, than the installed one's is put in
 // place. Without a key, or in an installation that the package manager owns
-// (a file kPackageManagedMarker beside the program), the check reports what is
+// (kPackageMarkerName beside the program), the check reports what is
 // offered and installs nothing.
 class SelfUpdate {
  public:
@@ -73,10 +73,5 @@ class SelfUpdate {
   // reason: not fetched again in this process.
   std::map<int, std::string> notNewer_;
 };
-
-// The file the Debian package puts beside the program: updates of this
-// installation arrive as packages, and the program must not replace what
-// the package manager owns.
-inline constexpr std::string_view kPackageManagedMarker = "package-managed";
 
 }  // namespace vardbro
