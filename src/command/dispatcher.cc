@@ -5,6 +5,7 @@
 
 #include "command/command_text.h"
 #include "host/registry/settings.h"
+#include "util/password_mask.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -49,10 +50,10 @@ std::string CommandDispatcher::HTTPServerNorvidaFKCommandGet(std::string_view re
     context.glob_orgnr = parameters.Value("orgnr");
     if (context.glob_orgnr.empty()) context.glob_orgnr = parameters.Value("requestid");
     context.GlobalAnslutning = GlobalAnslutningFrom(parameters.ConnectionString());
-    module_.Reporting().AddToMessageList(decoded.document);
+    module_.Reporting().AddToMessageList(MaskPasswords(decoded.document));
     reply = Dispatch(decoded.document, context);
   } catch (const std::exception& error) {
-    reply = Reply::Error(std::string("Unknown error: ") + error.what());
+    reply = Reply::Error("Unknown error: " + MaskPasswords(error.what()));
   }
   return EncodeReply(cipher_, reply.WireText(), decoded.encrypted);
 }
@@ -90,7 +91,7 @@ Reply CommandDispatcher::Dispatch(const std::string& document, CommandContext& c
   if (has("Timer_FetchAllMessages")) return FetchAllMessages(document, context);
   if (has("SendAttachment")) return SendAttachment(document, context);
   if (has("Read_Vemla")) return Run(Operation::kReadVemla, "Read_Vemla", document, context);
-  return Reply::Error("Unknown command: " + document);
+  return Reply::Error("Unknown command: " + MaskPasswords(document));
 }
 
 Reply CommandDispatcher::Run(Operation operation, std::string_view commandName, const std::string& document,
@@ -132,8 +133,10 @@ Reply CommandDispatcher::SendAttachment(const std::string& document, CommandCont
 }
 
 Reply CommandDispatcher::SetFKRelease(std::string_view newVersion) const {
-  if (ParseInteger(newVersion).value_or(1) > 1) {
-    WriteSetting("\\FKVersion", "CurrentVersion", newVersion);
+  if (const int release = ParseInteger(newVersion).value_or(1); release > 1) {
+    // The number itself: the blanks and controls that parsing passes over
+    // have no place in the settings.
+    WriteSetting("\\FKVersion", "CurrentVersion", std::to_string(release));
     WriteSetting("\\FKVersion", "NextVersionDate", "");
     module_.SetFKVersion();
   }

@@ -3,16 +3,23 @@
 #include <stdexcept>
 
 #include "db/connect/connection_string.h"
+#include "db/connect/connection_string_safety.h"
 #include "db/connect/organisation_entries.h"
 #include "db/journal/counters.h"
 #include "db/odbc/transaction.h"
 #include "db/schema/check_once.h"
+#include "util/password_mask.h"
 
 namespace vardbro {
 
 namespace {
 
 constexpr uint16_t kErrorCategory = 0;
+
+constexpr std::string_view kForeignConnectionStringReply =
+    "ERROR: Anslutningssträngen anger en drivrutin, en datakälla eller en fil och är inte en av organisationernas "
+    "anslutningar i registret.\rTjänsten ansluter bara till databaser som är upplagda i registret; kommandot "
+    "utfördes inte.";
 
 }  // namespace
 
@@ -54,21 +61,40 @@ void TDM2::Log_Error(std::string_view text, std::string_view file) {
 
 bool TDM2::set_Cert_And_Database(std::string_view requestText, std::string* reply, std::string_view orgnr) {
   GlobConnectionString1.clear();
+  const std::string_view clientString = RequestConnectionString(requestText);
+  if (NamesDriverOrFile(clientString) && !IsConfiguredConnectionString(clientString, owner_.dataLinkDirectory)) {
+    if (reply != nullptr) *reply = kForeignConnectionStringReply;
+    return false;
+  }
   if (const auto entry = ResolveOrganisation(requestText, orgnr, owner_.dataLinkDirectory)) {
     GlobConnectionString1 = entry->connectionString;
     edCertificateText1 = entry->certificate;
     return true;
   }
-  if (reply != nullptr) {
-    if (context_.glob_orgnr.empty()) {
-      *reply =
-          "ERROR: Tjänsten hittar inte databaskopplingen i registret och ingen klinik med organistationsnummer är "
-          "vald.\rNär detta är gjort utför åtgärden igen.";
-    } else {
+  if (reply == nullptr) return false;
+  if (context_.glob_orgnr.empty()) {
+    *reply =
+        "ERROR: Tjänsten hittar inte databaskopplingen i registret och ingen klinik med organistationsnummer är "
+        "vald.\rNär detta är gjort utför åtgärden igen.";
+    return false;
+  }
+  const OrgEntryRegistration registration = AddOrgEntry(context_.glob_orgnr, context_.GlobalAnslutning);
+  switch (registration.outcome) {
+    case OrgEntryRegistration::Outcome::kAdded:
+    case OrgEntryRegistration::Outcome::kAlreadyThere:
       *reply = "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
                "åtgärden igen!";
-      AddOrgEntry(context_.glob_orgnr, context_.GlobalAnslutning);
-    }
+      break;
+    case OrgEntryRegistration::Outcome::kNotRegistrable:
+    case OrgEntryRegistration::Outcome::kNoFreeEntry:
+      *reply = "ERROR: Tjänsten hittar inte databaskopplingen i registret och kan inte lägga upp den automatiskt: " +
+               registration.why + ".\rLägg upp organisationen i registret och utför åtgärden igen.";
+      break;
+    case OrgEntryRegistration::Outcome::kNotWritten:
+      Log_Error("Error registering organisation " + context_.glob_orgnr + ": " + registration.why, "GeneralError_");
+      *reply = "ERROR: Tjänsten hittar inte databaskopplingen i registret och kunde inte lägga upp den: " +
+               registration.why;
+      break;
   }
   return false;
 }
@@ -90,8 +116,10 @@ bool TDM2::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
       return bookkeepingSwitch.error.empty();
     });
   } catch (const std::exception& error) {
-    Log_Error(std::string("Error connecting to database; ") + error.what(), "GeneralError_");
-    if (reply != nullptr) *reply = std::string("ERROR: Det gick inte att ansluta till databasen!\r\r") + error.what();
+    // The driver's message or the string itself may quote the password.
+    const std::string why = MaskPasswords(error.what());
+    Log_Error("Error connecting to database; " + why, "GeneralError_");
+    if (reply != nullptr) *reply = "ERROR: Det gick inte att ansluta till databasen!\r\r" + why;
     return false;
   }
   bookkeepingFlags.BookkeepingAllowed = true;

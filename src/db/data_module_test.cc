@@ -40,31 +40,90 @@ TEST_F(DataModuleTest, AnUnknownDatabaseIsRegisteredWhenTheCommandNamesItsOrgani
   EXPECT_EQ(LastOrgEntryNumber(), 1);
 }
 
-TEST_F(DataModuleTest, AnEntryWithoutDataLinkConnectsWithTheCommandsConnectionString) {
+TEST_F(DataModuleTest, AnEntryConnectsWithItsOwnStringWhateverTheRequestAdds) {
   WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "556000-0001");
   WriteSetting("\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate", "ABCDEF");
-  harness_.context.GlobalAnslutning = database_->ConnectionString();
+  const std::string configured = database_->ConnectionString() + "Data Source=db;Initial Catalog=tand;";
+  WriteSetting("\\Organisation\\OrgNr1\\DataProvider", "ConnectionString", configured);
   auto module = harness_.Module();
   std::string reply;
 
-  ASSERT_TRUE(module->set_Cert_And_Database("/Get_Version,orgnr=556000-0001", &reply, "5560000001"));
-  EXPECT_EQ(module->GlobConnectionString1, "Provider=");
+  // An OLE DB string of the same database chooses the entry; the entry's string connects.
+  ASSERT_TRUE(module->set_Cert_And_Database(
+      "/Check_Patient,orgnr=556000-0001,connectionstring=Provider=SQLOLEDB.1;Data Source=DB;Initial Catalog=Tand",
+      &reply, "5560000001"));
+  EXPECT_EQ(module->GlobConnectionString1, configured);
   EXPECT_EQ(module->edCertificateText1, "ABCDEF");
   ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
-  EXPECT_EQ(module->GlobConnectionString1, database_->ConnectionString());
   for (int id = 1; id <= 4; ++id) EXPECT_TRUE(module->DatabaseById(id).Connected());
-  EXPECT_TRUE(module->lastSchemaCheck.changes.empty());
   EXPECT_TRUE(module->DBConnectionExists("anything", &reply));
+
+  // The driver string itself is accepted because the entry holds it as it is.
+  ASSERT_TRUE(module->set_Cert_And_Database("/Check_Patient,orgnr=556000-0001,connectionstring=" + configured, &reply,
+                                            "5560000001"));
+  EXPECT_EQ(module->GlobConnectionString1, configured);
 }
 
-TEST_F(DataModuleTest, AFailedConnectIsLoggedAndAnswered) {
+// A client's string may choose among the configured databases, never name a
+// library or file for the driver manager to load, and never register one.
+TEST_F(DataModuleTest, AStringThatNamesADriverOrFileIsRefusedUnlessAnEntryHoldsIt) {
+  WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "556000-0001");  // no data link, no string
+  harness_.context.glob_orgnr = "556000-0001";
+  const std::string refused[] = {
+      "Driver=/tmp/probe.so;Data Source=;",
+      "DSN=anything;Data Source=db;Initial Catalog=tand",
+      "FILEDSN=/tmp/x.dsn;Data Source=db;Initial Catalog=tand",
+      "Provider=SQLOLEDB.1;Data Source=db;Initial Catalog=tand;Driver=/tmp/probe.so",
+      database_->ConnectionString() + "Data Source=db;Initial Catalog=tand;",  // held by no entry
+  };
+  for (const std::string& connectionString : refused) {
+    harness_.context.GlobalAnslutning = connectionString;
+    auto module = harness_.Module();
+    std::string reply;
+    EXPECT_FALSE(module->set_Cert_And_Database("/Check_Patient,orgnr=556000-0001,dbconnection=x,connectionstring=" +
+                                                   connectionString,
+                                               &reply, "556000-0001"));
+    EXPECT_TRUE(reply.starts_with("ERROR: Anslutningssträngen anger en drivrutin, en datakälla eller en fil")) << reply;
+    EXPECT_EQ(module->GlobConnectionString1, "");
+  }
+  EXPECT_EQ(LastOrgEntryNumber(), 1);
+}
+
+TEST_F(DataModuleTest, ARequestThatCannotBeRegisteredSaysWhyAndRegistersNothing) {
+  harness_.context.glob_orgnr = "556000-0001";
+  const std::string requests[] = {
+      "/Check_Patient,orgnr=556000-0001",                                     // names no database
+      "/Check_Patient,orgnr=556000-0001,connectionstring=Data Source=s;Initial Catalog=t",  // no provider
+  };
+  for (const std::string& request : requests) {
+    harness_.context.GlobalAnslutning = std::string(RequestConnectionString(request));
+    auto module = harness_.Module();
+    std::string reply;
+    EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
+    EXPECT_TRUE(reply.starts_with("ERROR: Tjänsten hittar inte databaskopplingen i registret och kan inte lägga upp "
+                                  "den automatiskt: "))
+        << reply;
+  }
+  EXPECT_EQ(LastOrgEntryNumber(), 0);
+}
+
+TEST_F(DataModuleTest, AFailedConnectIsLoggedAndAnsweredWithoutThePassword) {
   auto module = harness_.Module();
-  module->GlobConnectionString1 = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;";
-  std::string reply;
-  EXPECT_FALSE(module->SetConnectionString(&reply));
-  EXPECT_TRUE(reply.starts_with("ERROR: Det gick inte att ansluta till databasen!\r\r")) << reply;
-  EXPECT_GT(reply.size(), std::string("ERROR: Det gick inte att ansluta till databasen!\r\r").size());
+  const std::string failing[] = {
+      "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;Uid=sa;Pwd={hemligt;1};",
+      "Provider=SQLOLEDB.1;Password=hemligt;Initial Catalog=t",  // no server: refused before the driver
+      "Provider=Jet;PASSWORD = hemligt",
+  };
+  for (const std::string& connectionString : failing) {
+    module->GlobConnectionString1 = connectionString;
+    std::string reply;
+    EXPECT_FALSE(module->SetConnectionString(&reply));
+    EXPECT_TRUE(reply.starts_with("ERROR: Det gick inte att ansluta till databasen!\r\r")) << reply;
+    EXPECT_GT(reply.size(), std::string("ERROR: Det gick inte att ansluta till databasen!\r\r").size());
+    EXPECT_EQ(reply.find("hemligt"), std::string::npos) << reply;
+  }
   EXPECT_TRUE(harness_.Reported("0 - Error connecting to database; "));
+  for (const std::string& report : harness_.Reports()) EXPECT_EQ(report.find("hemligt"), std::string::npos) << report;
 
   module->GlobConnectionString1 = "Provider=";  // and the command sent none
   EXPECT_FALSE(module->SetConnectionString(nullptr));

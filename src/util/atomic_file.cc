@@ -46,6 +46,8 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
+  const std::filesystem::path& path() const { return path_; }
+
   void MoveOverTarget() {
     if (rename(path_.c_str(), target_.c_str()) != 0) ThrowErrno(errno, "cannot write", target_);
     path_.clear();
@@ -82,6 +84,14 @@ class StagedFile {
 void WriteFileReplacing(const std::filesystem::path& file, std::string_view contents, mode_t mode,
                         std::optional<FileOwner> owner) {
   StagedFile(file, contents, mode, owner).MoveOverTarget();
+}
+
+void WriteFileReplacingChecked(const std::filesystem::path& file, std::string_view contents, mode_t mode,
+                               std::optional<FileOwner> owner,
+                               const std::function<void(const std::filesystem::path& staged)>& check) {
+  StagedFile staged(file, contents, mode, owner);
+  check(staged.path());
+  staged.MoveOverTarget();
 }
 
 bool WriteFileIfMissing(const std::filesystem::path& file, std::string_view contents, mode_t mode) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +23,13 @@ struct FileOwner {
 // Throws std::system_error naming the file.
 void WriteFileReplacing(const std::filesystem::path& file, std::string_view contents, mode_t mode,
                         std::optional<FileOwner> owner = std::nullopt);
+
+// As WriteFileReplacing, but `check` is given the new file, written and
+// synced under its temporary name, before it replaces the old one; when
+// `check` throws, the old file stays as it was and the exception goes on.
+void WriteFileReplacingChecked(const std::filesystem::path& file, std::string_view contents, mode_t mode,
+                               std::optional<FileOwner> owner,
+                               const std::function<void(const std::filesystem::path& staged)>& check);
 
 // Creates the file with the given contents and mode unless something of that
 // name exists already, which is then left exactly as it is (false).

@@ -1,8 +1,10 @@
 #include "db/connect/organisation_entries.h"
 
-#include <mutex>
+#include <algorithm>
 
 #include "db/connect/connection_string.h"
+#include "db/connect/connection_string_safety.h"
+#include "host/registry/registry_data.h"
 #include "host/registry/settings.h"
 #include "util/text.h"
 
@@ -13,36 +15,66 @@ namespace {
 constexpr std::string_view kOrganisationKey = "\\Organisation";
 constexpr std::string_view kEntryPrefix = "OrgNr";
 constexpr std::string_view kConnectionStringMarker = "connectionstring=";
+// What a setting reads at most (UTF-16 units); a longer text would not read
+// back as it was registered.
+constexpr size_t kReadableCharacters = 1024;
 
 std::string EntryOrgnr(int entry) { return CleanId(ReadOrgSetting(entry, "", "OrganisationsNr")); }
 
+std::string EntryDataLinkString(int entry, const std::filesystem::path& dataLinkDirectory) {
+  return UdlProviderString(ReadOrgSetting(entry, "\\DataProvider", "DefaultDataProvider"), dataLinkDirectory);
+}
+
+// The entry number of a key name "OrgNr<n>"; nullopt for any other name.
+std::optional<int> EntryNumberOf(std::string_view name) {
+  if (name.size() <= kEntryPrefix.size() || !IEquals(name.substr(0, kEntryPrefix.size()), kEntryPrefix)) {
+    return std::nullopt;
+  }
+  return ParseInteger(name.substr(kEntryPrefix.size()));
+}
+
+bool ReadsBackWhole(std::string_view text) { return CutToUtf16Units(std::string(text), kReadableCharacters) == text; }
+
+std::string TextValue(const RegistryData& data, const std::string& key, std::string_view name) {
+  const RegistryKey* found = data.FindKey(key);
+  const RegistryValue* value = found ? found->FindValue(name) : nullptr;
+  return value ? DecodeRegistryString(value->data) : std::string();
+}
+
 }  // namespace
+
+std::string_view RequestConnectionString(std::string_view requestText) {
+  const size_t marker = requestText.find(kConnectionStringMarker);
+  return marker == std::string_view::npos ? std::string_view() : requestText.substr(marker + kConnectionStringMarker.size());
+}
+
+bool IsConfiguredConnectionString(std::string_view connectionString, const std::filesystem::path& dataLinkDirectory) {
+  const std::string_view wanted = Trim(connectionString);
+  if (wanted.empty()) return false;
+  for (int entry = 1; entry <= kOrganisationEntries; ++entry) {
+    if (Trim(ReadOrgSetting(entry, "\\DataProvider", "ConnectionString")) == wanted) return true;
+    if (Trim(EntryDataLinkString(entry, dataLinkDirectory)) == wanted) return true;
+  }
+  return false;
+}
 
 std::optional<ResolvedOrganisation> ResolveOrganisation(std::string_view requestText, std::string_view orgnr,
                                                         const std::filesystem::path& dataLinkDirectory) {
   const std::string wanted = CleanId(orgnr);
-  const size_t marker = requestText.find(kConnectionStringMarker);
-  const std::string_view clientString =
-      marker == std::string_view::npos ? std::string_view() : requestText.substr(marker + kConnectionStringMarker.size());
-  const std::string requestIdentity = DatabaseIdentity(clientString);
+  const std::string requestIdentity = DatabaseIdentity(RequestConnectionString(requestText));
+  if (requestIdentity == ".") return std::nullopt;
 
   for (int entry = 1; entry <= kOrganisationEntries; ++entry) {
     const std::string entryOrgnr = EntryOrgnr(entry);
-    const std::string udlString =
-        UdlProviderString(ReadOrgSetting(entry, "\\DataProvider", "DefaultDataProvider"), dataLinkDirectory);
-    std::string identity = DatabaseIdentity(udlString);
-    bool byConnectionString = false;
-    std::string entryString;
-    if (identity != requestIdentity) {
-      entryString = ReadOrgSetting(entry, "\\DataProvider", "ConnectionString");
-      if (DatabaseIdentity(entryString) == requestIdentity) {
-        identity = requestIdentity;
-        byConnectionString = true;
-      }
-    }
     const bool numberFits = wanted.empty() ? !entryOrgnr.empty() : entryOrgnr == wanted;
-    if (identity == requestIdentity && numberFits) {
-      return ResolvedOrganisation{entry, byConnectionString ? entryString : udlString,
+    if (!numberFits) continue;
+    const std::string udlString = EntryDataLinkString(entry, dataLinkDirectory);
+    if (DatabaseIdentity(udlString) == requestIdentity) {
+      return ResolvedOrganisation{entry, udlString, ReadOrgSetting(entry, "\\Certifikat", "DefaultFKCertificate")};
+    }
+    std::string entryString = ReadOrgSetting(entry, "\\DataProvider", "ConnectionString");
+    if (DatabaseIdentity(entryString) == requestIdentity) {
+      return ResolvedOrganisation{entry, std::move(entryString),
                                   ReadOrgSetting(entry, "\\Certifikat", "DefaultFKCertificate")};
     }
   }
@@ -64,25 +96,59 @@ int LastOrgEntryNumber() {
   int highest = 0;
   const std::string key = std::string(kProductKey) + std::string(kOrganisationKey);
   for (const std::string& name : RegSubkeyNames(RegistryRoot::LocalMachine, key)) {
-    if (name.size() <= kEntryPrefix.size() || !IEquals(name.substr(0, kEntryPrefix.size()), kEntryPrefix)) continue;
-    if (const auto number = ParseInteger(std::string_view(name).substr(kEntryPrefix.size())); number && *number > highest) {
-      highest = *number;
-    }
+    if (const auto number = EntryNumberOf(name); number && *number > highest) highest = *number;
   }
   return highest;
 }
 
-int AddOrgEntry(std::string_view orgnr, std::string_view connectionString) {
-  // Two commands of this process that miss at the same moment get two entries
-  // rather than one entry written twice.
-  static std::mutex adding;
-  std::lock_guard lock(adding);
-  const int entry = LastOrgEntryNumber() + 1;
-  const std::string key = std::string(kOrganisationKey) + "\\" + std::string(kEntryPrefix) + std::to_string(entry);
-  WriteSetting(key, "OrganisationsNr", orgnr);
-  WriteSetting(key, "CheckVemla", "1");
-  WriteSetting(key + "\\DataProvider", "ConnectionString", connectionString);
-  return entry;
+OrgEntryRegistration AddOrgEntry(std::string_view orgnr, std::string_view connectionString) {
+  using Outcome = OrgEntryRegistration::Outcome;
+  const std::string cleanOrgnr = CleanId(orgnr);
+  if (!IsRegistrableOleDbString(connectionString)) {
+    return {Outcome::kNotRegistrable, 0,
+            "endast en OLE DB-anslutning till SQL Server (Provider, Data Source, Initial Catalog) läggs upp "
+            "automatiskt"};
+  }
+  const bool orgnrFits = !cleanOrgnr.empty() && ReadsBackWhole(orgnr) &&
+                        std::ranges::none_of(orgnr, [](char c) { return static_cast<unsigned char>(c) < ' '; });
+  if (!orgnrFits) return {Outcome::kNotRegistrable, 0, "organisationsnumret är tomt, för långt eller har styrtecken"};
+  if (!ReadsBackWhole(connectionString)) return {Outcome::kNotRegistrable, 0, "anslutningen är för lång"};
+
+  const std::string identity = DatabaseIdentity(connectionString);
+  const std::string organisations = ProductKeyPath(kOrganisationKey);
+  OrgEntryRegistration result{Outcome::kAdded, 0, {}};
+  const bool stored = ProcessRegistry().Update([&](RegistryData& data) {
+    const std::string prefix = organisations + "\\";
+    int highest = 0;
+    for (const RegistryKey& key : data.keys()) {
+      if (key.path.size() <= prefix.size() || !IEquals(key.path.substr(0, prefix.size()), prefix)) continue;
+      const std::string_view rest = std::string_view(key.path).substr(prefix.size());
+      const auto number = EntryNumberOf(rest.substr(0, rest.find('\\')));
+      if (!number) continue;
+      highest = std::max(highest, *number);
+      if (*number > kOrganisationEntries || rest.find('\\') != std::string_view::npos) continue;
+      const std::string entryString = TextValue(data, key.path + "\\DataProvider", "ConnectionString");
+      if (CleanId(TextValue(data, key.path, "OrganisationsNr")) == cleanOrgnr && DatabaseIdentity(entryString) == identity) {
+        result = {Outcome::kAlreadyThere, *number, {}};
+        return false;
+      }
+    }
+    if (highest >= kOrganisationEntries) {
+      result = {Outcome::kNoFreeEntry, 0,
+                "registret har redan organisation nummer " + std::to_string(highest) + " och bara " +
+                    std::to_string(kOrganisationEntries) + " läses"};
+      return false;
+    }
+    result.entry = highest + 1;
+    const std::string entryKey = prefix + std::string(kEntryPrefix) + std::to_string(result.entry);
+    data.SetValue(entryKey, RegistryValue{"OrganisationsNr", kRegSz, EncodeRegistryString(orgnr)});
+    data.SetValue(entryKey, RegistryValue{"CheckVemla", kRegSz, EncodeRegistryString("1")});
+    data.SetValue(entryKey + "\\DataProvider",
+                  RegistryValue{"ConnectionString", kRegSz, EncodeRegistryString(connectionString)});
+    return true;
+  });
+  if (!stored) return {Outcome::kNotWritten, 0, ProcessRegistry().LastError()};
+  return result;
 }
 
 }  // namespace vardbro

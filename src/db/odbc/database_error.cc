@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include "db/odbc/wide_text.h"
+#include "util/password_mask.h"
 
 namespace vardbro {
 
@@ -26,7 +27,8 @@ DatabaseError DiagnosticsOf(SQLSMALLINT handleType, SQLHANDLE handle, const char
   if (firstState.empty()) firstState = "HY000";
   if (message.empty()) message = std::string("database ") + action + " failed without a message";
   while (!message.empty() && (message.back() == '\n' || message.back() == ';')) message.pop_back();
-  return DatabaseError(firstState, message);
+  // Some drivers quote the connection string in their messages.
+  return DatabaseError(firstState, MaskPasswords(message));
 }
 
 }  // namespace

@@ -176,6 +176,13 @@ TEST_F(ConfigTest, TheSettingsReportHasItsThirteenEntriesInOrder) {
 
   settings.globUdl = dir_ / "missing.udl";
   EXPECT_NE(CurrentSettingsReport(settings).find("\rGlobConnectionString1: \r"), std::string::npos);
+
+  // The data link's password stays out of the report.
+  testing::WriteFile(dir_ / "klinik.udl",
+                     "\xFF\xFE" + Utf8ToUtf16Le("[oledb]\r\nProvider=SQLOLEDB.1;Password=hemlig;User ID=sa\r\n"));
+  settings.globUdl = dir_ / "klinik.udl";
+  EXPECT_NE(CurrentSettingsReport(settings).find("\rGlobConnectionString1: Provider=SQLOLEDB.1;Password=*****;User ID=sa\r"),
+            std::string::npos);
 }
 
 }  // namespace

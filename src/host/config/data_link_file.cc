@@ -13,9 +13,9 @@ namespace {
 
 constexpr size_t kMaxProviderCharacters = 255;
 
-std::string DecodeDataLinkText(const std::string& bytes) {
-  if (bytes.starts_with("\xFF\xFE")) return Utf16LeToUtf8(std::string_view(bytes).substr(2));
-  if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
+std::string DecodeDataLinkText(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return Utf16LeToUtf8(bytes.substr(2));
+  if (bytes.starts_with("\xEF\xBB\xBF")) return ExternalTextToUtf8(bytes.substr(3));
   return ExternalTextToUtf8(bytes);
 }
 
@@ -31,13 +31,8 @@ std::string FirstCharacters(std::string_view text, size_t count) {
 
 }  // namespace
 
-std::optional<std::string> ReadDataLinkConnectionString(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::istringstream lines(DecodeDataLinkText(bytes.str()));
-
+std::optional<std::string> DataLinkConnectionStringOf(std::string_view bytes) {
+  std::istringstream lines(DecodeDataLinkText(bytes));
   bool inOledbSection = false;
   for (std::string line; std::getline(lines, line);) {
     const std::string_view trimmed = Trim(line);
@@ -51,6 +46,14 @@ std::optional<std::string> ReadDataLinkConnectionString(const std::filesystem::p
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ReadDataLinkConnectionString(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return DataLinkConnectionStringOf(bytes.str());
 }
 
 std::filesystem::path DataLinkDirectory(const std::filesystem::path& registryFile) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vardbro {
 
@@ -11,6 +12,8 @@ namespace vardbro {
 // followed by at most 255 characters of what follows it on that line; nullopt
 // when the file cannot be read or has no such line.
 std::optional<std::string> ReadDataLinkConnectionString(const std::filesystem::path& file);
+// The same for the bytes of such a file.
+std::optional<std::string> DataLinkConnectionStringOf(std::string_view bytes);
 
 // Where data-link files named without a directory are looked for: the folder
 // "datalinks" beside the registry file.

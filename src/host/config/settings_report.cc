@@ -1,6 +1,7 @@
 #include "host/config/settings_report.h"
 
 #include "host/config/data_link_file.h"
+#include "util/password_mask.h"
 
 namespace vardbro {
 
@@ -22,7 +23,7 @@ std::string CurrentSettingsReport(const SettingsSnapshot& settings) {
   };
   line("Miljö: ", "SKARP");
   line("GlobUDL: ", settings.globUdl.string());
-  line("GlobConnectionString1: ", connectionString);
+  line("GlobConnectionString1: ", MaskPasswords(connectionString));
   line("CertificateSerial: ", settings.defaultCertificateSerial);
   line("Path_Vemla: ", settings.vemlaDirectory);
   line("DefaultPort: ", std::to_string(settings.defaultPort));

@@ -22,7 +22,7 @@ struct SettingsSnapshot {
 
 // The report `LogCurrentSettings` writes to "Settings_": one text, its lines
 // separated by a carriage return alone. Reads the default data-link file for
-// its connection string.
+// its connection string, shown with its password masked.
 std::string CurrentSettingsReport(const SettingsSnapshot& settings);
 
 }  // namespace vardbro

@@ -26,6 +26,8 @@ struct RegistryValue {
   std::string name;  // empty for the key's default value ("@")
   uint32_t type = kRegSz;
   std::string data;
+
+  bool operator==(const RegistryValue&) const = default;
 };
 
 struct RegistryKey {
@@ -33,6 +35,8 @@ struct RegistryKey {
   std::vector<RegistryValue> values;
 
   const RegistryValue* FindValue(std::string_view name) const;
+
+  bool operator==(const RegistryKey&) const = default;
 };
 
 // The keys of a registry file in file order; keys and value names compare

@@ -1,5 +1,6 @@
 #include "host/registry/registry_file_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -44,6 +45,29 @@ struct Line {
   std::string text;
 };
 
+// Whether the line is a value line ("name"=… or @=…) whose value is hex data;
+// only such a line goes on over the next one, never a text that happens to
+// hold "=hex" and end in a backslash.
+bool IsHexValueLine(std::string_view line) {
+  size_t pos = line.find_first_not_of(" \t");
+  if (pos == std::string_view::npos) return false;
+  if (line[pos] == '"') {
+    for (++pos; pos < line.size() && line[pos] != '"'; ++pos) {
+      if (line[pos] == '\\' && pos + 1 < line.size()) ++pos;
+    }
+    if (pos >= line.size()) return false;
+    ++pos;
+  } else if (line[pos] == '@') {
+    ++pos;
+  } else {
+    return false;
+  }
+  pos = line.find_first_not_of(" \t", pos);
+  if (pos == std::string_view::npos || line[pos] != '=') return false;
+  pos = line.find_first_not_of(" \t", pos + 1);
+  return pos != std::string_view::npos && line.substr(pos).starts_with("hex");
+}
+
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
   size_t number = 0;
@@ -62,8 +86,7 @@ std::vector<Line> SplitLines(std::string_view text) {
     } else {
       lines.push_back({number, std::string(line)});
     }
-    continuing = lines.back().text.ends_with('\\') &&
-                 lines.back().text.find("=hex") != std::string::npos;
+    continuing = lines.back().text.ends_with('\\') && IsHexValueLine(lines.back().text);
     if (continuing) lines.back().text.pop_back();
     if (end == text.size()) break;
   }
@@ -205,10 +228,32 @@ std::string HexBytes(std::string_view bytes) {
   return hex;
 }
 
-// A string value is written as text only when the text says all of it: one
-// terminating zero and no zero inside.
+bool HasControlCharacter(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7F'; });
+}
+
+// A string value is written as text only when the quoted line says all of
+// it: one terminating zero, no zero inside, and no control character (a line
+// break would end the line, and the reader trims blanks and controls).
 bool IsPlainString(const RegistryValue& value) {
-  return value.type == kRegSz && EncodeRegistryString(DecodeRegistryString(value.data)) == value.data;
+  if (value.type != kRegSz) return false;
+  const std::string text = DecodeRegistryString(value.data);
+  return !HasControlCharacter(text) && EncodeRegistryString(text) == value.data;
+}
+
+// Names have no hex form: one that would break its line cannot be written.
+bool BreaksLine(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
+
+void CheckWritableKey(const RegistryKey& key) {
+  if (BreaksLine(key.path) || Trim(key.path) != key.path) {
+    throw RegistryFormatError("the key \"" + key.path + "\" cannot be written in a registry file");
+  }
+  for (const RegistryValue& value : key.values) {
+    if (BreaksLine(value.name)) {
+      throw RegistryFormatError("the value name \"" + value.name + "\" of " + key.path +
+                                " holds a line break and cannot be written in a registry file");
+    }
+  }
 }
 
 std::string ValueLine(const RegistryValue& value) {
@@ -279,6 +324,7 @@ std::string SerializeRegistryFile(const RegistryData& data, const RegistryFileSt
   std::string text(kHeader5);
   text += newline;
   for (const RegistryKey& key : data.keys()) {
+    CheckWritableKey(key);
     text.append(newline).append("[").append(key.path).append("]").append(newline);
     for (const RegistryValue& value : key.values) text.append(ValueLine(value)).append(newline);
   }

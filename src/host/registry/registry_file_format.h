@@ -33,6 +33,10 @@ class RegistryFormatError : public std::runtime_error {
 // (BOM optional) and Windows-1252. Throws RegistryFormatError naming the line.
 ParsedRegistryFile ParseRegistryFile(std::string_view bytes);
 
+// Every string value reads back as it was: a text with a control character in
+// it is written in the hex(1): form, which a registry export uses for what a
+// quoted line cannot hold. Throws RegistryFormatError for a key or value name
+// that no line can hold (a line break in it, blanks around a key).
 std::string SerializeRegistryFile(const RegistryData& data, const RegistryFileStyle& style);
 
 }  // namespace vardbro

@@ -107,6 +107,18 @@ TEST(RegistryFileFormatTest, MalformedFilesNameTheLine) {
   }
 }
 
+TEST(RegistryFileFormatTest, ATextWithControlCharactersIsWrittenAsHexAndNamesThatNoLineHoldsAreRefused) {
+  RegistryData data;
+  data.SetValue("HKEY_LOCAL_MACHINE\\A", RegistryValue{"v", kRegSz, EncodeRegistryString("a\nb")});
+  const std::string text = SerializeRegistryFile(data, {});
+  EXPECT_NE(text.find("\"v\"=hex(1):61,00,0a,00,62,00,00,00\n"), std::string::npos) << text;
+  EXPECT_EQ(ParseRegistryFile(text).data.keys(), data.keys());
+
+  RegistryData badName;
+  badName.SetValue("HKEY_LOCAL_MACHINE\\A", RegistryValue{"v\r", kRegSz, EncodeRegistryString("x")});
+  EXPECT_THROW(SerializeRegistryFile(badName, {}), RegistryFormatError);
+}
+
 TEST(RegistryFileFormatTest, AnEmptyFileIsAnEmptyRegistry) {
   EXPECT_TRUE(ParseRegistryFile("").data.keys().empty());
   EXPECT_TRUE(ParseRegistryFile(" \n\n").data.keys().empty());

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <iostream>
 #include <system_error>
 
 #include "host/registry/registry_file_format.h"
 #include "util/atomic_file.h"
 #include "util/clock.h"
+#include "util/encoding.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -53,8 +55,10 @@ struct RegistryStore::FileStamp {
 
 namespace {
 
-// New files may hold passwords (connection strings): owner and group only.
-constexpr mode_t kNewFileMode = 0660;
+// The settings and any copy of them may hold passwords (connection strings).
+constexpr mode_t kSettingsFileMode = 0600;
+// The lock file holds nothing; every account that writes the settings opens it.
+constexpr mode_t kLockFileMode = 0660;
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -79,7 +83,7 @@ class FileDescriptor {
 class WriterLock {
  public:
   explicit WriterLock(const std::filesystem::path& file)
-      : fd_(::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode)) {
+      : fd_(::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode)) {
     if (fd_.get() < 0) ThrowErrno("cannot open " + file.string() + ".lock");
     while (::flock(fd_.get(), LOCK_EX) != 0) {
       if (errno != EINTR) ThrowErrno("cannot lock " + file.string() + ".lock");
@@ -104,13 +108,38 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
   }
 }
 
-// Mode and owner of the file being replaced carry over.
-void WriteRegistryFile(const std::filesystem::path& file, std::string_view contents) {
-  struct stat original {};
-  if (::stat(file.c_str(), &original) != 0) {
-    WriteFileReplacing(file, contents, kNewFileMode);
-  } else {
-    WriteFileReplacing(file, contents, original.st_mode & 07777, FileOwner{original.st_uid, original.st_gid});
+// The new file is parsed from disk before it replaces the old one and must
+// hold exactly `meant`; otherwise the old file stays.
+void ReadBackBeforeReplacing(const std::filesystem::path& staged, const RegistryData& meant) {
+  try {
+    if (ParseRegistryFile(ReadWholeFile(staged)).data.keys() == meant.keys()) return;
+  } catch (const RegistryFormatError& error) {
+    throw RegistryFormatError(std::string("the new settings file would not load (") + error.what() +
+                              "); the old one was kept");
+  }
+  throw RegistryFormatError("the new settings file would not read back as written; the old one was kept");
+}
+
+// The owner of the file being replaced carries over.
+void WriteRegistryFile(const std::filesystem::path& file, const RegistryData& data, const RegistryFileStyle& style) {
+  const std::string contents = SerializeRegistryFile(data, style);
+  std::optional<FileOwner> owner;
+  if (struct stat original {}; ::stat(file.c_str(), &original) == 0) owner = FileOwner{original.st_uid, original.st_gid};
+  WriteFileReplacingChecked(file, contents, kSettingsFileMode, owner,
+                            [&](const std::filesystem::path& staged) { ReadBackBeforeReplacing(staged, data); });
+}
+
+// A string value keeps its text only when the text is UTF-8 without a zero
+// character: a zero ends the text for every reader, and other bytes would be
+// stored as something else.
+void CheckStorableText(std::string_view key, std::string_view name, std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) {
+    throw std::invalid_argument("the value " + std::string(name) + " of " + std::string(key) +
+                                " was not written: a text value cannot hold a zero character");
+  }
+  if (!IsValidUtf8(text)) {
+    throw std::invalid_argument("the value " + std::string(name) + " of " + std::string(key) +
+                                " was not written: its text is no valid UTF-8");
   }
 }
 
@@ -124,7 +153,7 @@ std::filesystem::path KeepCopy(const std::filesystem::path& file, std::string_vi
   const std::string base = file.string() + ".unreadable-" + Timestamp();
   for (int attempt = 0;; ++attempt) {
     const std::filesystem::path copy = attempt == 0 ? base : base + "-" + std::to_string(attempt);
-    if (WriteFileIfMissing(copy, contents, kNewFileMode)) return copy;
+    if (WriteFileIfMissing(copy, contents, kSettingsFileMode)) return copy;
   }
 }
 
@@ -182,7 +211,7 @@ void RegistryStore::RefreshIfChanged() const {
   LoadLocked();
 }
 
-bool RegistryStore::Modify(const std::function<void(Model&)>& change) {
+bool RegistryStore::Modify(const std::function<bool(Model&)>& change) {
   std::unique_lock lock(mutex_);
   try {
     std::filesystem::create_directories(file_.parent_path().empty() ? "." : file_.parent_path());
@@ -193,8 +222,8 @@ bool RegistryStore::Modify(const std::function<void(Model&)>& change) {
       return false;
     }
     Model updated = *model_;
-    change(updated);
-    WriteRegistryFile(file_, SerializeRegistryFile(updated.data, updated.style));
+    if (!change(updated)) return true;
+    WriteRegistryFile(file_, updated.data, updated.style);
     *model_ = std::move(updated);
     *stamp_ = FileStamp::Of(file_);
     return true;
@@ -247,18 +276,28 @@ std::vector<std::string> RegistryStore::SubkeyNames(std::string_view key) const 
 
 bool RegistryStore::WriteString(std::string_view key, std::string_view name, std::string_view text) {
   return Modify([&](Model& model) {
+    CheckStorableText(key, name, text);
     model.data.SetValue(key, RegistryValue{std::string(name), kRegSz, EncodeRegistryString(text)});
+    return true;
   });
 }
 
 bool RegistryStore::WriteDWord(std::string_view key, std::string_view name, uint32_t value) {
   return Modify([&](Model& model) {
     model.data.SetValue(key, RegistryValue{std::string(name), kRegDword, DWordData(value)});
+    return true;
   });
 }
 
 bool RegistryStore::DeleteKey(std::string_view key) {
-  return Modify([&](Model& model) { model.data.DeleteKey(key); });
+  return Modify([&](Model& model) {
+    model.data.DeleteKey(key);
+    return true;
+  });
+}
+
+bool RegistryStore::Update(const std::function<bool(RegistryData&)>& change) {
+  return Modify([&](Model& model) { return change(model.data); });
 }
 
 std::string RegistryStore::LastError() const {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/registry/registry_data.h"
+
 namespace vardbro {
 
 // The settings registry, kept in a text file in the registry-export format
@@ -24,7 +26,13 @@ namespace vardbro {
 // letter case, as in the registry. Every write goes to disk at once, atomically
 // (temporary file + rename) and serialised by an advisory lock, so several
 // threads and processes may read and write together. Reads notice when the file
-// was changed by someone else and load it again.
+// was changed by someone else and load it again. The file may hold passwords
+// (connection strings): it is always written for its owner alone (0600).
+//
+// A write never leaves a file that does not load: a text that cannot be kept
+// as it is (a zero character, bytes that are no UTF-8) is refused, and the
+// new file is read back and compared with what was meant before it replaces
+// the old one.
 //
 // A file that exists but cannot be parsed is never lost: a copy is kept beside
 // it before anything is written, and LoadProblem() tells what happened.
@@ -54,6 +62,11 @@ class RegistryStore {
   bool WriteDWord(std::string_view key, std::string_view name, uint32_t value);
   // Removes the key with all its values and subkeys; true also when it did not exist.
   bool DeleteKey(std::string_view key);
+  // Reads and changes the keys in one step that no other writer, of this
+  // process or another, comes between (a check and the write it decides).
+  // `change` returns false to leave the file as it is. False when the change
+  // could not be stored or `change` threw; LastError() then says why.
+  bool Update(const std::function<bool(RegistryData&)>& change);
 
   std::string LastError() const;
   // Set when the file existed but could not be parsed: what was wrong and where
@@ -67,7 +80,7 @@ class RegistryStore {
   // Loads the file again when it is no longer the one the model was read from.
   void RefreshIfChanged() const;
   void LoadLocked() const;
-  bool Modify(const std::function<void(Model&)>& change);
+  bool Modify(const std::function<bool(Model&)>& change);
 
   std::filesystem::path file_;
   mutable std::shared_mutex mutex_;

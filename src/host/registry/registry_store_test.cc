@@ -40,7 +40,101 @@ TEST(RegistryStoreTest, AMissingFileReadsEmptyAndTheFirstWriteCreatesIt) {
 
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0660u);  // connection strings may hold passwords
+  EXPECT_EQ(info.st_mode & 0777, 0600u);  // connection strings may hold passwords
+}
+
+TEST(RegistryStoreTest, AnOpenFileIsRewrittenForItsOwnerAlone) {
+  TempDir dir;
+  const auto file = dir / "vardbro.reg";
+  WriteFile(file, "Windows Registry Editor Version 5.00\n\n[" + std::string(kKey) + "]\n\"TcpIPPort\"=\"8080\"\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  RegistryStore store(file);
+  ASSERT_TRUE(store.WriteString(kKey, "TcpIPPort", "9090")) << store.LastError();
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Every text a command can carry into a setting either reads back exactly,
+// from a fresh load of the file, or is refused with the file untouched.
+TEST(RegistryStoreTest, EveryTextReadsBackOrIsRefusedAndTheFileAlwaysLoads) {
+  TempDir dir;
+  const auto file = dir / "vardbro.reg";
+  RegistryStore store(file);
+  ASSERT_TRUE(store.WriteString(kKey, "TcpIPPort", "8080"));
+
+  const std::string readBack[] = {
+      "line\nbreak",
+      "carriage\r\nreturn",
+      "tab\there",
+      std::string("bell\x07 and escape\x1B and delete\x7F"),
+      "a value that ends in a backslash\\",
+      "X=hex:00,01\\",  // must not run on into the next line
+      "\"quoted\" \\\"mixed\\\"",
+      "åäö €",
+      std::string(8192, 'x'),
+      std::string(8190, 'y') + "\n\n",
+  };
+  int number = 0;
+  for (const std::string& text : readBack) {
+    EXPECT_TRUE(store.WriteString(kKey, "v" + std::to_string(number++), text)) << store.LastError();
+  }
+  ASSERT_TRUE(store.WriteString(kKey, "after", "still here"));
+
+  const std::string before = ReadFile(file);
+  struct Refused {
+    std::string key;
+    std::string name;
+    std::string text;
+  };
+  const Refused refused[] = {
+      {std::string(kKey), "zero", std::string("before\0after", 12)},
+      {std::string(kKey), "bytes", "\xFF\xFE not UTF-8"},
+      {std::string(kKey), "name with\na line break", "x"},
+      {std::string(kKey) + "\\sub\nkey", "x", "x"},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_FALSE(store.WriteString(r.key, r.name, r.text)) << r.name;
+    EXPECT_FALSE(store.LastError().empty()) << r.name;
+    EXPECT_EQ(ReadFile(file), before) << r.name;
+  }
+
+  RegistryStore fresh(file);
+  EXPECT_FALSE(fresh.LoadProblem()) << *fresh.LoadProblem();
+  number = 0;
+  for (const std::string& text : readBack) EXPECT_EQ(fresh.ReadText(kKey, "v" + std::to_string(number++)), text);
+  EXPECT_EQ(fresh.ReadText(kKey, "TcpIPPort"), "8080");
+  EXPECT_EQ(fresh.ReadText(kKey, "after"), "still here");
+}
+
+TEST(RegistryStoreTest, AnUpdateSeesAndChangesTheKeysInOneStep) {
+  TempDir dir;
+  const auto file = dir / "vardbro.reg";
+  RegistryStore first(file);
+  RegistryStore second(file);
+  ASSERT_TRUE(first.WriteString(kKey, "counter", "0"));
+  const auto increment = [](RegistryStore& store) {
+    return store.Update([](RegistryData& data) {
+      const RegistryValue* value = data.FindKey(kKey)->FindValue("counter");
+      const int now = std::stoi(DecodeRegistryString(value->data));
+      data.SetValue(kKey, RegistryValue{"counter", kRegSz, EncodeRegistryString(std::to_string(now + 1))});
+      return true;
+    });
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < 10; ++n) EXPECT_TRUE(increment(i % 2 == 0 ? first : second));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(RegistryStore(file).ReadText(kKey, "counter"), "40");
+
+  const std::string before = ReadFile(file);
+  EXPECT_TRUE(first.Update([](RegistryData&) { return false; }));
+  EXPECT_FALSE(first.Update([](RegistryData&) -> bool { throw std::runtime_error("declined"); }));
+  EXPECT_EQ(first.LastError(), "declined");
+  EXPECT_EQ(ReadFile(file), before);
 }
 
 TEST(RegistryStoreTest, ChangesMadeByAnotherWriterAreSeen) {

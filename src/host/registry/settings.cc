@@ -29,6 +29,8 @@ std::string ProductKey(std::string_view subkey) { return std::string(kProductKey
 
 }  // namespace
 
+std::string ProductKeyPath(std::string_view subkey) { return FullKey(RegistryRoot::LocalMachine, ProductKey(subkey)); }
+
 RegistryStore& OpenProcessRegistry(const std::filesystem::path& file) {
   ProcessRegistrySlot() = std::make_unique<RegistryStore>(file);
   return *ProcessRegistrySlot();

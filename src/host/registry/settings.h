@@ -28,6 +28,10 @@ inline constexpr std::string_view kRegistryFileVariable = "VARDBRO_REGISTRY";
 RegistryStore& OpenProcessRegistry(const std::filesystem::path& file);
 RegistryStore& ProcessRegistry();
 
+// The full path of product key + subkey, as the store names keys
+// ("HKEY_LOCAL_MACHINE\SOFTWARE\Norvida\Vardbro\Organisation").
+std::string ProductKeyPath(std::string_view subkey);
+
 // Product key + subkey ("\Logging", or empty for the product key itself).
 std::string ReadSetting(std::string_view subkey, std::string_view valueName);
 void WriteSetting(std::string_view subkey, std::string_view valueName, std::string_view text);
