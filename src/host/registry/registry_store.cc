@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <stdexcept>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 
 #include "host/registry/registry_file_format.h"
