@@ -7,11 +7,15 @@ namespace vardbro {
 
 namespace {
 
-std::string FoldKeyPath(std::string_view path) {
-  std::string folded = ToUpperAscii(Trim(path));
-  while (!folded.empty() && folded.back() == '\\') folded.pop_back();
-  return folded;
+// The path without blanks around it and without trailing backslashes, however
+// they alternate, so that it reads back the same from its own section line.
+std::string_view TrimKeyPath(std::string_view path) {
+  std::string_view trimmed = Trim(path);
+  while (!trimmed.empty() && trimmed.back() == '\\') trimmed = Trim(trimmed.substr(0, trimmed.size() - 1));
+  return trimmed;
 }
+
+std::string FoldKeyPath(std::string_view path) { return ToUpperAscii(TrimKeyPath(path)); }
 
 bool IsBelow(std::string_view folded, std::string_view foldedParent) {
   return folded.size() > foldedParent.size() && folded.starts_with(foldedParent) &&
@@ -33,8 +37,7 @@ const RegistryKey* RegistryData::FindKey(std::string_view path) const {
 }
 
 RegistryKey& RegistryData::CreateKey(std::string_view path) {
-  std::string_view trimmed = Trim(path);
-  while (!trimmed.empty() && trimmed.back() == '\\') trimmed.remove_suffix(1);
+  const std::string_view trimmed = TrimKeyPath(path);
   // Parents first, so that the file lists them before their subkeys as an
   // export from the registry does; the root alone is not a key of its own.
   for (size_t slash = trimmed.find('\\'); slash != std::string_view::npos;

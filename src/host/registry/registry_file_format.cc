@@ -30,7 +30,7 @@ DecodedText DecodeFile(std::string_view bytes) {
     decoded.style.utf16 = true;
     decoded.text = Utf16LeToUtf8(bytes.substr(2));
   } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-    decoded.text = std::string(bytes.substr(3));
+    decoded.text = ExternalTextToUtf8(bytes.substr(3));
   } else {
     decoded.text = ExternalTextToUtf8(bytes);
   }
@@ -92,6 +92,9 @@ std::vector<Line> SplitLines(std::string_view text) {
   }
   return lines;
 }
+
+// Names have no hex form: one that would break its line cannot be written.
+bool BreaksLine(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
 [[noreturn]] void Fail(const Line& line, std::string_view reason) {
   throw RegistryFormatError("line " + std::to_string(line.number) + ": " + std::string(reason));
@@ -158,6 +161,9 @@ void ParseValueLine(const Line& line, bool ansiFile, const std::string& key, Reg
     ++pos;
   } else {
     value.name = ParseQuoted(line, text, pos);
+    // A name is written on one line; one that could not be written back
+    // would keep every later write from this file.
+    if (BreaksLine(value.name)) Fail(line, "a carriage return inside the value name");
   }
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
   if (pos >= text.size() || text[pos] != '=') Fail(line, "\"=\" missing after the value name");
@@ -204,6 +210,7 @@ std::string ParseSection(const Line& line) {
   bool known = false;
   for (const std::string_view candidate : kRoots) known = known || IEquals(root, candidate);
   if (!known) Fail(line, "unknown root key \"" + std::string(root) + "\"");
+  if (BreaksLine(path)) Fail(line, "a carriage return inside the key");
   return std::string(path);
 }
 
@@ -240,9 +247,6 @@ bool IsPlainString(const RegistryValue& value) {
   const std::string text = DecodeRegistryString(value.data);
   return !HasControlCharacter(text) && EncodeRegistryString(text) == value.data;
 }
-
-// Names have no hex form: one that would break its line cannot be written.
-bool BreaksLine(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
 void CheckWritableKey(const RegistryKey& key) {
   if (BreaksLine(key.path) || Trim(key.path) != key.path) {

@@ -96,6 +96,9 @@ TEST(RegistryFileFormatTest, MalformedFilesNameTheLine) {
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=hex:zz\n", "line 3: bad hexadecimal byte"},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=12\n", "line 3: unknown value form"},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\nstray\n", "line 3: neither"},
+      // What no line could hold again.
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\rB]\n", "line 2: a carriage return inside the key"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\rb\"=\"c\"\n", "line 3: a carriage return inside the value name"},
   };
   for (const auto& c : cases) {
     try {
