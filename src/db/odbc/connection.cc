@@ -89,6 +89,15 @@ SQLHDBC Connection::handle() {
   return session_->handle.get();
 }
 
+StatementHandle Connection::NewStatement() {
+  SQLHDBC connection = handle();
+  return vardbro::NewStatement(connection, session_->queryTimeout);
+}
+
+void Connection::NoteFailure(const DatabaseError& error) noexcept {
+  if (IsTimeoutState(error.SqlState())) failed_ = true;
+}
+
 void Connection::RequireConnected(const char* action) const {
   if (!session_) throw DatabaseError("08003", std::string("cannot ") + action + ": the connection is closed");
 }
@@ -140,10 +149,7 @@ const std::vector<std::string>& Connection::PrimaryKey(const std::string& table)
   const std::string cacheKey = ToUpperAscii(table);
   if (const auto found = primaryKeys_.find(cacheKey); found != primaryKeys_.end()) return found->second;
 
-  SQLHDBC connection = handle();
-  SQLHANDLE raw = SQL_NULL_HANDLE;
-  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, connection, &raw), SQL_HANDLE_DBC, connection, "create a statement");
-  StatementHandle statement(raw);
+  StatementHandle statement = NewStatement();
   // PostgreSQL keeps unquoted names in lower case, SQL Server as written.
   WideText name = ToWide(dialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : table);
   CheckOdbc(SQLPrimaryKeysW(statement.get(), nullptr, 0, nullptr, 0, name.data(),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/odbc/connection_pool.h"
+#include "db/odbc/database_error.h"
 #include "db/odbc/server_connection.h"
 
 namespace vardbro {
@@ -69,6 +70,14 @@ class Connection {
 
   // The session's handle for running something on it, verified first.
   SQLHDBC handle();
+  // A statement on the session, verified first, that gives up after the
+  // session's query timeout.
+  StatementHandle NewStatement();
+  // For whoever ran a statement that failed: a statement given up after a
+  // timeout leaves the session in a state nobody knows (half a result read,
+  // a cancel the server may not have seen), so Close then closes the session
+  // instead of lending it out again.
+  void NoteFailure(const DatabaseError& error) noexcept;
 
   // The primary-key columns of a table, as the server spells them; empty when
   // the table has none. Asked once per table while the connection is open.
@@ -87,7 +96,7 @@ class Connection {
   ConnectionPool& pool_;
   std::unique_ptr<ServerConnection> session_;
   bool verified_ = false;  // the server answered on the session since it was borrowed
-  bool failed_ = false;    // ending a transaction or switching autocommit failed
+  bool failed_ = false;    // ending a transaction, switching autocommit or a statement's timeout failed
   bool inTransaction_ = false;
   std::map<std::string, std::vector<std::string>> primaryKeys_;  // by upper-cased table name
 };

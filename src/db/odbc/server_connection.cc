@@ -2,10 +2,10 @@
 
 #include <sqlext.h>
 
-#include <mutex>
+#include <algorithm>
 
 #include "db/odbc/database_error.h"
-#include "db/odbc/odbc_environment.h"
+#include "db/odbc/login.h"
 #include "db/odbc/wide_text.h"
 #include "util/text.h"
 
@@ -23,13 +23,8 @@ Dialect DialectOf(SQLHDBC connection) {
              : Dialect::SqlServer;
 }
 
-// Connects one at a time within the process: the PostgreSQL driver changes
-// the process's locale while it connects (setlocale), which is not safe
-// against another thread doing the same.
-std::mutex& ConnectMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// The liveness check's own bound: a trivial statement needs no more.
+constexpr std::chrono::seconds kLivenessTimeout{5};
 
 void SetSessionAttributes(SQLHDBC connection) {
   SQLUINTEGER isolation = 0;
@@ -43,10 +38,29 @@ void SetSessionAttributes(SQLHDBC connection) {
             SQL_HANDLE_DBC, connection, "set read-write mode");
 }
 
+void RunOnSession(SQLHDBC connection, std::string_view statementText, std::chrono::seconds timeout,
+                  const char* action) {
+  const StatementHandle statement = NewStatement(connection, timeout);
+  WideText text = ToWide(statementText);
+  CheckOdbc(SQLExecDirectW(statement.get(), text.data(), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT,
+            statement.get(), action);
+}
+
+void SetLockWait(SQLHDBC connection, Dialect dialect, const DatabaseTimeouts& timeouts) {
+  const std::string milliseconds = std::to_string(timeouts.LockWait().count());
+  const std::string statement = dialect == Dialect::PostgreSQL ? "SET lock_timeout = " + milliseconds
+                                                               : "SET LOCK_TIMEOUT " + milliseconds;
+  RunOnSession(connection, statement, timeouts.query, "set the lock timeout");
+}
+
 }  // namespace
 
-ServerConnection::ServerConnection(std::string odbcConnectionString, ConnectionHandle connected, Dialect serverDialect)
-    : connectionString(std::move(odbcConnectionString)), handle(std::move(connected)), dialect(serverDialect) {}
+ServerConnection::ServerConnection(std::string odbcConnectionString, ConnectionHandle connected, Dialect serverDialect,
+                                   std::chrono::seconds statementTimeout)
+    : connectionString(std::move(odbcConnectionString)),
+      handle(std::move(connected)),
+      dialect(serverDialect),
+      queryTimeout(statementTimeout) {}
 
 ServerConnection::~ServerConnection() {
   if (OdbcSucceeded(SQLDisconnect(handle.get()))) return;
@@ -56,36 +70,42 @@ ServerConnection::~ServerConnection() {
 }
 
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& odbcConnectionString) {
-  SQLHANDLE dbc = SQL_NULL_HANDLE;
-  CheckOdbc(SQLAllocHandle(SQL_HANDLE_DBC, OdbcEnvironment::Process().handle(), &dbc), SQL_HANDLE_ENV,
-            OdbcEnvironment::Process().handle(), "create a connection");
-  ConnectionHandle handle(dbc);
-  const WideText text = ToWide(odbcConnectionString);
-  SQLWCHAR completed[1024];
-  SQLSMALLINT completedLength = 0;
-  {
-    std::lock_guard connecting(ConnectMutex());
-    CheckOdbc(SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(text.c_str()),
-                                static_cast<SQLSMALLINT>(text.size()), completed,
-                                static_cast<SQLSMALLINT>(std::size(completed)), &completedLength, SQL_DRIVER_NOPROMPT),
-              SQL_HANDLE_DBC, dbc, "connect");
-  }
+  const DatabaseTimeouts timeouts = ConfiguredDatabaseTimeouts();
+  ConnectionHandle handle = LogIn(odbcConnectionString, timeouts);
+  SQLHDBC dbc = handle.get();
   try {
     SetSessionAttributes(dbc);
     const Dialect dialect = DialectOf(dbc);
-    return std::make_unique<ServerConnection>(odbcConnectionString, std::move(handle), dialect);
+    SetLockWait(dbc, dialect, timeouts);
+    return std::make_unique<ServerConnection>(odbcConnectionString, std::move(handle), dialect, timeouts.query);
   } catch (...) {
     SQLDisconnect(dbc);
     throw;
   }
 }
 
-bool ServerAnswers(const ServerConnection& connection) noexcept {
+StatementHandle NewStatement(SQLHDBC connection, std::chrono::seconds timeout) {
   SQLHANDLE raw = SQL_NULL_HANDLE;
-  if (!OdbcSucceeded(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle.get(), &raw))) return false;
-  const StatementHandle statement(raw);
-  SQLWCHAR trivial[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', '1', 0};
-  return OdbcSucceeded(SQLExecDirectW(statement.get(), trivial, SQL_NTS));
+  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, connection, &raw), SQL_HANDLE_DBC, connection, "create a statement");
+  StatementHandle statement(raw);
+  CheckOdbc(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout.count())), 0),
+            SQL_HANDLE_STMT, statement.get(), "set the query timeout");
+  return statement;
+}
+
+bool ServerAnswers(const ServerConnection& connection) noexcept {
+  try {
+    RunOnSession(connection.handle.get(), "SELECT 1", std::min(connection.queryTimeout, kLivenessTimeout),
+                 "check the server");
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool IsTimeoutState(std::string_view sqlState) {
+  return sqlState == "HYT00" || sqlState == "HYT01" || sqlState == "57014";
 }
 
 bool DriverReportsLost(SQLHDBC connection) noexcept {

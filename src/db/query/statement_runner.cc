@@ -232,14 +232,8 @@ void ReadRows(SQLHSTMT statement, StatementResult& result) {
   }
 }
 
-}  // namespace
-
-StatementResult RunStatement(Connection& connection, std::string_view text, const std::vector<BoundValue>& values) {
-  if (!connection.Connected()) throw DatabaseError("08003", "the connection is closed");
-  SQLHDBC session = connection.handle();
-  SQLHANDLE raw = SQL_NULL_HANDLE;
-  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, session, &raw), SQL_HANDLE_DBC, session, "create a statement");
-  StatementHandle statement(raw);
+StatementResult Run(Connection& connection, std::string_view text, const std::vector<BoundValue>& values) {
+  StatementHandle statement = connection.NewStatement();
 
   std::deque<ParameterBuffer> buffers;
   for (size_t i = 0; i < values.size(); ++i) {
@@ -270,6 +264,18 @@ StatementResult RunStatement(Connection& connection, std::string_view text, cons
     CheckOdbc(more, SQL_HANDLE_STMT, statement.get(), "execute");
   }
   return result;
+}
+
+}  // namespace
+
+StatementResult RunStatement(Connection& connection, std::string_view text, const std::vector<BoundValue>& values) {
+  if (!connection.Connected()) throw DatabaseError("08003", "the connection is closed");
+  try {
+    return Run(connection, text, values);
+  } catch (const DatabaseError& error) {
+    connection.NoteFailure(error);
+    throw;
+  }
 }
 
 }  // namespace vardbro

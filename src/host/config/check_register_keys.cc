@@ -16,6 +16,8 @@ struct Default {
 };
 
 constexpr Default kDefaults[] = {
+    {"\\Database", "LoginTimeoutSeconds", "15"},
+    {"\\Database", "QueryTimeoutSeconds", "30"},
     {"\\Logging", "LogtoEventLogg", "T"},
     {"\\Logging", "AlwaysLogtoFile", "T"},
     {"\\Paths", "Vemla_Path", ""},

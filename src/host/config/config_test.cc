@@ -41,7 +41,8 @@ TEST_F(ConfigTest, AFreshRegistryGetsTheDefaultsAndRelease5) {
       {"\\Sjunet", "UseSjunet", "FALSE"},       {"\\Timers", "GetMessageIntervall", "5"},
       {"\\Timers", "CheckPatientTime", "05:45:00"}, {"\\FKVersion", "CurrentVersion", "5"},
       {"\\FKVersion", "NextVersion", "5"},      {"\\FKVersion", "NextVersionDate", ""},
-      {"\\FKVersion", "Version_5_Set", "1"},
+      {"\\FKVersion", "Version_5_Set", "1"},   {"\\Database", "LoginTimeoutSeconds", "15"},
+      {"\\Database", "QueryTimeoutSeconds", "30"},
   };
   for (const auto& e : expected) EXPECT_EQ(ReadSetting(e.subkey, e.name), e.text) << e.name;
   EXPECT_TRUE(ProcessRegistry().ReadText(std::string("HKEY_LOCAL_MACHINE\\") + std::string(kProductKey) + "\\Paths",
