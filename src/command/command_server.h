@@ -3,32 +3,42 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "command/dispatcher.h"
 #include "host/service/norvidafk.h"
 #include "host/tray/serving_switch.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace vardbro {
 
-// The HTTP command server (`HTTPServerNorvidaFK`): plain HTTP/1.1 on all
-// local IPv4 addresses, the port read from \Port TcpIPPort each time it
-// opens. At most kMaxConnections requests are served at once, each on a
-// worker thread of its own; up to kMaxWaiting more connections wait for a
-// worker in order of arrival, and beyond those the server accepts nothing
-// until a place frees (clients wait in the system's listen backlog of
-// kListenBacklog connections). GET,
-// POST and HEAD all reach the dispatcher; every reply has status 200 and the
-// reply line in ISO-8859-1. A request line longer than 8 KiB is answered
-// with 414 without reaching the dispatcher.
+// The HTTP command server (`HTTPServerNorvidaFK`): plain HTTP/1.1, the port
+// read from \Port TcpIPPort each time it opens, on every interface or on
+// \Port BindAddress. Only the clients of \Port AllowedClients get in (by
+// default this computer and the networks of its interfaces); others are
+// closed at accept, before a byte is read, and logged once per address per
+// hour. A request with an Origin or Sec-Fetch-* header comes from a web
+// browser (a page in the clinic's browser, or DNS rebinding) and is refused
+// with 403.
+//
+// At most kMaxConnections commands run at once, each on a worker thread;
+// more wait in order of arrival. Requests are read by the library's own
+// thread and reach a worker only when complete, so slow clients hold no
+// worker. Against one misbehaving client: at most MaxConnectionsPerClient
+// connections from one address and kMaxOpenConnections in all, the request
+// (line and headers) within kConnectionMemory bytes and kMaxHeaderFields
+// fields, the whole request within RequestDeadlineSeconds of accept. A bad
+// request's memory goes with its connection.
+//
+// GET, POST and HEAD reach the dispatcher, with the request path
+// percent-decoded (the query after "?" is not used); their replies have
+// status 200 and the reply line in ISO-8859-1 as text/plain. A request path
+// over 8 KiB is answered with 414 without reaching the dispatcher.
 class CommandServer final : public ServingSwitch {
  public:
   static constexpr size_t kMaxConnections = 20;
-  static constexpr size_t kMaxWaiting = 100;
+  static constexpr size_t kMaxOpenConnections = 256;
+  static constexpr size_t kConnectionMemory = 32 * 1024;
+  static constexpr size_t kMaxHeaderFields = 64;
+  static constexpr size_t kMaxPath = 8 * 1024;
   static constexpr int kListenBacklog = 128;
 
   CommandServer(Tnorvidafk& module, const CommandDispatcher& dispatcher);
@@ -46,12 +56,15 @@ class CommandServer final : public ServingSwitch {
   bool IsListening() const { return listening_; }
   int Port() const { return port_; }
 
+  struct Running;  // the open port, its library daemon and workers
+
  private:
+  void Close();
+
   Tnorvidafk& module_;
   const CommandDispatcher& dispatcher_;
   std::mutex switching_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread listener_;
+  std::unique_ptr<Running> running_;
   std::atomic<bool> listening_{false};
   std::atomic<int> port_{0};
 };

@@ -55,7 +55,7 @@ class CommandServerTest : public ::testing::Test {
   CommandServer server_{module_, dispatcher_};
 };
 
-TEST_F(CommandServerTest, RepliesAreIso88591WithStatus200ForGetPostAndHead) {
+TEST_F(CommandServerTest, RepliesArePlainIso88591TextWithStatus200ForGetPostAndHead) {
   handlers_.Register(Operation::kReverseClaim, [](CommandRequest& request) {
     return Reply::Ok("på " + request.document);  // the document as the dispatcher got it
   });
@@ -68,7 +68,8 @@ TEST_F(CommandServerTest, RepliesAreIso88591WithStatus200ForGetPostAndHead) {
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 200);
   EXPECT_EQ(get->body, "OK:");
-  EXPECT_EQ(get->get_header_value("Content-Type"), "text/html; charset=ISO-8859-1");
+  EXPECT_EQ(get->get_header_value("Content-Type"), "text/plain; charset=ISO-8859-1");
+  EXPECT_EQ(get->get_header_value("X-Content-Type-Options"), "nosniff");
   EXPECT_EQ(get->get_header_value("Content-Length"), "3");
 
   // "%F6" is no UTF-8, so it is read as Windows-1252 "ö"; the reply's "å"
@@ -101,6 +102,67 @@ TEST_F(CommandServerTest, APortInUseIsReportedAndTheServerStaysClosed) {
   EXPECT_FALSE(server_.IsListening());
   EXPECT_NE(installation_.Log("GeneralError_").find("Error Can not start HTTPServer; port " + std::to_string(port_)),
             std::string::npos);
+}
+
+TEST_F(CommandServerTest, BindAddressChoosesTheInterfaceAndAnUnusableOneKeepsThePortClosed) {
+  struct Case {
+    const char* bindAddress;
+    const char* error;  // empty: the server opens
+  };
+  const Case cases[] = {
+      {"127.0.0.1", ""},
+      {" 127.0.0.1 ", ""},
+      {"::1", ""},
+      {"clinic-server", "Error Can not start HTTPServer; \\Port BindAddress \"clinic-server\" is no IP address"},
+      {"203.0.113.9", "cannot be opened on 203.0.113.9 (Cannot assign requested address)"},
+  };
+  for (const Case& c : cases) {
+    WriteSetting("\\Port", "BindAddress", c.bindAddress);
+    server_.StartHttpServer();
+    EXPECT_EQ(server_.IsListening(), std::string(c.error).empty()) << c.bindAddress;
+    if (c.error[0] != '\0') {
+      EXPECT_NE(installation_.Log("GeneralError_").find(c.error), std::string::npos) << installation_.Log("GeneralError_");
+      continue;
+    }
+    httplib::Client client(std::string(c.bindAddress).find(':') == std::string::npos ? "127.0.0.1" : "::1", port_);
+    const auto reply = client.Get("/Check_Connection");
+    ASSERT_TRUE(reply) << c.bindAddress;
+    EXPECT_EQ(reply->body, "OK:");
+    server_.StopHttpServer();
+  }
+}
+
+// The deadline bounds the arrival of a request, not the command: a command
+// that runs longer still gets its reply.
+TEST_F(CommandServerTest, ACommandLongerThanTheRequestDeadlineIsAnswered) {
+  WriteSetting("\\Port", "RequestDeadlineSeconds", "1");
+  handlers_.Register(Operation::kRoundtrip, [](CommandRequest&) {
+    std::this_thread::sleep_for(2500ms);
+    return Reply::Ok("late");
+  });
+  server_.StartHttpServer();
+  const auto reply = Client().Get("/Roundtrip");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "OK:late");
+}
+
+TEST_F(CommandServerTest, UnusableLimitsAreReportedAndTheirDefaultsHold) {
+  WriteSetting("\\Port", "MaxConnectionsPerClient", "lots");
+  WriteSetting("\\Port", "RequestDeadlineSeconds", "0");
+  server_.StartHttpServer();
+  ASSERT_TRUE(server_.IsListening());
+  const std::string log = installation_.Log("GeneralError_");
+  EXPECT_NE(log.find("Command port: \\Port MaxConnectionsPerClient \"lots\" is no whole number from 1 to 256; 32 is "
+                     "used"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Command port: \\Port RequestDeadlineSeconds \"0\" is no whole number from 1 to 3600; 10 is "
+                     "used"),
+            std::string::npos)
+      << log;
+  const auto reply = Client().Get("/Check_Connection");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "OK:");
 }
 
 TEST_F(CommandServerTest, StoppingClosesThePortAndStartingReadsThePortAgain) {

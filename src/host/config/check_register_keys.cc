@@ -22,6 +22,8 @@ constexpr Default kDefaults[] = {
     {"\\Logging", "AlwaysLogtoFile", "T"},
     {"\\Paths", "Vemla_Path", ""},
     {"\\Port", "TcpIPPort", "8080"},
+    {"\\Port", "MaxConnectionsPerClient", "32"},
+    {"\\Port", "RequestDeadlineSeconds", "10"},
     {"\\Sjunet", "UseSjunet", "FALSE"},
     {"\\Timers", "GetMessageIntervall", "5"},
     {"\\Timers", "CheckPatientTime", "05:45:00"},
