@@ -18,6 +18,7 @@ struct Default {
 constexpr Default kDefaults[] = {
     {"\\Logging", "LogtoEventLogg", "T"},
     {"\\Logging", "AlwaysLogtoFile", "T"},
+    {"\\Logging", "RetentionDays", "90"},
     {"\\Paths", "Vemla_Path", ""},
     {"\\Port", "TcpIPPort", "8080"},
     {"\\Sjunet", "UseSjunet", "FALSE"},
