@@ -72,7 +72,7 @@ void EventReporting::SetupFileLog() noexcept {
     loggDir_ = WithTrailingSlash(folder.string());
     TLogger::Options options{.retentionDays = RetentionDays(retentionProblem),
                              .refused = [this](const std::string& text) { ReportWithoutFiles(text); }};
-    logger_ = std::make_unique<TLogger>(MakeOwnFolder(folder, 0750), clock_, std::move(options));
+    logger_ = std::make_unique<TLogger>(MakeOwnFolder(folder, kLogFolderMode), clock_, std::move(options));
   } catch (const std::exception& e) {
     logger_.reset();
     alwaysLogToFile_ = false;

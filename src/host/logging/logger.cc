@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kAttempts = 10;
 constexpr std::chrono::milliseconds kRetryPause{10};
-constexpr mode_t kFolderMode = 0750;
 constexpr mode_t kFileMode = 0640;
 
 std::string LogLine(const LocalDateTime& now, std::string_view text) {
@@ -86,7 +85,7 @@ std::filesystem::path WithoutTrailingSlash(const std::filesystem::path& director
 TLogger::TLogger(std::filesystem::path logDirectory, Clock& clock, Options options)
     : logDirectory_(WithoutTrailingSlash(logDirectory)), clock_(clock), options_(std::move(options)) {
   try {
-    RequireOwnFolder(logDirectory_, kFolderMode);
+    RequireOwnFolder(logDirectory_, kLogFolderMode);
   } catch (const UnsafePath& refused) {
     throw std::runtime_error("The log directory " + logDirectory_.string() + " is refused: " + refused.what());
   }

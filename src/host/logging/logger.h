@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -39,6 +41,9 @@ namespace vardbro {
 //
 // Safe to share between threads: one writer at a time, and each report brings
 // its own prefix, so concurrent reports of different kinds never trade files.
+// Log folders are the program's user's to write and its group's to read.
+inline constexpr mode_t kLogFolderMode = 0750;
+
 struct TLoggerOptions {
   int retentionDays = 0;
   std::function<void(const std::string&)> refused;
