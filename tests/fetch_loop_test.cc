@@ -271,6 +271,33 @@ TEST_F(FetchLoopTest, AnAnswerTheDatabaseCannotKeepWaitsInAFileForTheNextRun) {
   EXPECT_THAT(Kept(), ::testing::SizeIs(1));
 }
 
+// A set-aside file that someone else could have changed is never applied:
+// it stays where it is and is reported with why, and is applied once it is
+// the program's own again. (Each check on its own is proved beside the spool.)
+TEST_F(FetchLoopTest, ASetAsideAnswerThatFailsItsChecksIsReportedAndNotApplied) {
+  SubmitBasket();
+  installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
+  Run(FetchMode::kFull);
+  installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(SetAsideDirectory())) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::filesystem::path file = files[0];
+
+  std::filesystem::permissions(file, std::filesystem::perms(0660));
+  Run(FetchMode::kFull);
+  EXPECT_EQ(Basket().at("claimamount"), "");
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_THAT(harness_->Log("GeneralError_"),
+              HasSubstr("Error in Timer_FetchAllMessages: an answer set aside is not applied and stays where it is: " +
+                        file.string() + ": others may write to it (mode 0660)"));
+
+  std::filesystem::permissions(file, std::filesystem::perms(0600));
+  Run(FetchMode::kFull);
+  EXPECT_EQ(Basket().at("claimamount"), "11100");
+  EXPECT_TRUE(std::filesystem::is_empty(SetAsideDirectory()));
+}
+
 TEST_F(FetchLoopTest, AnAnswerNeitherKeptNorSetAsideIsLoggedWholeForAnOperator) {
   const std::string requestId = SubmitBasket();
   testing::WriteFile(SetAsideDirectory(), "a file where the directory belongs");

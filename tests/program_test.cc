@@ -1,5 +1,6 @@
 // The real vardbro executable, started as a user or systemd would start it.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -34,13 +35,16 @@ std::string Today() {
   return text;
 }
 
-// One installation: a registry file, a temporary directory with the logs and
+// One installation: a registry file, a temporary directory with the logs of
+// application mode, the log and state folders systemd gives the service and
 // a unit directory, all inside a fresh directory.
 class ProgramTest : public ::testing::Test {
  protected:
   std::filesystem::path Registry() const { return dir_ / "etc" / "vardbro.reg"; }
   std::filesystem::path Temp() const { return dir_ / "tmp"; }
   std::filesystem::path LogDir() const { return Temp() / "NV_Vardbro_LoggDir"; }
+  std::filesystem::path ServiceLogs() const { return dir_ / "var" / "log" / "vardbro"; }
+  std::filesystem::path ServiceState() const { return dir_ / "var" / "lib" / "vardbro"; }
   std::filesystem::path Units() const { return dir_ / "units"; }
 
   void SetUp() override {
@@ -52,12 +56,33 @@ class ProgramTest : public ::testing::Test {
   std::unique_ptr<Program> Start(std::vector<std::string> arguments,
                                  std::map<std::string, std::string> environment = {}) {
     arguments.insert(arguments.begin(), {"--registry", Registry().string()});
-    environment.insert(
-        {{"TMPDIR", Temp().string()}, {"VARDBRO_SYSTEMD_DIR", Units().string()}, {"VARDBRO_REGISTRY", ""}});
+    environment.insert({{"TMPDIR", Temp().string()},
+                        {"LOGS_DIRECTORY", ServiceLogs().string()},
+                        {"STATE_DIRECTORY", ServiceState().string()},
+                        {"VARDBRO_SYSTEMD_DIR", Units().string()},
+                        {"VARDBRO_REGISTRY", ""}});
     return std::make_unique<Program>(VARDBRO_EXECUTABLE, arguments, environment, dir_ / "out");
   }
 
   std::string Log(const std::string& prefix) const { return ReadFile(LogDir() / (prefix + Today() + ".log")); }
+
+  // The command port of this installation, in a registry file of its own.
+  int WriteRegistryWithPort() const {
+    const int port = 20000 + static_cast<int>(::getpid() % 30000);
+    std::filesystem::create_directories(Registry().parent_path());
+    WriteFile(Registry(), "Windows Registry Editor Version 5.00\n\n"
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
+                              std::to_string(port) + "\"\n");
+    return port;
+  }
+  // What vardbro-cli prints for the command, and whether it succeeded. Its
+  // output files are its own, so the program's stay readable.
+  std::pair<int, std::string> Client(const std::string& command) const {
+    std::filesystem::create_directories(dir_ / "client");
+    Program run(VARDBRO_CLI, {"--registry", Registry().string(), command}, {}, dir_ / "client");
+    const auto code = run.WaitForExit(30s);
+    return {code.value_or(-1), run.Stdout()};
+  }
 
   TempDir dir_;
 };
@@ -95,20 +120,24 @@ TEST_F(ProgramTest, AServiceRegisteredWithoutTheSwitchIsRepairedAndRestarted) {
   WriteFile(Registry(), std::string("Windows Registry Editor Version 5.00\n\n") + kServiceSection +
                             "\n\"ImagePath\"=\"/opt/vardbro/vardbro\"\n");
   // An existing restart script is started as it is: this one only leaves a mark.
+  // The service keeps it in its state folder, never in a shared temporary one.
   const auto marker = dir_ / "restarted";
-  WriteFile(Temp() / "RestartVardbro.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
-  std::filesystem::permissions(Temp() / "RestartVardbro.sh", std::filesystem::perms(0755));
+  std::filesystem::create_directories(ServiceState());
+  WriteFile(ServiceState() / "RestartVardbro.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  std::filesystem::permissions(ServiceState() / "RestartVardbro.sh", std::filesystem::perms(0755));
 
   auto program = Start({"/SERVICE"});
   EXPECT_EQ(program->WaitForExit(20s), 1) << program->Stderr();
   EXPECT_NE(ReadFile(Registry()).find("\"ImagePath\"=\"\\\"/opt/vardbro/vardbro\\\" /SERVICE\""), std::string::npos)
       << ReadFile(Registry());
   EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }, 10s));
-  EXPECT_FALSE(std::filesystem::exists(LogDir() / ("Settings_" + Today() + ".log"))) << "the engine never started";
+  EXPECT_FALSE(std::filesystem::exists(ServiceLogs() / ("Settings_" + Today() + ".log"))) << "the engine never started";
+  EXPECT_TRUE(std::filesystem::is_empty(Temp()));
 
   // Repaired: the next start goes on to run.
   auto again = Start({"/SERVICE"});
-  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(LogDir() / ("Settings_" + Today() + ".log")); }, 20s))
+  EXPECT_TRUE(
+      WaitUntil([&] { return std::filesystem::exists(ServiceLogs() / ("Settings_" + Today() + ".log")); }, 20s))
       << again->Stderr();
   again->Signal(SIGTERM);
   EXPECT_EQ(again->WaitForExit(10s), 0);
@@ -290,6 +319,82 @@ TEST_F(ProgramTest, OnADesktopTheWindowRunsBesideTheEngine) {
     program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
   }
+}
+
+// What the logs hold (SOAP messages, personal numbers) is for the program's
+// own user and group: no file or folder of them is open to others, and no
+// file to its group for writing.
+void ExpectPrivate(const std::filesystem::path& folder) {
+  struct stat status {};
+  ASSERT_EQ(::lstat(folder.c_str(), &status), 0) << folder;
+  EXPECT_EQ(status.st_mode & 07027, 0u) << folder << " has mode " << std::oct << (status.st_mode & 07777);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << entry.path();
+    EXPECT_EQ(status.st_mode & 07137, 0u) << entry.path() << " has mode " << std::oct << (status.st_mode & 07777);
+  }
+}
+
+// Under systemd the service logs where LogsDirectory= points, keeps its state
+// where StateDirectory= points, and leaves the shared temporary folder alone.
+TEST_F(ProgramTest, TheServiceKeepsItsFilesInTheFoldersSystemdGivesIt) {
+  WriteRegistryWithPort();
+  auto program = Start({"/SERVICE"});
+  ASSERT_TRUE(WaitUntil([&] { return Client("Check_Connection").first == 0; }, 20s)) << program->Stderr();
+
+  EXPECT_EQ(Client("Get_Loggdir"), std::make_pair(0, "OK:" + ServiceLogs().string() + "/\n"));
+  EXPECT_TRUE(std::filesystem::exists(ServiceLogs() / ("Settings_" + Today() + ".log")));
+  ExpectPrivate(ServiceLogs());
+  EXPECT_TRUE(std::filesystem::is_empty(Temp())) << "the service writes nothing into a shared temporary folder";
+
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
+}
+
+// Someone who can put a link where today's log file goes must not get the
+// program's lines written into the file it points to.
+TEST_F(ProgramTest, ALinkPlantedAsTodaysLogFileIsNotFollowed) {
+  WriteRegistryWithPort();
+  std::filesystem::create_directories(LogDir());
+  const auto target = dir_ / "precious";
+  WriteFile(target, "kept as it is\n");
+  std::filesystem::create_symlink(target, LogDir() / ("Settings_" + Today() + ".log"));
+
+  auto program = Start({});
+  ASSERT_TRUE(WaitUntil([&] { return Client("Check_Connection").first == 0; }, 20s)) << program->Stderr();
+  EXPECT_TRUE(WaitUntil([&] { return program->Stderr().find("is refused and not written") != std::string::npos; }, 20s))
+      << program->Stderr();
+
+  EXPECT_EQ(ReadFile(target), "kept as it is\n");
+  EXPECT_NE(program->Stderr().find("The log file " + (LogDir() / ("Settings_" + Today() + ".log")).string() +
+                                   " is refused and not written: it is a symbolic link"),
+            std::string::npos)
+      << program->Stderr();
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
+  std::filesystem::remove(LogDir() / ("Settings_" + Today() + ".log"));
+  ExpectPrivate(LogDir());
+}
+
+// A temporary folder another user owns could be rearranged under the program
+// by that user: it is refused, said on stderr, and nothing is written into
+// it; the program serves all the same.
+TEST_F(ProgramTest, ATemporaryFolderOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  WriteRegistryWithPort();
+  ASSERT_EQ(::chown(Temp().c_str(), 65534, 65534), 0);
+
+  auto program = Start({});
+  ASSERT_TRUE(WaitUntil([&] { return Client("Check_Connection").first == 0; }, 20s)) << program->Stderr();
+
+  EXPECT_NE(program->Stderr().find("Logging to file has been disabled"), std::string::npos) << program->Stderr();
+  EXPECT_NE(program->Stderr().find("the folder " + Temp().string() + " is not used: it belongs to user id 65534"),
+            std::string::npos)
+      << program->Stderr();
+  EXPECT_TRUE(std::filesystem::is_empty(Temp()));
+  program->Signal(SIGTERM);
+  EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();
+  EXPECT_TRUE(std::filesystem::is_empty(Temp()));
 }
 
 TEST_F(ProgramTest, HelpAndBadOptions) {

@@ -1,6 +1,7 @@
 #include "inbound/answer_spool.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,13 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "util/atomic_file.h"
-#include "util/temp_directory.h"
+#include "util/own_files.h"
+#include "util/program_folders.h"
 
 namespace vardbro {
 
@@ -22,6 +22,9 @@ namespace {
 
 constexpr std::string_view kFirstLine = "Vardbro answer set aside 1";
 constexpr std::string_view kExtension = ".answer";
+// FK's answers are a few kilobytes; anything near this was not written by us.
+constexpr off_t kLargestAnswerFile = 16 * 1024 * 1024;
+constexpr mode_t kFolderMode = 0700;
 
 // A header value on one line, whatever the database held.
 std::string OneLine(std::string value) {
@@ -48,12 +51,36 @@ std::string FileName(int64_t nanoseconds) {
   return std::string(name) + std::string(kExtension);
 }
 
-std::string ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open it");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The file is checked through the descriptor it is read from, so what was
+// checked is what is read.
+std::string ReadOwnFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) throw std::runtime_error("it is a symbolic link");
+    throw std::runtime_error("cannot open it: " + std::generic_category().message(errno));
+  }
+  const auto closeAndFail = [fd](const std::string& reason) {
+    ::close(fd);
+    throw std::runtime_error(reason);
+  };
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) closeAndFail("cannot look at it: " + std::generic_category().message(errno));
+  if (const auto refusal = WhyNotOurs(status)) closeAndFail(*refusal);
+  if (status.st_size > kLargestAnswerFile) {
+    closeAndFail("it is " + std::to_string(status.st_size) + " bytes, more than the " +
+                 std::to_string(kLargestAnswerFile) + " an answer may have");
+  }
+  std::string content(static_cast<size_t>(status.st_size), '\0');
+  size_t filled = 0;
+  while (filled < content.size()) {
+    const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) closeAndFail("cannot read it: " + std::generic_category().message(errno));
+    if (got == 0) closeAndFail("it was shortened while being read");
+    filled += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  return content;
 }
 
 // The header's "name value" lines up to the empty line, then the answer.
@@ -89,7 +116,7 @@ SetAsideAnswer Parse(const std::filesystem::path& file, const std::string& conte
 
 }  // namespace
 
-std::filesystem::path AnswerSpoolDirectory() { return TemporaryDirectory() / "NV_Vardbro_AnswersNotKept"; }
+std::filesystem::path AnswerSpoolDirectory() { return CurrentProgramFolders().answersNotKept; }
 
 std::string DatabaseKey(const std::string& odbcConnectionString) {
   // FNV-1a: the same key in every build and on every machine.
@@ -105,8 +132,7 @@ std::string DatabaseKey(const std::string& odbcConnectionString) {
 
 std::filesystem::path SetAnswerAside(const std::filesystem::path& directory, const std::string& databaseKey,
                                      const AnswerDelivery& delivery) {
-  std::filesystem::create_directories(directory);
-  std::filesystem::permissions(directory, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  MakeOwnFolder(directory, kFolderMode);
   const std::string content = std::string(kFirstLine) + "\ndatabase " + OneLine(databaseKey) + "\norganisation " +
                               OneLine(delivery.orgnr) + "\nclinic " + OneLine(delivery.clinicId) + "\n\n" +
                               delivery.text;
@@ -123,16 +149,26 @@ std::filesystem::path SetAnswerAside(const std::filesystem::path& directory, con
 std::vector<SetAsideAnswer> AnswersSetAside(const std::filesystem::path& directory, const std::string& databaseKey,
                                             std::vector<std::string>& unreadable) {
   std::vector<SetAsideAnswer> answers;
-  std::error_code missing;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, missing)) {
-    if (entry.is_regular_file() && entry.path().extension() == kExtension) files.push_back(entry.path());
+  std::error_code listing;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(directory, listing))) return answers;
+  try {
+    RequireOwnFolder(directory, kFolderMode);
+  } catch (const UnsafePath& refused) {
+    unreadable.push_back(refused.what());
+    return answers;
   }
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, listing)) {
+    // Whatever their type: what stands under an answer's name and is not one
+    // is reported, not passed over in silence.
+    if (entry.path().extension() == kExtension) files.push_back(entry.path());
+  }
+  if (listing) unreadable.push_back(directory.string() + ": cannot list it: " + listing.message());
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path& file : files) {
     try {
       std::string key;
-      SetAsideAnswer answer = Parse(file, ReadWhole(file), key);
+      SetAsideAnswer answer = Parse(file, ReadOwnFile(file), key);
       if (key == databaseKey) answers.push_back(std::move(answer));
     } catch (const std::exception& error) {
       unreadable.push_back(file.string() + ": " + error.what());

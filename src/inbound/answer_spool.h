@@ -24,7 +24,7 @@ struct SetAsideAnswer {
   AnswerDelivery delivery;
 };
 
-// $TMPDIR/NV_Vardbro_AnswersNotKept, beside the log directory.
+// The folder of this run's set-aside answers (CurrentProgramFolders).
 std::filesystem::path AnswerSpoolDirectory();
 
 // Which database an answer waits for, by the ODBC connection string that
@@ -32,15 +32,20 @@ std::filesystem::path AnswerSpoolDirectory();
 // password).
 std::string DatabaseKey(const std::string& odbcConnectionString);
 
-// Writes the answer to a new file in `directory` (made when missing) for the
-// database `databaseKey`, synced before it returns; returns the file. Throws
-// std::system_error (or std::runtime_error) when it cannot be written.
+// Writes the answer to a new file (0600) in `directory` (a folder of ours,
+// 0700, made when missing) for the database `databaseKey`, synced before it
+// returns; returns the file. Throws std::system_error (or std::runtime_error)
+// when it cannot be written, UnsafePath when the folder is not ours.
 std::filesystem::path SetAnswerAside(const std::filesystem::path& directory, const std::string& databaseKey,
                                      const AnswerDelivery& delivery);
 
 // The answers in `directory` that wait for `databaseKey`, oldest first;
-// nothing when there is no such directory. A file that cannot be read is
-// left where it is and named in `unreadable`.
+// nothing when there is no such directory. Someone else could have put a
+// file there, so a file is applied only when it is a regular file of ours
+// (not a symbolic link), not writable by group or others, and at most 16 MiB;
+// one that fails or cannot be read is left where it is and named with its
+// reason in `unreadable`, as is a folder that is not ours (then nothing is
+// read from it).
 std::vector<SetAsideAnswer> AnswersSetAside(const std::filesystem::path& directory, const std::string& databaseKey,
                                             std::vector<std::string>& unreadable);
 

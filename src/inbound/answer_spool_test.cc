@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "util/own_files.h"
 
 #include "support/temp_dir.h"
 
@@ -74,6 +79,92 @@ TEST(AnswerSpoolTest, AFileThatCannotBeReadIsNamedAndLeftAlone) {
     EXPECT_THAT(unreadable[i], HasSubstr(cases[i].why));
     EXPECT_TRUE(std::filesystem::exists(directory / cases[i].name));
   }
+}
+
+// Whoever else could put a file in the folder could have us write their
+// "answer" into the practice database: a file is applied only when it is a
+// plain file of ours that nobody else may change, of an answer's size. One
+// that fails stays where it is, for an operator to look at.
+TEST(AnswerSpoolTest, AFileThatFailsACheckIsNotAppliedAndSaysWhy) {
+  const bool root = ::geteuid() == 0;
+  testing::TempDir directory;
+  const auto spool = directory / "spool";
+  const std::string key = DatabaseKey("x");
+  const auto good = SetAnswerAside(spool, key, {.orgnr = "1", .clinicId = "2", .text = "<good/>"});
+  const std::string content = testing::ReadFile(good);
+  const auto outside = directory / "outside.answer";
+  testing::WriteFile(outside, content);
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+    std::string why;
+    bool needsRoot;
+  } cases[] = {
+      {"a.answer", [&](const auto& file) { std::filesystem::create_symlink(outside, file); }, "it is a symbolic link",
+       false},
+      {"b.answer",
+       [&](const auto& file) {
+         testing::WriteFile(file, content);
+         ::chmod(file.c_str(), 0620);
+       },
+       "others may write to it (mode 0620)", false},
+      {"c.answer",
+       [&](const auto& file) {
+         testing::WriteFile(file, content + std::string(16 * 1024 * 1024, ' '));
+         ::chmod(file.c_str(), 0600);
+       },
+       "it is " + std::to_string(content.size() + 16 * 1024 * 1024) + " bytes, more than the 16777216 an answer may have",
+       false},
+      {"d.answer", [&](const auto& file) { std::filesystem::create_hard_link(outside, file); },
+       "it has other names (hard links)", false},
+      {"e.answer",
+       [&](const auto& file) {
+         testing::WriteFile(file, content);
+         ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+       },
+       "it belongs to user id 65534", true},
+      {"f.answer", [&](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is not a regular file",
+       false},
+  };
+  size_t planted = 0;
+  for (const auto& c : cases) {
+    if (c.needsRoot && !root) continue;
+    c.plant(spool / c.name);
+    ++planted;
+  }
+
+  std::vector<std::string> unreadable;
+  EXPECT_THAT(Texts(AnswersSetAside(spool, key, unreadable)), ElementsAre("<good/>"));
+  ASSERT_EQ(unreadable.size(), planted);
+  size_t i = 0;
+  for (const auto& c : cases) {
+    if (c.needsRoot && !root) continue;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unreadable[i++], (spool / c.name).string() + ": " + c.why);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(spool / c.name)));
+  }
+  EXPECT_EQ(testing::ReadFile(outside), content);
+}
+
+// A folder that is not ours is not read at all, and says so.
+TEST(AnswerSpoolTest, AFolderThatIsNotOursIsNotRead) {
+  testing::TempDir directory;
+  const std::string key = DatabaseKey("x");
+  const auto real = directory / "real";
+  SetAnswerAside(real, key, {.orgnr = "1", .clinicId = "2", .text = "<a/>"});
+  const auto link = directory / "link";
+  std::filesystem::create_directory_symlink(real, link);
+
+  std::vector<std::string> unreadable;
+  EXPECT_THAT(Texts(AnswersSetAside(link, key, unreadable)), IsEmpty());
+  EXPECT_THAT(unreadable, ElementsAre("the folder " + link.string() + " is not used: it is a symbolic link"));
+  EXPECT_THROW(SetAnswerAside(link, key, {.orgnr = "1", .clinicId = "2", .text = "<b/>"}), UnsafePath);
+
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+  unreadable.clear();
+  EXPECT_THAT(Texts(AnswersSetAside(real, key, unreadable)), IsEmpty());
+  EXPECT_THAT(unreadable, ElementsAre("the folder " + real.string() + " is not used: it belongs to user id 65534"));
 }
 
 }  // namespace

@@ -307,8 +307,10 @@ class MessageFetch {
     std::vector<std::string> unreadable;
     const std::vector<SetAsideAnswer> waiting =
         AnswersSetAside(AnswerSpoolDirectory(), databaseKey_, unreadable);
-    for (const std::string& file : unreadable) {
-      dm_.Log_Error("Error in Timer_FetchAllMessages: an answer set aside cannot be read: " + file, "GeneralError_");
+    for (const std::string& refusal : unreadable) {
+      dm_.Log_Error("Error in Timer_FetchAllMessages: an answer set aside is not applied and stays where it is: " +
+                        refusal,
+                    "GeneralError_");
     }
     for (const SetAsideAnswer& answer : waiting) {
       try {

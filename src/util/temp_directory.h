@@ -5,8 +5,7 @@
 namespace vardbro {
 
 // The account's temporary directory: $TMPDIR when set and not empty, else /tmp.
-// Logs, the restart script of the registration repair and other per-account
-// files live below it.
+// In application mode the program's folders live below it (ApplicationFolders).
 std::filesystem::path TemporaryDirectory();
 
 }  // namespace vardbro

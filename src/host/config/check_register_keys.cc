@@ -20,6 +20,7 @@ constexpr Default kDefaults[] = {
     {"\\Database", "QueryTimeoutSeconds", "30"},
     {"\\Logging", "LogtoEventLogg", "T"},
     {"\\Logging", "AlwaysLogtoFile", "T"},
+    {"\\Logging", "RetentionDays", "90"},
     {"\\Paths", "Vemla_Path", ""},
     {"\\Port", "TcpIPPort", "8080"},
     {"\\Port", "MaxConnectionsPerClient", "32"},

@@ -1,12 +1,15 @@
 #include "host/logging/event_reporting.h"
 
+#include <charconv>
 #include <exception>
+#include <iostream>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 #include "host/registry/settings.h"
-#include "util/temp_directory.h"
+#include "util/own_files.h"
+#include "util/program_folders.h"
+#include "util/text.h"
 
 namespace vardbro {
 
@@ -17,13 +20,23 @@ constexpr std::string_view kLoggingKey = "\\Logging";
 // Every value other than exactly "F" leaves a switch on.
 bool SwitchedOn(std::string_view valueName) { return ReadSetting(kLoggingKey, valueName) != "F"; }
 
-std::filesystem::path LogDirectoryOrFallback() {
-  const std::filesystem::path temporary = TemporaryDirectory();
-  const std::filesystem::path preferred = temporary / "NV_Vardbro_LoggDir";
-  std::error_code error;
-  std::filesystem::create_directories(preferred, error);
-  if (error || !std::filesystem::is_directory(preferred, error)) return temporary;
-  return preferred;
+constexpr int kDefaultRetentionDays = 90;
+constexpr int kLongestRetentionDays = 36500;
+
+// \Logging RetentionDays: whole days from 0 (keep every file) to 100 years.
+// Anything else keeps the default rather than removing more than meant.
+int RetentionDays(std::string& problem) {
+  const std::string text(Trim(ReadSetting(kLoggingKey, "RetentionDays")));
+  if (text.empty()) return kDefaultRetentionDays;
+  int days = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+  if (error != std::errc() || end != text.data() + text.size() || days < 0 || days > kLongestRetentionDays) {
+    problem = "\\Logging RetentionDays is no whole number of days from 0 to " +
+              std::to_string(kLongestRetentionDays) + ": " + text + "; the log files are kept " +
+              std::to_string(kDefaultRetentionDays) + " days";
+    return kDefaultRetentionDays;
+  }
+  return days;
 }
 
 std::string WithTrailingSlash(std::string directory) {
@@ -52,18 +65,30 @@ void EventReporting::SetupEventLog(const std::filesystem::path& executablePath) 
 }
 
 void EventReporting::SetupFileLog() noexcept {
+  std::string retentionProblem;
   try {
     alwaysLogToFile_ = SwitchedOn("AlwaysLogtoFile");
-    loggDir_ = WithTrailingSlash(LogDirectoryOrFallback().string());
-    logger_ = std::make_unique<TLogger>(loggDir_, clock_);
+    const std::filesystem::path folder = CurrentProgramFolders().logs;
+    loggDir_ = WithTrailingSlash(folder.string());
+    TLogger::Options options{.retentionDays = RetentionDays(retentionProblem),
+                             .refused = [this](const std::string& text) { ReportWithoutFiles(text); }};
+    logger_ = std::make_unique<TLogger>(MakeOwnFolder(folder, kLogFolderMode), clock_, std::move(options));
   } catch (const std::exception& e) {
+    logger_.reset();
     alwaysLogToFile_ = false;
-    if (eventLogEnabled_) {
-      eventLog_.LogWarning(
-          std::string("Error creating LoggComponent!\r\rLogging to file has been disabled.\r\r") +
-              e.what(),
-          0);
-    }
+    ReportWithoutFiles(std::string("Error creating LoggComponent!\r\rLogging to file has been disabled.\r\r") +
+                       e.what());
+  }
+  if (!retentionProblem.empty()) Log_Error(retentionProblem, "GeneralError_", 0);
+}
+
+void EventReporting::ReportWithoutFiles(const std::string& text) noexcept {
+  // Whatever LogtoEventLogg says: the files this would have gone to are out of reach.
+  eventLog_.LogWarning(text, 0);
+  try {
+    std::cerr << "vardbro: " << text << std::endl;
+  } catch (...) {
+    // The system log has it.
   }
 }
 

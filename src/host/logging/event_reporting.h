@@ -33,11 +33,12 @@ class EventReporting {
   // event log off and is kept in EventLogSetupError().
   void SetupEventLog(const std::filesystem::path& executablePath) noexcept;
 
-  // Decides the log directory (<temporary directory>/NV_Vardbro_LoggDir/, or
-  // the temporary directory itself when that cannot be created) and
-  // AlwaysLogToFile (\Logging AlwaysLogtoFile is not "F"), and creates the file
-  // logger. Without a usable directory there is no logger and AlwaysLogToFile
-  // is off; the event log, when enabled, gets a warning saying why.
+  // Takes the log folder of this run (CurrentProgramFolders), made 0750 and
+  // checked to be ours, decides AlwaysLogToFile (\Logging AlwaysLogtoFile is
+  // not "F") and the retention (\Logging RetentionDays, default 90), and
+  // creates the file logger. Without a usable folder there is no logger and
+  // AlwaysLogToFile is off; why goes to the system log (whatever
+  // LogtoEventLogg says) and stderr, as does a log file the logger refuses.
   void SetupFileLog() noexcept;
 
   // The one entry point for the program's reports, in this order: a warning
@@ -71,6 +72,8 @@ class EventReporting {
   TLogger* Logger() { return logger_.get(); }
 
  private:
+  void ReportWithoutFiles(const std::string& text) noexcept;
+
   Clock& clock_;
   EventLogWriter eventLog_;
   std::unique_ptr<TLogger> logger_;

@@ -1,6 +1,10 @@
 #include "host/logging/event_reporting.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -187,17 +191,61 @@ TEST_F(EventReportingTest, TheLogDirectoryIsCreatedWithItsParents) {
   ASSERT_NE(reporting_.Logger(), nullptr);
 }
 
-TEST_F(EventReportingTest, WhenTheLogFolderCannotBeMadeTheTemporaryDirectoryHoldsTheLogs) {
-  testing::WriteFile(LogDir(), "a file in the way");
-  SetTemporaryDirectory(tmp_.string() + "/");
-  SetSwitches("F", "T");
-  SetUpReporting();
+// Someone else's folder in the logs' place could redirect what we write
+// (SOAP messages, personal numbers): it is refused, nothing is written
+// there, and the reason reaches the system log even when the program's
+// reports are meant for the files.
+TEST_F(EventReportingTest, ALogFolderThatIsNotOursIsRefusedAndNothingIsWrittenThere) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  constexpr uid_t kNobody = 65534;
+  const std::filesystem::path elsewhere = dir_ / "elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"a file in the way", [&] { testing::WriteFile(LogDir(), "in the way"); }, "it is not a folder"},
+      {"a symbolic link to another folder", [&] { std::filesystem::create_directory_symlink(elsewhere, LogDir()); },
+       "it is a symbolic link"},
+      {"a log folder of another user",
+       [&] {
+         std::filesystem::create_directory(LogDir());
+         ASSERT_EQ(chown(LogDir().c_str(), kNobody, kNobody), 0);
+       },
+       "it belongs to user id 65534"},
+      {"a temporary directory of another user", [&] { ASSERT_EQ(chown(tmp_.c_str(), kNobody, kNobody), 0); },
+       "it belongs to user id 65534"},
+      {"a temporary directory anyone may change", [&] { std::filesystem::permissions(tmp_, std::filesystem::perms(0777)); },
+       "others may write to it (mode 0777)"},
+  };
+  for (const Case& planted : cases) {
+    SCOPED_TRACE(planted.name);
+    std::filesystem::remove_all(tmp_);
+    std::filesystem::remove_all(elsewhere);
+    std::filesystem::create_directory(tmp_);
+    std::filesystem::create_directory(elsewhere);
+    planted.plant();
+    SetSwitches("F", "T");
+    auto ownedSink = std::make_unique<RecordingEventSink>();
+    RecordingEventSink* sink = ownedSink.get();
+    EventReporting reporting(std::move(ownedSink), clock_);
+    reporting.SetupEventLog("/opt/vardbro/vardbro");
+    reporting.SetupFileLog();
 
-  reporting_.Log_Error("Error in X: y", "GeneralError_", 0);
+    reporting.Log_Error("Error in X: y", "GeneralError_", 0);
 
-  EXPECT_EQ(reporting_.LoggDir(), tmp_.string() + "/");
-  EXPECT_TRUE(reporting_.AlwaysLogToFile());
-  EXPECT_EQ(ReadFile(tmp_ / "GeneralError_20191024.log"), "14:05:09 Error in X: y\r\n");
+    EXPECT_EQ(reporting.Logger(), nullptr);
+    EXPECT_FALSE(reporting.AlwaysLogToFile());
+    const auto events = sink->Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_THAT(events[0].text, HasSubstr(planted.reason));
+    EXPECT_THAT(FileNames(elsewhere), IsEmpty());
+    EXPECT_THAT(FileNames(tmp_), ::testing::AnyOf(IsEmpty(), ElementsAre("NV_Vardbro_LoggDir")));
+    if (std::filesystem::is_directory(LogDir())) {
+      EXPECT_THAT(FileNames(LogDir()), IsEmpty());
+    }
+  }
 }
 
 TEST_F(EventReportingTest, WithoutAUsableDirectoryFileLoggingIsDisabledAndSaysWhy) {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "util/clock.h"
@@ -23,13 +28,35 @@ namespace vardbro {
 // later, ten times in all, and then the line is dropped. Readers such as tail
 // or less take no lock and are never in the way.
 //
+// The files hold SOAP messages and personal numbers: they are made 0640 in a
+// folder of our own (0750 at most), and a file is written only when it is a
+// regular file of ours with no other name. A symbolic link, a FIFO or someone
+// else's file in place of a log file is never written through; it is reported
+// once through `refused` and its lines are lost.
+//
+// Retention: on the first report of each day, the files of the folder named
+// "<letters, digits, _>_<YYYYMMDD>.log" whose day lies more than
+// `retentionDays` days back are removed; nothing else in the folder is
+// touched. 0 keeps every file.
+//
 // Safe to share between threads: one writer at a time, and each report brings
 // its own prefix, so concurrent reports of different kinds never trade files.
+// Log folders are the program's user's to write and its group's to read.
+inline constexpr mode_t kLogFolderMode = 0750;
+
+struct TLoggerOptions {
+  int retentionDays = 0;
+  std::function<void(const std::string&)> refused;
+};
+
 class TLogger {
  public:
-  // Throws std::runtime_error when `logDirectory` is no directory this process
-  // can create files in; the message says which and why.
-  explicit TLogger(std::filesystem::path logDirectory, Clock& clock = Clock::System());
+  using Options = TLoggerOptions;
+
+  // Throws std::runtime_error when `logDirectory` is no folder of ours this
+  // process can create files in; the message says which and why.
+  explicit TLogger(std::filesystem::path logDirectory, Clock& clock = Clock::System(),
+                   Options options = {});
   TLogger(const TLogger&) = delete;
   TLogger& operator=(const TLogger&) = delete;
 
@@ -40,11 +67,16 @@ class TLogger {
   void Log(std::string_view prefix, std::string_view text) noexcept;
 
  private:
-  bool TryAppend(const std::filesystem::path& file, std::string_view line) const;
+  enum class Append { Written, Failed, Refused };
+  Append TryAppend(const std::filesystem::path& file, std::string_view line);
+  void RemoveExpiredFiles(const LocalDateTime& now);
 
   const std::filesystem::path logDirectory_;
   Clock& clock_;
+  const Options options_;
   std::mutex mutex_;
+  std::string sweptDay_;
+  std::set<std::string> refusedFiles_;
 };
 
 }  // namespace vardbro

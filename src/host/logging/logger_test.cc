@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 namespace vardbro {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::ReadFile;
 
@@ -225,6 +227,139 @@ TEST(TLoggerTest, AFileThatCannotBeOpenedIsNotTheCallersProblem) {
   logger.Log("Settings_", "still working");
 
   EXPECT_EQ(ReadFile(dir / "Settings_20191024.log"), "14:05:09 still working\r\n");
+}
+
+// The files hold SOAP messages and personal numbers: nobody but the
+// program's own group reads them, also when an older version made them 0644.
+TEST(TLoggerTest, FilesAreMadeAndKeptReadableByOurGroupOnly) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "Settings_20191024.log", "08:00:00 earlier\r\n");
+  std::filesystem::permissions(dir / "Settings_20191024.log", std::filesystem::perms(0644));
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  ManualClock clock(kOctober24);
+  TLogger logger(dir.path(), clock);
+
+  logger.Log("GeneralError_", "new");
+  logger.Log("Settings_", "old");
+
+  const auto mode = [](const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(dir.path()), 0750u);
+  EXPECT_EQ(mode(dir / "GeneralError_20191024.log"), 0640u);
+  EXPECT_EQ(mode(dir / "Settings_20191024.log"), 0640u);
+  EXPECT_EQ(ReadFile(dir / "Settings_20191024.log"), "08:00:00 earlier\r\n14:05:09 old\r\n");
+}
+
+// Whatever stands in place of today's file and is not a plain file of ours
+// (planted to make us write into another file, or to hang us) is never
+// written through; it is reported once, and the other files go on.
+TEST(TLoggerTest, ALogFileThatIsNotOursIsRefusedNotWrittenThroughAndReportedOnce) {
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& file, const std::filesystem::path& target)> plant;
+    const char* reason;
+    bool needsRoot;
+  };
+  const std::vector<Case> cases = {
+      {"a symbolic link", [](const auto& file, const auto& target) { std::filesystem::create_symlink(target, file); },
+       "it is a symbolic link", false},
+      {"a hard link", [](const auto& file, const auto& target) { std::filesystem::create_hard_link(target, file); },
+       "it has other names (hard links)", false},
+      {"a FIFO", [](const auto& file, const auto&) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+       "it is not a regular file", false},
+      {"a file others may write to",
+       [](const auto& file, const auto&) {
+         testing::WriteFile(file, "planted\r\n");
+         std::filesystem::permissions(file, std::filesystem::perms(0662));
+       },
+       "others may write to it (mode 0662)", false},
+      {"a file of another user",
+       [](const auto& file, const auto&) {
+         testing::WriteFile(file, "planted\r\n");
+         ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+       },
+       "it belongs to user id 65534", true},
+  };
+  for (const Case& planted : cases) {
+    SCOPED_TRACE(planted.name);
+    if (planted.needsRoot && !root) continue;
+    testing::TempDir dir;
+    const std::filesystem::path file = dir / "GeneralError_20191024.log";
+    const std::filesystem::path target = dir / "kept.txt";
+    testing::WriteFile(target, "precious\n");
+    planted.plant(file, target);
+    ManualClock clock(kOctober24);
+    std::vector<std::string> reports;
+    TLogger logger(dir.path(), clock, {.retentionDays = 0, .refused = [&](const std::string& text) {
+                                         reports.push_back(text);
+                                       }});
+
+    logger.Log("GeneralError_", "secret");
+    logger.Log("GeneralError_", "secret again");
+    logger.Log("Settings_", "elsewhere");
+
+    EXPECT_EQ(ReadFile(target), "precious\n");
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file)) &&
+        std::filesystem::hard_link_count(file) == 1) {
+      EXPECT_EQ(ReadFile(file), "planted\r\n");
+    }
+    EXPECT_THAT(reports, ElementsAre("The log file " + file.string() + " is refused and not written: " +
+                                     planted.reason));
+    EXPECT_EQ(ReadFile(dir / "Settings_20191024.log"), "14:05:09 elsewhere\r\n");
+  }
+}
+
+// Only names of the daily pattern, and only regular files among them, are
+// ever removed; the day in the name decides, once a day.
+TEST(TLoggerTest, RetentionRemovesOnlyOurDailyFilesOlderThanItsDays) {
+  testing::TempDir dir;
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"GeneralError_20190726.log", true},   // 90 days back: kept
+      {"GeneralError_20190725.log", false},  // 91 days back
+      {"Reporter0_20180101.log", false},
+      {"Settings_20191024.log", true},
+      {"notes20190101.log", true},           // no "_" before the day
+      {"GeneralError_20190101.txt", true},
+      {"GeneralError_20190101.log.gz", true},
+      {"GeneralError_20191301.log", true},   // no such day
+      {"General-Error_20190101.log", true},  // not a prefix of ours
+      {"_20190101.log", true},
+      {"vardbro.reg", true},
+  };
+  for (const auto& [name, kept] : files) testing::WriteFile(dir / name, "x");
+  std::filesystem::create_directory(dir / "Folder_20190101.log");
+  std::filesystem::create_symlink(dir / "vardbro.reg", dir / "Link_20190101.log");
+  ManualClock clock(kOctober24);
+  TLogger logger(dir.path(), clock, {.retentionDays = 90, .refused = {}});
+
+  logger.Log("GeneralError_", "today");
+
+  for (const auto& [name, kept] : files) EXPECT_EQ(std::filesystem::exists(dir / name), kept) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "Folder_20190101.log"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "Link_20190101.log"));
+
+  // Not again the same day; the next day's first report sweeps again.
+  testing::WriteFile(dir / "Old_20180101.log", "x");
+  logger.Log("GeneralError_", "later today");
+  EXPECT_TRUE(std::filesystem::exists(dir / "Old_20180101.log"));
+  clock.Advance(std::chrono::hours(10));
+  logger.Log("GeneralError_", "tomorrow");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Old_20180101.log"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "GeneralError_20191024.log"));
+}
+
+TEST(TLoggerTest, WithoutRetentionEveryFileStays) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "GeneralError_20000101.log", "x");
+  ManualClock clock(kOctober24);
+
+  TLogger(dir.path(), clock).Log("GeneralError_", "today");
+
+  EXPECT_TRUE(std::filesystem::exists(dir / "GeneralError_20000101.log"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "util/program_folders.h"
 #include "util/scope_exit.h"
 
 namespace vardbro {
@@ -239,7 +240,7 @@ void Scheduler::WatchDogTimerTimer() {
 
 void Scheduler::RestartRunMode() {
   if (module_.RunningAsService()) {
-    restarts_->RestartViaBatch(module_.AppDir());
+    restarts_->RestartViaBatch(ReadyScriptsFolder(CurrentProgramFolders()));
   } else {
     restarts_->RestartByHandOver();
   }

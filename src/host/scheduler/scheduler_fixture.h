@@ -14,6 +14,7 @@
 
 #include "host/registry/settings.h"
 #include "host/scheduler/scheduler.h"
+#include "util/program_folders.h"
 #include "support/test_module.h"
 
 namespace vardbro::testing {
@@ -23,7 +24,10 @@ namespace vardbro::testing {
 // aktiv"); then the failure, when set, is thrown.
 class RecordingRestarts final : public Restarts {
  public:
-  void RestartViaBatch(const std::filesystem::path& directory) override { Note("batch " + directory.string()); }
+  // The scripts folder of the run's folders shows as "<scripts folder>".
+  void RestartViaBatch(const std::filesystem::path& directory) override {
+    Note("batch " + (directory == CurrentProgramFolders().scripts ? std::string("<scripts folder>") : directory.string()));
+  }
   void RestartByHandOver() override { Note("hand-over"); }
 
   void OnCall(std::function<void()> action) {

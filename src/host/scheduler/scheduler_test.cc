@@ -232,11 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, SchedulerRunModeRestartTest,
     ::testing::Values(
         RunModeRestartCase{"ServiceUpdate", true, true, "UpdateService_",
-                           "10:01:00 New version available. Restarting service.\r\n", "batch /opt/vardbro/"},
+                           "10:01:00 New version available. Restarting service.\r\n", "batch <scripts folder>"},
         RunModeRestartCase{"ApplicationUpdate", false, true, "UpdateService_",
                            "10:01:00 New version available. Restarting application.\r\n", "hand-over"},
         RunModeRestartCase{"ServiceDaily", true, false, "RestartService_", "05:40:00 Restarting Vardbro;\r\n",
-                           "batch /opt/vardbro/"},
+                           "batch <scripts folder>"},
         RunModeRestartCase{"ApplicationDaily", false, false, "RestartService_",
                            "05:40:00 Restarting Vardbro-Program;\r\n", "hand-over"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -329,7 +329,7 @@ TEST_P(SchedulerUpdateButtonTest, ANewVersionRestartsTheRunModeAndStopsTheOldPro
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SchedulerUpdateButtonTest,
-                         ::testing::Values(UpdateButtonCase{"Service", true, "batch /opt/vardbro/"},
+                         ::testing::Values(UpdateButtonCase{"Service", true, "batch <scripts folder>"},
                                            UpdateButtonCase{"Application", false, "hand-over"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -339,7 +339,7 @@ TEST_F(SchedulerTickTest, AFailedUpdateRestartEndsTheTick) {
   Create(std::move(hooks), true);
   restarts_->FailWith("cannot start /opt/vardbro/RestartVardbro.sh: No such file or directory");
   TickAt(At(13, 5, 40));  // the daily restart is due too, but the tick ends first
-  EXPECT_EQ(restarts_->Calls(), std::vector<std::string>{"batch /opt/vardbro/"});
+  EXPECT_EQ(restarts_->Calls(), std::vector<std::string>{"batch <scripts folder>"});
   EXPECT_EQ(Log("TimerError_"), "05:40:00 Error in Timer2Timer: cannot start /opt/vardbro/RestartVardbro.sh: No such "
                                 "file or directory\r\n");
   EXPECT_EQ(Log("RestartService_"), "");

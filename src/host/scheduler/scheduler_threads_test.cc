@@ -120,7 +120,7 @@ TEST_P(SchedulerWatchDogTest, RestartsWhileTheTickIsStillBlocked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunModes, SchedulerWatchDogTest,
-                         ::testing::Values(WatchDogCase{"Service", true, "batch /opt/vardbro/", false},
+                         ::testing::Values(WatchDogCase{"Service", true, "batch <scripts folder>", false},
                                            WatchDogCase{"Application", false, "hand-over", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 

@@ -108,8 +108,11 @@ std::string UsageText() {
   text += "  " + std::string(kRegistryFileVariable) +
           "     the settings file when --registry is not given (default " +
           std::string(kDefaultRegistryFile) + ")\n";
-  text += "  TMPDIR               the temporary directory (default /tmp); the log files are\n";
-  text += "                       written to $TMPDIR/NV_Vardbro_LoggDir/\n";
+  text += "  TMPDIR               the temporary directory (default /tmp); in application mode the\n";
+  text += "                       log files are written to $TMPDIR/NV_Vardbro_LoggDir/\n";
+  text += "  LOGS_DIRECTORY       the service's log folder (default /var/log/vardbro)\n";
+  text += "  STATE_DIRECTORY      the service's state folder, with the answers set aside while a\n";
+  text += "                       database is away (default /var/lib/vardbro)\n";
   text += "  " + std::string(kSystemdDirectoryVariable) +
           "  where /INSTALL and /UNINSTALL put the unit (default " +
           std::string(kSystemUnitDirectory) + ")\n";

@@ -125,7 +125,8 @@ void Tnorvidafk::CreateForm(EventLoop& loop, bool fromService) {
   environment.loggDir = reporting_.LoggDir();
   environment.folderOpener = &folderOpener_;
   environment.stopService = [this] {
-    StopServiceAndExit(appDir_, [this](const std::string& error) { Log_Error(error, "GeneralError_", 0); });
+    StopServiceAndExit(CurrentProgramFolders(),
+                       [this](const std::string& error) { Log_Error(error, "GeneralError_", 0); });
   };
   mainForm_ = std::make_unique<TMainForm>(loop, TMainForm::Texts{programVersion_, useSjunet_, endpoint},
                                           std::move(environment));

@@ -21,7 +21,7 @@
 #include "host/service/service_account.h"
 #include "host/service/systemd_unit.h"
 #include "util/event_loop.h"
-#include "util/temp_directory.h"
+#include "util/program_folders.h"
 
 namespace vardbro {
 
@@ -154,7 +154,7 @@ int RunEngine(const CommandLine& commandLine, bool runningAsService, const Engin
 int ReportFatal(const std::string& message) {
   std::cerr << "vardbro: ERROR: " << message << std::endl;
   try {
-    TLogger(TemporaryDirectory() / "NV_Vardbro_LoggDir").Log("GeneralError_", "ERROR: " + message);
+    TLogger(CurrentProgramFolders().logs).Log("GeneralError_", "ERROR: " + message);
   } catch (const std::exception&) {
     // stderr has it; the log directory is unusable.
   }
@@ -182,9 +182,12 @@ int RunVardbro(int argc, const char* const* argv, const EnginePartsFactory& make
     CheckRegisterKeys();
 
     const RunMode mode = ModeOf(commandLine.arguments);
+    // The service keeps its files where systemd gives it folders of its own,
+    // out of the shared temporary directory and past a reboot.
+    UseProgramFolders(mode == RunMode::Service ? ServiceFolders() : ApplicationFolders());
     if (mode != RunMode::Install && mode != RunMode::Uninstall && RepairServiceRegistration()) {
       if (!IsCloseOld(commandLine.arguments)) {
-        RestartViaBatch(TemporaryDirectory());
+        RestartViaBatch(ReadyScriptsFolder(CurrentProgramFolders()));
         return 1;
       }
     }

@@ -9,10 +9,9 @@
 
 namespace vardbro {
 
-void StopServiceAndExit(const std::filesystem::path& appDir,
-                        const std::function<void(const std::string&)>& report) {
+void StopServiceAndExit(const ProgramFolders& folders, const std::function<void(const std::string&)>& report) {
   try {
-    StopServiceViaBatch(appDir);
+    StopServiceViaBatch(ReadyScriptsFolder(folders));
   } catch (const std::exception& error) {
     report(std::string("The service's stop script could not be started: ") + error.what());
   }
