@@ -7,17 +7,6 @@
 
 namespace vardbro {
 
-namespace {
-
-std::optional<uint8_t> HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
-
-}  // namespace
-
 const CommandKey& DefaultCommandKey() {
   static constexpr CommandKey kKey = {0x6B, 0x1D, 0x93, 0x2E, 0xC4, 0x57, 0x08, 0xF1,
                                       0x3A, 0xB6, 0x7C, 0x25, 0xE9, 0x40, 0xD2, 0x8F};

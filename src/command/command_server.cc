@@ -43,21 +43,16 @@ struct Exchange {
   std::string reply;  // ISO-8859-1
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "%XX" becomes its byte, including %00, which a C string would lose; a
 // "%" not followed by two hexadecimal digits stays as it is.
 std::string PercentDecode(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+    const auto high = text[i] == '%' && i + 2 < text.size() ? HexDigitValue(text[i + 1]) : std::nullopt;
+    const auto low = high ? HexDigitValue(text[i + 2]) : std::nullopt;
+    if (low) {
+      decoded += static_cast<char>(*high * 16 + *low);
       i += 2;
     } else {
       decoded += text[i];

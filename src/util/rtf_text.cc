@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/encoding.h"
+#include "util/text.h"
 
 namespace vardbro {
 
@@ -47,13 +48,6 @@ constexpr std::string_view kLineBreakWords[] = {"par", "line", "sect", "page", "
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 template <size_t N>
 bool IsOneOf(std::string_view word, const std::string_view (&words)[N]) {
@@ -207,8 +201,8 @@ class RtfReader {
   void ReadHexEscape() {
     int value = 0;
     int digits = 0;
-    while (digits < 2 && pos_ < in_.size() && HexValue(in_[pos_]) >= 0) {
-      value = value * 16 + HexValue(in_[pos_]);
+    while (digits < 2 && pos_ < in_.size() && HexDigitValue(in_[pos_])) {
+      value = value * 16 + *HexDigitValue(in_[pos_]);
       ++digits;
       ++pos_;
     }

@@ -33,4 +33,8 @@ std::string CutToUtf16Units(std::string text, size_t limit);
 // (empty text, letters, a number that does not fit).
 std::optional<int32_t> ParseInteger(std::string_view text);
 
+// The value of one hexadecimal digit (either case); nullopt for any other
+// character.
+std::optional<uint8_t> HexDigitValue(char c);
+
 }  // namespace vardbro
