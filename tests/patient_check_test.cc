@@ -10,8 +10,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "host/registry/settings.h"
 #include "operations/patient/daily_patient_check.h"
@@ -141,6 +143,69 @@ TEST_F(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheCheckAndItsAnswerRepla
     EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + received[0].requestId + "'"),
               "1");
   }
+}
+
+// FK's answer number `n` of a run of checks, told apart from the others by
+// its amounts and by how many cheques, diagnoses and comments it has.
+std::string NumberedCheckAnswer(int n) {
+  const std::string id = std::to_string(n);
+  std::string answer = R"(<FK.TV.CheckPatientResponse.v5 request-id="{request-id}">)"
+                       "<birth-date>1950-01-01</birth-date><eligble>true</eligble>";
+  for (int nr = 1; nr <= 1 + n % 3; ++nr) {
+    answer += "<atb><amount>" + id + "0" + std::to_string(nr) + ".00</amount><start-date>2026-01-01</start-date>"
+              "<end-date>2027-12-" + std::to_string(10 + nr) + "</end-date><used>false</used></atb>";
+  }
+  answer += "<high-cost-details><amount>" + id + ".00</amount><start-date>2026-01-01</start-date>"
+            "<end-date>2026-12-31</end-date><last-treatment-date>2026-06-01</last-treatment-date>"
+            "</high-cost-details><subscription><contract-id>" + id + "</contract-id>"
+            "<start-date>2026-01-01</start-date><end-date>2026-12-31</end-date>";
+  for (int nr = 1; nr <= 1 + n % 4; ++nr) answer += "<diagnosis>K" + id + "-" + std::to_string(nr) + "</diagnosis>";
+  answer += "</subscription>";
+  for (int nr = 1; nr <= 1 + n % 2; ++nr) {
+    answer += R"(<commentary id=")" + id + "-" + std::to_string(nr) + R"("><code>)" + id +
+              "</code><commentary>Kommentar</commentary></commentary>";
+  }
+  return answer + "</FK.TV.CheckPatientResponse.v5>";
+}
+
+// The reception, the cash desk, the dentist and the daily batch may check one
+// patient at the same moment: every check is answered OK, and what is stored
+// is one answer whole, never rows of two.
+TEST_F(PatientCheckTest, ConcurrentChecksOfOnePatientAllSucceedAndStoreOneAnswerWhole) {
+  constexpr int kChecks = 20;
+  StoreEarlierCheck(1001);
+  for (int n = 1; n <= kChecks; ++n) Simulator().Answer("FK.TV.CheckPatient.v5", NumberedCheckAnswer(n));
+  // FK holds the checks back a moment, so their answers come, and are
+  // stored, together.
+  Simulator().Delay("FK.TV.CheckPatient.v5", 0.5, kChecks);
+
+  std::vector<std::future<std::string>> replies;
+  for (int i = 0; i < kChecks; ++i) {
+    replies.push_back(std::async(std::launch::async, [] { return Send(Command("Check_Patient", "1001")); }));
+  }
+  for (std::future<std::string>& reply : replies) EXPECT_EQ(reply.get(), "OK:");
+
+  ASSERT_EQ(Simulator().Received().size(), static_cast<size_t>(kChecks));
+  const std::string id = installation_->Value("SELECT CONTRACT_ID FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001");
+  const int n = std::stoi(id);
+  ASSERT_TRUE(n >= 1 && n <= kChecks) << id;
+  const auto column = [](const std::string& query) {
+    std::vector<std::string> values;
+    for (const Row& row : installation_->Rows(query)) values.push_back(row.begin()->second);
+    return values;
+  };
+  std::vector<std::string> cheques;
+  for (int nr = 1; nr <= 1 + n % 3; ++nr) cheques.push_back(id + "0" + std::to_string(nr));
+  std::vector<std::string> diagnoses;
+  for (int nr = 1; nr <= 1 + n % 4; ++nr) diagnoses.push_back("K" + id + "-" + std::to_string(nr));
+  std::vector<std::string> comments;
+  for (int nr = 1; nr <= 1 + n % 2; ++nr) comments.push_back(id + "-" + std::to_string(nr));
+  EXPECT_EQ(column("SELECT HIGH_COST_AMOUNT FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001"),
+            std::vector<std::string>{id});
+  EXPECT_EQ(column("SELECT ATB_AMOUNT FROM FKCHECK WHERE PATIENTNR = 1001 ORDER BY NR"), cheques);
+  EXPECT_EQ(column("SELECT DIAGNOS FROM FKDIAGNOSIS WHERE PATIENTNR = 1001 ORDER BY NR"), diagnoses);
+  EXPECT_EQ(column("SELECT ID FROM FKCHECKCOMMENTS WHERE PATIENTNR = 1001 ORDER BY NR"), comments);
+  EXPECT_EQ(installation_->LogSinceReset("GeneralError_"), "");
 }
 
 TEST_F(PatientCheckTest, ACheckThatFailsLeavesTheStoredDataAndJournalsTheFault) {

@@ -6,6 +6,7 @@
 
 #include "db/journal/counters.h"
 #include "db/query/database_time.h"
+#include "db/query/statement_runner.h"
 #include "db/schema/schema_probes.h"
 #include "db/writeback/amount_text.h"
 #include "db/writeback/write_dates.h"
@@ -102,6 +103,20 @@ void WriteSubscription(TDM2& dm, TNVAdoQuery& query, const tanden::SubscriptionS
 }
 
 }  // namespace
+
+bool LockPatientForCheckStore(TDM2& dm, int32_t patientnr) {
+  if (!dm.Database2.InTransaction()) {
+    throw std::logic_error("LockPatientForCheckStore needs the store's transaction open on Database2");
+  }
+  // The two servers have no row lock in common. Each of these conflicts only
+  // with itself and with writers of the row: SQL Server's update lock lets
+  // readers share the row, and PostgreSQL's NO KEY UPDATE lets rows that
+  // refer to the patient be written meanwhile.
+  const char* statement = dm.Database2.dialect() == Dialect::PostgreSQL
+                              ? "SELECT PATIENTNR FROM KUNDER WHERE PATIENTNR = ? FOR NO KEY UPDATE"
+                              : "SELECT PATIENTNR FROM KUNDER WITH (UPDLOCK, ROWLOCK) WHERE PATIENTNR = ?";
+  return !RunStatement(dm.Database2, statement, {BoundValue::Integer(patientnr)}).rows.empty();
+}
 
 void DeleteCheck(TDM2& dm, int32_t patientnr) {
   DeleteRowsOf(dm, "fkcheck", patientnr);

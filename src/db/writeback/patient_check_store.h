@@ -17,6 +17,15 @@
 // std::invalid_argument; database errors reach the caller.
 namespace vardbro {
 
+// Holds the patient's KUNDER row until Database2's transaction ends (which
+// must be open: std::logic_error otherwise). Every store of a patient's check
+// takes it before DeleteCheck, so that two checks of one patient (the
+// reception, the cash desk and the daily batch may check at the same moment)
+// store one after the other and the data is always one check's whole answer.
+// The row is only locked, never written, and readers of it are not held up.
+// False when the patient is not in KUNDER.
+bool LockPatientForCheckStore(TDM2& dm, int32_t patientnr);
+
 // Removes everything stored for the patient (FKCHECKCOMMENTS only where the
 // practice database has that table).
 void DeleteCheck(TDM2& dm, int32_t patientnr);

@@ -40,9 +40,16 @@ const std::vector<tanden::CommentaryType>& CommentariesOf(const tanden::CheckPat
   return none;
 }
 
+std::runtime_error NotInKunder(int32_t patientnr) {
+  return std::runtime_error("patient " + std::to_string(patientnr) + " is not in KUNDER");
+}
+
 template <class Answer>
 void StoreAnswer(TDM2& dm, PatientCheckVersion version, int32_t patientnr, const Answer& answer) {
   Transaction write(dm.Database2);
+  if (!LockPatientForCheckStore(dm, patientnr)) {
+    throw NotInKunder(patientnr);
+  }
   DeleteCheck(dm, patientnr);
   FKCostContract_Insert_3(dm, patientnr, answer.eligble, answer.pre_assessment_stb, answer.stb_amount_available,
                           answer.subscription, answer.high_cost_details, answer.birth_date);
@@ -70,7 +77,7 @@ int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t pat
   Kunder_Open(dm, patientnr);
   if (dm.sources.ADOQKunder.IsEmpty()) {
     Kunder_Close(dm);
-    throw std::runtime_error("patient " + std::to_string(patientnr) + " is not in KUNDER");
+    throw NotInKunder(patientnr);
   }
   GetSSNAll(dm.sources.ADOQKunder, request);
   Kunder_Close(dm);
