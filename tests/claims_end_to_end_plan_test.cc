@@ -129,6 +129,35 @@ TEST_F(PlanEndToEndTest, InADatedPlanEachVisitIsValidatedAndADeniedItemMarksItsO
   EXPECT_EQ(Plan().at("fhpflagg"), "");
 }
 
+// In a plan with an undated treatment the pre-assessment flag is the whole
+// plan's, from its first pass: a dated visit that FK then denies takes the
+// plan's approval and amount away, but not that flag, whatever the visit's
+// own answer says of it.
+TEST_F(PlanEndToEndTest, ADeniedVisitAfterTheWholePlanLeavesThePlansPreAssessmentFlag) {
+  for (const std::string visitFlag : {"true", "false"}) {
+    SCOPED_TRACE("the denied visit's pre-assessment-flag " + visitFlag);
+    SetUp();
+    Simulator().Answer("FK.TV.ValidateClaim.v4",
+                       R"(<FK.TV.ValidateClaimResponse.v4 request-id="{request-id}">)"
+                       R"(<pre-assessment-flag>true</pre-assessment-flag><claim-status>A</claim-status>)"
+                       R"(<claim-amount>17450.00</claim-amount></FK.TV.ValidateClaimResponse.v4>)");
+    Simulator().Answer("FK.TV.ValidateClaim.v4",
+                       R"(<FK.TV.ValidateClaimResponse.v4 request-id="{request-id}"><pre-assessment-flag>)" +
+                           visitFlag +
+                           R"(</pre-assessment-flag><claim-status>D</claim-status><item-result item-id="1">)"
+                           R"(<status>D</status><reimbursement-comment>Ej ersättningsbar</reimbursement-comment>)"
+                           R"(</item-result></FK.TV.ValidateClaimResponse.v4>)");
+
+    EXPECT_EQ(Validate(), "ERROR: 1 Ej ersättningsbar\r");
+
+    ASSERT_THAT(Simulator().Received(), SizeIs(2));
+    EXPECT_EQ(Plan(), (Row{{"fklopnr", installation_->Value("SELECT MAX(FKLOPNR) FROM FK")},
+                           {"claimamount", ""},
+                           {"fhpflagg", "T"},
+                           {"senastegodkand", ""}}));
+  }
+}
+
 TEST_F(PlanEndToEndTest, APlanThatCannotBeValidatedSaysWhyAndWritesNothingOnThePlan) {
   struct Case {
     std::string name;

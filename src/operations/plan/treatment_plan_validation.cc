@@ -188,11 +188,15 @@ class PlanValidation {
     if (AnyItemDenied(answer) || !allApproved_) {
       if (!reply_.failed()) reply_ = Reply::Error(reply_.text());
       allApproved_ = false;
+      // In a plan with undated treatments the pre-assessment flag is the
+      // whole plan's, given by its first pass; a single visit's answer must
+      // not take it away.
+      const bool passOwnsTheFlag = allDated_ || pass.wholePlan;
       UpdateTerapiplan(dm_, {.terapiplannr = plan_,
                              .fklopnr = journal,
                              .claimAmount = "",
                              .approvedToday = false,
-                             .fhpFlag = ClearedWhen(answer.pre_assessment_flag)});
+                             .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.pre_assessment_flag) : std::nullopt});
       if (allDated_) TpTillfalle2_Update(dm_, journal, tillfallenr, "0", false);
     } else if (allDated_) {
       if (!amount.empty()) total_.units += AmountOf(amount).units;
