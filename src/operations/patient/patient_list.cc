@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "util/text.h"
@@ -25,10 +27,29 @@ std::vector<std::string_view> TabFields(std::string_view line) {
   return fields;
 }
 
-bool IsDate(int year, int month, int day) {
-  return std::chrono::year_month_day(std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                     std::chrono::day(static_cast<unsigned>(day)))
-      .ok();
+// Someone without a Swedish personal number gets a co-ordination number:
+// the day of birth with 60 added.
+constexpr int kCoordinationDayOffset = 60;
+
+struct BirthDate {
+  int year;
+  int month;
+  int day;
+};
+
+// The birth date that twelve identity digits begin with; none when they are
+// not twelve digits or name no day of the calendar.
+std::optional<BirthDate> BirthDateOf(std::string_view digits) {
+  if (digits.size() != 12 || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const auto number = [&](size_t at, size_t length) { return std::stoi(std::string(digits.substr(at, length))); };
+  BirthDate birth{number(0, 4), number(4, 2), number(6, 2)};
+  if (birth.day > kCoordinationDayOffset) birth.day -= kCoordinationDayOffset;
+  const bool ok = std::chrono::year_month_day(std::chrono::year(birth.year),
+                                              std::chrono::month(static_cast<unsigned>(birth.month)),
+                                              std::chrono::day(static_cast<unsigned>(birth.day)))
+                      .ok();
+  if (!ok) return std::nullopt;
+  return birth;
 }
 
 }  // namespace
@@ -47,17 +68,18 @@ PatientListRow ParsePatientListLine(std::string_view line) {
   }
   const std::string_view identity = Trim(fields[kIdentityField]);
   const std::string_view digits = identity.substr(0, 12);
-  const bool twelveDigits =
-      digits.size() == 12 && digits.find_first_not_of("0123456789") == std::string_view::npos;
-  if (!twelveDigits || !IsDate(std::stoi(std::string(digits.substr(0, 4))), std::stoi(std::string(digits.substr(4, 2))),
-                               std::stoi(std::string(digits.substr(6, 2))))) {
+  const std::optional<BirthDate> birth = BirthDateOf(digits);
+  if (!birth) {
     throw std::invalid_argument("\"" + std::string(identity) +
                                 "\" does not begin with a 12-digit personal identity number");
   }
   PatientListRow row;
+  // A co-ordination number stays as the patient has it; only the birth date
+  // is the real day.
   row.personnr = std::string(digits.substr(0, 8)) + "-" + std::string(digits.substr(8, 4));
-  row.fodelsedag = std::string(digits.substr(0, 4)) + "-" + std::string(digits.substr(4, 2)) + "-" +
-                   std::string(digits.substr(6, 2));
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", birth->year, birth->month, birth->day);
+  row.fodelsedag = date;
   row.kontrollnr = std::string(digits.substr(8, 4));
   row.kon = (digits[10] - '0') % 2 == 1 ? "M" : "K";
 

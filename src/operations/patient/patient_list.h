@@ -16,7 +16,8 @@ namespace vardbro {
 std::string PatientListFileName(const LocalDateTime& day);
 
 // The patient of one line (UTF-8, without its line end): the personal
-// number as yyyymmdd-nnnn, the birth date yyyy-mm-dd, the control number
+// number as yyyymmdd-nnnn, the birth date yyyy-mm-dd (for a co-ordination
+// number, whose day is the day of birth + 60, the real day), the control number
 // (the last four digits), the sex ("M" for an odd eleventh digit, else "K"),
 // surname (before the comma), first name (after the comma), address,
 // postal code and city (empty when the line ends before them). Throws

@@ -35,6 +35,42 @@ TEST(PatientListTest, ALineGivesThePatientItDescribes) {
   }
 }
 
+// A co-ordination number (day of birth + 60) is kept as given and gives the
+// real birth date; a day that is no day of that month is refused either way.
+TEST(PatientListTest, TheIdentityNumberGivesTheBirthDateAlsoForACoordinationNumber) {
+  struct Case {
+    const char* identity;
+    const char* personnrAndBirthDate;  // nullptr: refused
+  } cases[] = {
+      {"195001011236", "19500101-1236|1950-01-01"},
+      {"195001611236", "19500161-1236|1950-01-01"},  // co-ordination: 61 is the 1st
+      {"198512912389", "19851291-2389|1985-12-31"},  // the highest co-ordination day
+      {"200002292384", "20000229-2384|2000-02-29"},  // leap year
+      {"200002892384", "20000289-2384|2000-02-29"},  // leap year, co-ordination
+      {"200102292384", nullptr},                     // 29 February of a year without it
+      {"200102892384", nullptr},                     // the same as a co-ordination number
+      {"195001921236", nullptr},                     // day 92: 32 once 60 is taken off
+      {"195001601236", nullptr},                     // day 00 + 60
+      {"195001001236", nullptr},                     // day 00
+      {"195001321236", nullptr},                     // day 32: neither kind
+      {"195004611236", "19500461-1236|1950-04-01"},
+      {"195004911236", nullptr},                     // 31 April as a co-ordination number
+  };
+  for (const Case& c : cases) {
+    const std::string line = std::string("\t\t\t\t") + c.identity + "\tLind, Eva";
+    if (c.personnrAndBirthDate == nullptr) {
+      EXPECT_THROW(ParsePatientListLine(line), std::invalid_argument) << c.identity;
+      continue;
+    }
+    try {
+      const PatientListRow row = ParsePatientListLine(line);
+      EXPECT_EQ(row.personnr + "|" + row.fodelsedag, c.personnrAndBirthDate) << c.identity;
+    } catch (const std::invalid_argument& error) {
+      ADD_FAILURE() << c.identity << " refused: " << error.what();
+    }
+  }
+}
+
 TEST(PatientListTest, ALineWithoutPatientIsRefusedSayingWhy) {
   struct Case {
     const char* line;
