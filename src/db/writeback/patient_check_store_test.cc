@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "db/journal/counters.h"
+#include "db/query/statement_runner.h"
 #include "db/writeback/testing/write_back_fixture.h"
 
 namespace vardbro {
@@ -73,6 +75,39 @@ TEST_F(PatientCheckStoreTest, ACheckReplacesWhatTheLastCheckStoredForThePatient)
   const std::string log = Log("GeneralError_");
   EXPECT_THAT(log, HasSubstr("ERROR in FKCostContract_Insert_2b.subscription.care_provider_id.DecimalString: "));
   EXPECT_THAT(log, HasSubstr("ERROR in FKCostContract_Insert_2b.strtofloat(subscription.price.DecimalString): "));
+}
+
+// A store holds its patient's row until its transaction ends: a second store
+// of that patient waits (here: gives up at once), while reading the row and
+// storing another patient go on.
+TEST_F(PatientCheckStoreTest, AStoreHoldsItsPatientsRowUntilItsTransactionEnds) {
+  database_->Execute("INSERT INTO KUNDER (PATIENTNR, EFTERNAMN) VALUES (5, 'Lind'), (6, 'Berg')");
+  // Outside a transaction the lock would end with the statement.
+  EXPECT_THROW(LockPatientForCheckStore(*module_, 5), std::logic_error);
+
+  const std::unique_ptr<TDM2> other = harness_.Connected(*database_);
+  const auto otherStore = [&](int32_t patientnr) {
+    other->Trans_Begin(2);
+    RunStatement(other->Database2, "SET LOCAL lock_timeout = '100ms'", {});
+    try {
+      const bool locked = LockPatientForCheckStore(*other, patientnr);
+      other->Trans_Rollback(2);
+      return locked ? std::string("locked") : std::string("no such patient");
+    } catch (const DatabaseError& error) {
+      other->Trans_Rollback(2);
+      return error.SqlState();
+    }
+  };
+
+  module_->Trans_Begin(2);
+  EXPECT_TRUE(LockPatientForCheckStore(*module_, 5));
+  EXPECT_EQ(otherStore(5), "55P03");  // lock_not_available
+  EXPECT_EQ(otherStore(6), "locked");
+  EXPECT_EQ(otherStore(9), "no such patient");
+  EXPECT_EQ(Scalar("SELECT EFTERNAMN FROM KUNDER WHERE PATIENTNR = 5"), "Lind");
+  module_->Trans_Commit(2);
+
+  EXPECT_EQ(otherStore(5), "locked");
 }
 
 TEST_F(PatientCheckStoreTest, TheStbAmountIsFKsOrTheMaximumWhileADecisionRuns) {
