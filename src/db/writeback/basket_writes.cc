@@ -9,12 +9,12 @@
 
 namespace vardbro {
 
-void M_Kundkorg_Update_AfterSentSubToFK(TDM2& dm, int32_t iFKLopNr, int32_t iKundKorgNr) {
+bool M_Kundkorg_Update_AfterSentSubToFK(TDM2& dm, int32_t iFKLopNr, int32_t iKundKorgNr) {
   TNVAdoQuery& query = dm.writes.ADOQUppdateKunkorgAftSentSubToFK;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
   query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
-  query.ExecSQL();
+  return query.ExecSQL() == 1;
 }
 
 void M_Handelse_Update_SkickatFK_2b(TDM2& dm, int32_t iItemId, std::string_view sStatus, int32_t iUnikNr,

@@ -14,12 +14,15 @@ using ::testing::ElementsAre;
 
 class BasketWritesTest : public testing::WriteBackSuite {};
 
-TEST_F(BasketWritesTest, ASentClaimMarksTheBasketAndItsEvents) {
+TEST_F(BasketWritesTest, ASentClaimMarksTheBasketOnceAndItsEvents) {
   database_->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKGODKAND, FKLOPNR) VALUES (1, 'T', 3), (2, 'T', 4);"
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR) VALUES (10, 1, 101), (11, 1, 102), (12, 2, 101)");
-  Committed([&] { M_Kundkorg_Update_AfterSentSubToFK(*module_, 30, 1); });
   module_->Trans_Begin(1);
+  EXPECT_TRUE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 30, 1));
+  clock().Advance(std::chrono::hours(1));
+  EXPECT_FALSE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 31, 1)) << "a basket sent already";
+  EXPECT_FALSE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 31, 9)) << "no such basket";
   M_Handelse_Update_SkickatFK_2b(*module_, 1, "T", 101, 1);
   M_Handelse_Update_SkickatFK_2b(*module_, -1, "F", 102, 1);
   M_Handelse_Update_SetNotSentToFK(*module_, 101, 2);

@@ -53,9 +53,11 @@ WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
       ADOQUpdateTPTillfalle2(
           database2, {"update tptillfalle", "set claimamount=:claimamount,fkgodkand=:fkgodkand ,svarsdatum=:svarsdatum",
                       "where", "fklopnr=:fklopnr and", "tillfallenr=:tillfallenr"}),
+      // With its lines, in one transaction, and only while the basket is
+      // not sent: a second submission finds nothing to mark.
       ADOQUppdateKunkorgAftSentSubToFK(
-          database2, {"UPDATE M_KUNDKORG", "SET FKLOPNR=:fklopnr, SKICKATDATUM=:datum,FKGODKAND=null", "WHERE",
-                      "KUNDKORGNR =:kundkorgnr "}),
+          database1, {"UPDATE M_KUNDKORG", "SET FKLOPNR=:fklopnr, SKICKATDATUM=:datum,FKGODKAND=null", "WHERE",
+                      "KUNDKORGNR =:kundkorgnr AND SKICKATDATUM IS NULL"}),
       ADOQRedKundkorg(database2, {"SELECT * FROM M_KUNDKORG", "WHERE KUNDKORGNR =:kundkorgnr"}),
       QM_KUNDKORGEDIT(database2, {"SELECT * FROM M_KUNDKORG WHERE FKLOPNR =:fklopnr"}),
       qryKundkorgUpdateAfterSentRevClaimToFK(
