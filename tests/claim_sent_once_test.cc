@@ -58,9 +58,10 @@ class ClaimSentOnceTest : public testing::InstallationSuite {
         "SELECT M.FKLOPNR, M.SKICKATDATUM IS NOT NULL AS SENT, M.FKGODKAND, M.STATUS, M.CLAIMAMOUNT, F.REQUESTID "
         "FROM M_KUNDKORG M LEFT JOIN FK F ON F.FKLOPNR = M.FKLOPNR WHERE M.KUNDKORGNR = 4001");
   }
+  // The basket's lines with their send marks.
   static std::vector<Row> Lines() {
     return installation_->Rows(
-        "SELECT HANDELSENR, SKICKADTILLFK, ITEMID, STATUS FROM M_HANDELSE WHERE KUNDKORGNR = 4001 ORDER BY 1");
+        "SELECT HANDELSENR, SKICKADTILLFK, ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = 4001 ORDER BY 1");
   }
   // The refusal of a basket sent as the claim of `basket` (FKLOPNR, REQUESTID).
   static std::string AlreadySent(const Row& basket, const std::string& state) {
@@ -110,6 +111,15 @@ TEST_F(ClaimSentOnceTest, ASentBasketIsRefusedUntilFksErrorMessage002LetsItGoAga
 TEST_F(ClaimSentOnceTest, AKillBetweenFksReceiptAndTheCommitLeavesOneClaimAndItsAnswerIsApplied) {
   installation_->Stop();
   installation_->Launch({{"VARDBRO_FAIL_POINT", "claim-received-before-commit"}});
+  ASSERT_TRUE(testing::WaitUntil(
+      [] {
+        try {
+          return installation_->Send("Get_Version").starts_with("OK:");
+        } catch (const std::runtime_error&) {
+          return false;  // not serving yet
+        }
+      },
+      60s));
   EXPECT_THROW(Submit(), std::runtime_error) << "the program answered although it died";
   ASSERT_EQ(installation_->program().WaitForExit(60s), 128 + SIGKILL) << installation_->program().Stderr();
   installation_->Start();
