@@ -15,6 +15,7 @@
 
 #include "command/command_handlers.h"
 #include "operations/claims/basket_submission.h"
+#include "operations/claims/claim_reversal.h"
 #include "support/in_process_agency.h"
 #include "support/installation.h"
 
@@ -199,6 +200,50 @@ TEST_F(ClaimSentOnceTest, AClaimWhoseReceiptCameTooLateStaysSentUntilFksAnswerIs
   Fetch(sent.at("requestid"));
   EXPECT_EQ(Basket().at("status"), "A");
   EXPECT_THAT(Claims(), SizeIs(1));
+}
+
+// A reversal goes once too: FK's refusal takes the basket's reversal mark
+// back and the reversal can go again; a receipt that comes too late leaves
+// the basket reversed under the request, and a second reversal is refused.
+TEST_F(ClaimSentOnceTest, AReversalFkRefusedGoesAgainAndOneWhoseReceiptCameTooLateDoesNot) {
+  ASSERT_EQ(Submit(), "OK:");
+  Fetch(Basket().at("requestid"));
+  const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  ASSERT_FALSE(claimId.empty());
+  const std::string reverse =
+      installation_->ClinicCommand("Reverse_Claim", {{"kundkorgnr", "4001"}, {"claim_id", claimId}});
+  const auto reversals = [] {
+    std::vector<std::string> ids;
+    for (const testing::SimulatorRequest& request : Simulator().Received()) {
+      if (request.operation == "FK.TV.ReverseClaim.v2") ids.push_back(request.requestId);
+    }
+    return ids;
+  };
+  const auto reversal = [] {
+    return installation_->Row(
+        "SELECT REV_FKLOPNR, REV_CLAIM_SKICKADDATUM IS NOT NULL AS SENT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  };
+
+  Simulator().Fault("FK.TV.ReverseClaim.v2", "1234", "Kravet kan inte makuleras nu");
+  EXPECT_THAT(installation_->Send(reverse),
+              StartsWith("ERROR: Det gick inte att skicka in reverse claim till FK!\r\rERROR: Feltext: "));
+  EXPECT_EQ(reversal(), (Row{{"rev_fklopnr", ""}, {"sent", "0"}}));
+
+  testing::InProcessAgency agency(*installation_, 5,
+                                  [](TransportSettings& settings) { settings.responseTimeout = 1s; });
+  Simulator().Delay("FK.TV.ReverseClaim.v2", 3.0);
+  CommandRequest request{"/" + reverse, agency.harness().context};
+  const std::string late = ReverseClaim(agency.services(), request).WireText();
+  ASSERT_TRUE(testing::WaitUntil([&] { return reversals().size() == 2; }, 30s));
+  const Row marked = reversal();
+  EXPECT_EQ(marked.at("sent"), "1");
+  EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + marked.at("rev_fklopnr")),
+            reversals().at(1));
+  EXPECT_THAT(late, ::testing::EndsWith("\r\rDet är okänt om FK tog emot makuleringen. Kundkorgen med nummer 4001 "
+                                        "står som makulerad (journalrad " + marked.at("rev_fklopnr") + ", begäran " +
+                                        reversals().at(1) + ") tills FK:s svar kommer; skicka den inte igen."));
+  EXPECT_EQ(installation_->Send(reverse), "ERROR: Kundkorgen med nummer 4001 är redan makulerad hos FK!");
+  EXPECT_THAT(reversals(), SizeIs(2));
 }
 
 }  // namespace

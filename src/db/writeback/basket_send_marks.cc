@@ -83,4 +83,20 @@ bool Kundkorg_RestoreSendMarks(TDM2& dm, int32_t kundkorgnr, int32_t fklopnr, co
   return true;
 }
 
+std::optional<int64_t> Kundkorg_ReversalJournal(TDM2& dm, int32_t kundkorgnr) {
+  const StatementResult result = RunStatement(dm.Database2, "SELECT REV_FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
+                                              {BoundValue::Integer(kundkorgnr)});
+  if (result.rows.empty()) return std::nullopt;
+  return IntegerOf(result.rows.front()[0]);
+}
+
+bool Kundkorg_TakeBackReversal(TDM2& dm, int32_t kundkorgnr, int32_t fklopnr, std::optional<int64_t> before) {
+  const StatementResult result = RunStatement(
+      dm.Database2,
+      "UPDATE M_KUNDKORG SET REV_CLAIM_SKICKADDATUM = NULL, REV_FKLOPNR = ? "
+      "WHERE KUNDKORGNR = ? AND REV_FKLOPNR = ? AND REV_CLAIM_SKICKADDATUM IS NOT NULL AND REV_CLAIM_SVARDATUM IS NULL",
+      {OptionalInteger(before), BoundValue::Integer(kundkorgnr), BoundValue::Integer(fklopnr)});
+  return result.rowsAffected == 1;
+}
+
 }  // namespace vardbro

@@ -8,10 +8,11 @@
 #include "db/data_module.h"
 
 // A basket's claim as the practice database records it: whether the basket
-// is sent already, and the marks a submission writes on the basket and its
-// events, read before they are written so that they can be put back when FK
-// definitely refused the claim. On Database1, in the caller's transaction;
-// errors reach the caller.
+// is sent already, and the marks a submission (or a reversal) writes on the
+// basket and its events, read before they are written so that they can be
+// put back when FK definitely refused the request. On Database1 (a
+// reversal's on Database2), in the caller's transaction; errors reach the
+// caller.
 namespace vardbro {
 
 // The claim a basket is marked as sent under (its SKICKATDATUM is set).
@@ -43,5 +44,14 @@ BasketSendMarks Kundkorg_ReadSendMarks(TDM2& dm, int32_t kundkorgnr);
 // the basket is still sent under that row; false when it is not (an answer or
 // an operator moved it on), and then nothing is written.
 bool Kundkorg_RestoreSendMarks(TDM2& dm, int32_t kundkorgnr, int32_t fklopnr, const BasketSendMarks& before);
+
+// A reversal (Database2): the journal row of the basket's earlier reversal
+// (REV_FKLOPNR), read before the reversal is marked; and, after FK refused the
+// reversal sent under `fklopnr` before accepting it, the basket without the
+// reversal (REV_CLAIM_SKICKADDATUM NULL, REV_FKLOPNR as it was), so it can be
+// sent again. Only while the basket's reversal is that one and unanswered;
+// false when it is not, and then nothing is written.
+std::optional<int64_t> Kundkorg_ReversalJournal(TDM2& dm, int32_t kundkorgnr);
+bool Kundkorg_TakeBackReversal(TDM2& dm, int32_t kundkorgnr, int32_t fklopnr, std::optional<int64_t> before);
 
 }  // namespace vardbro

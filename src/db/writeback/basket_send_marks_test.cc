@@ -93,5 +93,28 @@ TEST_F(BasketSendMarksTest, FksRefusalPutsBackWhatTheSubmissionMarked) {
   EXPECT_THAT(Rows("SELECT FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = 1"), ElementsAre("40"));
 }
 
+TEST_F(BasketSendMarksTest, AReversalFkRefusedIsTakenBackOnlyWhileItIsTheBasketsUnansweredOne) {
+  database_->Execute(
+      "INSERT INTO M_KUNDKORG (KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM) VALUES"
+      " (1, NULL, NULL, NULL), (2, 50, '2026-11-02 10:00', '2026-11-03 10:00'), (3, 40, NULL, NULL)");
+  const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(*module_, 3);
+  EXPECT_EQ(earlier, 40);
+  EXPECT_EQ(Kundkorg_ReversalJournal(*module_, 1), std::nullopt);
+  Committed([&] {
+    ASSERT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 60, "1"));
+    ASSERT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 61, "3"));
+  });
+  Committed([&] {
+    EXPECT_FALSE(Kundkorg_TakeBackReversal(*module_, 1, 61, std::nullopt)) << "another reversal's row";
+    EXPECT_FALSE(Kundkorg_TakeBackReversal(*module_, 2, 50, std::nullopt)) << "FK answered it";
+    EXPECT_TRUE(Kundkorg_TakeBackReversal(*module_, 1, 60, std::nullopt));
+    EXPECT_TRUE(Kundkorg_TakeBackReversal(*module_, 3, 61, earlier));
+    EXPECT_FALSE(Kundkorg_TakeBackReversal(*module_, 3, 61, earlier)) << "taken back already";
+  });
+  EXPECT_THAT(Rows("SELECT KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM FROM M_KUNDKORG "
+                   "ORDER BY 1"),
+              ElementsAre("1|null|null|null", "2|50|2026-11-02 10:00:00|2026-11-03 10:00:00", "3|40|null|null"));
+}
+
 }  // namespace
 }  // namespace vardbro

@@ -23,12 +23,15 @@ void M_Handelse_Update_SkickatFK_2b(TDM2& dm, int32_t iItemId, std::string_view 
 // SKICKADTILLFK := 'F' on the basket's event of the therapy (Database1).
 void M_Handelse_Update_SetNotSentToFK(TDM2& dm, int32_t iUnikNr, int32_t iKundKorgNr);
 // The validation's answer on the basket: FKLOPNR and VALIDATECLAIMAMOUNT
-// (an amount text, "." as decimal separator). Throws std::runtime_error when
+// (an amount text, "." as decimal separator); a sent basket keeps the
+// FKLOPNR of its claim. Throws std::runtime_error when
 // there is no such basket, std::invalid_argument when the text is no amount.
 void Kundkorg_Edit(TDM2& dm, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_view sClaimAmount);
-// A reversal was sent for the basket (its number as text):
+// A reversal goes for the basket (its number as text):
 // REV_CLAIM_SKICKADDATUM := now, REV_FKLOPNR := the reversal's journal number.
-void M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::string_view sKundkorgNr);
+// Only a basket without a reversal (REV_CLAIM_SKICKADDATUM NULL) is marked;
+// false when there was none.
+bool M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::string_view sKundkorgNr);
 // FK's answer to the reversal on the basket of that reversal journal number:
 // answer date (now), status and correction case id; the basket's negative
 // (cancelling) voucher gets MAKULERAD := now.

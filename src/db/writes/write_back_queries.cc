@@ -60,9 +60,10 @@ WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
                       "KUNDKORGNR =:kundkorgnr AND SKICKATDATUM IS NULL"}),
       ADOQRedKundkorg(database2, {"SELECT * FROM M_KUNDKORG", "WHERE KUNDKORGNR =:kundkorgnr"}),
       QM_KUNDKORGEDIT(database2, {"SELECT * FROM M_KUNDKORG WHERE FKLOPNR =:fklopnr"}),
+      // Only while the basket's claim is not being withdrawn already.
       qryKundkorgUpdateAfterSentRevClaimToFK(
           database2, {"UPDATE M_KUNDKORG", "SET  REV_CLAIM_SKICKADDATUM=:datum , REV_FKLOPNR=:LOPNR", "WHERE",
-                      "KUNDKORGNR =:kundkorgnr "}),
+                      "KUNDKORGNR =:kundkorgnr AND REV_CLAIM_SKICKADDATUM IS NULL"}),
       qryKundkorgUpdateOnRevClaimFromFK(
           database2, {"UPDATE M_KUNDKORG", "SET", "REV_CLAIM_SVARDATUM =:REV_CLAIM_SVARDATUM,",
                       "REV_CLAIM_STATUS =:REV_CLAIM_STATUS,", "REV_CLAIM_CORR_CASE_ID=:REV_CLAIM_CORR_CASE_ID", "WHERE",

@@ -40,7 +40,7 @@ Reply AlreadySent(const std::string& kundkorgnr, const SentClaim& claim) {
 template <class Variant>
 class BasketSubmission {
  public:
-  BasketSubmission(AgencyExchange& exchange) : exchange_(exchange), dm_(exchange.dm()), basket_(exchange) {}
+  explicit BasketSubmission(AgencyExchange& exchange) : exchange_(exchange), dm_(exchange.dm()), basket_(exchange) {}
 
   Reply Submit(Reply& reply) {
     if (Stop stop = basket_.Open()) return *stop;
@@ -84,21 +84,28 @@ class BasketSubmission {
     if (!M_Kundkorg_Update_AfterSentSubToFK(dm_, journal_, kundkorgnr)) return SentMeanwhile(treatments);
     dm_.Trans_Commit(1);
 
-    try {
-      Variant::Submit(exchange_.port(), request);
-    } catch (const std::exception& error) {
-      markedUnanswered_ = OutcomeOfFailedSend(error) == SendOutcome::kUnknown || !TakeBackMarks(before, error);
-      throw;
-    }
+    SendMarked(
+        dm_, kHandlerName, [&] { Variant::Submit(exchange_.port(), request); },
+        [&] {
+          // FK does not have the claim: the basket and its lines as they
+          // were, so it can be corrected and sent again.
+          Transaction undo(dm_.Database1);
+          const bool restored = Kundkorg_RestoreSendMarks(dm_, kundkorgnr, journal_, before);
+          undo.Commit();
+          return restored;
+        },
+        unsettled_);
     FailPoint("claim-received-before-commit");
-    JournalReceipt(treatments);
+    JournalReceipt(dm_, kHandlerName,
+                   "the claim of basket " + basket_.kundkorgnr() + " (" + ClaimName(journal_, requestId_) + ")",
+                   journal_, "", basket_.patientnr(), treatments.visitedCodes);
     return reply;
   }
 
   // Added to the failure's reply when the basket stays marked as sent
   // although the command failed.
   std::optional<std::string> StillMarkedNote() const {
-    if (!markedUnanswered_) return std::nullopt;
+    if (!unsettled_) return std::nullopt;
     return "Det är okänt om FK tog emot ersättningskravet. Kundkorgen med nummer " + basket_.kundkorgnr() +
            " står som skickad (" + ClaimName(journal_, requestId_) +
            ") tills FK:s svar kommer; skicka den inte igen.";
@@ -119,44 +126,12 @@ class BasketSubmission {
     return refusal;
   }
 
-  // FK does not have the claim: the basket and its lines as they were, so it
-  // can be corrected and sent again. False when they stay marked.
-  bool TakeBackMarks(const BasketSendMarks& before, const std::exception& sendError) {
-    try {
-      Transaction undo(dm_.Database1);
-      const bool restored = Kundkorg_RestoreSendMarks(dm_, basket_.kundkorgnrValue(), journal_, before);
-      undo.Commit();
-      return restored;
-    } catch (const std::exception& error) {
-      dm_.Log_Error("Error in " + std::string(kHandlerName) + ": FK refused the claim of basket " +
-                        basket_.kundkorgnr() + " (" + sendError.what() +
-                        "), but its send marks could not be taken back: " + error.what(),
-                    "GeneralError_");
-      return false;
-    }
-  }
-
-  // FK has the claim and the basket is marked: a journal row that cannot be
-  // completed now is reported, and the command still answers that it went.
-  void JournalReceipt(const BasketClaim::Treatments& treatments) {
-    try {
-      Transaction write(dm_.Database2);
-      FK_Update_DB2(dm_, journal_, "OK:", "", basket_.patientnr(), treatments.visitedCodes);
-      write.Commit();
-    } catch (const std::exception& error) {
-      dm_.Log_Error("Error in " + std::string(kHandlerName) + ": FK took the claim of basket " + basket_.kundkorgnr() +
-                        " (" + ClaimName(journal_, requestId_) + "), but its journal row could not be completed: " +
-                        error.what(),
-                    "GeneralError_");
-    }
-  }
-
   AgencyExchange& exchange_;
   TDM2& dm_;
   BasketClaim basket_;
   int32_t journal_ = 0;
   std::string requestId_;
-  bool markedUnanswered_ = false;
+  bool unsettled_ = false;
 };
 
 template <class Variant>
