@@ -1,5 +1,7 @@
 #include "support/in_process_agency.h"
 
+#include <utility>
+
 #include "command/certificate_password.h"
 #include "command/command_key.h"
 #include "host/registry/settings.h"
@@ -7,10 +9,14 @@
 
 namespace vardbro::testing {
 
-InProcessAgency::InProcessAgency(const Installation& installation, int fkRelease) : cipher_(DefaultCommandKey()) {
+InProcessAgency::InProcessAgency(const Installation& installation, int fkRelease,
+                                 const std::function<void(TransportSettings&)>& adjust)
+    : cipher_(DefaultCommandKey()) {
   OpenProcessRegistry(installation.Registry());
+  TransportSettings settings = ReadTransportSettings();
+  if (adjust) adjust(settings);
   transport_ = std::make_unique<TandenTransport>(
-      ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
+      std::move(settings), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
       harness_.reporting());
   transport_->SelectTandenEndpoint(false);
   services_ = std::make_unique<AgencyServices>(

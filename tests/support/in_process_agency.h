@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "command/command_cipher.h"
@@ -7,6 +8,7 @@
 #include "support/exchange_harness.h"
 #include "support/installation.h"
 #include "tanden/transport/tanden_transport.h"
+#include "tanden/transport/transport_settings.h"
 
 namespace vardbro::testing {
 
@@ -17,7 +19,10 @@ namespace vardbro::testing {
 // installation should not run the same work meanwhile.
 class InProcessAgency {
  public:
-  explicit InProcessAgency(const Installation& installation, int fkRelease = 5);
+  // `adjust`, when given, changes the transport settings read from the
+  // registry (a response time of a second, for one).
+  explicit InProcessAgency(const Installation& installation, int fkRelease = 5,
+                           const std::function<void(TransportSettings&)>& adjust = {});
   InProcessAgency(const InProcessAgency&) = delete;
   InProcessAgency& operator=(const InProcessAgency&) = delete;
 

@@ -9,12 +9,12 @@
 
 namespace vardbro {
 
-void M_Kundkorg_Update_AfterSentSubToFK(TDM2& dm, int32_t iFKLopNr, int32_t iKundKorgNr) {
+bool M_Kundkorg_Update_AfterSentSubToFK(TDM2& dm, int32_t iFKLopNr, int32_t iKundKorgNr) {
   TNVAdoQuery& query = dm.writes.ADOQUppdateKunkorgAftSentSubToFK;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
   query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
-  query.ExecSQL();
+  return query.ExecSQL() == 1;
 }
 
 void M_Handelse_Update_SkickatFK_2b(TDM2& dm, int32_t iItemId, std::string_view sStatus, int32_t iUnikNr,
@@ -38,19 +38,21 @@ void Kundkorg_Edit(TDM2& dm, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_
   const Currency amount = AmountFromText(sClaimAmount, "validated claim amount of the basket");
   TNVAdoQuery& query = dm.writes.ADOQRedKundkorg;
   EditRequiredRow(query, "kundkorgnr", iKundKorgNr, "basket (M_KUNDKORG) with KUNDKORGNR");
-  query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
+  // A sent basket keeps its claim's journal row: FK's answer to the claim
+  // finds the basket by it.
+  if (query.FieldByName("SKICKATDATUM").IsNull()) query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
   query.FieldByName("VALIDATECLAIMAMOUNT").SetAsCurrency(amount);
   query.Post();
   query.Close();
 }
 
-void M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::string_view sKundkorgNr) {
+bool M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::string_view sKundkorgNr) {
   const int32_t kundkorgnr = RowNumberFromText(sKundkorgNr, "basket number of the reversal");
   TNVAdoQuery& query = dm.writes.qryKundkorgUpdateAfterSentRevClaimToFK;
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
   query.ParamByName("LOPNR").SetAsInteger(iFKLopNr);
   query.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
-  query.ExecSQL();
+  return query.ExecSQL() == 1;
 }
 
 void M_Kundkorg_Update_AfterRevClaimFromFK(TDM2& dm, int32_t iFKLopNr, std::string_view sCorrCaseId,

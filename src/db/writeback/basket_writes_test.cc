@@ -14,12 +14,15 @@ using ::testing::ElementsAre;
 
 class BasketWritesTest : public testing::WriteBackSuite {};
 
-TEST_F(BasketWritesTest, ASentClaimMarksTheBasketAndItsEvents) {
+TEST_F(BasketWritesTest, ASentClaimMarksTheBasketOnceAndItsEvents) {
   database_->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKGODKAND, FKLOPNR) VALUES (1, 'T', 3), (2, 'T', 4);"
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR) VALUES (10, 1, 101), (11, 1, 102), (12, 2, 101)");
-  Committed([&] { M_Kundkorg_Update_AfterSentSubToFK(*module_, 30, 1); });
   module_->Trans_Begin(1);
+  EXPECT_TRUE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 30, 1));
+  clock().Advance(std::chrono::hours(1));
+  EXPECT_FALSE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 31, 1)) << "a basket sent already";
+  EXPECT_FALSE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 31, 9)) << "no such basket";
   M_Handelse_Update_SkickatFK_2b(*module_, 1, "T", 101, 1);
   M_Handelse_Update_SkickatFK_2b(*module_, -1, "F", 102, 1);
   M_Handelse_Update_SetNotSentToFK(*module_, 101, 2);
@@ -31,14 +34,19 @@ TEST_F(BasketWritesTest, ASentClaimMarksTheBasketAndItsEvents) {
 }
 
 TEST_F(BasketWritesTest, TheValidatedAmountNeedsItsBasketAndAnAmount) {
-  database_->Execute("INSERT INTO M_KUNDKORG (KUNDKORGNR) VALUES (1)");
+  database_->Execute(
+      "INSERT INTO M_KUNDKORG (KUNDKORGNR) VALUES (1);"
+      "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR, SKICKATDATUM) VALUES (3, 20, '2024-03-01 09:00')");
   Committed([&] { Kundkorg_Edit(*module_, 1, 30, "1499.90"); });
-  EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG"), "30|1499.90");
+  EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 1"), "30|1499.90");
+  // Validated after it was sent: FK's answer to the claim must still find it.
+  Committed([&] { Kundkorg_Edit(*module_, 3, 31, "650"); });
+  EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 3"), "20|650.00");
 
   RolledBack<std::runtime_error>([&] { Kundkorg_Edit(*module_, 2, 31, "0"); });
   RolledBack<std::invalid_argument>([&] { Kundkorg_Edit(*module_, 1, 31, ""); });
   RolledBack<std::invalid_argument>([&] { Kundkorg_Edit(*module_, 1, 31, "1499,90"); });
-  EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG"), "30|1499.90");
+  EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 1"), "30|1499.90");
 }
 
 TEST_F(BasketWritesTest, AReversalIsMarkedSentAndItsAnswerCancelsTheNegativeVoucher) {
@@ -46,8 +54,9 @@ TEST_F(BasketWritesTest, AReversalIsMarkedSentAndItsAnswerCancelsTheNegativeVouc
       "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR) VALUES (-5), (6), (-7);"
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, VERIFIKATIONNR) VALUES (1, -5), (2, 6), (3, -7)");
   Committed([&] {
-    M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 60, "1");
-    M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 61, "2");
+    EXPECT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 60, "1"));
+    EXPECT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 61, "2"));
+    EXPECT_FALSE(M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 63, "1")) << "a reversal sent already";
   });
   RolledBack<std::invalid_argument>([&] { M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 62, "3a"); });
 

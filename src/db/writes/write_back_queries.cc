@@ -53,14 +53,17 @@ WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
       ADOQUpdateTPTillfalle2(
           database2, {"update tptillfalle", "set claimamount=:claimamount,fkgodkand=:fkgodkand ,svarsdatum=:svarsdatum",
                       "where", "fklopnr=:fklopnr and", "tillfallenr=:tillfallenr"}),
+      // With its lines, in one transaction, and only while the basket is
+      // not sent: a second submission finds nothing to mark.
       ADOQUppdateKunkorgAftSentSubToFK(
-          database2, {"UPDATE M_KUNDKORG", "SET FKLOPNR=:fklopnr, SKICKATDATUM=:datum,FKGODKAND=null", "WHERE",
-                      "KUNDKORGNR =:kundkorgnr "}),
+          database1, {"UPDATE M_KUNDKORG", "SET FKLOPNR=:fklopnr, SKICKATDATUM=:datum,FKGODKAND=null", "WHERE",
+                      "KUNDKORGNR =:kundkorgnr AND SKICKATDATUM IS NULL"}),
       ADOQRedKundkorg(database2, {"SELECT * FROM M_KUNDKORG", "WHERE KUNDKORGNR =:kundkorgnr"}),
       QM_KUNDKORGEDIT(database2, {"SELECT * FROM M_KUNDKORG WHERE FKLOPNR =:fklopnr"}),
+      // Only while the basket's claim is not being withdrawn already.
       qryKundkorgUpdateAfterSentRevClaimToFK(
           database2, {"UPDATE M_KUNDKORG", "SET  REV_CLAIM_SKICKADDATUM=:datum , REV_FKLOPNR=:LOPNR", "WHERE",
-                      "KUNDKORGNR =:kundkorgnr "}),
+                      "KUNDKORGNR =:kundkorgnr AND REV_CLAIM_SKICKADDATUM IS NULL"}),
       qryKundkorgUpdateOnRevClaimFromFK(
           database2, {"UPDATE M_KUNDKORG", "SET", "REV_CLAIM_SVARDATUM =:REV_CLAIM_SVARDATUM,",
                       "REV_CLAIM_STATUS =:REV_CLAIM_STATUS,", "REV_CLAIM_CORR_CASE_ID=:REV_CLAIM_CORR_CASE_ID", "WHERE",

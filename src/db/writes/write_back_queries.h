@@ -11,7 +11,7 @@ namespace vardbro {
 // one call does not set is sent as the previous call left it (NULL when no
 // call ever set it), and callers rely on that.
 //
-// All run on Database2, except the four that name Database1 below. The
+// All run on Database2, except the five that name Database1 below. The
 // statements are as the practice applications expect them; where a number had
 // to be put into a statement, it is bound as a parameter instead.
 struct WriteBackQueries {
@@ -34,7 +34,7 @@ struct WriteBackQueries {
   TNVAdoQuery ADOQUpdateTPTillfalle2;
 
   // Cash-desk baskets (M_KUNDKORG), their events (M_HANDELSE) and vouchers.
-  TNVAdoQuery ADOQUppdateKunkorgAftSentSubToFK;
+  TNVAdoQuery ADOQUppdateKunkorgAftSentSubToFK;  // Database1
   TNVAdoQuery ADOQRedKundkorg;
   TNVAdoQuery QM_KUNDKORGEDIT;
   TNVAdoQuery qryKundkorgUpdateAfterSentRevClaimToFK;

@@ -1,59 +1,148 @@
 #include "operations/claims/basket_submission.h"
 
+#include <optional>
+#include <string>
+
 #include "db/journal/fk_journal.h"
 #include "db/odbc/transaction.h"
+#include "db/writeback/basket_send_marks.h"
 #include "db/writeback/basket_writes.h"
 #include "operations/claims/basket_claim.h"
 #include "operations/claims/claim_variant.h"
 #include "operations/exchange/agency_exchange.h"
+#include "operations/exchange/send_outcome.h"
+#include "util/fail_point.h"
 
 namespace vardbro {
 
 namespace {
 
+constexpr std::string_view kHandlerName = "Proc_Submit_Claim_Kundkorg_ver3";
+
+// "journalrad N, begäran R": the claim a basket went as.
+std::string ClaimName(int32_t journal, const std::string& requestId) {
+  std::string name = journal > 0 ? "journalrad " + std::to_string(journal) : "utan journalrad";
+  if (!requestId.empty()) name += ", begäran " + requestId;
+  return name;
+}
+
+Reply AlreadySent(const std::string& kundkorgnr, const SentClaim& claim) {
+  return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " är redan skickad till FK " + claim.sentAt + " (" +
+                      ClaimName(claim.fklopnr, claim.requestId) + ") och " +
+                      (claim.answered ? "FK har svarat" : "väntar på FK:s svar") + ". Den skickas inte igen.");
+}
+
+// A basket is sent once: its journal row, request-id and send marks are
+// committed before the request goes, so that whatever happens after FK's
+// receipt (a timeout, a crash, a failed commit) leaves it marked as sent and
+// a second submission is refused. Only FK's definite refusal takes the marks
+// back; FK's error message 002 does so later through the message fetch.
 template <class Variant>
-Reply Submit(const AgencyServices& services, CommandRequest& command) {
-  AgencyExchange exchange(services, command,
-                          {.handlerName = "Proc_Submit_Claim_Kundkorg_ver3",
-                           .failureSentence = "Det gick inte att skicka ersättningskravet till FK!"});
-  return exchange.Run(Reply::Ok(), [&](Reply& reply) {
-    TDM2& dm = exchange.dm();
-    BasketClaim basket(exchange);
-    if (Stop stop = basket.Open()) return *stop;
+class BasketSubmission {
+ public:
+  explicit BasketSubmission(AgencyExchange& exchange) : exchange_(exchange), dm_(exchange.dm()), basket_(exchange) {}
+
+  Reply Submit(Reply& reply) {
+    if (Stop stop = basket_.Open()) return *stop;
+    const int32_t kundkorgnr = basket_.kundkorgnrValue();
+    if (const std::optional<SentClaim> sent = Kundkorg_SentClaim(dm_, kundkorgnr)) {
+      return AlreadySent(basket_.kundkorgnr(), *sent);
+    }
 
     typename Variant::SubmitRequest request;
-    const StepResult usage = basket.FillHead(request);
+    const StepResult usage = basket_.FillHead(request);
     if (!usage.ok) {
       reply = usage.reply;
-      exchange.JournalUnsent(request, reply);
+      exchange_.JournalUnsent(request, reply);
       return reply;
     }
-    const int32_t kundkorgnr = basket.kundkorgnrValue();
-    const BasketClaim::Treatments treatments = basket.FillTreatments(
+    const BasketSendMarks before = Kundkorg_ReadSendMarks(dm_, kundkorgnr);
+    const BasketClaim::Treatments treatments = basket_.FillTreatments(
         request,
-        [&](TNVAdoQuery& row, int32_t itemId) { M_Handelse_Update_SkickatFK_2b(dm, itemId, "T", BasketClaim::UnikNr(row), kundkorgnr); },
-        [&](TNVAdoQuery& row, int32_t) { M_Handelse_Update_SkickatFK_2b(dm, -1, "F", BasketClaim::UnikNr(row), kundkorgnr); });
+        [&](TNVAdoQuery& row, int32_t itemId) {
+          M_Handelse_Update_SkickatFK_2b(dm_, itemId, "T", BasketClaim::UnikNr(row), kundkorgnr);
+        },
+        [&](TNVAdoQuery& row, int32_t) {
+          M_Handelse_Update_SkickatFK_2b(dm_, -1, "F", BasketClaim::UnikNr(row), kundkorgnr);
+        });
     if (treatments.refusal) {
       // The lines before the refused one were marked as sent in a claim that
       // does not go; the basket stays as it was.
-      dm.Trans_Rollback(1);
+      dm_.Trans_Rollback(1);
       reply = *treatments.refusal;
-      exchange.JournalUnsent(request, reply);
+      exchange_.JournalUnsent(request, reply);
       return reply;
     }
     if (treatments.included == 0) {
-      exchange.JournalUnsent(request, reply);
-    } else {
-      const int32_t journal = exchange.OpenJournal(request, true, basket.clinic().kliniknr);
-      Variant::Submit(exchange.port(), request);
-      Transaction write(dm.Database2);
-      FK_Update_DB2(dm, journal, "OK:", "", basket.patientnr(), treatments.visitedCodes);
-      M_Kundkorg_Update_AfterSentSubToFK(dm, journal, kundkorgnr);
-      write.Commit();
+      exchange_.JournalUnsent(request, reply);
+      dm_.Trans_Commit(1);
+      return reply;
     }
-    dm.Trans_Commit(1);
+
+    journal_ = exchange_.OpenJournal(request, true, basket_.clinic().kliniknr);
+    requestId_ = request.request_id;
+    if (!M_Kundkorg_Update_AfterSentSubToFK(dm_, journal_, kundkorgnr)) return SentMeanwhile(treatments);
+    dm_.Trans_Commit(1);
+
+    SendMarked(
+        dm_, kHandlerName, [&] { Variant::Submit(exchange_.port(), request); },
+        [&] {
+          // FK does not have the claim: the basket and its lines as they
+          // were, so it can be corrected and sent again.
+          Transaction undo(dm_.Database1);
+          const bool restored = Kundkorg_RestoreSendMarks(dm_, kundkorgnr, journal_, before);
+          undo.Commit();
+          return restored;
+        },
+        unsettled_);
+    FailPoint("claim-received-before-commit");
+    JournalReceipt(dm_, kHandlerName,
+                   "the claim of basket " + basket_.kundkorgnr() + " (" + ClaimName(journal_, requestId_) + ")",
+                   journal_, "", basket_.patientnr(), treatments.visitedCodes);
     return reply;
-  });
+  }
+
+  // Added to the failure's reply when the basket stays marked as sent
+  // although the command failed.
+  std::optional<std::string> StillMarkedNote() const {
+    if (!unsettled_) return std::nullopt;
+    return "Det är okänt om FK tog emot ersättningskravet. Kundkorgen med nummer " + basket_.kundkorgnr() +
+           " står som skickad (" + ClaimName(journal_, requestId_) +
+           ") tills FK:s svar kommer; skicka den inte igen.";
+  }
+
+ private:
+  // Another submission of the basket marked it between our check and our
+  // mark: this one goes nowhere, and its journal row says why.
+  Reply SentMeanwhile(const BasketClaim::Treatments& treatments) {
+    dm_.Trans_Rollback(1);
+    const std::optional<SentClaim> sent = Kundkorg_SentClaim(dm_, basket_.kundkorgnrValue());
+    const Reply refusal = sent ? AlreadySent(basket_.kundkorgnr(), *sent)
+                               : Reply::Error("Kundkorgen med nummer " + basket_.kundkorgnr() +
+                                              " skickas av en annan begäran. Den skickas inte igen.");
+    Transaction write(dm_.Database2);
+    FK_Update_DB2(dm_, journal_, refusal.WireText(), "", basket_.patientnr(), treatments.visitedCodes);
+    write.Commit();
+    return refusal;
+  }
+
+  AgencyExchange& exchange_;
+  TDM2& dm_;
+  BasketClaim basket_;
+  int32_t journal_ = 0;
+  std::string requestId_;
+  bool unsettled_ = false;
+};
+
+template <class Variant>
+Reply Submit(const AgencyServices& services, CommandRequest& command) {
+  AgencyExchange exchange(services, command,
+                          {.handlerName = std::string(kHandlerName),
+                           .failureSentence = "Det gick inte att skicka ersättningskravet till FK!"});
+  BasketSubmission<Variant> submission(exchange);
+  Reply reply = exchange.Run(Reply::Ok(), [&](Reply& soFar) { return submission.Submit(soFar); });
+  if (const std::optional<std::string> note = submission.StillMarkedNote()) reply.Append("\r\r" + *note);
+  return reply;
 }
 
 }  // namespace

@@ -5,22 +5,40 @@
 
 #include "db/journal/fk_journal.h"
 #include "db/odbc/transaction.h"
+#include "db/writeback/basket_send_marks.h"
 #include "db/writeback/basket_writes.h"
 #include "operations/exchange/agency_exchange.h"
+#include "operations/exchange/send_outcome.h"
 #include "operations/request/request_header.h"
 #include "util/clean_id.h"
 #include "util/text.h"
 
 namespace vardbro {
 
+namespace {
+
+constexpr std::string_view kHandlerName = "Proc_Reverse_Claim_Ver1";
+
+Reply AlreadyReversed(const std::string& kundkorgnr) {
+  return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " är redan makulerad hos FK!");
+}
+
+}  // namespace
+
+// A reversal goes once, as a claim does: the basket is marked as reversed
+// under the reversal's journal row before the request goes, and only FK's
+// definite refusal takes the mark back.
 Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
   AgencyExchange exchange(services, command,
-                          {.handlerName = "Proc_Reverse_Claim_Ver1",
+                          {.handlerName = std::string(kHandlerName),
                            .failureSentence = "Det gick inte att skicka in reverse claim till FK!"});
-  return exchange.Run(Reply::Ok(), [&](Reply&) {
+  bool unsettled = false;
+  std::string kundkorgnr;
+  std::string underClaim;  // "journalrad N, begäran R" of the reversal
+  Reply reply = exchange.Run(Reply::Ok(), [&](Reply&) {
     if (Stop stop = exchange.Connect()) return *stop;
     TDM2& dm = exchange.dm();
-    const std::string kundkorgnr(Trim(exchange.parameters().Value("kundkorgnr")));
+    kundkorgnr = std::string(Trim(exchange.parameters().Value("kundkorgnr")));
     const std::optional<int32_t> basketNumber = ParseInteger(kundkorgnr);
     TNVAdoQuery& basket = dm.sources.QREVERSECLAIM;
     basket.Close();
@@ -32,9 +50,7 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
       return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " kunde inte hittas!");
     }
     basket.First();
-    if (!basket.FieldByName("REV_CLAIM_SKICKADDATUM").IsNull()) {
-      return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " är redan makulerad hos FK!");
-    }
+    if (!basket.FieldByName("REV_CLAIM_SKICKADDATUM").IsNull()) return AlreadyReversed(kundkorgnr);
     const std::string basketClaimId(Trim(basket.FieldByName("CLAIMID").AsString()));
     const std::string commandClaimId(Trim(exchange.parameters().Value("claim_id")));
     if (!commandClaimId.empty() && !basketClaimId.empty() && commandClaimId != basketClaimId) {
@@ -58,17 +74,44 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
     request.clinic_id = tanden::Decimal(basket.FieldByName("LEVNR1").AsString());
     basket.Close();
     const int32_t journal = exchange.OpenJournal(request, true, clinic.kliniknr);
-    const tanden::FK_TV_ReceiptResponse receipt = exchange.port().FK_TV_ReverseClaim_v2(request);
-    Transaction write(dm.Database2);
-    M_Kundkorg_Update_AfterSentRevClaimToFK(dm, journal, kundkorgnr);
-    FK_Update_DB2(dm, journal, "OK:",
-                  "Reverse Claim " + receipt.request_id + " " +
-                      (receipt.organization_number ? receipt.organization_number->text() : std::string()),
-                  0, "");
-    write.Commit();
+    underClaim = "journalrad " + std::to_string(journal) + ", begäran " + request.request_id;
+    const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(dm, *basketNumber);
+    {
+      Transaction mark(dm.Database2);
+      if (!M_Kundkorg_Update_AfterSentRevClaimToFK(dm, journal, kundkorgnr)) {
+        // Another reversal of the basket marked it since it was read.
+        mark.Rollback();
+        const Reply refusal = AlreadyReversed(kundkorgnr);
+        Transaction write(dm.Database2);
+        FK_Update_DB2(dm, journal, refusal.WireText(), "", 0, "");
+        write.Commit();
+        return refusal;
+      }
+      mark.Commit();
+    }
+
+    std::optional<tanden::FK_TV_ReceiptResponse> receipt;
+    SendMarked(
+        dm, kHandlerName, [&] { receipt = exchange.port().FK_TV_ReverseClaim_v2(request); },
+        [&] {
+          Transaction undo(dm.Database2);
+          const bool taken = Kundkorg_TakeBackReversal(dm, *basketNumber, journal, earlier);
+          undo.Commit();
+          return taken;
+        },
+        unsettled);
+    JournalReceipt(dm, kHandlerName, "the reversal of basket " + kundkorgnr + " (" + underClaim + ")", journal,
+                   "Reverse Claim " + receipt->request_id + " " +
+                       (receipt->organization_number ? receipt->organization_number->text() : std::string()),
+                   0, "");
     dm.Trans_Commit(1);
     return Reply::Ok();
   });
+  if (unsettled) {
+    reply.Append("\r\rDet är okänt om FK tog emot makuleringen. Kundkorgen med nummer " + kundkorgnr +
+                 " står som makulerad (" + underClaim + ") tills FK:s svar kommer; skicka den inte igen.");
+  }
+  return reply;
 }
 
 }  // namespace vardbro

@@ -7,8 +7,10 @@ namespace vardbro {
 
 // "Reverse_Claim" (Proc_Reverse_Claim_Ver1): orgnr, dbconnection,
 // kundkorgnr, claim_id. Withdraws the basket's claim at FK
-// (ReverseClaimRequest.v2 under every release) and marks the basket's
-// reversal as sent; FK's decision comes later through the message queue.
+// (ReverseClaimRequest.v2 under every release), the basket's reversal marked
+// as sent under its journal row before the request goes (FK's definite
+// refusal takes the mark back; a reversal FK may have stays marked and the
+// reply says so); FK's decision comes later through the message queue.
 // The claim reversed is the basket's own: a claim_id that names another
 // claim is refused, and an empty one takes the basket's. A basket not
 // found, one whose reversal was sent already, or one whose clinic lacks an

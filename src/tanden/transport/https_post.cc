@@ -135,7 +135,7 @@ CURLcode SetUpTls(CURL*, void* context, void* user) {
 template <typename Value>
 void Set(CURL* curl, CURLoption option, Value value) {
   if (const CURLcode code = curl_easy_setopt(curl, option, value); code != CURLE_OK) {
-    throw SoapTransportError(std::string("libcurl refused an option: ") + curl_easy_strerror(code));
+    throw RequestNotDeliveredError(std::string("libcurl refused an option: ") + curl_easy_strerror(code));
   }
 }
 
@@ -145,7 +145,7 @@ X509StorePtr AuthoritiesOf(const HttpsPostRequest& request) {
   try {
     return request.serverAuthorities->Current();
   } catch (const SoapTransportError& error) {
-    throw SoapTransportError("The exchange with " + request.url + " failed: " + error.what());
+    throw RequestNotDeliveredError("The exchange with " + request.url + " failed: " + error.what());
   }
 }
 
@@ -153,11 +153,11 @@ X509StorePtr AuthoritiesOf(const HttpsPostRequest& request) {
 
 HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
   std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-  if (!curl) throw SoapTransportError("libcurl cannot start a transfer");
+  if (!curl) throw RequestNotDeliveredError("libcurl cannot start a transfer");
   std::unique_ptr<curl_slist, HeaderListFree> headers;
   for (const std::string& line : request.headers) {
     curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
-    if (longer == nullptr) throw SoapTransportError("out of memory for the request headers");
+    if (longer == nullptr) throw RequestNotDeliveredError("out of memory for the request headers");
     static_cast<void>(headers.release());
     headers.reset(longer);
   }
@@ -203,7 +203,9 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
     // A TLS 1.3 server refuses a handshake without the certificate it
     // demanded only after the client has finished its part.
     if (transfer.demanded) {
-      throw SoapTransportError("The exchange with " + request.url +
+      // The server refused the connection: whatever the client had sent
+      // never reached FK's service.
+      throw RequestNotDeliveredError("The exchange with " + request.url +
                                " failed: the server demands a client certificate and none was found");
     }
     throw CertificateError("Nothing was sent to " + request.url +
@@ -212,6 +214,11 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
   if (result != CURLE_OK) {
     std::string reason = transfer.tlsSetupError.empty() ? std::string(errorText.data()) : transfer.tlsSetupError;
     if (reason.empty()) reason = curl_easy_strerror(result);
+    // No byte of the HTTP request written (no connection, a refused
+    // handshake): FK cannot have it. Otherwise it may have arrived.
+    long requestBytes = 0;
+    curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &requestBytes);
+    if (requestBytes == 0) throw RequestNotDeliveredError("The exchange with " + request.url + " failed: " + reason);
     throw SoapTransportError("The exchange with " + request.url + " failed: " + reason);
   }
   HttpsPostAnswer answer;

@@ -20,6 +20,9 @@ constexpr uint16_t kErrorCategory = 0;
 // Statuses whose body is a SOAP message: an answer, or a fault.
 bool CarriesSoapMessage(long status) { return status == 200 || status == 400 || status == 500; }
 
+// A status by which FK's side says it did not handle the request at all.
+bool RefusedUnhandled(long status) { return (status >= 400 && status < 500) || status == 503; }
+
 }  // namespace
 
 // One call in flight: what the hooks hand on to each other. Everything here
@@ -71,7 +74,7 @@ void THTTPRIO::Exchange(const tanden::TandenOperation&, const std::string& soapA
 }
 
 std::string THTTPRIO::Send(std::string_view soapAction, std::string_view requestElementXml) {
-  if (url_.empty()) throw SoapTransportError("no FK endpoint address to send to");
+  if (url_.empty()) throw RequestNotDeliveredError("no FK endpoint address to send to");
   Call call;
   call.post.url = url_;
   call.post.body = SoapRequestEnvelope(requestElementXml);
@@ -92,7 +95,9 @@ std::string THTTPRIO::Send(std::string_view soapAction, std::string_view request
     throw ResponseTimeoutError(timeout);
   }
   if (!CarriesSoapMessage(answer.status)) {
-    throw SoapTransportError("FK answered with HTTP status " + std::to_string(answer.status));
+    const std::string refusal = "FK answered with HTTP status " + std::to_string(answer.status);
+    if (RefusedUnhandled(answer.status)) throw RequestNotDeliveredError(refusal);
+    throw SoapTransportError(refusal);
   }
   AfterExecute(answer.body);
   return std::move(answer.body);

@@ -6,6 +6,7 @@
 
 #include "host/registry/settings.h"
 #include "support/exchange_harness.h"
+#include "support/free_port.h"
 #include "support/recording_soap_server.h"
 #include "support/temp_dir.h"
 #include "tanden/transport/certificate_store.h"
@@ -189,6 +190,35 @@ TEST_F(SoapClientTest, FailedLookupAndAServerThatAsksForNoCertificateSendNothing
   EXPECT_THROW(Exchange(*transport), CertificateError);
   EXPECT_TRUE(lenient.Received().empty());
   EXPECT_EQ(listener_.answers, 0);
+}
+
+// What a failed exchange says about whether FK has the request: a status by
+// which FK's side handled nothing, or no connection at all, is no delivery;
+// a gateway's trouble may come after FK had it.
+TEST_F(SoapClientTest, AnExchangeThatCannotHaveReachedFkSaysSo) {
+  const auto transport = Transport(server_);
+  for (const auto& [status, delivered] : {std::pair{404, false}, std::pair{403, false}, std::pair{503, false},
+                                          std::pair{502, true}, std::pair{504, true}}) {
+    SCOPED_TRACE(status);
+    server_.SetAnswer([status](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.set_content("nej", "text/plain");
+    });
+    try {
+      Exchange(*transport);
+      FAIL() << "no error";
+    } catch (const RequestNotDeliveredError& error) {
+      EXPECT_FALSE(delivered) << error.what();
+    } catch (const SoapTransportError& error) {
+      EXPECT_TRUE(delivered) << error.what();
+      EXPECT_EQ(std::string(error.what()), "FK answered with HTTP status " + std::to_string(status));
+    }
+  }
+
+  TransportSettings nowhere;
+  nowhere.internetAddress = "https://127.0.0.1:" + std::to_string(testing::FreeTcpPort()) + "/ws";
+  TandenTransport unreachable(nowhere, [](std::string_view) { return std::nullopt; }, harness_.reporting());
+  EXPECT_THROW(Exchange(unreachable), RequestNotDeliveredError);
 }
 
 }  // namespace
