@@ -130,7 +130,9 @@ TEST_F(HttpsPostTest, DeadlineAbandonsAnExchangeThatGetsNoAnswer) {
   });
   HttpsPostRequest request = Request();
   request.clientCertificate = Clinic("Klinik D");
-  request.responseDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  // Long enough for the handshake on a loaded machine: the answer is what
+  // never comes.
+  request.responseDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   EXPECT_THROW(HttpsPost(request), ResponseTimeoutError);
   EXPECT_EQ(server_.Received().size(), 1u);
 }
