@@ -13,6 +13,7 @@
 #include "host/service/program_entry.h"
 #include "host/tray/desktop/qt_desktop.h"
 #include "operations/agency_operations.h"
+#include "operations/connectivity/connectivity_tests.h"
 #include "operations/patient/daily_patient_check.h"
 #include "operations/patient/patient_list_import.h"
 #include "operations/preassessment/pre_assessment_run.h"
@@ -87,6 +88,10 @@ class Engine final : public vardbro::ServingSwitch {
     hooks.vemlaImport = [this](const std::string& directory) { vardbro::Read_Vemla(services_, directory); };
     hooks.dailyPatientCheck = [this] { vardbro::Service_CheckPatient(services_); };
     hooks.updateProgram = [this](bool forcecheck) { return update_.UpdateProgram2(forcecheck); };
+    hooks.checkConnection = [this] {
+      vardbro::CommandContext context;
+      return vardbro::check_connection(services_, context).WireText();
+    };
     return hooks;
   }
 

@@ -136,6 +136,13 @@ TEST_F(FetchLoopTest, TheFetchCommandAnswersItsCountAndResponseIdOrFksErrorText)
                                     "</reimbursement-comment></failed-reimbursement></ClaimResponse>");
   EXPECT_EQ(FetchCommand(requestId), "ERROR: ITEMID1=Saknas, ITEMID2=Fel tand,");
   EXPECT_EQ(Journal().at("fkmessage"), "ERROR: ITEMID1=Saknas, ITEMID2=Fel tand,");
+
+  // FK rejects the awaited request: its error texts, as the journal gets them.
+  Simulator().Enqueue("123456", "<ErrorMessage request-id=\"" + requestId + "\"><error><error-code>105</error-code>"
+                                    "<error-text>T1</error-text></error><error><error-code>7</error-code>"
+                                    "<error-text>T2</error-text></error></ErrorMessage>");
+  EXPECT_EQ(FetchCommand(requestId), "ERROR: T1,,T2,");
+  EXPECT_EQ(Journal().at("fkmessage"), "T1,,T2,");
 }
 
 TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
@@ -311,6 +318,146 @@ TEST_F(FetchLoopTest, AnAnswerNeitherKeptNorSetAsideIsLoggedWholeForAnOperator) 
                              "<FK.TV.GetMessageResponse"));
   EXPECT_THAT(log, HasSubstr("<SubmitClaimResponse.v4 request-id=\"" + requestId + "\""));
   EXPECT_EQ(Basket().at("claimamount"), "");
+}
+
+// A GetMessage answer whose slots break the schema, in the SOAP envelope FK
+// sends it in.
+std::string IncompleteAnswer(const std::string& slots) {
+  return R"(<?xml version="1.0" encoding="utf-8"?>)"
+         R"(<env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope"><env:Body>)"
+         R"(<FK.TV.GetMessageResponse xmlns="http://fk.example/SHS/xsd/tanden" request-id="{request-id}">)" +
+         slots + "</FK.TV.GetMessageResponse></env:Body></env:Envelope>";
+}
+
+// FK hands each answer over once, so an answer that lacks what the schema
+// requires, or says something the program does not know, is applied as far
+// as it goes and what it lacked is said, on the answer's journal row and in
+// one log line an operator can search for; it is never left as unreadable.
+// What it lacks is never taken for a value FK gave: no status, no amount.
+TEST_F(FetchLoopTest, AnAnswerThatBreaksTheSchemaIsAppliedAsFarAsItGoes) {
+  const auto items = [] {
+    return installation_->Rows(
+        "SELECT ITEMID, STATUS FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND ITEMID IS NOT NULL ORDER BY ITEMID");
+  };
+  const std::string requestId = SubmitBasket();
+  Simulator().Reset();  // FK's own answer is the one scripted below
+  const Row sent = Basket();
+  const std::vector<Row> linesSent = items();
+  ASSERT_GE(linesSent.size(), 2u);
+  Simulator().AnswerRaw("FK.TV.GetMessage",
+                        IncompleteAnswer("<SubmitClaimResponse.v4 request-id=\"" + requestId +
+                                         "\"><claim-id>500000077</claim-id><claim-amount>9100.00</claim-amount>"
+                                         "<item-result item-id=\"1\"><status>A</status></item-result>"
+                                         "<item-result item-id=\"2\"><status>Q</status><reimbursement-comment>Ny"
+                                         "</reimbursement-comment></item-result></SubmitClaimResponse.v4>"));
+  Run(FetchMode::kFull);
+
+  // The amount and claim id FK gave are written; the verdict FK did not give
+  // leaves the basket's, and line 2's, as they were.
+  EXPECT_EQ(Basket(), (Row{{"fkgodkand", sent.at("fkgodkand")}, {"status", sent.at("status")}, {"claimamount", "9100"}}));
+  EXPECT_EQ(installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001"), "500000077");
+  std::vector<Row> expectedLines = linesSent;
+  expectedLines[0].at("status") = "A";
+  EXPECT_EQ(items(), expectedLines);
+  EXPECT_EQ(installation_->Value("SELECT REIMBURSMENTCOMMENT FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND ITEMID = 2"),
+            "Ny");
+  EXPECT_EQ(installation_->Row("SELECT STATUS, MEDDELANDE FROM FKSVAR"),
+            (Row{{"status", "A"},
+                 {"meddelande",
+                  R"(invalid ClaimItemStatusType "Q" of element "status" in )"
+                  R"(FK.TV.GetMessageResponse/SubmitClaimResponse.v4/item-result[2]; )"
+                  R"(missing required element "claim-status" in FK.TV.GetMessageResponse/SubmitClaimResponse.v4)"}}));
+  EXPECT_EQ(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID = '" + requestId + "'"),
+            "Incomplete answer from FK: " + installation_->Value("SELECT MEDDELANDE FROM FKSVAR"));
+  const std::string log = harness_->Log("FKAnswerIncomplete_");
+  EXPECT_THAT(log, HasSubstr("Incomplete answer from FK: SubmitClaimResponse.v4 for request-id \"" + requestId +
+                             "\" (kept as answer " + installation_->Value("SELECT SVARNR FROM FKSVAR") +
+                             " in FKSVAR) is applied as far as it goes; it lacks: invalid ClaimItemStatusType"));
+  EXPECT_THAT(log, HasSubstr(R"(; missing required element "claim-status" in )"));
+}
+
+// A paid claim without its amount is paid 0, as FK's payments have always
+// been read; the payment is applied, and the gap reported.
+TEST_F(FetchLoopTest, APaymentLineWithoutItsAmountIsStoredWithAmountZero) {
+  Simulator().AnswerRaw(
+      "FK.TV.GetMessage",
+      IncompleteAnswer("<PaymentSpecificationResponse.v2 request-id=\"aaaaaaaa-0000-4000-8000-000000000031\">"
+                       "<clinic-id>123456</clinic-id><payment-id>7002</payment-id><total-amount>200.00</total-amount>"
+                       "<issue-date>2026-12-10</issue-date>"
+                       "<reimbursed-claim><claim-id>500000091</claim-id><claim-amount>200.00</claim-amount>"
+                       "</reimbursed-claim><reimbursed-claim><claim-id>500000092</claim-id></reimbursed-claim>"
+                       "</PaymentSpecificationResponse.v2>"));
+  Run(FetchMode::kFull);
+
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING WHERE PAYMENTID = '7002'"), "1");
+  EXPECT_EQ(installation_->Value("SELECT string_agg(CLAIMID || '=' || COALESCE(CAST(CLAIMAMOUNT AS varchar), 'none'), "
+                                 "' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
+            "500000091=200.00 500000092=none")
+      << "an amount of 0 is not written";
+  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "PaymentSpecificationResponse.v2"}, {"status", "A"},
+                                      {"klinikid", "123456"}, {"orgnr", "5566778899"}}));
+  EXPECT_THAT(harness_->Log("FKAnswerIncomplete_"),
+              HasSubstr(R"(PaymentSpecificationResponse.v2 for request-id "aaaaaaaa-0000-4000-8000-000000000031")"
+                        R"( (kept as answer )"));
+  EXPECT_THAT(harness_->Log("FKAnswerIncomplete_"),
+              HasSubstr(R"(it lacks: missing required element "claim-amount" in )"
+                        R"(FK.TV.GetMessageResponse/PaymentSpecificationResponse.v2/reimbursed-claim[2])"));
+}
+
+// An amount that is there but is no amount is never taken for 0: the part
+// that carries it is not applied, and waits kept for the next run and, in
+// the end, for an operator.
+TEST_F(FetchLoopTest, AnAmountThatIsNoAmountKeepsItsAnswerWaiting) {
+  const std::string requestId = SubmitBasket();
+  Simulator().Reset();
+  Simulator().AnswerRaw("FK.TV.GetMessage",
+                        IncompleteAnswer("<SubmitClaimResponse.v4 request-id=\"" + requestId +
+                                         "\"><claim-status>A</claim-status><claim-amount>12,3x</claim-amount>"
+                                         "</SubmitClaimResponse.v4>"));
+  Simulator().AnswerRaw(
+      "FK.TV.GetMessage",
+      IncompleteAnswer("<PaymentSpecificationResponse.v2 request-id=\"aaaaaaaa-0000-4000-8000-000000000033\">"
+                       "<clinic-id>123456</clinic-id><payment-id>7003</payment-id><total-amount>1</total-amount>"
+                       "<issue-date>2026-12-10</issue-date><reimbursed-claim><claim-id>500000093</claim-id>"
+                       "<claim-amount>12,3x</claim-amount></reimbursed-claim></PaymentSpecificationResponse.v2>"));
+  Run(FetchMode::kFull);
+
+  EXPECT_EQ(Basket().at("claimamount"), "");
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETCLAIM"), "0");
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM CLAIMHEAD"), "0");
+  EXPECT_EQ(installation_->Rows("SELECT SVARSTYP, STATUS, FORSOK FROM FKSVAR ORDER BY SVARNR"),
+            (std::vector<Row>{{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "P"}, {"forsok", "1"}},
+                              {{"svarstyp", "PaymentSpecificationResponse.v2"}, {"status", "P"}, {"forsok", "1"}}}));
+  EXPECT_THAT(harness_->Log("GeneralError_"), HasSubstr("\"12,3x\" is not an amount"));
+  EXPECT_THAT(harness_->Log("FKPaymentsToInsertManually_"), HasSubstr("7003, 500000093, 12,3x, , , "));
+}
+
+// Only what is not a GetMessage answer at all is kept as unreadable, for an
+// operator: a document that is no XML, or another answer's envelope.
+TEST_F(FetchLoopTest, WhatIsNoGetMessageAnswerIsKeptAsUnreadable) {
+  const struct {
+    const char* name;
+    std::string body;
+    const char* reported;
+  } cases[] = {
+      {"no XML", "<html><body>Proxy error", "not well-formed XML"},
+      {"another answer",
+       R"(<env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope"><env:Body>)"
+       R"(<FK.TV.ReceiptResponse xmlns="http://fk.example/SHS/xsd/tanden" request-id="{request-id}"/>)"
+       R"(</env:Body></env:Envelope>)",
+       R"(missing element "FK.TV.GetMessageResponse")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    installation_->Reset();
+    Simulator().AnswerRaw("FK.TV.GetMessage", c.body);
+    Run(FetchMode::kFull);
+    const Row kept = installation_->Row("SELECT STATUS, MEDDELANDE, SVAR FROM FKSVAR");
+    EXPECT_EQ(kept.at("status"), "U");
+    EXPECT_THAT(kept.at("meddelande"), HasSubstr(c.reported));
+    EXPECT_THAT(kept.at("svar"), HasSubstr(c.name == std::string("no XML") ? "Proxy error" : "FK.TV.ReceiptResponse"));
+    EXPECT_THAT(harness_->Log("GeneralError_"), HasSubstr("Error in Timer_FetchAllMessages.Repeat_Until(Done): "));
+  }
 }
 
 TEST_F(FetchLoopTest, WithoutOrganisationsNothingIsAskedAndNoSummaryIsLogged) {

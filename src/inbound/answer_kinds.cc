@@ -76,7 +76,11 @@ const AnswerKind* AnswerKindNamed(std::string_view slotName) {
 }
 
 bool IsQueueEmpty(const GetMessageResponseType& answer) {
-  return answer.QueueEmptyResponse && answer.QueueEmptyResponse->request_id == tanden::kNoRequestId;
+  if (!answer.QueueEmptyResponse) return false;
+  // An empty-queue answer without its request-id still says the queue is
+  // empty; asking again would only fetch the same answer.
+  const std::string& requestId = answer.QueueEmptyResponse->request_id;
+  return requestId == tanden::kNoRequestId || requestId.empty();
 }
 
 }  // namespace vardbro

@@ -28,7 +28,7 @@ const std::vector<AnswerKind>& AnswerKinds();
 const AnswerKind* AnswerKindNamed(std::string_view slotName);
 
 // The answer says FK's queue for the clinic is empty: its QueueEmptyResponse
-// carries the all-zero request-id.
+// carries the all-zero request-id (or none at all).
 bool IsQueueEmpty(const tanden::GetMessageResponseType& answer);
 
 }  // namespace vardbro

@@ -1,6 +1,8 @@
 #include "inbound/answer_scope.h"
 
+#include "db/journal/fk_journal.h"
 #include "db/journal/quick_requests.h"
+#include "inbound/answer_gaps.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -23,6 +25,15 @@ void AnswerScope::MatchCommandRequest(const std::string& requestId) {
 void AnswerScope::NoteResultText(const std::string& requestId, const std::string& text) {
   const std::string& waitedFor = dm.context().Frequestid;
   if (!waitedFor.empty() && IEquals(requestId, waitedFor)) run.commandAnswerText = text;
+}
+
+void AnswerScope::PostAndCloseJournal(std::string_view text, std::string_view status) {
+  std::string fullStatus(status);
+  if (kept != nullptr && !kept->gaps.empty()) {
+    if (!fullStatus.empty()) fullStatus += "\r";
+    fullStatus += IncompleteAnswerStatus(kept->gaps);
+  }
+  FK_Update_AfterAnswerFK_PostAndClose(dm, text, fullStatus);
 }
 
 void QuickRequestDone(AnswerScope& scope, int32_t journal, int32_t code) {

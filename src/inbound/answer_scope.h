@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "db/data_module.h"
 #include "db/journal/answer_store.h"
@@ -38,6 +39,7 @@ struct KeptAnswer {
   int32_t number = 0;
   bool settled = false;     // the settling transaction committed
   std::string failure{};    // why the last attempt did not settle it
+  std::string gaps{};       // what FK left out of it (answer_gaps.h); empty when whole
 };
 
 // What an answer routine works with: the run, its data module and, for an
@@ -58,6 +60,10 @@ struct AnswerScope {
   // The answer's result text, for the fetch command's reply when it is the
   // answer the command waits for.
   void NoteResultText(const std::string& requestId, const std::string& text);
+  // Completes the answer's open journal row (FK_Update_AfterAnswerFK_PostAndClose):
+  // FKMESSAGE := `text`; MESSAGESTATUS := `status` followed by what FK left
+  // out of the answer, when either is given.
+  void PostAndCloseJournal(std::string_view text, std::string_view status = "");
 };
 
 // The code of an applied answer on its journal row. Nothing in a quick run

@@ -1,6 +1,5 @@
 #include "inbound/attachment_receipts.h"
 
-#include "db/journal/fk_journal.h"
 #include "db/writeback/attachment_writes.h"
 #include "inbound/answer_codes.h"
 #include "inbound/journal_answer.h"
@@ -24,7 +23,7 @@ void Process_SendAttachmentResponse_v2(AnswerScope& scope, const tanden::GetMess
                      [&](int32_t journal) {
                        Attachments_MarkReceived(scope.dm, answer->request_id, message.request_id);
                        scope.NoteResultText(answer->request_id, "OK:");
-                       if (journal != 0) FK_Update_AfterAnswerFK_PostAndClose(scope.dm, "OK:", "");
+                       if (journal != 0) scope.PostAndCloseJournal("OK:");
                      });
 }
 

@@ -57,13 +57,29 @@ bool WriteClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimRespon
   return denied;
 }
 
+// CLAIMHEAD and CLAIMLINES keep statuses as letters and read an empty one
+// back as denied: an answer with a status FK did not make known cannot go
+// there without turning into a denial. It stays kept as delivered instead.
+void RequireKnownStatuses(const tanden::SubmitClaimResponseFields& answer) {
+  bool known = !tanden::ClaimStatusLetter(answer.claim_status).empty();
+  for (const tanden::ClaimItemResultType& item : answer.item_result) {
+    known = known && !tanden::ItemStatusLetter(item.status).empty();
+  }
+  if (!known) {
+    throw std::runtime_error("the answer of request-id \"" + answer.request_id +
+                             "\" lacks a status and cannot wait in CLAIMHEAD");
+  }
+}
+
 // The answer kept in CLAIMHEAD/CLAIMLINES for the later retry, with the
 // writers of its message version.
 void StoreClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponse3Type& answer) {
+  RequireKnownStatuses(answer);
   WriteClaimHead3(dm, journal, answer);
   WriteClaimLines3(dm, journal, answer);
 }
 void StoreClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
+  RequireKnownStatuses(answer);
   WriteClaimHead(dm, journal, answer);
   WriteClaimLines(dm, journal, answer);
 }
@@ -113,7 +129,7 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
       resultText = kCartMissing;
     }
     scope.NoteResultText(answer.request_id, resultText);
-    if (journal != 0) FK_Update_AfterAnswerFK_PostAndClose(dm, resultText, "");
+    if (journal != 0) scope.PostAndCloseJournal(resultText);
     if (!Contains(resultText, "ERROR:")) {
       QuickRequestDone(scope, journal, kSubmitProcessed);
       if (!bSaveError) ClaimHead_SetProcessed(dm, journal, kClaimHeadApplied, "OK");
@@ -188,7 +204,7 @@ void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* 
                                            answer->claim_amount.text());
     const std::string resultText = FailedReimbursementText(*answer);
     scope.NoteResultText(answer->request_id, resultText);
-    FK_Update_AfterAnswerFK_PostAndClose(dm, resultText, "");
+    scope.PostAndCloseJournal(resultText);
     QuickRequestDone(scope, journal, kClaimProcessed);
     scope.CommitSettled(write, AnswerState::Applied);
   } catch (const std::exception& error) {

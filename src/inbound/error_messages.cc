@@ -3,7 +3,6 @@
 #include <string>
 
 #include "db/journal/basket_lookups.h"
-#include "db/journal/fk_journal.h"
 #include "db/writeback/claim_answer.h"
 #include "db/writeback/rejection_writes.h"
 #include "inbound/answer_codes.h"
@@ -39,7 +38,7 @@ void Process_ErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* an
     PatfhpStb_MarkRejected(dm, journal, texts);
     Patfhp_MarkRejected(dm, journal);
     scope.NoteResultText(answer->request_id, "ERROR:" + texts);
-    FK_Update_AfterAnswerFK_PostAndClose(dm, texts, texts + details);
+    scope.PostAndCloseJournal(texts, texts + details);
     if (basket && !answer->error.empty() && answer->error.front().error_code == kSendAgain) {
       Kundkorg_MarkNotSent(dm, journal);
     }

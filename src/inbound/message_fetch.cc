@@ -12,6 +12,7 @@
 #include "db/journal/fk_journal.h"
 #include "db/journal/quick_requests.h"
 #include "db/sources/clinic_heads.h"
+#include "inbound/answer_gaps.h"
 #include "inbound/answer_kinds.h"
 #include "inbound/answer_spool.h"
 #include "operations/exchange/agency_exchange.h"
@@ -19,6 +20,7 @@
 #include "operations/request/request_header.h"
 #include "operations/request/request_ids.h"
 #include "tanden/model/message_reader.h"
+#include "tanden/transport/transport_errors.h"
 #include "util/clean_id.h"
 #include "util/fail_point.h"
 #include "util/text.h"
@@ -72,7 +74,7 @@ Reply CommandReply(const FetchRun& run) {
 struct KeptDelivery {
   tanden::GetMessageResponseType answer;
   std::vector<std::pair<const AnswerKind*, KeptAnswer>> parts;
-  std::exception_ptr readError;  // the answer could not be read; kept as unreadable
+  std::exception_ptr readError;  // not an answer at all; kept as unreadable
 };
 
 class MessageFetch {
@@ -175,13 +177,13 @@ class MessageFetch {
         // A GetMessage has no journal row of its own: the exchange must not
         // clear the status of the row the answer before it was written to.
         dm_.HTTPRIOTag = 0;
-        const std::string text = exchange_->port().FK_TV_GetMessageText(*request);
+        const AnswerDelivery delivery{
+            .orgnr = request->organization_number ? request->organization_number->text() : std::string(),
+            .clinicId = request->clinic_id.text(),
+            .text = AnswerText(*request)};
         CheckDatabaseBeforeNextUse();
         // Kept before anything else touches the database.
-        KeptDelivery kept = KeepOrSetAside(
-            {.orgnr = request->organization_number ? request->organization_number->text() : std::string(),
-             .clinicId = request->clinic_id.text(),
-             .text = text});
+        KeptDelivery kept = KeepOrSetAside(delivery);
         if (run_.quick()) {
           QuickRequest_SetFkLopNr(dm_, row.fklopnr);
           QuickRequest_IncreaseCounter(dm_);
@@ -200,6 +202,19 @@ class MessageFetch {
       }
     } catch (const std::exception& error) {
       RowFailed(error);
+    }
+  }
+
+  // The answer to one GetMessage as FK sent it. What FK sent that is no SOAP
+  // answer at all may still be the answer it dropped from its queue: it is
+  // taken whole, so that it is kept (as unreadable, for an operator, unless
+  // it is a GetMessage answer without its envelope) before its error ends
+  // the row.
+  std::string AnswerText(const tanden::FK_TV_GetMessageRequest& request) {
+    try {
+      return exchange_->port().FK_TV_GetMessageText(request);
+    } catch (const UnreadableSoapAnswer& error) {
+      return error.answer();
     }
   }
 
@@ -233,8 +248,8 @@ class MessageFetch {
     }
   }
 
-  // Applies the kept parts of an answer. An answer that could not be read
-  // (kept as unreadable) ends the row with its error.
+  // Applies the kept parts of an answer. A document that is no answer (kept
+  // as unreadable) ends the row with its error.
   const tanden::GetMessageResponseType& ApplyKept(KeptDelivery& kept) {
     if (kept.readError) std::rethrow_exception(kept.readError);
     FailPoint("answer-kept");
@@ -242,17 +257,20 @@ class MessageFetch {
     return kept.answer;
   }
 
-  // Every part of the answer that something applies, stored and committed;
-  // an unreadable answer stored as such. Parts stored before (an answer set
-  // aside and kept again after a crash) are skipped when `skipKeptParts`.
+  // Every part of the answer that something applies, stored and committed,
+  // each with what FK left out of it (reported here, once); a document that
+  // is not XML or not a GetMessage answer stored as unreadable. Parts stored
+  // before (an answer set aside and kept again after a crash) are skipped
+  // when `skipKeptParts`.
   KeptDelivery KeepParts(const AnswerDelivery& delivery, bool skipKeptParts) {
     DeliveredAnswerRecord record;
     record.orgnr = delivery.orgnr;
     record.clinicId = delivery.clinicId;
     record.text = delivery.text;
     KeptDelivery kept;
+    tanden::ReadingGaps gaps;
     try {
-      kept.answer = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(delivery.text);
+      kept.answer = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(delivery.text, gaps);
     } catch (const std::exception& error) {
       record.state = AnswerState::Unreadable;
       record.message = error.what();
@@ -266,8 +284,12 @@ class MessageFetch {
       record.requestId = part->request_id;
       record.slotName = std::string(kind.slotName);
       record.state = AnswerState::Pending;
+      record.message = GapsOfPart(gaps, kind.slotName);
       if (skipKeptParts && IsAnswerKept(dm_, record)) continue;
-      kept.parts.emplace_back(&kind, KeptAnswer{.number = StoreDeliveredAnswer(dm_, record)});
+      const KeptAnswer& stored =
+          kept.parts.emplace_back(&kind, KeptAnswer{.number = StoreDeliveredAnswer(dm_, record), .gaps = record.message})
+              .second;
+      if (!stored.gaps.empty()) ReportIncompleteAnswer(dm_, kind.slotName, record.requestId, stored.number, stored.gaps);
     }
     return kept;
   }
@@ -338,7 +360,10 @@ class MessageFetch {
       const AnswerKind* kind = AnswerKindNamed(stored.slotName);
       try {
         if (kind == nullptr) throw std::runtime_error("no kind of answer is named \"" + stored.slotName + "\"");
-        Apply(*kind, tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(stored.text), kept);
+        tanden::ReadingGaps gaps;
+        const auto answer = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(stored.text, gaps);
+        kept.gaps = GapsOfPart(gaps, kind->slotName);
+        Apply(*kind, answer, kept);
       } catch (const std::exception& error) {
         kept.failure = error.what();
         CountFailure(kept);

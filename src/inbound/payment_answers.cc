@@ -6,6 +6,7 @@
 #include "db/journal/quick_requests.h"
 #include "db/writeback/payment_writes.h"
 #include "inbound/answer_codes.h"
+#include "tanden/model/values.h"
 
 namespace vardbro {
 
@@ -36,13 +37,21 @@ void WriteManualEntries(AnswerScope& scope, const tanden::PaymentSpecificationRe
   }
 }
 
+// A paid claim whose answer carries no amount (the element missing or empty)
+// is paid 0, as FK's payments have always been read; an amount that is there
+// but is no amount is left to fail the payment, never taken for 0.
+std::string ClaimAmountText(const tanden::reimbursed_claim& claim) {
+  const std::string& text = claim.claim_amount.text();
+  return tanden::TrimXmlSpace(text).empty() ? std::string("0") : text;
+}
+
 }  // namespace
 
 std::vector<std::string> ManualEntryLines(const tanden::PaymentSpecificationResponse2Type& answer) {
   std::vector<std::string> lines{answer.payment_id + ", " + answer.clinic_id.text() + ", " +
                                  answer.total_amount.text() + ", " + DateText(answer.issue_date)};
   for (const tanden::reimbursed_claim& claim : answer.reimbursed_claim) {
-    lines.push_back(answer.payment_id + ", " + claim.claim_id.text() + ", " + claim.claim_amount.text() + ", " +
+    lines.push_back(answer.payment_id + ", " + claim.claim_id.text() + ", " + ClaimAmountText(claim) + ", " +
                     claim.foreign_identity_number.value_or("") + ", " + claim.social_security_number.value_or("") +
                     ", " + (claim.original_claim_id ? claim.original_claim_id->text() : std::string()));
   }
@@ -60,7 +69,7 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
     FKBetalning2b_Write(dm, answer->payment_id, answer->clinic_id.text(), answer->total_amount.text(),
                         DateText(answer->issue_date));
     for (const tanden::reimbursed_claim& claim : answer->reimbursed_claim) {
-      FKBetClaim2b_Write(dm, answer->payment_id, claim.claim_id.text(), claim.claim_amount.text(),
+      FKBetClaim2b_Write(dm, answer->payment_id, claim.claim_id.text(), ClaimAmountText(claim),
                          claim.foreign_identity_number.value_or(""), claim.social_security_number.value_or(""),
                          claim.original_claim_id ? claim.original_claim_id->text() : "", false);
     }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "db/journal/fk_journal.h"
 #include "db/writeback/pre_assessment_writes.h"
 #include "db/writeback/treatment_plan_writes.h"
 #include "inbound/answer_codes.h"
@@ -32,11 +31,14 @@ void ProcessPreAssessment(AnswerScope& scope, const tanden::PreAssessmentClaimRe
     const int32_t plan = PatFhp_Update_AfterAnswerFK(dm, journal, answer.claim_id ? answer.claim_id->text() : "",
                                                      tanden::ClaimStatusLetter(answer.claim_status), approval);
     for (const tanden::PAClaimItemResultType& item : answer.item_result) {
+      // A line whose verdict FK's answer did not make known keeps its state;
+      // the gap is reported with the answer.
+      if (tanden::PAItemStatusLetter(item.status).empty()) continue;
       TpTerapi_Update_AfterAnswerFK_3(dm, plan, item.item_id, item.status, item.reimbursement_comment.value_or(""));
     }
     const std::string resultText = DeniedItemsText(answer, approval != "T");
     scope.NoteResultText(answer.request_id, resultText);
-    FK_Update_AfterAnswerFK_PostAndClose(dm, resultText, "");
+    scope.PostAndCloseJournal(resultText);
   });
 }
 

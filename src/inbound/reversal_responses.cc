@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "db/journal/fk_journal.h"
 #include "db/writeback/basket_writes.h"
 #include "inbound/answer_codes.h"
 #include "inbound/journal_answer.h"
@@ -24,7 +23,7 @@ void ProcessReversal(AnswerScope& scope, const tanden::ReverseClaimResponseType&
                                           answer.correction_case_id ? answer.correction_case_id->text() : "",
                                           tanden::ReverseStatusLetter(answer.status));
     scope.NoteResultText(answer.request_id, "OK:");
-    FK_Update_AfterAnswerFK_PostAndClose(scope.dm, "OK:", "");
+    scope.PostAndCloseJournal("OK:");
   });
 }
 

@@ -78,6 +78,12 @@ void AgencySimulator::Answer(const std::string& operation, const std::string& an
   Post(httplib::append_query_params("/control/answer", {{"operation", operation}, {"times", Times(times)}}), answerXml);
 }
 
+void AgencySimulator::AnswerRaw(const std::string& operation, const std::string& httpBody, int times) const {
+  Post(httplib::append_query_params("/control/answer",
+                                    {{"operation", operation}, {"times", Times(times)}, {"raw", "1"}}),
+       httpBody);
+}
+
 void AgencySimulator::Fault(const std::string& operation, const std::string& code, const std::string& text,
                             int times) const {
   Post(httplib::append_query_params(

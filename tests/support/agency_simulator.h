@@ -53,6 +53,8 @@ class AgencySimulator {
   void Enqueue(const std::string& clinic, const std::string& slotXml) const;
   // `operation` is an external name or "*"; `times` 0 serves all until reset.
   void Answer(const std::string& operation, const std::string& answerXml, int times = 1) const;
+  // `httpBody` sent as the whole answer, unchecked: what FK should never send.
+  void AnswerRaw(const std::string& operation, const std::string& httpBody, int times = 1) const;
   void Fault(const std::string& operation, const std::string& code, const std::string& text, int times = 1) const;
   void Delay(const std::string& operation, double seconds, int times = 1) const;
 

@@ -56,6 +56,7 @@ void AddControlRoutes(httplib::Server& server, Simulator& simulator) {
   Post(server, "/control/answer", [&simulator](const httplib::Request& request) {
     ScriptRule rule = RuleOf(request, ScriptRule::Kind::Answer);
     rule.answer = request.body;
+    rule.raw = Param(request, "raw") == "1";
     simulator.AddScript(std::move(rule));
     return std::string("OK\n");
   });

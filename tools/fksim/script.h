@@ -30,6 +30,10 @@ struct ScriptRule {
   // or a GetMessage slot ("SubmitClaimResponse.v3") that replaces the queued
   // answer; "{request-id}" in it stands for the request's request-id.
   std::string answer;
+  // Answer: `answer` is the whole HTTP body, sent unchecked and as it is
+  // (apart from "{request-id}"): an answer that breaks the schema, or no SOAP
+  // message at all, as FK should never send one.
+  bool raw = false;
   ScriptedFault fault;
   std::chrono::milliseconds delay{0};
 };

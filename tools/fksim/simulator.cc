@@ -150,6 +150,10 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
     exchange.record.outcome = "scripted fault " + scripted->fault.error.error_code;
     return SoapFaultAnswer(exchange.version, fault, typesNamespace_);
   }
+  if (scripted && scripted->raw) {
+    exchange.record.outcome = "scripted raw answer";
+    return RawAnswer(exchange.version, ReplaceAll(scripted->answer, kRequestIdPlaceholder, exchange.record.request_id));
+  }
   try {
     if (exchange.operation->name == "FK_TV_GetMessage") return AnswerGetMessage(exchange, scripted);
 
@@ -283,7 +287,7 @@ void Simulator::AddScript(ScriptRule rule) {
   }
   if (rule.times < 0) throw ControlError("times must not be negative");
   if (rule.delay.count() < 0) throw ControlError("the delay must not be negative");
-  if (rule.kind == ScriptRule::Kind::Answer) CheckAnswerText(rule.answer);
+  if (rule.kind == ScriptRule::Kind::Answer && !rule.raw) CheckAnswerText(rule.answer);
   if (rule.kind == ScriptRule::Kind::Fault && rule.fault.error.error_code.empty()) {
     throw ControlError("a scripted fault needs an error code");
   }

@@ -51,6 +51,10 @@ HttpAnswer SoapAnswer(SoapVersion version, std::string_view answerElement) {
   return Finish(document, version, 200);
 }
 
+HttpAnswer RawAnswer(SoapVersion version, std::string body) {
+  return {200, std::string(ContentTypeOf(version)), std::move(body)};
+}
+
 HttpAnswer SoapFaultAnswer(SoapVersion version, const SoapFault& fault, const std::string& typesNamespace) {
   tanden::FK_TV_ErrorResponse detail;
   detail.request_id = fault.request_id;

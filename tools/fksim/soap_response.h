@@ -31,6 +31,9 @@ struct SoapFault {
 // `answerElement` is the answer element's text (no XML declaration).
 HttpAnswer SoapAnswer(SoapVersion version, std::string_view answerElement);
 
+// `body` as it is, with the content type of the version's SOAP answers.
+HttpAnswer RawAnswer(SoapVersion version, std::string body);
+
 // Faults go with HTTP status 500, as SOAP stacks commonly send them whatever
 // the fault code.
 HttpAnswer SoapFaultAnswer(SoapVersion version, const SoapFault& fault, const std::string& typesNamespace);

@@ -80,7 +80,7 @@ void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, int32_t iItemId, std::string
   query.Open();
   if (query.RecordCount() == 1) {
     query.Edit();
-    query.FieldByName("STATUS").SetAsString(std::string(sStatus));
+    if (!sStatus.empty()) query.FieldByName("STATUS").SetAsString(std::string(sStatus));
     query.FieldByName("REIMBURSMENTCOMMENT").SetAsString(std::string(sComment));
     query.Post();
   }

@@ -37,9 +37,9 @@ bool M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::st
 // (cancelling) voucher gets MAKULERAD := now.
 void M_Kundkorg_Update_AfterRevClaimFromFK(TDM2& dm, int32_t iFKLopNr, std::string_view sCorrCaseId,
                                            std::string_view sRevStatus);
-// FK's verdict on one line of a claimed basket: STATUS and
-// REIMBURSMENTCOMMENT of the event with that item-id, when exactly one event
-// has it (otherwise nothing).
+// FK's verdict on one line of a claimed basket: STATUS (when given: a status
+// FK's answer did not make known leaves it) and REIMBURSMENTCOMMENT of the
+// event with that item-id, when exactly one event has it (otherwise nothing).
 void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, int32_t iItemId, std::string_view sStatus,
                        std::string_view sComment);
 

@@ -39,8 +39,12 @@ bool PatfhpStb_Update_AfterAnswerFK(TDM2& dm, int32_t iFKLopNr, std::string_view
   if (found.rows.at(0).at(0).AsInteger() != 1) return false;
   const bool final = letter == "A" || letter == "D";
   const bool pending = letter == "M";
-  std::string statement = "UPDATE PATFHPSTB SET ASTATUS = ?, STBID = ?";
-  std::vector<BoundValue> values{BoundValue::Text(letter), BoundValue::Text(stbId)};
+  std::string statement = "UPDATE PATFHPSTB SET STBID = ?";
+  std::vector<BoundValue> values{BoundValue::Text(stbId)};
+  if (!letter.empty()) {
+    statement += ", ASTATUS = ?";
+    values.push_back(BoundValue::Text(letter));
+  }
   if (final || pending) {
     statement += final ? ", BESVARAD = ?, BESVARADTEXT = ?" : ", MOTTAGEN = ?, MOTTAGENTEXT = ?";
     values.push_back(BoundValue::Moment(DatabaseNow(dm.clock())));

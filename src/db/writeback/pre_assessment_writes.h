@@ -20,7 +20,8 @@ void Patfhp_Update_EjGodk(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr);
 // refused one (FK's fault) also gets ASTATUS "E".
 void PatfhpStb_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr, bool refused);
 // FK's decision on the special-dental-care application with that journal
-// number: ASTATUS := letter, STBID := stbId and, for a final decision (A, D),
+// number: ASTATUS := letter (when given: a decision FK's answer did not make
+// known leaves it), STBID := stbId and, for a final decision (A, D),
 // BESVARAD := now and BESVARADTEXT := text, for M (more to come) MOTTAGEN and
 // MOTTAGENTEXT. False, and nothing written, unless exactly one application
 // has the number. On Database2, in the caller's transaction.

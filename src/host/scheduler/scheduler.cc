@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -188,6 +189,11 @@ bool Scheduler::UpdateCheck(bool forcecheck) {
 
 void Scheduler::CheckMessagesFromFK() {
   RunExclusive([this] { RunNormalWork(); });
+}
+
+std::string Scheduler::CheckConnection() {
+  if (!hooks_.checkConnection) throw std::logic_error("no connectivity test is given to the scheduler");
+  return hooks_.checkConnection();
 }
 
 bool Scheduler::UpdateVardbro() {

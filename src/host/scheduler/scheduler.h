@@ -61,6 +61,7 @@ class Scheduler final : public ServingSwitch, public TrayWork {
 
   void CheckMessagesFromFK() override;
   bool UpdateVardbro() override;
+  std::string CheckConnection() override;
 
   // True at the first call between the daily patient time and the end of its
   // hour, once per calendar day.

@@ -21,6 +21,8 @@ struct SchedulerHooks {
   // The update check, forced or when due; true when a new executable is in
   // place and waits for the restart.
   std::function<bool(bool forcecheck)> updateProgram;
+  // Not a tick's: the tray window's connectivity test; its reply line.
+  std::function<std::string()> checkConnection;
 };
 
 }  // namespace vardbro

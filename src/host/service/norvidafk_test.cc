@@ -73,6 +73,7 @@ class FailingWork : public TrayWork {
  public:
   void CheckMessagesFromFK() override { throw std::runtime_error("the database is away"); }
   bool UpdateVardbro() override { return false; }
+  std::string CheckConnection() override { return "OK:"; }
 };
 
 // The window's buttons reach the scheduler given to the module, and their

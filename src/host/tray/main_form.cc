@@ -138,6 +138,12 @@ void TMainForm::UpdateVardbro() {
   if (!bStartNewExeFile) AddInfo("Den senaste versionen körs redan");
 }
 
+void TMainForm::CheckConnection() {
+  if (work_ == nullptr) throw std::logic_error("no scheduler is attached to the tray window");
+  AddInfo("Testar förbindelsen med FK...");
+  AddInfo("Förbindelsen med FK: " + work_->CheckConnection());
+}
+
 void TMainForm::OpenLoggDir() {
   if (environment_.loggDir.empty()) throw std::runtime_error("there is no log directory");
   if (environment_.folderOpener == nullptr) throw std::logic_error("there is no file manager to show the log directory");

@@ -84,6 +84,10 @@ class TMainForm {
   void UpdateVardbro();
   // "Öppna loggmapp...": the log directory in the desktop's file manager.
   void OpenLoggDir();
+  // "Testa förbindelsen med FK": the connectivity test, its outcome a line of
+  // the list ("Förbindelsen med FK: OK:" or "… ERROR: " and why). Errors
+  // outside the test reach the caller.
+  void CheckConnection();
 
   // A front end's click: runs `work` on the loop's thread, one click at a
   // time. Refused (false) while another click's work runs; Busy() until it

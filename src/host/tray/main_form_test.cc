@@ -117,6 +117,7 @@ class RecordingWork : public TrayWork {
     if (!failure.empty()) throw std::runtime_error(failure);
     return newVersion;
   }
+  std::string CheckConnection() override { return "OK:"; }
 
   int fetches = 0;
   int updates = 0;

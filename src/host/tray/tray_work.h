@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace vardbro {
 
 // The work the tray window's buttons start. The scheduler does it, on the
@@ -15,6 +17,10 @@ class TrayWork {
   // is in place; the restart of the run mode has then been started and the
   // timer stays off until it ends this process.
   virtual bool UpdateVardbro() = 0;
+  // "Testa förbindelsen med FK": the connectivity test as the command runs
+  // it, its reply ("OK:", or "ERROR: " and why). It uses no database and
+  // leaves the timer alone.
+  virtual std::string CheckConnection() = 0;
 };
 
 }  // namespace vardbro

@@ -96,7 +96,15 @@ void CheckKinds(const GetMessageResponseType& answer) {
     Require(vardbro::AnswerKindNamed(other) == nullptr);
   }
   Require(vardbro::IsQueueEmpty(answer) ==
-          (answer.QueueEmptyResponse && answer.QueueEmptyResponse->request_id == tanden::kNoRequestId));
+          (answer.QueueEmptyResponse && (answer.QueueEmptyResponse->request_id == tanden::kNoRequestId ||
+                                         answer.QueueEmptyResponse->request_id.empty())));
+}
+
+// A status FK gave has its one letter; one it did not give (missing, or a
+// letter the model does not know) has none.
+template <class Status>
+void CheckLetter(Status status, const std::string& letter) {
+  Require(letter.size() == (status == tanden::kNotGiven<Status> ? 0u : 1u));
 }
 
 // "OK:" exactly when there is nothing to say, "ERROR:" and the entries
@@ -119,12 +127,16 @@ bool AnyDenied(const Items& items) {
 
 void CheckSubmission(const tanden::SubmitClaimResponseFields& answer) {
   const std::string letter = tanden::ClaimStatusLetter(answer.claim_status);
-  Require(tanden::ClaimStatusFromLetter(letter) == answer.claim_status);
+  CheckLetter(answer.claim_status, letter);
+  if (!letter.empty()) Require(tanden::ClaimStatusFromLetter(letter) == answer.claim_status);
   const std::string approval = tanden::ClaimApprovalLetter(answer.claim_status);
   // The basket's verdict "F" is what makes the write-back list the denied items.
   Require((approval == "F") == (answer.claim_status == tanden::ClaimStatusType::D));
+  Require(approval.empty() == letter.empty());
   for (const tanden::ClaimItemResultType& item : answer.item_result) {
-    Require(tanden::ItemStatusFromLetter(tanden::ItemStatusLetter(item.status)) == item.status);
+    const std::string itemLetter = tanden::ItemStatusLetter(item.status);
+    CheckLetter(item.status, itemLetter);
+    if (!itemLetter.empty()) Require(tanden::ItemStatusFromLetter(itemLetter) == item.status);
   }
   const bool commented = !answer.commentary.empty();
   CheckResultText(vardbro::SubmitAnswerText(answer, false), commented);
@@ -138,9 +150,11 @@ void CheckSubmission(const tanden::SubmitClaimResponseFields& answer) {
 }
 
 void CheckPreAssessment(const tanden::PreAssessmentClaimResponseFields& answer) {
-  Require(tanden::ClaimStatusFromLetter(tanden::ClaimStatusLetter(answer.claim_status)) == answer.claim_status);
+  const std::string letter = tanden::ClaimStatusLetter(answer.claim_status);
+  CheckLetter(answer.claim_status, letter);
+  if (!letter.empty()) Require(tanden::ClaimStatusFromLetter(letter) == answer.claim_status);
   for (const tanden::PAClaimItemResultType& item : answer.item_result) {
-    Require(tanden::PAItemStatusLetter(item.status).size() == 1);
+    CheckLetter(item.status, tanden::PAItemStatusLetter(item.status));
   }
   CheckResultText(vardbro::DeniedItemsText(answer, false), false);
   CheckResultText(vardbro::DeniedItemsText(answer, true), AnyDenied(answer.item_result));
@@ -160,13 +174,14 @@ void CheckTexts(const GetMessageResponseType& answer) {
     }
   }
   if (answer.PreAssessmentSTBResponse_v3) {
-    Require(tanden::StbStatusLetter(answer.PreAssessmentSTBResponse_v3->pa_stb_status).size() == 1);
+    const auto status = answer.PreAssessmentSTBResponse_v3->pa_stb_status;
+    CheckLetter(status, tanden::StbStatusLetter(status));
   }
   if (answer.ReverseClaimResponse_v1) {
-    Require(tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v1->status).size() == 1);
+    CheckLetter(answer.ReverseClaimResponse_v1->status, tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v1->status));
   }
   if (answer.ReverseClaimResponse_v2) {
-    Require(tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v2->status).size() == 1);
+    CheckLetter(answer.ReverseClaimResponse_v2->status, tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v2->status));
   }
 }
 
@@ -177,7 +192,8 @@ void CheckKeptText(std::string_view bytes, const GetMessageResponseType& answer)
   tanden::detail::ParseDocument(document, bytes);
   const pugi::xml_node root = tanden::detail::FindMessageElement(document, tanden::FK_TV_GetMessageResponse::kElementName);
   const auto rereadAs = [&answer](const std::string& kept) {
-    const GetMessageResponseType reread = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(kept);
+    tanden::ReadingGaps gaps;
+    const GetMessageResponseType reread = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(kept, gaps);
     Require(SameMessage(reread, answer));
   };
   rereadAs(tanden::StandaloneElementText(root));
@@ -196,11 +212,17 @@ void CheckKeptText(std::string_view bytes, const GetMessageResponseType& answer)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   GetMessageResponseType answer;
+  tanden::ReadingGaps gaps;
   try {
-    answer = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(bytes);
+    answer = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(bytes, gaps);
   } catch (const tanden::TandenMessageError&) {
-    // Unreadable answers are kept as they came and reported; nothing runs on them.
+    // Documents that are no answer are kept as they came and reported;
+    // nothing runs on them.
     return 0;
+  }
+  // What an answer lacks is said where it stands, for the part it belongs to.
+  for (const tanden::ReadingGap& gap : gaps) {
+    Require(gap.where.starts_with(tanden::FK_TV_GetMessageResponse::kElementName) && !gap.what.empty());
   }
   CheckKinds(answer);
   CheckTexts(answer);

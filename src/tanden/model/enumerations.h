@@ -49,7 +49,14 @@ concept TandenEnumeration = std::is_enum_v<E> && requires {
   Enumeration<E>::kLetters;
 };
 
-// Empty for a number outside the enumeration.
+// What an answer's enumeration holds when FK sent a letter the model does not
+// know, or none where one is required. It has no letter, so that whatever
+// goes by the letter leaves its column as it was rather than take the first
+// value (for a claim's status: approved) for FK's word; the writer refuses it.
+template <TandenEnumeration E>
+inline constexpr E kNotGiven = static_cast<E>(Enumeration<E>::kLetters.size());
+
+// Empty for a number outside the enumeration (kNotGiven among them).
 template <TandenEnumeration E>
 constexpr std::string_view Letter(E value) {
   const auto& letters = Enumeration<E>::kLetters;

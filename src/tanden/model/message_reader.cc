@@ -48,8 +48,8 @@ void ParseDocument(pugi::xml_document& document, std::string_view xml) {
   }
 }
 
-void ThrowInvalidValue(
-    const MessagePath& path, Form form, std::string_view name, std::string_view what, std::string_view text) {
+void Reading::InvalidValue(
+    const MessagePath& path, Form form, std::string_view name, std::string_view what, std::string_view text) const {
   // Enough of the text to recognise it; base64 content can be megabytes.
   constexpr std::size_t kShown = 60;
   std::string message = "invalid " + std::string(what) + " \"" + std::string(text.substr(0, kShown)) +
@@ -59,11 +59,16 @@ void ThrowInvalidValue(
   } else {
     message += " of " + std::string(KindOf(form)) + " \"" + std::string(name) + "\"";
   }
-  ThrowMessageError(path, message);
+  Report(path, std::move(message));
 }
 
-void ThrowMissing(const MessagePath& path, Form form, std::string_view name) {
-  ThrowMessageError(path, "missing required " + std::string(KindOf(form)) + " \"" + std::string(name) + "\"");
+void Reading::Missing(const MessagePath& path, Form form, std::string_view name) const {
+  Report(path, "missing required " + std::string(KindOf(form)) + " \"" + std::string(name) + "\"");
+}
+
+void Reading::Report(const MessagePath& path, std::string what) const {
+  if (gaps == nullptr) ThrowMessageError(path, what);
+  gaps->push_back(ReadingGap{DescribePath(path), std::move(what)});
 }
 
 }  // namespace vardbro::tanden::detail

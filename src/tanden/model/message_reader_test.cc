@@ -156,6 +156,101 @@ TEST(MessageReaderTest, AnAnswerThatBreaksTheModelIsAnErrorSayingWhatAndWhere) {
   }
 }
 
+// FK hands a queued answer over once: read as an answer, whatever it lacks
+// is noted and the rest still read, and a value that cannot be read is never
+// taken for one FK gave (an enumeration holds kNotGiven, not its first value).
+TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
+  const auto inGetMessage = [](const std::string& slots) {
+    return R"(<FK.TV.GetMessageResponse xmlns="http://fk.example/SHS/xsd/tanden" request-id="r">)" + slots +
+           "</FK.TV.GetMessageResponse>";
+  };
+  const auto read = [&](const std::string& slots, ReadingGaps& gaps) {
+    return ReadAnswerText<FK_TV_GetMessageResponse>(inGetMessage(slots), gaps);
+  };
+  constexpr std::string_view kAnswer = "FK.TV.GetMessageResponse";
+
+  {
+    ReadingGaps gaps;
+    const auto answer = read(R"(<SubmitClaimResponse.v4 request-id="a"><claim-id>7</claim-id>)"
+                             R"(<claim-amount>120.50</claim-amount>)"
+                             R"(<item-result item-id="1"><status>Q</status><reimbursement-comment>c</reimbursement-comment>)"
+                             R"(</item-result><item-result item-id="2"><status>D</status></item-result>)"
+                             R"(</SubmitClaimResponse.v4>)",
+                             gaps);
+    const SubmitClaimResponse4Type& claim = *answer.SubmitClaimResponse_v4;
+    EXPECT_EQ(claim.claim_status, kNotGiven<ClaimStatusType>);
+    EXPECT_EQ(claim.claim_amount, Decimal("120.50"));
+    EXPECT_EQ(claim.claim_id, Decimal("7"));
+    ASSERT_EQ(claim.item_result.size(), 2u);
+    EXPECT_EQ(claim.item_result[0].status, kNotGiven<ClaimItemStatusType>);
+    EXPECT_EQ(claim.item_result[0].reimbursement_comment, "c");
+    EXPECT_EQ(claim.item_result[1].status, ClaimItemStatusType::D);
+    EXPECT_THAT(gaps,
+                ElementsAre(ReadingGap{std::string(kAnswer) + "/SubmitClaimResponse.v4/item-result[1]",
+                                       R"(invalid ClaimItemStatusType "Q" of element "status")"},
+                            ReadingGap{std::string(kAnswer) + "/SubmitClaimResponse.v4",
+                                       R"(missing required element "claim-status")"}));
+  }
+  {
+    ReadingGaps gaps;
+    const auto answer = read(R"(<PaymentSpecificationResponse.v2 request-id="p"><clinic-id>1</clinic-id>)"
+                             R"(<payment-id>B1</payment-id><total-amount>10</total-amount>)"
+                             R"(<issue-date>2024-02-30</issue-date><reimbursed-claim><claim-id>5</claim-id>)"
+                             R"(</reimbursed-claim></PaymentSpecificationResponse.v2>)",
+                             gaps);
+    const PaymentSpecificationResponse2Type& payment = *answer.PaymentSpecificationResponse_v2;
+    EXPECT_EQ(payment.payment_id, "B1");
+    EXPECT_EQ(payment.issue_date, Date{});
+    ASSERT_EQ(payment.reimbursed_claim.size(), 1u);
+    EXPECT_EQ(payment.reimbursed_claim[0].claim_id, Decimal("5"));
+    EXPECT_EQ(payment.reimbursed_claim[0].claim_amount, Decimal());
+    EXPECT_THAT(gaps, ElementsAre(ReadingGap{std::string(kAnswer) + "/PaymentSpecificationResponse.v2",
+                                             R"(invalid date "2024-02-30" of element "issue-date")"},
+                                  ReadingGap{std::string(kAnswer) + "/PaymentSpecificationResponse.v2/reimbursed-claim[1]",
+                                             R"(missing required element "claim-amount")"}));
+  }
+  {
+    // An optional value that cannot be read stays unset; a list FK must fill
+    // stays empty.
+    ReadingGaps gaps;
+    const auto answer = read(R"(<PreAssessmentSTBResponse.v3 request-id="s"><pa-stb-status>A</pa-stb-status>)"
+                             R"(<valid-from>igår</valid-from></PreAssessmentSTBResponse.v3>)"
+                             R"(<ErrorMessage request-id="e"/><QueueEmptyResponse/>)",
+                             gaps);
+    EXPECT_EQ(answer.PreAssessmentSTBResponse_v3->pa_stb_status, PASTBStatusType::A);
+    EXPECT_FALSE(answer.PreAssessmentSTBResponse_v3->valid_from.has_value());
+    EXPECT_TRUE(answer.ErrorMessage->error.empty());
+    EXPECT_EQ(answer.QueueEmptyResponse->request_id, "");
+    EXPECT_THAT(gaps, ElementsAre(ReadingGap{std::string(kAnswer) + "/PreAssessmentSTBResponse.v3",
+                                             R"(invalid date "igår" of element "valid-from")"},
+                                  ReadingGap{std::string(kAnswer) + "/ErrorMessage", R"(missing required element "error")"},
+                                  ReadingGap{std::string(kAnswer) + "/QueueEmptyResponse",
+                                             R"(missing required attribute "request-id")"}));
+  }
+}
+
+TEST(MessageReaderTest, ADocumentThatIsNoAnswerIsStillAnError) {
+  const struct {
+    std::string xml;
+    const char* message;
+  } cases[] = {
+      {"inte XML alls", "not well-formed XML"},
+      {R"(<FK.TV.GetMessageResponse request-id="r"><QueueEmptyResponse request-id="a">)", "not well-formed XML"},
+      {R"(<FK.TV.ReceiptResponse xmlns="http://fk.example/SHS/xsd/tanden" request-id="r"/>)",
+       R"(missing element "FK.TV.GetMessageResponse" in the document)"},
+      {R"(<html><body>502 Bad Gateway</body></html>)", R"(missing element "FK.TV.GetMessageResponse")"},
+  };
+  for (const auto& c : cases) {
+    ReadingGaps gaps;
+    try {
+      ReadAnswerText<FK_TV_GetMessageResponse>(c.xml, gaps);
+      ADD_FAILURE() << "read: " << c.xml;
+    } catch (const TandenMessageError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.xml;
+    }
+  }
+}
+
 TEST(MessageReaderTest, AttachmentContentMayBreakItsBase64Lines) {
   const auto request = ReadMessageText<FK_TV_SendAttachmentRequest_v2>(
       R"(<FK.TV.SendAttachmentRequest.v2 xmlns="http://fk.example/SHS/xsd/tanden" request-id="r" vendor-name="v" )"

@@ -44,7 +44,7 @@ std::string ClaimApprovalLetter(ClaimStatusType status) {
     case ClaimStatusType::D:
       return "F";
   }
-  return "F";
+  return "";
 }
 
 std::string StbStatusLetter(PASTBStatusType status) { return std::string(Letter(status)); }

@@ -6,7 +6,8 @@
 #include "tanden/model/enumerations.h"
 
 // The one-letter codes under which the practice tables store FK's statuses.
-// A letter read back that names no status counts as denied (D).
+// A letter read back that names no status counts as denied (D). A status FK
+// did not give (kNotGiven) has the empty letter.
 namespace vardbro::tanden {
 
 // A claim item's status (A, S, R, N, D) as its own letter, and back: "A",
@@ -23,7 +24,8 @@ std::string ClaimStatusLetter(ClaimStatusType status);
 ClaimStatusType ClaimStatusFromLetter(std::string_view letter);
 
 // A claim's status as the approval flag of the practice tables: approved "T",
-// manual handling "M", pending "P", denied "F".
+// manual handling "M", pending "P", denied "F"; empty for kNotGiven (FK's
+// verdict is not known, so no flag is set).
 std::string ClaimApprovalLetter(ClaimStatusType status);
 
 // A special-dental-care decision (A, D, M) as its own letter.

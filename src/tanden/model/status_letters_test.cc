@@ -37,5 +37,16 @@ TEST(StatusLettersTest, TheApprovalFlagSaysTrueOrFalseForApprovedAndDenied) {
   EXPECT_EQ(ClaimApprovalLetter(ClaimStatusType::D), "F");
 }
 
+// An answer without a readable status must not be booked as approved (the
+// first status) nor as denied (the fallback): it sets no letter at all.
+TEST(StatusLettersTest, AStatusFKDidNotGiveHasNoLetter) {
+  EXPECT_EQ(ClaimApprovalLetter(kNotGiven<ClaimStatusType>), "");
+  EXPECT_EQ(ClaimStatusLetter(kNotGiven<ClaimStatusType>), "");
+  EXPECT_EQ(ItemStatusLetter(kNotGiven<ClaimItemStatusType>), "");
+  EXPECT_EQ(PAItemStatusLetter(kNotGiven<PAClaimItemStatusType>), "");
+  EXPECT_EQ(StbStatusLetter(kNotGiven<PASTBStatusType>), "");
+  EXPECT_EQ(ReverseStatusLetter(kNotGiven<ReverseClaimStatusType>), "");
+}
+
 }  // namespace
 }  // namespace vardbro::tanden

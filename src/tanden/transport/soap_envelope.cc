@@ -88,15 +88,16 @@ pugi::xml_node ParseSoapAnswer(std::string_view answer, pugi::xml_document& docu
   const pugi::xml_parse_result parsed =
       document.load_buffer(answer.data(), answer.size(), tanden::kMessageParseOptions);
   if (!parsed) {
-    throw SoapTransportError(std::string("FK's answer is no XML (") + parsed.description() + "): " + Excerpt(answer));
+    throw UnreadableSoapAnswer(std::string("FK's answer is no XML (") + parsed.description() + "): " + Excerpt(answer),
+                               answer);
   }
   const pugi::xml_node envelope = document.document_element();
   const pugi::xml_node body = ChildNamed(envelope, "Body");
   if (LocalName(envelope) != "Envelope" || !body) {
-    throw SoapTransportError("FK's answer is no SOAP envelope: " + Excerpt(answer));
+    throw UnreadableSoapAnswer("FK's answer is no SOAP envelope: " + Excerpt(answer), answer);
   }
   const pugi::xml_node content = FirstElement(body);
-  if (!content) throw SoapTransportError("FK's answer has an empty SOAP body");
+  if (!content) throw UnreadableSoapAnswer("FK's answer has an empty SOAP body", answer);
   if (LocalName(content) == "Fault") RaiseFault(content);
   return body;
 }

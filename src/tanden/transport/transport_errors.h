@@ -1,6 +1,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace vardbro {
 
@@ -19,6 +21,19 @@ class SoapTransportError : public std::runtime_error {
 class RequestNotDeliveredError : public SoapTransportError {
  public:
   using SoapTransportError::SoapTransportError;
+};
+
+// FK answered (a status that carries a SOAP message) with something that is
+// no SOAP answer: not XML, no envelope, an empty body. The text is kept with
+// the error, for whoever must not lose what FK sent.
+class UnreadableSoapAnswer : public SoapTransportError {
+ public:
+  UnreadableSoapAnswer(const std::string& message, std::string_view answer)
+      : SoapTransportError(message), answer_(answer) {}
+  const std::string& answer() const { return answer_; }
+
+ private:
+  std::string answer_;
 };
 
 // FK did not answer within the response time; the exchange was abandoned.

@@ -107,6 +107,8 @@ QWidget* MainWindow::BottomBar() {
   row->setSpacing(4);
   bitBtn4_ = Named(new QPushButton("Hämta meddelanden från FK", bar), "BitBtn4");
   connect(bitBtn4_, &QPushButton::clicked, this, [this] { Click([form = &form_] { form->CheckMessagesFromFK(); }); });
+  bitBtn5_ = Named(new QPushButton("Testa förbindelsen med FK", bar), "BitBtn5");
+  connect(bitBtn5_, &QPushButton::clicked, this, [this] { Click([form = &form_] { form->CheckConnection(); }); });
   bitBtn3_ = Named(new QPushButton("Uppdatera Vardbro", bar), "BitBtn3");
   connect(bitBtn3_, &QPushButton::clicked, this, [this] { Click([form = &form_] { form->UpdateVardbro(); }); });
   // The web service's two addresses at FK; the program runs against the
@@ -121,6 +123,7 @@ QWidget* MainWindow::BottomBar() {
   bitBtn1_ = Named(new QPushButton("Stäng", bar), "BitBtn1");
   connect(bitBtn1_, &QPushButton::clicked, this, [this] { close(); });
   row->addWidget(bitBtn4_);
+  row->addWidget(bitBtn5_);
   row->addWidget(bitBtn3_);
   row->addWidget(rbshsref_);
   row->addWidget(rbwssat_);
@@ -150,7 +153,7 @@ void MainWindow::Refresh() {
   setWindowTitle(caption);
   checkBox1_->setChecked(form_.Active());
   const bool idle = !form_.Busy();
-  for (QWidget* control : std::initializer_list<QWidget*>{checkBox1_, bitBtn2_, bitBtn4_, bitBtn3_}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{checkBox1_, bitBtn2_, bitBtn4_, bitBtn5_, bitBtn3_}) {
     control->setEnabled(idle);
   }
   for (int panel = 0; panel < 3; ++panel) panels_[panel]->setText(DisplayText(form_.StatusPanel(panel + 1)));

@@ -18,7 +18,7 @@ namespace vardbro {
 // The window "MainForm": shows the model and hands every click to it. Each
 // control's objectName is its name in the window's design (CheckBox1,
 // BitBtn2, Label1, Listbox1, BitBtn4, rbshsref, rbwssat, BitBtn3, BitBtn1,
-// StatusBar1). Made and used on the GUI thread only.
+// StatusBar1), and BitBtn5 the connectivity test's button. Made and used on the GUI thread only.
 class MainWindow final : public QWidget {
  public:
   explicit MainWindow(TMainForm& form);
@@ -50,6 +50,7 @@ class MainWindow final : public QWidget {
   QPushButton* bitBtn2_ = nullptr;
   QPlainTextEdit* listbox1_ = nullptr;
   QPushButton* bitBtn4_ = nullptr;
+  QPushButton* bitBtn5_ = nullptr;
   QRadioButton* rbshsref_ = nullptr;
   QRadioButton* rbwssat_ = nullptr;
   QPushButton* bitBtn3_ = nullptr;

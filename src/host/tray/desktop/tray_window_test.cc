@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "host/tray/desktop/tray_front_end.h"
@@ -65,6 +66,17 @@ class RecordingWork : public TrayWork {
     if (fail) throw std::runtime_error("the update server does not answer");
     return false;
   }
+  std::string CheckConnection() override {
+    WaitAtGate();
+    connectionThread = std::this_thread::get_id();
+    ++connectionTests;
+    std::lock_guard lock(mutex_);
+    return connectionReply;
+  }
+  void AnswerConnectionTest(std::string reply) {
+    std::lock_guard lock(mutex_);
+    connectionReply = std::move(reply);
+  }
   void Hold() {
     std::lock_guard lock(mutex_);
     held_ = true;
@@ -78,6 +90,8 @@ class RecordingWork : public TrayWork {
   std::atomic<int> fetches{0};
   std::atomic<int> updates{0};
   std::atomic<bool> fail{false};
+  std::atomic<int> connectionTests{0};
+  std::atomic<std::thread::id> connectionThread{};
 
  private:
   void WaitAtGate() {
@@ -87,6 +101,7 @@ class RecordingWork : public TrayWork {
   std::mutex mutex_;
   std::condition_variable released_;
   bool held_ = false;
+  std::string connectionReply = "OK:";
 };
 
 class RecordingOpener : public FolderOpener {
@@ -254,13 +269,31 @@ TEST_F(TrayWindowTest, TheButtonsRunTheirWorkOffTheGuiThread) {
   EXPECT_EQ(opener_.Opened(), std::vector<std::filesystem::path>{"/var/log/vardbro/"});
 }
 
+// The connectivity test runs off the GUI thread, and its outcome, FK's
+// acceptance or the error the test met, shows in the list.
+TEST_F(TrayWindowTest, TheConnectivityTestShowsItsOutcomeInTheList) {
+  Open();
+  auto& button = Control<QPushButton>("BitBtn5");
+  EXPECT_EQ(button.text(), "Testa förbindelsen med FK");
+  for (const std::string reply : {"OK:", "ERROR: SoapTransportError error raised, with message: no route to FK"}) {
+    SCOPED_TRACE(reply);
+    work_.AnswerConnectionTest(reply);
+    ASSERT_TRUE(WaitFor([&] { return button.isEnabled(); }));
+    button.click();
+    ASSERT_TRUE(WaitFor([&] { return ListShows(("Förbindelsen med FK: " + reply).c_str()); }));
+  }
+  EXPECT_TRUE(ListShows("Testar förbindelsen med FK..."));
+  EXPECT_EQ(work_.connectionTests, 2);
+  EXPECT_NE(work_.connectionThread.load(), std::this_thread::get_id());
+}
+
 TEST_F(TrayWindowTest, WhileAClicksWorkRunsTheButtonsWaitAndTheGuiAnswers) {
   Open();
   work_.Hold();
   Control<QPushButton>("BitBtn4").click();
   // The GUI thread is free: it handles the click's aftermath and more events.
   QCoreApplication::processEvents();
-  for (const char* name : {"BitBtn4", "BitBtn3", "BitBtn2", "CheckBox1"}) {
+  for (const char* name : {"BitBtn4", "BitBtn5", "BitBtn3", "BitBtn2", "CheckBox1"}) {
     EXPECT_FALSE(Control<QWidget>(name).isEnabled()) << name;
   }
   EXPECT_TRUE(Control<QPushButton>("BitBtn1").isEnabled());
