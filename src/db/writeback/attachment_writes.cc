@@ -22,10 +22,11 @@ void AttachmentItem_MarkSent(TDM2& dm, int32_t attlopnr, int32_t lopnr) {
 
 void AttachmentItem_MarkFailed(TDM2& dm, int32_t attlopnr, int32_t lopnr, std::optional<int32_t> errorCode,
                                std::string_view errorMessage) {
+  const std::string message = CutToUtf16Units(std::string(errorMessage), kErrorMessageColumn);
   RunStatement(dm.Database2,
                "UPDATE FK_ATTACHMENTITEMS SET E_STATUS = 'E', FELKOD = ?, FELMSG = ? WHERE ATTLOPNR = ? AND LOPNR = ?",
-               {BoundValue::IntegerOrNull(errorCode), BoundValue::Text(CutToUtf16Units(std::string(errorMessage), kErrorMessageColumn)),
-                BoundValue::Integer(attlopnr), BoundValue::Integer(lopnr)});
+               {BoundValue::IntegerOrNull(errorCode), BoundValue::Text(message), BoundValue::Integer(attlopnr),
+                BoundValue::Integer(lopnr)});
 }
 
 void Attachment_SetRequestId(TDM2& dm, int32_t patientnr, int32_t lopnr, std::string_view requestId) {
