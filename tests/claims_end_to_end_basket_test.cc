@@ -327,6 +327,13 @@ TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndF
                                 "123456_remiss_" + std::string(today) + " true " + claimId));
   EXPECT_THAT(Files(), ::testing::Each(::testing::Contains(Row::value_type{"e_status", "S"})));
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + requestId + "'"), "1");
+  // A file FK took changes only its status: the refusal before stays on
+  // record, and the others never had an error code.
+  EXPECT_THAT(installation_->Rows("SELECT LOPNR, FELKOD, FELMSG, FELKOD IS NULL AS NO_CODE FROM FK_ATTACHMENTITEMS "
+                                  "ORDER BY LOPNR"),
+              ElementsAre(Row{{"lopnr", "1"}, {"felkod", "666"}, {"felmsg", "Filen kan inte läsas; "}, {"no_code", "0"}},
+                          Row{{"lopnr", "2"}, {"felkod", ""}, {"felmsg", ""}, {"no_code", "1"}},
+                          Row{{"lopnr", "3"}, {"felkod", ""}, {"felmsg", ""}, {"no_code", "1"}}));
 
   // FK's receipt of the whole attachment.
   Send(installation_->ClinicCommand("Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
@@ -340,7 +347,9 @@ TEST_F(AttachmentEndToEndTest, AFileRemovedBetweenTwoSendsIsNotSentAndTheLastOne
   ClaimWithAttachment();
   const std::string command = installation_->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
   Simulator().Fault("FK.TV.SendAttachment.v2", "17", "Filen kan inte läsas", 1);
-  EXPECT_THAT(Send(command), StartsWith("ERROR: Den bifogade filen markerad med \"E\" är felaktig!"));
+  EXPECT_THAT(Send(command), StartsWith("ERROR: Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\r"
+                                        "Felkod: 17\r"));
+  EXPECT_EQ(installation_->Value("SELECT FELKOD FROM FK_ATTACHMENTITEMS WHERE LOPNR = 1"), "17");
   installation_->Execute("DELETE FROM FK_ATTACHMENTITEMS WHERE LOPNR = 3");
   const size_t before = Simulator().Received().size();
 

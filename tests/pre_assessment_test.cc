@@ -146,6 +146,19 @@ TEST_F(PreAssessmentTest, ATreatmentOnTwoTeethGoesAsTwoElementsAndAFormWithoutPa
   EXPECT_THAT(Treatments(), ::testing::Each(::testing::Contains(Row::value_type{"itemid", ""})));
 }
 
+// The jaw registration's KAKNR is a number (1 upper, 2 lower jaw) that the
+// form's rows without a jaw must unite with.
+TEST_F(PreAssessmentTest, ATreatmentOnAJawGoesWithThatJaw) {
+  installation_->Execute(
+      "DELETE FROM TANDREG1 WHERE UNIKNR = 8003;"
+      "INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (8003, 2)");
+  SendPending();
+  const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
+  ASSERT_THAT(sent, SizeIs(1));
+  EXPECT_THAT(Received(sent[0]).Treatments(), ElementsAre(AllOf(StartsWith("1 UK/UK "), HasSubstr(" 801 "))));
+  EXPECT_EQ(Form().at("sent"), "1");
+}
+
 TEST_F(PreAssessmentTest, UnderRelease4TheFormGoesAsAV3Request) {
   installation_->SetFKRelease(4);
   testing::InProcessAgency release4(*installation_, 4);

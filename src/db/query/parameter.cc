@@ -13,6 +13,12 @@ void TParameter::SetAsFloat(double value) { Assign(ParamType::Float, FieldValue:
 void TParameter::SetAsCurrency(Currency value) { Assign(ParamType::Currency, FieldValue::Money(value)); }
 void TParameter::SetAsDateTime(DateTimeValue value) { Assign(ParamType::DateTime, FieldValue::DateTime(value)); }
 
+void TParameter::SetAsIntegerText(std::string_view text) {
+  const int64_t number = FieldValue::Text(std::string(text)).AsInteger();
+  type_ = ParamType::Integer;
+  value_ = FieldValue::Integer(number);
+}
+
 ParamType ParamTypeOf(const FieldValue& value) {
   switch (value.kind()) {
     case FieldValue::Kind::Integer:

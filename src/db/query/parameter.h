@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "db/query/field_value.h"
 
@@ -31,6 +32,10 @@ class TParameter {
   void SetAsFloat(double value);
   void SetAsCurrency(Currency value);
   void SetAsDateTime(DateTimeValue value);
+  // A whole number held as text (a key as a client sent it), sent as an
+  // integer: blank is 0, as SQL Server converts it; other text that is no
+  // whole number throws std::invalid_argument naming it.
+  void SetAsIntegerText(std::string_view text);
 
   // The type it will be sent as, and the value converted to that type.
   ParamType EffectiveType() const;

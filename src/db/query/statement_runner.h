@@ -3,6 +3,7 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ struct BoundValue {
   FieldValue value;  // already of `type`, or NULL
 
   static BoundValue Integer(int64_t number) { return {ParamType::Integer, FieldValue::Integer(number)}; }
+  // NULL when there is no number: never an empty text into a number column.
+  static BoundValue IntegerOrNull(std::optional<int64_t> number) {
+    return number ? Integer(*number) : BoundValue{ParamType::Integer, FieldValue()};
+  }
   static BoundValue Text(std::string_view text) { return {ParamType::Text, FieldValue::Text(std::string(text))}; }
   static BoundValue Moment(const DateTimeValue& moment) { return {ParamType::DateTime, FieldValue::DateTime(moment)}; }
 };

@@ -32,7 +32,7 @@ void TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::string_view
     sources.qryTerapiSirkaG2 = &sources.qryTerapiSirkaG4;
     TNVAdoQuery& first = sources.QGETDATUMKLINIKFROMKUNDKORG;
     first.Close();
-    first.ParamByName("kundkorgnr").SetAsString(std::string(sKundkorgNr));
+    first.ParamByName("kundkorgnr").SetAsIntegerText(sKundkorgNr);
     first.Open();
     date = first.FieldByName("DATUM").AsDateTime();
     clinic = static_cast<int32_t>(first.FieldByName("TRKLINIKNR").AsInteger());
@@ -42,7 +42,7 @@ void TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::string_view
   }
   TNVAdoQuery& query = *sources.qryTerapiSirkaG2;
   query.Close();
-  query.ParamByName("kundkorgnr").SetAsString(std::string(sKundkorgNr));
+  query.ParamByName("kundkorgnr").SetAsIntegerText(sKundkorgNr);
   if (TParameter* period = query.FindParam("prisperiodnr")) period->SetAsInteger(PrisperiodForDate(dm, clinic, date));
   query.Open();
 }

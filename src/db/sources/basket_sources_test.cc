@@ -54,11 +54,25 @@ TEST_F(BasketSourcesTest, TheNewPriceListGivesARowPerToothSurfaceOrJawAtTheClini
   }
   std::sort(teeth.begin(), teeth.end());
   EXPECT_EQ(teeth, (std::vector<std::string>{"9001|||||", "9002|16|16|1||", "9002|16|16|3||", "9003|26|26|||",
-                                             "9004||||UK|"}));
+                                             "9004||||2|"}));
   query.First();
   EXPECT_TRUE(TerapiSirkaG2_IsNull(*module_, "TANDPOS"));
   EXPECT_EQ(TerapiSirkaG2_GetInt(*module_, "KUNDKORGNR"), 4001);
   EXPECT_EQ(TerapiSirkaG2_GetString(*module_, "SUBNAMN"), "Statligt tandvårdsstöd");
+}
+
+// Clients send the basket number as text; it goes to the number column as a
+// number, in every statement that reads the basket.
+TEST_F(BasketSourcesTest, TheBasketNumberIsBoundAsANumber) {
+  for (const auto& [mappings, type] : {std::pair{false, "1"}, {false, "2"}, {true, "2"}}) {
+    SCOPED_TRACE(std::string(type) + (mappings ? " with period mappings" : ""));
+    module_->FKKOPPLINGARexists = mappings;
+    TerapiSirkaG2_Open(*module_, " 4001 ", type);
+    EXPECT_FALSE(Rows().empty());
+    TerapiSirkaG2_Open(*module_, "", type);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_THROW(TerapiSirkaG2_Open(*module_, "4001;", type), std::invalid_argument);
+  }
 }
 
 TEST_F(BasketSourcesTest, ThePriceOfATreatmentIncludesBothEndsOfThePeriod) {

@@ -9,12 +9,13 @@ namespace vardbro {
 
 namespace {
 
-// The plan, registration and patient keys go as the texts the client sent.
+// The plan, registration and patient keys as the client sent them, bound as
+// the numbers their columns hold.
 void SetPlanKeys(TNVAdoQuery& query, std::string_view sTerapiplanNr, std::string_view sRegNr,
                  std::string_view sPatientNr) {
-  query.ParamByName("terapiplannr1").SetAsString(std::string(sTerapiplanNr));
-  query.ParamByName("regnr1").SetAsString(std::string(sRegNr));
-  query.ParamByName("patientnr1").SetAsString(std::string(sPatientNr));
+  query.ParamByName("terapiplannr1").SetAsIntegerText(sTerapiplanNr);
+  query.ParamByName("regnr1").SetAsIntegerText(sRegNr);
+  query.ParamByName("patientnr1").SetAsIntegerText(sPatientNr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,17 +25,19 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
   database_->Execute(
       "INSERT INTO YTOREG (REGNR, TANDNR, YNR) VALUES (7003, 37, 2);"
       "INSERT INTO YTOREG2 (UNIKNR, REGNR, TANDNR, YNR) VALUES (8003, 7003, 37, 2);"
-      "INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (8001, 'OK')");
+      "INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (8001, 1)");
   FHP1_Open(*module_, 6001);
   TNVAdoQuery& query = module_->sources.ADOQFHP1;
-  using Row = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string>;  // therapy, from, position, surface, jaw
+  using Row = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t>;  // therapy, from, position, surface, jaw
   std::set<Row> rows;
   std::vector<std::pair<int64_t, int64_t>> order;
   for (; !query.Eof(); query.Next()) {
     const int64_t therapy = query.FieldByName("uniknr").AsInteger();
     const int64_t position = query.FieldByName("TANDPOS").AsInteger();
     rows.emplace(therapy, query.FieldByName("TANDFROM").AsInteger(), position, query.FieldByName("YNR").AsInteger(),
-                 query.FieldByName("KAKNR").AsString());
+                 query.FieldByName("KAKNR").AsInteger());
+    // The jaw is a number in every part, 0 where the row has none.
+    EXPECT_EQ(query.FieldByName("KAKNR").Value().kind(), FieldValue::Kind::Integer) << therapy;
     order.emplace_back(therapy, position);
     // Each therapy with its own visit's date, not once per visit of the plan.
     EXPECT_EQ(query.FieldByName("DATUM").IsNull() ? "undated" : query.FieldByName("DATUM").AsString(),
@@ -43,13 +46,13 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
     EXPECT_EQ(query.FieldByName("klinikchef").AsString(), "19121212-1212");
     EXPECT_EQ(query.FieldByName("vardgivare").AsString(), "19130313-1313");
   }
-  EXPECT_EQ(rows, (std::set<Row>{{8001, 1, 0, 0, ""},
-                                 {8001, 0, 0, 0, "OK"},
-                                 {8002, 1, 0, 0, ""},
-                                 {8002, 1, 35, 0, ""},
-                                 {8003, 1, 0, 0, ""},
-                                 {8003, 1, 37, 0, ""},
-                                 {8003, 2, 37, 2, ""}}));
+  EXPECT_EQ(rows, (std::set<Row>{{8001, 1, 0, 0, 0},
+                                 {8001, 0, 0, 0, 1},
+                                 {8002, 1, 0, 0, 0},
+                                 {8002, 1, 35, 0, 0},
+                                 {8003, 1, 0, 0, 0},
+                                 {8003, 1, 37, 0, 0},
+                                 {8003, 2, 37, 2, 0}}));
   EXPECT_EQ(order.size(), rows.size());
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
@@ -82,6 +85,12 @@ TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedO
   };
   EXPECT_EQ(therapies(Day(2027, 1, 12), Day(2027, 1, 12)), (std::vector<int64_t>{8001, 8002, 8003}));
   EXPECT_EQ(therapies(Day(2027, 2, 1), Day(2027, 2, 28)), (std::vector<int64_t>{8003}));
+
+  // The keys come as the client sent them and go as numbers: blank finds nothing.
+  TerapiPlan1_Open(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "", "1002");
+  EXPECT_TRUE(module_->sources.ADOTerapiplan1.IsEmpty());
+  EXPECT_THROW(TerapiPlan1_Open(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "5003", "1002 OR 1=1"),
+               std::invalid_argument);
 
   TNVAdoQuery& query = module_->sources.ADOTerapiplan1;
   therapies(Day(2027, 1, 1), Day(2027, 1, 31));

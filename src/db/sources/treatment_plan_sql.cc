@@ -11,7 +11,10 @@ namespace {
 using source_blocks::CodeCompare;
 
 // The four parts of the pre-assessment form queries: every therapy of the
-// plan without a tooth, then its teeth, its surfaces and its jaws.
+// plan without a tooth, then its teeth, its surfaces and its jaws. The jaw
+// (KAKNR) is a number: the parts without one give 0, as SQL Server makes of
+// an empty text beside a number, and a typed literal lets PostgreSQL unite
+// them too.
 struct FormPart {
   std::string_view toothColumns;  // TANDPOS, TANDNAMN, REGNR, YNR, TANDFROM
   std::string_view jawColumn;     // KAKNR
@@ -21,14 +24,14 @@ struct FormPart {
 
 const std::array<FormPart, 4>& FormParts() {
   static const std::array<FormPart, 4> parts{{
-      {"0 AS TANDPOS, '' AS TANDNAMN, 0 AS REGNR, 0 AS YNR, 1 AS TANDFROM", "'' AS KAKNR", "", {}},
+      {"0 AS TANDPOS, '' AS TANDNAMN, 0 AS REGNR, 0 AS YNR, 1 AS TANDFROM", "0 AS KAKNR", "", {}},
       {"TANDREG.TANDPOS, TANDREG.TANDNAMN, TANDREG.REGNR, 0 AS YNR, 1 AS TANDFROM",
-       "'' AS KAKNR",
+       "0 AS KAKNR",
        ", TGREG, TANDREG, TANDREG1",
        {"AND TANDREG.TANDNR = TANDREG1.TANDNR", "AND TANDREG1.REGNR = TANDREG.REGNR", "AND TANDREG.REGNR = TGREG.REGNR",
         "AND TANDREG1.UNIKNR =TPTERAPI.UNIKNR", "AND TGREG.TYPNR = 9"}},
       {"TANDREG.TANDPOS, TANDREG.TANDNAMN, TANDREG.REGNR, YTOREG2.YNR, 2 AS TANDFROM",
-       "'' AS KAKNR",
+       "0 AS KAKNR",
        ", TGREG, TANDREG, YTOREG2",
        {"AND TANDREG.TANDNR = YTOREG2.TANDNR", "AND YTOREG2.REGNR = TANDREG.REGNR", "AND TANDREG.REGNR = TGREG.REGNR",
         "AND YTOREG2.UNIKNR =TPTERAPI.UNIKNR", "AND TGREG.TYPNR = 9"}},

@@ -4,15 +4,29 @@
 
 #include "db/query/database_time.h"
 #include "db/query/statement_runner.h"
+#include "util/text.h"
 
 namespace vardbro {
 
-void AttachmentItem_Mark(TDM2& dm, int32_t attlopnr, int32_t lopnr, std::string_view status, std::string_view errorCode,
-                         std::string_view errorMessage) {
+namespace {
+
+// FK_ATTACHMENTITEMS.FELMSG is varchar(1000).
+constexpr size_t kErrorMessageColumn = 1000;
+
+}  // namespace
+
+void AttachmentItem_MarkSent(TDM2& dm, int32_t attlopnr, int32_t lopnr) {
+  RunStatement(dm.Database2, "UPDATE FK_ATTACHMENTITEMS SET E_STATUS = 'S' WHERE ATTLOPNR = ? AND LOPNR = ?",
+               {BoundValue::Integer(attlopnr), BoundValue::Integer(lopnr)});
+}
+
+void AttachmentItem_MarkFailed(TDM2& dm, int32_t attlopnr, int32_t lopnr, std::optional<int32_t> errorCode,
+                               std::string_view errorMessage) {
+  const std::string message = CutToUtf16Units(std::string(errorMessage), kErrorMessageColumn);
   RunStatement(dm.Database2,
-               "UPDATE FK_ATTACHMENTITEMS SET E_STATUS = ?, FELKOD = ?, FELMSG = ? WHERE ATTLOPNR = ? AND LOPNR = ?",
-               {BoundValue::Text(status), BoundValue::Text(errorCode), BoundValue::Text(errorMessage.substr(0, 1000)),
-                BoundValue::Integer(attlopnr), BoundValue::Integer(lopnr)});
+               "UPDATE FK_ATTACHMENTITEMS SET E_STATUS = 'E', FELKOD = ?, FELMSG = ? WHERE ATTLOPNR = ? AND LOPNR = ?",
+               {BoundValue::IntegerOrNull(errorCode), BoundValue::Text(message), BoundValue::Integer(attlopnr),
+                BoundValue::Integer(lopnr)});
 }
 
 void Attachment_SetRequestId(TDM2& dm, int32_t patientnr, int32_t lopnr, std::string_view requestId) {

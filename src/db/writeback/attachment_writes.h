@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "db/data_module.h"
@@ -10,9 +11,13 @@
 // errors reach the caller.
 namespace vardbro {
 
-// A file's outcome: "S" sent, or "E" with FK's error code and text.
-void AttachmentItem_Mark(TDM2& dm, int32_t attlopnr, int32_t lopnr, std::string_view status,
-                         std::string_view errorCode, std::string_view errorMessage);
+// A file FK took: E_STATUS := "S" and nothing else, so what an earlier refusal
+// recorded stays for the operator.
+void AttachmentItem_MarkSent(TDM2& dm, int32_t attlopnr, int32_t lopnr);
+// A file FK refused, or that failed on its way: E_STATUS := "E", FELKOD := FK's
+// error code (NULL when there is none) and FELMSG := the error text.
+void AttachmentItem_MarkFailed(TDM2& dm, int32_t attlopnr, int32_t lopnr, std::optional<int32_t> errorCode,
+                               std::string_view errorMessage);
 // The request-id the attachment's files travel under.
 void Attachment_SetRequestId(TDM2& dm, int32_t patientnr, int32_t lopnr, std::string_view requestId);
 // SKICKAD := today.

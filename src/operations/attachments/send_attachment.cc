@@ -23,7 +23,7 @@ namespace {
 // How long a command waits for another one sending the same attachment.
 constexpr int kTurnWaits = 300;
 constexpr std::chrono::milliseconds kTurnWait{200};
-constexpr std::string_view kFileNotNumbered = "666";
+constexpr int32_t kFileNotNumbered = 666;
 
 struct AttachmentFile {
   int32_t lopnr = 0;
@@ -131,26 +131,28 @@ class AttachmentSending {
       exchange_.port().FK_TV_SendAttachment_v2(request);
     } catch (const ERemotableException& fault) {
       const std::string detail(fault.FaultDetail());
-      const std::string code(Trim(ElementText(detail, "error-code")));
-      const std::string felkod = ParseInteger(code) ? code : std::string(kFileNotNumbered);
+      // FELKOD is a number: a code FK gives otherwise is stored as 666.
+      const int32_t felkod = ParseInteger(Trim(ElementText(detail, "error-code"))).value_or(kFileNotNumbered);
       const std::string felmsg =
           std::string(ElementText(detail, "error-text")) + "; " + std::string(ElementText(detail, "error-details"));
-      Mark(file, "E", felkod, felmsg);
-      return Reply::Error("Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: " + felkod +
-                          "\rFelmeddelande: " + felmsg);
+      Write([&] { AttachmentItem_MarkFailed(dm_, lopnr_, file.lopnr, felkod, felmsg); });
+      return Reply::Error("Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: " +
+                          std::to_string(felkod) + "\rFelmeddelande: " + felmsg);
     } catch (const std::exception& error) {
       dm_.Log_Error(std::string("Error in Send_Attachment_Request.Repeat_Until(Done): ") + error.what(),
                     "GeneralError_");
-      Mark(file, "E", "", error.what());
+      Write([&] { AttachmentItem_MarkFailed(dm_, lopnr_, file.lopnr, std::nullopt, error.what()); });
       throw;
     }
-    Mark(file, "S", "", "");
+    Write([&] { AttachmentItem_MarkSent(dm_, lopnr_, file.lopnr); });
     return std::nullopt;
   }
 
-  void Mark(const AttachmentFile& file, std::string_view status, std::string_view code, std::string_view message) {
+  // A file's mark is committed at once, whatever happens to the next file.
+  template <class Mark>
+  void Write(const Mark& mark) {
     Transaction write(dm_.Database2);
-    AttachmentItem_Mark(dm_, lopnr_, file.lopnr, status, code, message);
+    mark();
     write.Commit();
   }
 

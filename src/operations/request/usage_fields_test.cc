@@ -143,13 +143,22 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
   EXPECT_FALSE(request.atb_usage);
 }
 
-TEST_F(UsageFieldsTest, APlanWhoseChequeColumnSaysNoClaimsNone) {
+TEST_F(UsageFieldsTest, APlanClaimsTheChequesItsNumericColumnCounts) {
+  for (const char* none : {"0", "NULL"}) {
+    SCOPED_TRACE(none);
+    database_->Execute(std::string("UPDATE TERAPIPLAN SET CHECKUSAGE = ") + none + " WHERE TERAPIPLANNR = 6001");
+    tanden::FK_TV_ValidateClaimRequest_v4 request;
+    bool claimed = false;
+    EXPECT_TRUE(CheckUsage_DB(*module_, PlanRow(), request, claimed).ok);
+    EXPECT_FALSE(request.atb_usage);
+  }
+  database_->Execute("UPDATE TERAPIPLAN SET CHECKUSAGE = 3 WHERE TERAPIPLANNR = 6001");
   tanden::FK_TV_ValidateClaimRequest_v4 request;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*module_, PlanRow(), request, claimed).ok);  // CHECKUSAGE 'F'
-  EXPECT_FALSE(request.atb_usage);
-  database_->Execute("UPDATE TERAPIPLAN SET CHECKUSAGE = 'T' WHERE TERAPIPLANNR = 6001");
-  EXPECT_THROW(CheckUsage_DB(*module_, PlanRow(), request, claimed), std::invalid_argument);
+  EXPECT_TRUE(CheckUsage_DB(*module_, PlanRow(), request, claimed).ok);
+  ASSERT_TRUE(request.atb_usage);
+  EXPECT_EQ(request.atb_usage->atb_number, tanden::Decimal("3"));
+  EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("32"));
 }
 
 TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {
