@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "util/text.h"
+
 namespace vardbro {
 
 namespace {
@@ -27,6 +29,17 @@ bool checkIfTableExists(TDM2& dm, std::string_view table) {
 
 bool checkIfFieldExists(TDM2& dm, std::string_view table, std::string_view column) {
   return Opens(dm.qryDiverse1, "SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE 1 = 0");
+}
+
+bool checkIfIndexLeadsWith(TDM2& dm, std::string_view table, std::string_view column) {
+  try {
+    for (const std::string& leading : dm.Database1.IndexLeadingColumns(std::string(table))) {
+      if (IEquals(leading, column)) return true;
+    }
+  } catch (const std::exception&) {
+    // Not readable: then not there for us either.
+  }
+  return false;
 }
 
 int ColumnLengthProbe(TDM2& dm, std::string_view table, std::string_view column) {
