@@ -8,16 +8,6 @@
 
 namespace vardbro {
 
-namespace {
-
-// A table's name as the server's catalog functions want it: PostgreSQL keeps
-// unquoted names in lower case, SQL Server as written.
-WideText CatalogName(Dialect dialect, const std::string& table) {
-  return ToWide(dialect == Dialect::PostgreSQL ? ToLowerAscii(table) : table);
-}
-
-}  // namespace
-
 Connection::Connection(ConnectionPool& pool) : pool_(pool) {}
 
 Connection::~Connection() { Close(); }
@@ -160,7 +150,8 @@ const std::vector<std::string>& Connection::PrimaryKey(const std::string& table)
   if (const auto found = primaryKeys_.find(cacheKey); found != primaryKeys_.end()) return found->second;
 
   StatementHandle statement = NewStatement();
-  WideText name = CatalogName(dialect(), table);
+  // PostgreSQL keeps unquoted names in lower case, SQL Server as written.
+  WideText name = ToWide(dialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : table);
   CheckOdbc(SQLPrimaryKeysW(statement.get(), nullptr, 0, nullptr, 0, name.data(),
                             static_cast<SQLSMALLINT>(name.size())),
             SQL_HANDLE_STMT, statement.get(), "read a table's key");
@@ -182,37 +173,6 @@ const std::vector<std::string>& Connection::PrimaryKey(const std::string& table)
   std::vector<std::string> key;
   for (auto& [position, column] : columns) key.push_back(std::move(column));
   return primaryKeys_[cacheKey] = std::move(key);
-}
-
-std::vector<std::string> Connection::IndexLeadingColumns(const std::string& table) {
-  RequireConnected("read a table's indexes");
-  StatementHandle statement = NewStatement();
-  WideText name = CatalogName(dialect(), table);
-  CheckOdbc(SQLStatisticsW(statement.get(), nullptr, 0, nullptr, 0, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                           SQL_INDEX_ALL, SQL_QUICK),
-            SQL_HANDLE_STMT, statement.get(), "read a table's indexes");
-  std::vector<std::string> leading;
-  for (;;) {
-    const SQLRETURN fetched = SQLFetch(statement.get());
-    if (fetched == SQL_NO_DATA) break;
-    CheckOdbc(fetched, SQL_HANDLE_STMT, statement.get(), "read a table's indexes");
-    // Column 7 TYPE, 8 ORDINAL_POSITION, 9 COLUMN_NAME; the table's own
-    // statistics row (TYPE SQL_TABLE_STAT) names no column.
-    SQLSMALLINT type = SQL_TABLE_STAT;
-    SQLSMALLINT position = 0;
-    SQLLEN indicator = 0;
-    SQLWCHAR column[256] = {};
-    SQLLEN columnBytes = 0;
-    CheckOdbc(SQLGetData(statement.get(), 7, SQL_C_SSHORT, &type, 0, &indicator), SQL_HANDLE_STMT, statement.get(),
-              "read a table's indexes");
-    CheckOdbc(SQLGetData(statement.get(), 8, SQL_C_SSHORT, &position, 0, &indicator), SQL_HANDLE_STMT,
-              statement.get(), "read a table's indexes");
-    if (type == SQL_TABLE_STAT || indicator == SQL_NULL_DATA || position != 1) continue;
-    CheckOdbc(SQLGetData(statement.get(), 9, SQL_C_WCHAR, column, sizeof(column), &columnBytes), SQL_HANDLE_STMT,
-              statement.get(), "read a table's indexes");
-    if (columnBytes > 0) leading.push_back(FromWide(column, static_cast<size_t>(columnBytes) / sizeof(SQLWCHAR)));
-  }
-  return leading;
 }
 
 }  // namespace vardbro

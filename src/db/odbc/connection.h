@@ -25,8 +25,8 @@ namespace vardbro {
 // fresh connect when the server has dropped it meanwhile (a restart, an
 // administrator ending it), so a stale session never fails a command. Close
 // gives the session back with its transaction rolled back; one that failed is
-// closed instead. No statement outlives its call (RunStatement and the catalog
-// reads free theirs), so a session goes back without any.
+// closed instead. No statement outlives its call (RunStatement and PrimaryKey
+// free theirs), so a session goes back without any.
 class Connection {
  public:
   explicit Connection(ConnectionPool& pool = ConnectionPool::Process());
@@ -82,10 +82,6 @@ class Connection {
   // The primary-key columns of a table, as the server spells them; empty when
   // the table has none. Asked once per table while the connection is open.
   const std::vector<std::string>& PrimaryKey(const std::string& table);
-  // The first key column of each index of a table (its primary key and
-  // unique constraints included), as the server spells them, read from the
-  // catalog each time; empty when the table has none or does not exist.
-  std::vector<std::string> IndexLeadingColumns(const std::string& table);
 
  private:
   void RequireConnected(const char* action) const;
