@@ -20,6 +20,7 @@
 #include "operations/preassessment/stb_pre_assessment_run.h"
 #include "operations/statistics/statistical_visits.h"
 #include "tanden/transport/tanden_transport.h"
+#include "util/allocator_upkeep.h"
 #include "util/text.h"
 
 namespace {
@@ -117,7 +118,12 @@ vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {
 
 }  // namespace
 
+// Few arenas: the command workers mostly wait for the database and the
+// agency, so they seldom meet in malloc.
+constexpr int kAllocatorArenas = 4;
+
 int main(int argc, char** argv) {
+  vardbro::LimitAllocatorArenas(kAllocatorArenas);
   if (vardbro::IsCheckDbCommand(argc, argv)) return vardbro::RunCheckDbCommand(argc, argv);
   return vardbro::RunVardbro(argc, argv, MakeEngineParts, vardbro::OpenQtDesktop);
 }

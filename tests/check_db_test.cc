@@ -49,10 +49,19 @@ TEST_F(CheckDbTest, UpgradesAFreshDatabaseAndThenReportsItCurrent) {
   EXPECT_NE(first.out.find("schema: changed"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("created FKMESSAGES"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("Pwd=***"), std::string::npos) << first.out;
+  for (const char* index : {"FK: index on REQUESTID", "FK: index on QUICKREQUESTCOUNT", "FKSVAR: index on REQUESTID",
+                            "CLAIMHEAD: index on PROCESSEDCOUNT"}) {
+    EXPECT_NE(first.out.find(index), std::string::npos) << index << "\n" << first.out;
+  }
+  EXPECT_EQ(database.Scalar("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE indexname "
+                            "IN ('ix_fk_requestid', 'ix_fk_quickrequestcount', 'ix_fksvar_requestid', "
+                            "'ix_claimhead_processedcount')"),
+            "ix_claimhead_processedcount,ix_fk_quickrequestcount,ix_fk_requestid,ix_fksvar_requestid");
 
   const Outcome second = CheckDb({"check-db"});
   EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
   EXPECT_NE(second.out.find("schema: up to date, nothing changed"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("index on"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("bookkeeping (Sirka Bokforing_RT_Aktiv = 1): off"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("table FKKOPPLINGAR: present"), std::string::npos) << second.out;
 }

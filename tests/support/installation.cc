@@ -94,6 +94,8 @@ void Installation::WriteRegistry(const Options& options) const {
       {"\\Tanden", "CertificateRoot", (directory_ / "certs").string()},
       {"\\Certifikat", "DefaultFKCertificate", simulator_->serial()},
       {"\\Port", "TcpIPPort", std::to_string(commandPort_)},
+      // Its clients are on this machine; nothing of it shows on the network.
+      {"\\Port", "BindAddress", "127.0.0.1"},
       // Settled: no switch to a next release is scheduled.
       {"\\FKVersion", "CurrentVersion", std::to_string(options.fkRelease)},
       {"\\FKVersion", "Version_5_Set", "1"},

@@ -20,7 +20,7 @@ namespace vardbro::testing {
 // Everything a clinic has, for tests of the real vardbro over HTTP, in a
 // fresh directory:
 // - the registry file: the agency settings pointing at the simulator, the
-//   command port, the FK release, organisation slot 1 for the demo clinic
+//   command port (on the loopback only), the FK release, organisation slot 1 for the demo clinic
 //   (556677-8899) with its database and certificate;
 // - a test PKI made by vardbro-fksim, the clinic certificate in the store MY
 //   under the certificate root, and vardbro-fksim serving on free ports;

@@ -41,6 +41,7 @@ class SchemaCheck {
     BokforingRadColumns();
     DeliveredAnswers();
     SendingRows();
+    LookupIndexes();
   }
 
  private:
@@ -175,6 +176,15 @@ class SchemaCheck {
   void SendingRows() {
     if (checkIfTableExists(dm_, "FKSANDNING")) return;
     InTransaction([&] { Direct(scripts_.createFkSandning); }, "created FKSANDNING (rows being sent)");
+  }
+
+  // Made after the tables and columns they cover; a table that is missing
+  // (its step failed) gets its index at the check that adds it.
+  void LookupIndexes() {
+    for (const LookupIndex& index : scripts_.lookupIndexes) {
+      if (!checkIfTableExists(dm_, index.table) || checkIfIndexLeadsWith(dm_, index.table, index.column)) continue;
+      Single(index.CreateStatement(), index.table + ": index on " + index.column);
+    }
   }
 
   TDM2& dm_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "db/journal/counters.h"
 #include "db/schema/schema_probes.h"
 #include "db/schema/script_runner.h"
@@ -33,7 +35,7 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
   auto module = harness_.Connected(database);
   const SchemaCheckResult& first = module->lastSchemaCheck;
   EXPECT_EQ(first.error, "");
-  EXPECT_EQ(first.changes.size(), 16u);  // step 6 finds PATIENTNR added by step 4
+  EXPECT_EQ(first.changes.size(), 20u);  // step 6 finds PATIENTNR added by step 4
   for (const std::string& change : first.changes) EXPECT_EQ(change.find("failed"), std::string::npos) << change;
 
   EXPECT_EQ(ColumnLengthProbe(*module, "FKHIGHCOSTCONTRACT", "CONTRACT_ID"), 8);
@@ -154,7 +156,8 @@ TEST_F(SchemaUpgradeTest, TheStoreOfDeliveredAnswersIsAddedOnceWithItsIndex) {
   database->Execute("DROP TABLE FKSVAR");
   auto module = harness_.Connected(*database, SchemaCheckMode::Always);
   EXPECT_EQ(module->lastSchemaCheck.error, "");
-  EXPECT_EQ(module->lastSchemaCheck.changes, std::vector<std::string>{"created FKSVAR (delivered answers)"});
+  EXPECT_EQ(module->lastSchemaCheck.changes,
+            (std::vector<std::string>{"created FKSVAR (delivered answers)", "FKSVAR: index on REQUESTID"}));
   EXPECT_EQ(
       database->Scalar("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'fksvar' AND indexdef LIKE '%(status)'"),
       "1");
@@ -166,6 +169,69 @@ TEST_F(SchemaUpgradeTest, TheStoreOfDeliveredAnswersIsAddedOnceWithItsIndex) {
   EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM FKSVAR"), "1");
 }
 
+// The statement text of a module's query with its named parameters replaced
+// by the literal of `value`, for EXPLAIN.
+std::string WithLiterals(const TNVAdoQuery& query, const std::string& value) {
+  std::string text = query.CommandText();
+  for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon)) {
+    size_t end = colon + 1;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    text.replace(colon, end - colon, value);
+    colon += value.size();
+  }
+  return text;
+}
+
+TEST_F(SchemaUpgradeTest, TheJournalsLookUpsGetIndexesOnceAndUseThem) {
+  // A database upgraded before the indexes, whose journal has grown.
+  auto database = testing::UpgradedTestDatabase();
+  database->Execute(
+      "DROP INDEX IX_FK_REQUESTID; DROP INDEX IX_FK_QUICKREQUESTCOUNT; DROP INDEX IX_FKSVAR_REQUESTID;"
+      "DROP INDEX IX_CLAIMHEAD_PROCESSEDCOUNT;"
+      "INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID, KLINIKNR, QUICKREQUESTCOUNT)"
+      "  SELECT n, md5(n::text)::uuid::text, 'OK:', now(), 1, CASE WHEN n % 2 = 0 THEN NULL ELSE 2007 END"
+      "  FROM generate_series(1, 20000) n;"
+      "INSERT INTO FKSVAR (SVARNR, MOTTAGEN, REQUESTID, SVARSTYP, STATUS, SVAR)"
+      "  SELECT FKLOPNR, TID, REQUESTID, 'SubmitClaimResponse.v4', 'A', '<svar/>' FROM FK;"
+      "INSERT INTO CLAIMHEAD (FKLOPNR, STATUS, PROCESSEDCOUNT) SELECT FKLOPNR, 'A', 100 FROM FK;"
+      "ANALYZE FK; ANALYZE FKSVAR; ANALYZE CLAIMHEAD");
+
+  auto module = harness_.Connected(*database, SchemaCheckMode::Always);
+  EXPECT_EQ(module->lastSchemaCheck.error, "");
+  EXPECT_EQ(module->lastSchemaCheck.changes,
+            (std::vector<std::string>{"FK: index on REQUESTID", "FK: index on QUICKREQUESTCOUNT",
+                                      "FKSVAR: index on REQUESTID", "CLAIMHEAD: index on PROCESSEDCOUNT"}));
+  EXPECT_TRUE(harness_.Connected(*database, SchemaCheckMode::Always)->lastSchemaCheck.changes.empty());
+
+  // Every look-up the journal answers by request-id or state finds its rows
+  // through an index instead of reading the whole table.
+  const std::string requestId = "'" + database->Scalar("SELECT REQUESTID FROM FK WHERE FKLOPNR = 4711") + "'";
+  for (const std::string& statement :
+       {WithLiterals(module->qryUpdateFKAfterAnswerFK, requestId),
+        WithLiterals(module->qryFK_Update_MessageStatus, requestId),
+        WithLiterals(module->qryFKGetClinicIdViaRequestId, requestId),
+        WithLiterals(module->ADOQGetMessageRequestId, requestId),
+        "SELECT SVAR FROM FKSVAR WHERE REQUESTID = " + requestId + " AND SVARSTYP = 'SubmitClaimResponse.v4'",
+        std::string("SELECT FKLOPNR FROM CLAIMHEAD WHERE PROCESSEDCOUNT IS NOT NULL AND PROCESSEDCOUNT < 10")}) {
+    std::string plan;
+    for (const ResultRow& line : database->Query("EXPLAIN " + statement).rows) plan += line[0].AsString() + "\n";
+    EXPECT_EQ(plan.find("Seq Scan on fk"), std::string::npos) << statement << "\n" << plan;
+    EXPECT_EQ(plan.find("Seq Scan on fksvar"), std::string::npos) << statement << "\n" << plan;
+    EXPECT_EQ(plan.find("Seq Scan on claimhead"), std::string::npos) << statement << "\n" << plan;
+  }
+}
+
+TEST_F(SchemaUpgradeTest, AnIndexTheAdministratorMadeServesAndOneLedByAnotherColumnDoesNot) {
+  auto database = testing::UpgradedTestDatabase();
+  database->Execute(
+      "DROP INDEX IX_FK_REQUESTID; CREATE INDEX FK_BY_REQUEST ON FK (REQUESTID, TID);"
+      "DROP INDEX IX_FKSVAR_REQUESTID; CREATE INDEX FKSVAR_BY_TYPE ON FKSVAR (SVARSTYP, REQUESTID)");
+  auto module = harness_.Connected(*database, SchemaCheckMode::Always);
+  EXPECT_EQ(module->lastSchemaCheck.changes, std::vector<std::string>{"FKSVAR: index on REQUESTID"});
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'fk' AND indexdef LIKE '%(requestid%'"),
+            "1");
+}
+
 TEST_F(SchemaUpgradeTest, ProbesSayMissingForAnyFailure) {
   auto database = testing::UpgradedTestDatabase();
   auto module = harness_.Connected(*database);
@@ -173,8 +239,12 @@ TEST_F(SchemaUpgradeTest, ProbesSayMissingForAnyFailure) {
   EXPECT_EQ(ColumnLengthProbe(*module, "FK", "NO_COLUMN"), 0);
   EXPECT_EQ(ColumnLengthProbe(*module, "FK", "REQUESTID"), 50);
   EXPECT_FALSE(checkIfFieldExists(*module, "FK", "NO_COLUMN"));
+  EXPECT_TRUE(checkIfIndexLeadsWith(*module, "fk", "fklopnr"));
+  EXPECT_FALSE(checkIfIndexLeadsWith(*module, "FK", "TID"));
+  EXPECT_FALSE(checkIfIndexLeadsWith(*module, "NO_TABLE", "X"));
   module->Database1.Close();
   EXPECT_FALSE(checkIfTableExists(*module, "FK"));
+  EXPECT_FALSE(checkIfIndexLeadsWith(*module, "FK", "FKLOPNR"));
 }
 
 }  // namespace

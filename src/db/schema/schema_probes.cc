@@ -1,6 +1,13 @@
 #include "db/schema/schema_probes.h"
 
+#include <sqlext.h>
+
 #include <exception>
+#include <string>
+#include <vector>
+
+#include "db/odbc/wide_text.h"
+#include "util/text.h"
 
 namespace vardbro {
 
@@ -19,6 +26,40 @@ bool Opens(TNVAdoQuery& query, std::string statement) {
   return opened;
 }
 
+// The first key column of each index of a table (its primary key and unique
+// constraints included), as the server spells them, through the driver's
+// catalog function: the same question on both servers.
+std::vector<std::string> IndexLeadingColumns(Connection& connection, std::string_view table) {
+  StatementHandle statement = connection.NewStatement();
+  // PostgreSQL keeps unquoted names in lower case, SQL Server as written.
+  WideText name = ToWide(connection.dialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : std::string(table));
+  CheckOdbc(SQLStatisticsW(statement.get(), nullptr, 0, nullptr, 0, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                           SQL_INDEX_ALL, SQL_QUICK),
+            SQL_HANDLE_STMT, statement.get(), "read a table's indexes");
+  std::vector<std::string> leading;
+  for (;;) {
+    const SQLRETURN fetched = SQLFetch(statement.get());
+    if (fetched == SQL_NO_DATA) break;
+    CheckOdbc(fetched, SQL_HANDLE_STMT, statement.get(), "read a table's indexes");
+    // Column 7 TYPE, 8 ORDINAL_POSITION, 9 COLUMN_NAME; the table's own
+    // statistics row (TYPE SQL_TABLE_STAT) names no column.
+    SQLSMALLINT type = SQL_TABLE_STAT;
+    SQLSMALLINT position = 0;
+    SQLLEN indicator = 0;
+    SQLWCHAR column[256] = {};
+    SQLLEN columnBytes = 0;
+    CheckOdbc(SQLGetData(statement.get(), 7, SQL_C_SSHORT, &type, 0, &indicator), SQL_HANDLE_STMT, statement.get(),
+              "read a table's indexes");
+    CheckOdbc(SQLGetData(statement.get(), 8, SQL_C_SSHORT, &position, 0, &indicator), SQL_HANDLE_STMT,
+              statement.get(), "read a table's indexes");
+    if (type == SQL_TABLE_STAT || indicator == SQL_NULL_DATA || position != 1) continue;
+    CheckOdbc(SQLGetData(statement.get(), 9, SQL_C_WCHAR, column, sizeof(column), &columnBytes), SQL_HANDLE_STMT,
+              statement.get(), "read a table's indexes");
+    if (columnBytes > 0) leading.push_back(FromWide(column, static_cast<size_t>(columnBytes) / sizeof(SQLWCHAR)));
+  }
+  return leading;
+}
+
 }  // namespace
 
 bool checkIfTableExists(TDM2& dm, std::string_view table) {
@@ -27,6 +68,17 @@ bool checkIfTableExists(TDM2& dm, std::string_view table) {
 
 bool checkIfFieldExists(TDM2& dm, std::string_view table, std::string_view column) {
   return Opens(dm.qryDiverse1, "SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE 1 = 0");
+}
+
+bool checkIfIndexLeadsWith(TDM2& dm, std::string_view table, std::string_view column) {
+  try {
+    for (const std::string& leading : IndexLeadingColumns(dm.Database1, table)) {
+      if (IEquals(leading, column)) return true;
+    }
+  } catch (const std::exception&) {
+    // Not readable: then not there for us either.
+  }
+  return false;
 }
 
 int ColumnLengthProbe(TDM2& dm, std::string_view table, std::string_view column) {

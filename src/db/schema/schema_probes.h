@@ -12,6 +12,9 @@ namespace vardbro {
 bool checkIfTableExists(TDM2& dm, std::string_view table);
 // "SELECT column FROM table WHERE 1 = 0" runs.
 bool checkIfFieldExists(TDM2& dm, std::string_view table, std::string_view column);
+// Some index of the table begins with the column (read from the server's
+// catalog on Database1); false when none does or anything fails.
+bool checkIfIndexLeadsWith(TDM2& dm, std::string_view table, std::string_view column);
 // COL_LENGTH of the column in bytes, on the module's own probe query on
 // Database4; 0 when the table or column is missing or anything fails.
 int ColumnLengthProbe(TDM2& dm, std::string_view table, std::string_view column);

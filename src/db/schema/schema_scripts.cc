@@ -6,6 +6,19 @@ namespace vardbro {
 
 namespace {
 
+// Without them every answer, every
+// fetch command naming a request and every quick run reads the whole journal:
+// after a few years that is hundreds of thousands of rows, and on SQL Server
+// an update by request-id also waits for every row another command holds.
+std::vector<LookupIndex> LookupIndexes() {
+  return {
+      {"IX_FK_REQUESTID", "FK", "REQUESTID"},
+      {"IX_FK_QUICKREQUESTCOUNT", "FK", "QUICKREQUESTCOUNT"},
+      {"IX_FKSVAR_REQUESTID", "FKSVAR", "REQUESTID"},
+      {"IX_CLAIMHEAD_PROCESSEDCOUNT", "CLAIMHEAD", "PROCESSEDCOUNT"},
+  };
+}
+
 // SQL Server: the texts the practice databases have always been upgraded with.
 SchemaScripts SqlServerScripts() {
   SchemaScripts s;
@@ -200,6 +213,7 @@ GO
       "CREATE TABLE FKSANDNING (TABELL varchar(20) NOT NULL, TERAPIPLANNR int NOT NULL, LOPNR int NOT NULL, "
       "AGARE varchar(100) NULL, TAGEN datetime NOT NULL, CONSTRAINT PK_FKSANDNING PRIMARY KEY CLUSTERED (TABELL, "
       "TERAPIPLANNR, LOPNR))";
+  s.lookupIndexes = LookupIndexes();
   return s;
 }
 
@@ -328,6 +342,7 @@ GO
       "CREATE TABLE FKSANDNING (TABELL varchar(20) NOT NULL, TERAPIPLANNR int NOT NULL, LOPNR int NOT NULL, "
       "AGARE varchar(100) NULL, TAGEN datetime NOT NULL, CONSTRAINT PK_FKSANDNING PRIMARY KEY (TABELL, "
       "TERAPIPLANNR, LOPNR))";
+  s.lookupIndexes = LookupIndexes();
   return s;
 }
 

@@ -7,6 +7,18 @@
 
 namespace vardbro {
 
+// An index that the program's own look-ups need on a table that grows with
+// every exchange with FK, made when no index of the table begins with the
+// column yet (an index the clinic's administrator made serves as well).
+struct LookupIndex {
+  std::string name;
+  std::string table;
+  std::string column;
+
+  // The same statement on both servers.
+  std::string CreateStatement() const { return "CREATE INDEX " + name + " ON " + table + " (" + column + ")"; }
+};
+
 // The statements and scripts of the schema upgrade in one server's dialect.
 // Scripts are lines with "GO" separators; the SQL Server texts are the ones
 // the practice databases have always been upgraded with, the PostgreSQL ones
@@ -29,6 +41,7 @@ struct SchemaScripts {
   std::string addHandelseIdToBokforingRad;      // step 16
   std::vector<std::string> createFkSvar;         // the store of delivered answers
   std::string createFkSandning;                   // the rows batch runs are sending
+  std::vector<LookupIndex> lookupIndexes;         // by request-id and by state, in the journal and its answers
 };
 
 const SchemaScripts& ScriptsFor(Dialect dialect);

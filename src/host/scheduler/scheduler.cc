@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "util/allocator_upkeep.h"
 #include "util/program_folders.h"
 #include "util/scope_exit.h"
 
@@ -139,6 +140,9 @@ void Scheduler::Tick() {
   } catch (...) {
     module_.Log_Error("Error in Timer2Timer: " + MessageOf(std::current_exception()), "TimerError_", 0);
   }
+  // Once a minute what the commands and runs freed goes back to the system;
+  // otherwise it stays resident in the allocator's arenas.
+  ReturnFreeMemory();
   watchDog_.Disarm();
 }
 
