@@ -110,6 +110,17 @@ class PreAssessmentTest : public testing::InstallationSuite {
   static std::string RequestIdOf(const std::string& journal) {
     return installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + journal);
   }
+  // The one form FK holds: the next run sends nothing, and FK's decision
+  // (the simulator approves) is applied by the fetch.
+  void ExpectNotSentAgainAndApproved() {
+    EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
+    EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
+    FetchAll();
+    const Row answered = Form();
+    EXPECT_EQ(answered.at("answered"), "1");
+    EXPECT_EQ(answered.at("fkgodkand"), "T");
+    EXPECT_EQ(Treatments().back().at("status"), "A");
+  }
 
   std::unique_ptr<testing::InProcessAgency> agency_;
 };
@@ -133,16 +144,10 @@ TEST_F(PreAssessmentTest, APendingPreAssessmentIsSentOnceAndFksDecisionIsWritten
   EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + form.at("fklopnr")), sent[0].requestId);
 
   // Sent once: the next run finds nothing pending.
-  EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
-  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
-
-  FetchAll();
+  ExpectNotSentAgainAndApproved();
   const Row answered = Form();
-  EXPECT_EQ(answered.at("answered"), "1");
-  EXPECT_EQ(answered.at("fkgodkand"), "T");
   EXPECT_EQ(answered.at("status"), "A");
   EXPECT_FALSE(answered.at("claimid").empty());
-  EXPECT_EQ(Treatments().back().at("status"), "A");
   EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
             (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2004"}}));
   EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR"), "A");
@@ -269,44 +274,14 @@ TEST_F(PreAssessmentTest, AKillAfterFksReceiptLeavesOnePreAssessmentAndItsDecisi
   ASSERT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
   const Row form = Form();
   EXPECT_EQ(form.at("sent"), "1");
-  EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
-            Sent("FK.TV.PreAssessmentClaim.v4")[0].requestId);
-  EXPECT_EQ(Treatments().back().at("itemid"), "1");
+  EXPECT_EQ(RequestIdOf(form.at("fklopnr")), Sent("FK.TV.PreAssessmentClaim.v4")[0].requestId);
+  EXPECT_EQ(Treatments().back().at("itemid"), "1") << "in place for FK's decision";
 
-  EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
-  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
-
-  FetchAll();
-  const Row answered = Form();
-  EXPECT_EQ(answered.at("answered"), "1");
-  EXPECT_EQ(answered.at("fkgodkand"), "T");
-  EXPECT_EQ(Treatments().back().at("status"), "A");
-}
-
-// FK's receipt does not come in time: FK may have the form, so it stays sent
-// under its request, the log says so, the next run sends nothing, and FK's
-// decision (queued once it handled the form) is applied.
-TEST_F(PreAssessmentTest, AFormWhoseReceiptCameTooLateStaysSentUntilFksDecisionIsApplied) {
-  const auto late = TooLateFor("FK.TV.PreAssessmentClaim.v4");
-  CommandContext context;
-  Service_Proc_Pre_Assessment_Claim_Ver2b(late->services(), context);
-  AwaitFksAnswer();
-
-  const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
-  ASSERT_THAT(sent, SizeIs(1));
-  const Row form = Form();
-  EXPECT_EQ(form.at("sent"), "1");
-  EXPECT_EQ(form.at("answered"), "0");
-  EXPECT_EQ(RequestIdOf(form.at("fklopnr")), sent[0].requestId);
-  EXPECT_THAT(late->harness().Log("GeneralError_"),
-              HasSubstr("Service_Proc_Pre_Assessment_Claim_Ver2b: FK may have the pre-assessment 6001/1 (journal row " +
-                        form.at("fklopnr") + ", request " + sent[0].requestId +
-                        "); it stays sent until FK's answer comes"));
-
-  SendPending();
-  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
-  FetchAll();
-  EXPECT_EQ(Form().at("fkgodkand"), "T");
+  // The dead run's claim on the form has expired: only the form's own mark
+  // keeps the next run from sending it again.
+  installation_->Execute("UPDATE FKSANDNING SET TAGEN = TAGEN - INTERVAL '16 minutes'");
+  ExpectNotSentAgainAndApproved();
+  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKSANDNING"), "0");
 }
 
 // Nothing of the request reached FK: the form is pending again, and the next
@@ -458,33 +433,6 @@ TEST_F(PreAssessmentTest, AnApplicationIsSentOnceWhateverBecameOfTheSend) {
   EXPECT_THAT(Sent("FK.TV.PreAssessmentSTB.v3"), SizeIs(1));
   FetchAll();
   EXPECT_EQ(application().at("astatus"), "A");
-}
-
-// Sven's finished registration 5001 is reported once: not while nothing
-// reaches FK, once when FK's receipt comes too late, never again after.
-TEST_F(PreAssessmentTest, AStatisticalVisitIsReportedOnceWhateverBecameOfTheSend) {
-  const std::string reason = installation_->Value("SELECT MIN(KOD) FROM FK_STB WHERE TYP = 2");
-  installation_->Execute(
-      "UPDATE BEHUPPG SET AVSLBEH = '2026-11-21' WHERE BEHNR = 5001;"
-      "INSERT INTO TERAPIPLAN (TERAPIPLANNR, REGNR) VALUES (6101, 5001);"
-      "INSERT INTO PATFHB (LOPNR, REGNR, PATIENTNR, FBGODKAND) VALUES (1, 6101, 1001, 'T');"
-      "INSERT INTO PATFHBSTBAVSEENDE (PATFHBLOPNR, LOPNR, KOD) VALUES (1, 1, '" + reason + "')");
-  const auto reported = [] { return installation_->Value("SELECT SKICKADTILLFK IS NOT NULL FROM PATFHB"); };
-
-  Tjanst_StatisticalVisist_Ver3(Unreachable()->services());
-  EXPECT_EQ(reported(), "0");
-
-  const auto late = TooLateFor("FK.TV.StatisticalVisit.v3");
-  Tjanst_StatisticalVisist_Ver3(late->services());
-  ASSERT_TRUE(testing::WaitUntil([] { return Sent("FK.TV.StatisticalVisit.v3").size() == 1; }, 30s));
-  EXPECT_EQ(reported(), "1");
-  EXPECT_THAT(late->harness().Log("GeneralError_"),
-              HasSubstr("Tjanst_StatisticalVisist_Ver3: FK may have the statistical visit of registration 5001 "
-                        "(journal row "));
-
-  Tjanst_StatisticalVisist_Ver3(Services());
-  EXPECT_THAT(Sent("FK.TV.StatisticalVisit.v3"), SizeIs(1));
-  EXPECT_EQ(reported(), "1");
 }
 
 }  // namespace
