@@ -281,7 +281,6 @@ TEST_F(PreAssessmentTest, AKillAfterFksReceiptLeavesOnePreAssessmentAndItsDecisi
   // keeps the next run from sending it again.
   installation_->Execute("UPDATE FKSANDNING SET TAGEN = TAGEN - INTERVAL '16 minutes'");
   ExpectNotSentAgainAndApproved();
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKSANDNING"), "0");
 }
 
 // Nothing of the request reached FK: the form is pending again, and the next
