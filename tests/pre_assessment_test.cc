@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include <pugixml.hpp>
@@ -16,12 +19,15 @@
 #include "operations/preassessment/pre_assessment_run.h"
 #include "operations/preassessment/stb_pre_assessment_run.h"
 #include "operations/statistics/statistical_visits.h"
+#include "support/free_port.h"
 #include "support/in_process_agency.h"
 #include "support/installation.h"
 #include "support/received_element.h"
 
 namespace vardbro {
 namespace {
+
+using namespace std::chrono_literals;
 
 using ::testing::AllOf;
 using ::testing::ElementsAre;
@@ -85,6 +91,37 @@ class PreAssessmentTest : public testing::InstallationSuite {
         "VALUES (6002, 1, 1002, 6002, 1, 2, 'T', 'Utan formatering')");
   }
 
+  // FK handles the request, but its receipt comes after the one second
+  // this agency waits (`operation` delayed three).
+  static std::unique_ptr<testing::InProcessAgency> TooLateFor(const std::string& operation) {
+    Simulator().Delay(operation, 3.0);
+    return std::make_unique<testing::InProcessAgency>(
+        *installation_, 5, [](TransportSettings& settings) { settings.responseTimeout = 1s; });
+  }
+  // Nothing listens where this agency sends.
+  static std::unique_ptr<testing::InProcessAgency> Unreachable() {
+    return std::make_unique<testing::InProcessAgency>(*installation_, 5, [](TransportSettings& settings) {
+      settings.internetAddress = "https://127.0.0.1:" + std::to_string(testing::FreeTcpPort()) + "/ws";
+    });
+  }
+  static void AwaitFksAnswer() {
+    ASSERT_TRUE(testing::WaitUntil([] { return Simulator().QueueSize("123456") == 1; }, 30s));
+  }
+  static std::string RequestIdOf(const std::string& journal) {
+    return installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + journal);
+  }
+  // The one form FK holds: the next run sends nothing, and FK's decision
+  // (the simulator approves) is applied by the fetch.
+  void ExpectNotSentAgainAndApproved() {
+    EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
+    EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
+    FetchAll();
+    const Row answered = Form();
+    EXPECT_EQ(answered.at("answered"), "1");
+    EXPECT_EQ(answered.at("fkgodkand"), "T");
+    EXPECT_EQ(Treatments().back().at("status"), "A");
+  }
+
   std::unique_ptr<testing::InProcessAgency> agency_;
 };
 
@@ -107,16 +144,10 @@ TEST_F(PreAssessmentTest, APendingPreAssessmentIsSentOnceAndFksDecisionIsWritten
   EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + form.at("fklopnr")), sent[0].requestId);
 
   // Sent once: the next run finds nothing pending.
-  EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
-  EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
-
-  FetchAll();
+  ExpectNotSentAgainAndApproved();
   const Row answered = Form();
-  EXPECT_EQ(answered.at("answered"), "1");
-  EXPECT_EQ(answered.at("fkgodkand"), "T");
   EXPECT_EQ(answered.at("status"), "A");
   EXPECT_FALSE(answered.at("claimid").empty());
-  EXPECT_EQ(Treatments().back().at("status"), "A");
   EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
             (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2004"}}));
   EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR"), "A");
@@ -242,6 +273,47 @@ TEST_F(PreAssessmentTest, AFormSentBeforeGoesAgainUnderItsJournalRowAndRequestId
   EXPECT_EQ(Form().at("fklopnr"), "77");
 }
 
+// Killed after FK's receipt: the form was marked as sent under the request
+// before it went, so the next run sends nothing and FK's decision on the one
+// pre-assessment it holds is applied.
+TEST_F(PreAssessmentTest, AKillAfterFksReceiptLeavesOnePreAssessmentAndItsDecisionIsApplied) {
+  installation_->Stop();
+  installation_->Start({{"VARDBRO_FAIL_POINT", "pre-assessment-received"}});
+  EXPECT_THROW(installation_->Send("Pre_Assessment_Claim"), std::runtime_error)
+      << "the program answered although it died";
+  ASSERT_EQ(installation_->program().WaitForExit(60s), 128 + SIGKILL) << installation_->program().Stderr();
+  installation_->Start();
+
+  ASSERT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
+  const Row form = Form();
+  EXPECT_EQ(form.at("sent"), "1");
+  EXPECT_EQ(RequestIdOf(form.at("fklopnr")), Sent("FK.TV.PreAssessmentClaim.v4")[0].requestId);
+  EXPECT_EQ(Treatments().back().at("itemid"), "1") << "in place for FK's decision";
+
+  // The dead run's claim on the form has expired: only the form's own mark
+  // keeps the next run from sending it again.
+  installation_->Execute("UPDATE FKSANDNING SET TAGEN = TAGEN - INTERVAL '16 minutes'");
+  ExpectNotSentAgainAndApproved();
+}
+
+// Nothing of the request reached FK: the form is pending again, and the next
+// run sends it under the same journal row and request-id.
+TEST_F(PreAssessmentTest, AFormThatNeverReachedFkGoesWithTheNextRunUnderTheSameRequest) {
+  CommandContext context;
+  Service_Proc_Pre_Assessment_Claim_Ver2b(Unreachable()->services(), context);
+  const Row pending = Form();
+  EXPECT_EQ(pending.at("sent"), "0");
+  ASSERT_FALSE(pending.at("fklopnr").empty());
+  const std::string requestId = RequestIdOf(pending.at("fklopnr"));
+
+  SendPending();
+  const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
+  ASSERT_THAT(sent, SizeIs(1));
+  EXPECT_EQ(sent[0].requestId, requestId);
+  EXPECT_EQ(Form().at("sent"), "1");
+  EXPECT_EQ(Form().at("fklopnr"), pending.at("fklopnr"));
+}
+
 TEST_F(PreAssessmentTest, ADecisionForAFormDeletedMeanwhileStaysKeptAndIsReported) {
   SendPending();
   installation_->Execute("DELETE FROM PATFHP WHERE TERAPIPLANNR = 6001");
@@ -344,6 +416,35 @@ TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStati
                           ::testing::Contains(Row::value_type{"day", "1899-12-30"})));
   EXPECT_THAT(Log("Information_"), HasSubstr("Överfört 2 Statistik till FK"));
   EXPECT_THAT(Log("Information_"), HasSubstr("Överfört 0 Statistik till FK"));
+}
+
+// A special-dental-care application whose receipt came too late stays sent
+// until FK's decision; one that never reached FK goes with the next run
+// under the same request.
+TEST_F(PreAssessmentTest, AnApplicationIsSentOnceWhateverBecameOfTheSend) {
+  installation_->Execute(
+      "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD) VALUES (1002, 6001, 1, '5', 2)");
+  const auto application = [] {
+    return installation_->Row("SELECT FKLOPNR, SKICKAD IS NOT NULL AS SENT, ASTATUS FROM PATFHPSTB");
+  };
+
+  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Unreachable()->services());
+  const Row pending = application();
+  EXPECT_EQ(pending.at("sent"), "0");
+  EXPECT_EQ(pending.at("astatus"), "");
+  ASSERT_FALSE(pending.at("fklopnr").empty());
+
+  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(TooLateFor("FK.TV.PreAssessmentSTB.v3")->services());
+  AwaitFksAnswer();
+  const auto sent = Sent("FK.TV.PreAssessmentSTB.v3");
+  ASSERT_THAT(sent, SizeIs(1));
+  EXPECT_EQ(sent[0].requestId, RequestIdOf(pending.at("fklopnr")));
+  EXPECT_EQ(application(), (Row{{"fklopnr", pending.at("fklopnr")}, {"sent", "1"}, {"astatus", ""}}));
+
+  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
+  EXPECT_THAT(Sent("FK.TV.PreAssessmentSTB.v3"), SizeIs(1));
+  FetchAll();
+  EXPECT_EQ(application().at("astatus"), "A");
 }
 
 }  // namespace

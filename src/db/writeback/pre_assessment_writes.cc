@@ -17,6 +17,48 @@ void Patfhp_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr) {
   query.ExecSQL();
 }
 
+namespace {
+
+bool UpdateUnansweredForms(TDM2& dm, const std::string& set, std::vector<BoundValue> values, int32_t iTerapiplanNr,
+                           int32_t iFKLopNr) {
+  values.push_back(BoundValue::Integer(iTerapiplanNr));
+  values.push_back(BoundValue::Integer(iFKLopNr));
+  return RunStatement(dm.Database2,
+                      "UPDATE PATFHP SET " + set +
+                          " WHERE TERAPIPLANNR = ? AND FKLOPNR = ? AND SKICKATDATUM IS NOT NULL AND BESVARAD IS NULL",
+                      values)
+             .rowsAffected > 0;
+}
+
+bool UpdateUnansweredApplication(TDM2& dm, const std::string& set, int32_t iTerapiplanNr, int32_t iLopNr,
+                                 int32_t iFKLopNr) {
+  return RunStatement(dm.Database2,
+                      "UPDATE PATFHPSTB SET " + set +
+                          " WHERE TERAPIPLANNR = ? AND LOPNR = ? AND FKLOPNR = ? AND SKICKAD IS NOT NULL AND "
+                          "MOTTAGEN IS NULL AND BESVARAD IS NULL AND COALESCE(ASTATUS, '') = ''",
+                      {BoundValue::Integer(iTerapiplanNr), BoundValue::Integer(iLopNr), BoundValue::Integer(iFKLopNr)})
+             .rowsAffected > 0;
+}
+
+}  // namespace
+
+bool PatfhpStb_CloseRefused(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr) {
+  return UpdateUnansweredApplication(dm, "ASTATUS = 'E'", iTerapiplanNr, iLopNr, iFKLopNr);
+}
+
+bool PatfhpStb_MarkNotSent(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr) {
+  return UpdateUnansweredApplication(dm, "SKICKAD = NULL", iTerapiplanNr, iLopNr, iFKLopNr);
+}
+
+bool Patfhp_CloseRefused(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr) {
+  return UpdateUnansweredForms(dm, "BESVARAD = ?, FKGODKAND = 'F'", {BoundValue::Moment(DatabaseNow(dm.clock()))},
+                               iTerapiplanNr, iFKLopNr);
+}
+
+bool Patfhp_MarkNotSent(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr) {
+  return UpdateUnansweredForms(dm, "SKICKATDATUM = NULL", {}, iTerapiplanNr, iFKLopNr);
+}
+
 void PatfhpStb_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr, bool refused) {
   TNVAdoQuery& query = dm.writes.QUpdatePatfhpSTB;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);

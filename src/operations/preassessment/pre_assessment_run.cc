@@ -1,6 +1,7 @@
 #include "operations/preassessment/pre_assessment_run.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,13 +15,14 @@
 #include "db/writeback/treatment_plan_writes.h"
 #include "operations/claims/claim_variant.h"
 #include "operations/exchange/batch_slots.h"
+#include "operations/preassessment/marked_form_send.h"
 #include "operations/preassessment/pre_assessment_reason.h"
 #include "operations/preassessment/resend_journal.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/plan_treatment.h"
 #include "operations/request/request_header.h"
 #include "operations/request/row_fields.h"
-#include "tanden/transport/remote_fault.h"
+#include "util/fail_point.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -100,21 +102,24 @@ class PreAssessmentRun {
       write.Commit();
       return;
     }
-    try {
-      Variant::SendPreAssessment(exchange_.port(), request);
-    } catch (const ERemotableException&) {
-      // FK refused it: the form is answered, not approved; the exchange
-      // journals FK's reason.
-      Transaction refused(dm_.Database2);
-      Patfhp_Update_EjGodk(dm_, plan, journal);
-      refused.Commit();
-      throw;
-    }
-    ++sent_;
-    Transaction write(dm_.Database2);
+    // Marked as sent under the journal row before it goes: a run that dies
+    // or times out after FK's receipt leaves the form sent, not pending for
+    // the next run to send again under a new request-id.
+    Transaction mark(dm_.Database2);
     for (const auto& [uniknr, itemId] : itemIds) TpTerapi_Update_SkickatFK_2b(dm_, itemId, uniknr);
     Patfhp_Update(dm_, plan, journal);
-    write.Commit();
+    mark.Commit();
+
+    SendMarkedForm(dm_,
+                   {.runName = kRunName,
+                    .what = "the pre-assessment " + std::to_string(plan) + "/" + std::to_string(lopnr),
+                    .journal = journal,
+                    .requestId = request.request_id,
+                    .closeRefused = [&] { return Patfhp_CloseRefused(dm_, plan, journal); },
+                    .markNotSent = [&] { return Patfhp_MarkNotSent(dm_, plan, journal); }},
+                   [&] { Variant::SendPreAssessment(exchange_.port(), request); });
+    FailPoint("pre-assessment-received");
+    ++sent_;
   }
 
   // The form's treatments, and for each treatment row its item-id (-1: not

@@ -11,10 +11,12 @@ namespace vardbro {
 // Service_Proc_Pre_Assessment_Claim_Ver2b: one run over all slots (release
 // 4 sends v3, release 5 v4). Each row is claimed in the database before it
 // is sent (db/journal/sending_claims.h), so runs that overlap — the
-// scheduler's, a command's, another process's — never send it twice. A row
-// FK refuses (a fault) is marked sent and not approved; a row that fails
-// otherwise stays pending for the next run, which sends it under the same
-// journal row and request-id. Logs "Överfört N FHP till FK". Gives the
+// scheduler's, a command's, another process's — never send it twice. A form
+// is marked as sent under its journal row before it goes and stays so when
+// FK may have it (no receipt in time, a lost connection): only FK's answer
+// settles it, and no run sends it again. A form FK refuses (its error) is
+// answered, not approved; one that never reached FK is pending again for
+// the next run, which sends it under the same journal row and request-id. Logs "Överfört N FHP till FK". Gives the
 // number of slots whose database could not be reached.
 int Service_Proc_Pre_Assessment_Claim_Ver2b(const AgencyServices& services, CommandContext& context);
 

@@ -7,11 +7,11 @@
 #include "db/sources/treatment_plan_sources.h"
 #include "db/writeback/pre_assessment_writes.h"
 #include "operations/exchange/batch_slots.h"
+#include "operations/preassessment/marked_form_send.h"
 #include "operations/preassessment/resend_journal.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
 #include "operations/request/row_fields.h"
-#include "tanden/transport/remote_fault.h"
 
 namespace vardbro {
 
@@ -38,17 +38,20 @@ bool SendApplication(AgencyExchange& exchange, TNVAdoQuery& row) {
   GetSSNAll(row, request);
   request.stb_cause = tanden::Decimal(row.FieldByName("KOD").AsString());
   const int32_t journal = JournalForSending(exchange, request, IntegerOrZero(row, "FKLOPNR"), IntegerOrZero(row, "KLINIKNR"));
-  try {
-    exchange.port().FK_TV_PreAssessmentSTB_v3(request);
-  } catch (const ERemotableException&) {
-    Transaction refused(dm.Database2);
-    PatfhpStb_Update(dm, plan, lopnr, journal, true);
-    refused.Commit();
-    throw;
-  }
-  Transaction write(dm.Database2);
+  // Marked as sent under the journal row before it goes, as a pre-assessment
+  // is: a run that dies or times out after FK's receipt does not let the
+  // next run send it again.
+  Transaction mark(dm.Database2);
   PatfhpStb_Update(dm, plan, lopnr, journal, false);
-  write.Commit();
+  mark.Commit();
+  SendMarkedForm(dm,
+                 {.runName = kRunName,
+                  .what = "the special-dental-care application " + std::to_string(plan) + "/" + std::to_string(lopnr),
+                  .journal = journal,
+                  .requestId = request.request_id,
+                  .closeRefused = [&] { return PatfhpStb_CloseRefused(dm, plan, lopnr, journal); },
+                  .markNotSent = [&] { return PatfhpStb_MarkNotSent(dm, plan, lopnr, journal); }},
+                 [&] { exchange.port().FK_TV_PreAssessmentSTB_v3(request); });
   return true;
 }
 

@@ -1,14 +1,15 @@
 #include "operations/statistics/statistical_visits.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
-#include "db/journal/fk_journal.h"
 #include "db/odbc/transaction.h"
 #include "db/query/database_time.h"
 #include "db/writeback/write_dates.h"
 #include "db/sources/patient_sources.h"
 #include "operations/exchange/batch_slots.h"
+#include "operations/exchange/send_outcome.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
 #include "operations/request/row_fields.h"
@@ -98,18 +99,37 @@ class StatisticalVisits {
     if (latest) request.date = ClaimDateOf(*latest);
 
     const bool send = !request.treatment.empty();
-    if (send) {
-      const int32_t journal = exchange_.OpenJournal(request, true, kliniknr);
-      exchange_.port().FK_TV_StatisticalVisit_v3(request);
-      Transaction write(dm_.Database2);
-      FK_Update_DB2(dm_, journal, "OK:", "", 0, "");
-      write.Commit();
+    if (!send) {
+      if (MarkReported(registration, kNothingToReport)) ++reported_;
+      return;
     }
-    MarkReported(registration, send ? DatabaseNow(dm_.clock()) : kNothingToReport);
+    // Marked as reported before it goes: a run that dies or times out after
+    // FK's receipt does not let the next run report the visit again.
+    const int32_t journal = exchange_.OpenJournal(request, true, kliniknr);
+    if (!MarkReported(registration, DatabaseNow(dm_.clock()))) return;
+    bool unsettled = false;
+    try {
+      SendMarked(
+          dm_, kRunName, [&] { exchange_.port().FK_TV_StatisticalVisit_v3(request); },
+          [&] { return MarkReported(registration, std::nullopt); }, unsettled);
+    } catch (const std::exception&) {
+      if (unsettled) {
+        dm_.Log_Error(std::string(kRunName) + ": FK may have the statistical visit of registration " +
+                          std::to_string(registration.lopnr) + " (journal row " + std::to_string(journal) +
+                          ", request " + request.request_id + "); it stays reported and is not sent again",
+                      "GeneralError_");
+      }
+      throw;
+    }
+    JournalReceipt(dm_, kRunName, "the statistical visit of registration " + std::to_string(registration.lopnr),
+                   journal, "", 0, "");
     ++reported_;
   }
 
-  void MarkReported(const Registration& registration, const DateTimeValue& when) {
+  // SKICKADTILLFK of the registration's PATFHB row := `when`, or emptied
+  // (nullopt: FK did not get the visit, it is pending again). False, and
+  // reported, when the row is not found once.
+  bool MarkReported(const Registration& registration, const std::optional<DateTimeValue>& when) {
     TNVAdoQuery& row = dm_.sources.QUPDATEPATFHB;
     Transaction write(row.GetConnection());
     row.Close();
@@ -123,13 +143,18 @@ class StatisticalVisits {
                                           ", TERAPIPLAN=" + std::to_string(registration.terapiplannr) +
                                           ", PATIENTNR=" + std::to_string(registration.patientnr),
                                       "StatisticalVisist_", 3);
-      return;
+      return false;
     }
     row.Edit();
-    row.FieldByName("SKICKADTILLFK").SetAsDateTime(when);
+    if (when) {
+      row.FieldByName("SKICKADTILLFK").SetAsDateTime(*when);
+    } else {
+      row.FieldByName("SKICKADTILLFK").Clear();
+    }
     row.Post();
     row.Close();
     write.Commit();
+    return true;
   }
 
   AgencyExchange& exchange_;
