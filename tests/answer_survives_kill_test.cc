@@ -58,6 +58,12 @@ class AnswerSurvivesKillTest : public testing::InstallationSuite {
     installation_->Start();
   }
   static void QueueTwoAnswers() {
+    // The two claim answers are all the work FK and the program have: the
+    // demo clinic's signed pre-assessment form counts as sent. Otherwise the
+    // scheduler's normal work sends it right after it has applied the two,
+    // FK queues its decision, and the next tick keeps a third answer: the
+    // queue is empty and two answers applied only for the moment between.
+    installation_->Execute("UPDATE PATFHP SET SKICKATDATUM = '2026-11-01 10:00' WHERE SKICKATDATUM IS NULL");
     ASSERT_EQ(installation_->Send(installation_->ClinicCommand("Submit_Claim_Kundkorg",
                                                                {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
               "OK:");

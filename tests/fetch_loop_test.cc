@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "inbound/message_fetch.h"
 #include "host/registry/settings.h"
@@ -276,6 +278,28 @@ TEST_F(FetchLoopTest, AnAnswerTheDatabaseCannotKeepWaitsInAFileForTheNextRun) {
   EXPECT_TRUE(std::filesystem::is_empty(SetAsideDirectory()));
   Run(FetchMode::kFull);
   EXPECT_THAT(Kept(), ::testing::SizeIs(1));
+}
+
+// The database server restarts while FK holds the GetMessage a while: the
+// connections idle meanwhile are checked before their next use, so the
+// answer is kept and applied by this run instead of waiting in a file.
+TEST_F(FetchLoopTest, AnAnswerDeliveredWhileTheDatabaseServerRestartedIsKeptAndAppliedAtOnce) {
+  SubmitBasket();
+  Simulator().Delay("FK.TV.GetMessage", 2.0);
+  std::thread restart([] {
+    if (!testing::WaitUntil([] { return Simulator().Delayed() == 1; }, std::chrono::seconds(60))) return;
+    installation_->Execute(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+        "AND pid <> pg_backend_pid()");
+  });
+  Run(FetchMode::kFull);
+  restart.join();
+
+  EXPECT_EQ(Basket().at("claimamount"), "11100");
+  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"},
+                                      {"orgnr", "5566778899"}}));
+  EXPECT_FALSE(std::filesystem::exists(SetAsideDirectory()) && !std::filesystem::is_empty(SetAsideDirectory()));
+  EXPECT_EQ(harness_->Log("GeneralError_"), "");
 }
 
 // A set-aside file that someone else could have changed is never applied:

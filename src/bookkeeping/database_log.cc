@@ -20,9 +20,10 @@ constexpr std::string_view kApplicationCode = "6";
 int64_t ReadLogSetting(TDM2& dm, TNVAdoQuery& query, std::string_view table, std::string_view field) {
   if (Trim(table).empty() || Trim(field).empty()) return -1;
   try {
-    // Read in a transaction of its own: whatever was left open is rolled back.
+    // Whatever was left open is rolled back; the read itself is one
+    // statement that commits by itself, a transaction of its own without
+    // the round trips of beginning and ending one.
     RollbackOpenTransaction(dm.Database4);
-    const Transaction transaction(dm.Database4);
     const ScopeExit closed([&query] { query.Close(); });
     query.SetSQL({"SELECT * FROM FIELDCOUNTERS WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
     query.ParamByName("tablename").SetDataType(ParamType::Text);
@@ -72,9 +73,9 @@ void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std:
     query.ParamByName("PRG_POSITION").SetAsString(FilterLogPosition(position));
     query.ParamByName("PRG_VERSION").SetAsString(dm.owner().programVersion);
     query.ParamByName("COMPUTERNAME").SetAsString(ComputerName());
-    Transaction transaction(dm.Database4);
+    // Outside a transaction the one statement commits by itself, so the
+    // entry stays whatever becomes of the posting on the other connections.
     query.ExecSQL();
-    transaction.Commit();
   } catch (const std::exception& error) {
     dm.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -", "GeneralError_");
   }

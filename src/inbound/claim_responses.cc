@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "db/journal/basket_lookups.h"
 #include "db/journal/claim_store.h"
@@ -46,13 +47,15 @@ bool WriteClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimRespon
       DecimalText(answer.claim_id), DecimalText(answer.claim_amount));
   FailPoint("claim-answer-basket-written");
   const int32_t cart = GetKundkorgNrFromFKLopNr(dm, journal);
-  for (const tanden::ClaimItemResultType& item : answer.item_result) {
-    try {
-      M_Handelse_Update(dm, cart, ItemIdNumber(item.item_id), tanden::ItemStatusLetter(item.status),
-                        item.reimbursement_comment.value_or(""));
-    } catch (const std::exception& error) {
-      throw std::runtime_error(std::string(error.what()) + " in M_Handelse_Update");
+  try {
+    std::vector<ItemVerdict> verdicts;
+    for (const tanden::ClaimItemResultType& item : answer.item_result) {
+      verdicts.push_back({ItemIdNumber(item.item_id), tanden::ItemStatusLetter(item.status),
+                          item.reimbursement_comment.value_or("")});
     }
+    M_Handelse_Update(dm, cart, verdicts);
+  } catch (const std::exception& error) {
+    throw std::runtime_error(std::string(error.what()) + " in M_Handelse_Update");
   }
   return denied;
 }

@@ -1,5 +1,6 @@
 #include "inbound/message_fetch.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -69,6 +70,10 @@ Reply CommandReply(const FetchRun& run) {
   }
   return Reply::Ok(run.replyId);
 }
+
+// No database server stops and answers again within this; connections left
+// idle for a shorter exchange need no new check.
+constexpr auto kServerRestartFloor = std::chrono::seconds(1);
 
 // An answer FK delivered, its parts kept and committed, not yet applied.
 struct KeptDelivery {
@@ -177,11 +182,12 @@ class MessageFetch {
         // A GetMessage has no journal row of its own: the exchange must not
         // clear the status of the row the answer before it was written to.
         dm_.HTTPRIOTag = 0;
+        const auto asked = std::chrono::steady_clock::now();
         const AnswerDelivery delivery{
             .orgnr = request->organization_number ? request->organization_number->text() : std::string(),
             .clinicId = request->clinic_id.text(),
             .text = AnswerText(*request)};
-        CheckDatabaseBeforeNextUse();
+        if (std::chrono::steady_clock::now() - asked >= kServerRestartFloor) CheckDatabaseBeforeNextUse();
         // Kept before anything else touches the database.
         KeptDelivery kept = KeepOrSetAside(delivery);
         if (run_.quick()) {
@@ -219,11 +225,15 @@ class MessageFetch {
   }
 
   // FK hands an answer over only once, so it is asked only while the
-  // database answers; the connections were idle during the last exchange,
-  // when the server may have gone or restarted, and are checked again. A
-  // database that does not answer ends the row and the database's run.
+  // database answers: the keeping connection is checked before every
+  // GetMessage. A database that does not answer ends the row and the
+  // database's run. The other connections are checked again only after an
+  // exchange long enough for the server to have restarted meanwhile (a
+  // stale session would fail its next statement); after a short one they
+  // are as the server left them, and a round trip each would be spent on
+  // every answer for nothing.
   void RequireDatabase() {
-    CheckDatabaseBeforeNextUse();
+    dm_.Database3.VerifyBeforeNextUse();
     try {
       dm_.Database3.Verify();
     } catch (const std::exception&) {

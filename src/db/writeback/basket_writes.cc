@@ -1,5 +1,8 @@
 #include "db/writeback/basket_writes.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "db/query/database_time.h"
@@ -71,20 +74,45 @@ void M_Kundkorg_Update_AfterRevClaimFromFK(TDM2& dm, int32_t iFKLopNr, std::stri
   voucher.ExecSQL();
 }
 
-void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, int32_t iItemId, std::string_view sStatus,
-                       std::string_view sComment) {
+void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, const std::vector<ItemVerdict>& verdicts) {
+  // The last verdict of an item-id counts, as when the lines were written one
+  // after the other.
+  std::map<int32_t, const ItemVerdict*> last;
+  for (const ItemVerdict& verdict : verdicts) last[verdict.itemId] = &verdict;
+  // One statement per answer (per 500 lines: three parameters each stay
+  // within SQL Server's 2100), in a form both servers take. An item-id that
+  // two events of the basket share is left alone: each line needs exactly
+  // one event.
+  constexpr size_t kItemsPerStatement = 500;
   TNVAdoQuery& query = dm.writes.ADOQMhandelse;
-  query.Close();
-  query.ParamByName("KUNDKORGNR").SetAsInteger(iKundkorg);
-  query.ParamByName("ITEMID").SetAsInteger(iItemId);
-  query.Open();
-  if (query.RecordCount() == 1) {
-    query.Edit();
-    if (!sStatus.empty()) query.FieldByName("STATUS").SetAsString(std::string(sStatus));
-    query.FieldByName("REIMBURSMENTCOMMENT").SetAsString(std::string(sComment));
-    query.Post();
+  for (auto first = last.begin(); first != last.end();) {
+    const auto end = std::next(first, static_cast<std::ptrdiff_t>(
+                                          std::min<size_t>(kItemsPerStatement, std::distance(first, last.end()))));
+    std::string status = "STATUS = CASE ITEMID";
+    std::string comment = "REIMBURSMENTCOMMENT = CASE ITEMID";
+    std::string items;
+    size_t n = 0;
+    for (auto item = first; item != end; ++item, ++n) {
+      const std::string number = std::to_string(n);
+      // A status FK did not make known keeps the line's own.
+      status += " WHEN :ITEM" + number + " THEN " + (item->second->status.empty() ? "STATUS" : ":STATUS" + number);
+      comment += " WHEN :ITEM" + number + " THEN :COMMENT" + number;
+      items += (n == 0 ? ":ITEM" : ", :ITEM") + number;
+    }
+    query.SetSQL({"UPDATE M_HANDELSE SET " + status + " END,", comment + " END",
+                  "WHERE KUNDKORGNR = :KUNDKORGNR AND ITEMID IN (" + items + ")",
+                  "AND ITEMID NOT IN (SELECT ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = :KUNDKORGNR",
+                  "AND ITEMID IS NOT NULL GROUP BY ITEMID HAVING COUNT(*) > 1)"});
+    query.ParamByName("KUNDKORGNR").SetAsInteger(iKundkorg);
+    n = 0;
+    for (; first != end; ++first, ++n) {
+      const std::string number = std::to_string(n);
+      query.ParamByName("ITEM" + number).SetAsInteger(first->first);
+      if (!first->second->status.empty()) query.ParamByName("STATUS" + number).SetAsString(first->second->status);
+      query.ParamByName("COMMENT" + number).SetAsString(first->second->comment);
+    }
+    query.ExecSQL();
   }
-  query.Close();
 }
 
 }  // namespace vardbro

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/data_module.h"
 
@@ -37,10 +39,17 @@ bool M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::st
 // (cancelling) voucher gets MAKULERAD := now.
 void M_Kundkorg_Update_AfterRevClaimFromFK(TDM2& dm, int32_t iFKLopNr, std::string_view sCorrCaseId,
                                            std::string_view sRevStatus);
-// FK's verdict on one line of a claimed basket: STATUS (when given: a status
-// FK's answer did not make known leaves it) and REIMBURSMENTCOMMENT of the
-// event with that item-id, when exactly one event has it (otherwise nothing).
-void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, int32_t iItemId, std::string_view sStatus,
-                       std::string_view sComment);
+// FK's verdict on one line of a claimed basket.
+struct ItemVerdict {
+  int32_t itemId = 0;
+  std::string status;
+  std::string comment;
+};
+// FK's verdicts on the lines of a claimed basket, in the order of the answer:
+// STATUS (when given: a status FK's answer did not make known leaves it) and
+// REIMBURSMENTCOMMENT of the event with each item-id, when exactly one event
+// of the basket has it (otherwise nothing). An item-id the answer
+// names twice gets its last verdict. One statement for the whole answer.
+void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, const std::vector<ItemVerdict>& verdicts);
 
 }  // namespace vardbro

@@ -79,11 +79,13 @@ TEST_F(BasketWritesTest, ALineVerdictIsWrittenOnlyWhenOneEventHasTheItem) {
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, ITEMID, STATUS, REIMBURSMENTCOMMENT) VALUES"
       " (1, 8, 1, NULL, 'old'), (2, 8, 2, 'A', 'old'), (3, 8, 3, NULL, NULL), (4, 8, 3, NULL, NULL), (5, 9, 1, NULL, "
       "NULL)");
+  // Item 2 is named twice: its last verdict counts. Item 3 belongs to two
+  // events, item 4 to none; basket 9 is another basket's.
   Committed([&] {
-    M_Handelse_Update(*module_, 8, 1, "D", "Saknar underlag");
-    M_Handelse_Update(*module_, 8, 2, "A", "");
-    M_Handelse_Update(*module_, 8, 3, "D", "twice");
-    M_Handelse_Update(*module_, 8, 4, "D", "nobody");
+    M_Handelse_Update(*module_, 8,
+                      {{1, "D", "Saknar underlag"}, {2, "D", "first"}, {3, "D", "twice"}, {4, "D", "nobody"},
+                       {2, "A", ""}});
+    M_Handelse_Update(*module_, 8, {});
   });
   EXPECT_THAT(Rows("SELECT HANDELSENR, STATUS, REIMBURSMENTCOMMENT FROM M_HANDELSE ORDER BY 1"),
               ElementsAre("1|D|Saknar underlag", "2|A|", "3|null|null", "4|null|null", "5|null|null"));

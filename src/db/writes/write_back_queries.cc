@@ -77,7 +77,7 @@ WriteBackQueries::WriteBackQueries(Connection& database1, Connection& database2)
       ADOQUpdateM_HandelseSkickatFk_Ver2b(
           database1, {"UPDATE M_HANDELSE", "SET SKICKADTILLFK =:SKICKADTILLFK , itemid=:itemid", "WHERE",
                       "TERAPINR =:uniknr", "AND KUNDKORGNR =:kundkorgnr"}),
-      ADOQMhandelse(database2, {"SELECT * FROM M_HANDELSE WHERE KUNDKORGNR = :KUNDKORGNR AND ITEMID = :ITEMID"}),
+      ADOQMhandelse(database2),  // its statement is set at each use, for the answer's items
       ADOQVoucherByFKLopNr(database2, VoucherStatement("M_KUNDKORG.FKLOPNR = :FKLOPNR")),
       ADOQVoucherByClaimId(database2, VoucherStatement("M_KUNDKORG.CLAIMID = :CLAIMID")),
       ADOQFKBETALNING_Ver2b(database2, {"SELECT *  FROM FKBETALNING", "WHERE PAYMENTID =:paymentid1"}),

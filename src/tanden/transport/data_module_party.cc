@@ -20,9 +20,10 @@ void DataModuleParty::CertificateExpiryFound(const CertificateExpiry& expiry) no
 }
 
 // The answer came, so an error text that an earlier attempt left on the
-// journal row no longer holds.
+// journal row no longer holds. Journal number 0 names no row (a GetMessage
+// has none): nothing to look up, and no round trips spent on every answer.
 void DataModuleParty::AnswerArrived() noexcept {
-  if (!dm_.Database2.Connected()) return;
+  if (!dm_.Database2.Connected() || dm_.HTTPRIOTag == 0) return;
   try {
     Transaction transaction(dm_.Database2);
     TNVAdoQuery& journalRow = dm_.ADOQFKDB2;

@@ -311,6 +311,12 @@ TEST_F(DataModulePartyTest, AnswerClearsTheErrorOfItsJournalRowOnly) {
 
   module->HTTPRIOTag = 99;  // no such row: nothing happens
   DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+
+  // 0 names no row (a GetMessage), even where a row numbered 0 exists.
+  database_->Execute("INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (0, 'ERROR: nätverket')");
+  module->HTTPRIOTag = 0;
+  DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 0"), "ERROR: nätverket");
 }
 
 TEST_F(DataModulePartyTest, JournalThatCannotBeWrittenIsReportedAndTheAnswerStillCounts) {
