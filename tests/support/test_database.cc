@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "db/odbc/connection_pool.h"
 #include "db/odbc/database_error.h"
@@ -76,8 +78,27 @@ void DropAbandonedDatabases(Connection& server) {
   }
 }
 
+// A clinic's database server keeps the clinic's time, as the program does:
+// the database of a test that runs the program in another time zone than
+// the server's (TZ=Europe/Stockholm) keeps that zone too, or "today" in the
+// database and in the program part for an hour a night.
+void KeepTheProcessTimeZone(Connection& server, const std::string& name) {
+  const char* zone = std::getenv("TZ");
+  if (zone == nullptr) return;
+  std::string_view name_of_zone(zone);
+  if (name_of_zone.starts_with(':')) name_of_zone.remove_prefix(1);
+  if (name_of_zone.empty()) return;
+  for (const char c : name_of_zone) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view("/_+-").find(c) == std::string_view::npos) {
+      throw std::runtime_error("TZ=" + std::string(zone) + " is no time zone name for the test database");
+    }
+  }
+  RunStatement(server, "ALTER DATABASE " + name + " SET timezone TO '" + std::string(name_of_zone) + "'", {});
+}
+
 void CreateFrom(Connection& server, const std::string& name, const std::string& templateName) {
   RunStatement(server, "CREATE DATABASE " + name + " TEMPLATE " + templateName, {});
+  KeepTheProcessTimeZone(server, name);
 }
 
 // Makes the template `name` unless it exists, by `fill` on a fresh database

@@ -78,7 +78,7 @@ TEST_F(SchemaCheckOnceTest, TwoFirstConnectsAtTheSameMomentUpgradeTheDatabaseOnc
   const TDM2& follower = modules[0]->lastSchemaCheck.ran ? *modules[1] : *modules[0];
   EXPECT_FALSE(follower.lastSchemaCheck.ran);
   EXPECT_TRUE(upgrader.lastSchemaCheck.Complete());
-  EXPECT_EQ(upgrader.lastSchemaCheck.changes.size(), 16u);
+  EXPECT_EQ(upgrader.lastSchemaCheck.changes.size(), 20u);
   EXPECT_TRUE(follower.FKKOPPLINGARexists);
   EXPECT_FALSE(harness_.Reported("Error in CheckAndUpdateDB"));
 }
