@@ -258,6 +258,9 @@ TEST_F(TrayWindowTest, TheButtonsRunTheirWorkOffTheGuiThread) {
   Control<QPushButton>("BitBtn4").click();
   ASSERT_TRUE(WaitFor([&] { return work_.fetches == 1 && !form_.Busy(); }));
 
+  // The window hears of the end of the work after the model: a click on a
+  // button it has not enabled again yet is lost.
+  ASSERT_TRUE(WaitFor([&] { return Control<QPushButton>("BitBtn3").isEnabled(); }));
   Control<QPushButton>("BitBtn3").click();
   ASSERT_TRUE(WaitFor([&] { return ListShows("Den senaste versionen körs redan"); }));
   EXPECT_TRUE(ListShows("Kontrollerar om ny version finns tillgänglig..."));
