@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bookkeeping/voucher_writing.h"
+#include "db/odbc/transaction.h"
 #include "support/data_module_harness.h"
 #include "util/manual_clock.h"
 
@@ -89,11 +91,12 @@ class BookingTest : public testing::UpgradedDatabaseSuite {
     TBooking_RT booking(*module_);
     EXPECT_TRUE(booking.InitBooking(true, true, "1930", "/tmp/"));
     for (const TSumma& sum : sums) booking.Summor()->AddPris(sum.summatyp, sum.vernr, sum.summa);
-    if (inTransaction) module_->Trans_Begin(2);
+    std::optional<Transaction> posting;
+    if (inTransaction) posting.emplace(module_->Database2);
     const int result = booking.BookThis(kind, kliniknr, module_->Database2, rollbackOnError);
     booking.EndBooking();
     EXPECT_EQ(booking.Summor(), nullptr);
-    module_->Trans_Commit(2);
+    if (posting) posting->Commit();
     return result;
   }
 
@@ -273,7 +276,7 @@ TEST_F(BookingTest, ErrorEntriesIgnoreTheLogSwitchAndGoToTheFileLogWhileKeptFrom
   TBooking_RT booking(*module_);
   ASSERT_TRUE(booking.InitBooking(true, false, "", ""));
   booking.Summor()->AddPris("%TerapibeloppFK%", 100, Amount(150));
-  module_->Trans_Begin(2);
+  Transaction posting(module_->Database2);
   EXPECT_EQ(booking.BookThis(1, 7, module_->Database2, false), kBookingNoAccounts);
   booking.EndBooking();
   EXPECT_TRUE(LogEntries().empty());
@@ -287,10 +290,10 @@ TEST_F(BookingTest, ASwitchedOffPostingDoesNothingOnItsModuleUntilTheModuleConne
   TBooking_RT booking(*module_);
   EXPECT_FALSE(booking.InitBooking(false, true, "", ""));
   EXPECT_EQ(booking.Summor(), nullptr);
-  module_->Trans_Begin(2);
+  Transaction posting(module_->Database2);
   EXPECT_EQ(booking.BookThis(1, 7, module_->Database2, false), kBookingOk);
   booking.EndBooking();
-  module_->Trans_Commit(2);
+  posting.Commit();
   EXPECT_FALSE(TBooking_RT(*module_).InitBooking(true, true, "", ""));  // the flag stays off
   EXPECT_TRUE(otherCommand->bookkeepingFlags.BookkeepingAllowed);
   EXPECT_TRUE(LogEntries().empty());
@@ -311,10 +314,10 @@ TEST_F(BookingTest, TheWritersTakeAGivenDateAndRefuseAnyOtherAmountColumn) {
   kontering.avvem = "FK";
   kontering.DebetOrKredit = "DEBET, KREDIT";
   kontering.belopp = Amount(5);
-  module_->Trans_Begin(2);
+  Transaction posting(module_->Database2);
   EXPECT_EQ(SkapaBokforingHeader(*module_, module_->Database2, kontering), kBookingOk);
   EXPECT_EQ(SkapaBokforingRad(*module_, module_->Database2, kontering), kBookingException);
-  module_->Trans_Commit(2);
+  posting.Commit();
   EXPECT_EQ(database_->Scalar("SELECT DATUM FROM M_BOKFORING_RT WHERE VERIFIKATIONNR = 200"), "2024-01-02 03:04:05");
   EXPECT_TRUE(Rows().empty());
   EXPECT_THAT(LogEntries(), ElementsAre("SkapaBokforingRad|Det gick inte att skriva raden för bokföringsposten. "

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/odbc/transaction.h"
+#include "db/query/statement_runner.h"
 #include "support/data_module_harness.h"
 #include "util/computer_name.h"
 
@@ -54,10 +56,10 @@ TEST_F(DatabaseLogTest, ErrorEntriesAreAlwaysWrittenOrdinaryOnesOnlyWhileSwitche
 
 TEST_F(DatabaseLogTest, AnEntryStaysWhenThePostingIsRolledBackOnAnotherConnection) {
   auto module = harness_.Connected(*database_);
-  module->Trans_Begin(2);
-  module->Diverse2SqlExec("INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR) VALUES (1)");
+  Transaction posting(module->Database2);
+  RunStatement(module->Database2, "INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR) VALUES (1)", {});
   WriteLogg(*module, "Skapar bokföring header START", "vernr = 1", "SkapaBokforingHeader", 1, 0);
-  module->Trans_Rollback(2);
+  posting.Rollback();
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT"), "0");
   EXPECT_EQ(database_->Scalar("SELECT ERRORMSG FROM LOGGNING"), "Skapar bokföring header START");
 }

@@ -1,12 +1,9 @@
 #include "db/data_module.h"
 
-#include <stdexcept>
-
 #include "db/connect/connection_string.h"
 #include "db/connect/connection_string_safety.h"
 #include "db/connect/organisation_entries.h"
 #include "db/journal/counters.h"
-#include "db/odbc/transaction.h"
 #include "db/schema/check_once.h"
 #include "util/password_mask.h"
 
@@ -143,56 +140,6 @@ bool TDM2::set_Cert_from_Orgnr(std::string_view orgnr, std::string_view, std::st
   }
   if (reply != nullptr) *reply = "ERROR: Tjänsten hittar inte certifikat för organisationen " + cleaned;
   return false;
-}
-
-Connection& TDM2::DatabaseById(int dbId) {
-  switch (dbId) {
-    case 1:
-      return Database1;
-    case 2:
-      return Database2;
-    case 3:
-      return Database3;
-    case 4:
-      return Database4;
-    default:
-      throw std::out_of_range("no connection number " + std::to_string(dbId));
-  }
-}
-
-void TDM2::Trans_Begin(int dbId) {
-  if (dbId < 1 || dbId > 4) return;
-  Connection& connection = DatabaseById(dbId);
-  if (!connection.InTransaction()) connection.BeginTrans();
-}
-
-void TDM2::Trans_Commit(int dbId) {
-  if (dbId < 1 || dbId > 4) return;
-  Connection& connection = DatabaseById(dbId);
-  if (connection.InTransaction()) connection.CommitTrans();
-}
-
-void TDM2::Trans_Rollback(int dbId) {
-  if (dbId < 1 || dbId > 4) return;
-  Connection& connection = DatabaseById(dbId);
-  if (connection.InTransaction()) connection.RollbackTrans();
-}
-
-bool TDM2::DiverseSqlExec(std::string_view sql) {
-  try {
-    Transaction transaction(Database1);
-    qryDiverse1.SetSQL({std::string(sql)});
-    qryDiverse1.ExecSQL();
-    transaction.Commit();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-void TDM2::Diverse2SqlExec(std::string_view sql) {
-  qryDiverse2.SetSQL({std::string(sql)});
-  qryDiverse2.ExecSQL();
 }
 
 }  // namespace vardbro

@@ -31,9 +31,10 @@ struct DataModuleOwner {
 
 // The data module: one per command, batch step or fetch run, on the thread
 // that handles it and never shared. It holds four connections to the same
-// practice database, each with its own transaction, and the queries the
-// database work runs on; the per-command values come from the command's
-// context, which must outlive the module.
+// practice database and the queries the database work runs on; the
+// per-command values come from the command's context, which must outlive the
+// module. It begins no transaction: every unit of work is a Transaction
+// guard made by the code whose work it is (db/odbc/transaction.h).
 //
 // Connection roles: Database1 reads the claim sources and runs the schema
 // scripts and probes; Database2 writes FK's answers and the journal; Database3
@@ -68,21 +69,6 @@ class TDM2 {
   // edCertificateText1 := the certificate of the organisation number alone.
   bool set_Cert_from_Orgnr(std::string_view orgnr, std::string_view requestText, std::string* reply);
 
-  // Transactions by connection number 1 … 4; other numbers do nothing. Begin
-  // only when none is open, commit or roll back only when one is.
-  void Trans_Begin(int dbId);
-  void Trans_Commit(int dbId);
-  void Trans_Rollback(int dbId);
-
-  // On Database1 in a transaction of its own (or the one open there); any
-  // error is rolled back and ignored (false).
-  bool DiverseSqlExec(std::string_view sql);
-  // On Database2 in whatever transaction is open there; errors propagate.
-  void Diverse2SqlExec(std::string_view sql);
-
-  // Database1 … Database4 by number; throws std::out_of_range for others.
-  Connection& DatabaseById(int dbId);
-
   // The owner's one reporting entry point (category 0).
   void Log_Error(std::string_view text, std::string_view file);
   Clock& clock() const { return owner_.clock; }
@@ -113,10 +99,9 @@ class TDM2 {
   // an earlier check of the database answered).
   SchemaCheckResult lastSchemaCheck;
 
-  // Scratch queries of Database1 and Database2, and the module's own
-  // column-length probe on Database4.
+  // A scratch query of Database1, and the module's own column-length probe on
+  // Database4.
   TNVAdoQuery qryDiverse1{Database1};
-  TNVAdoQuery qryDiverse2{Database2};
   TNVAdoQuery qryColumnLength{Database4};
 
   // The journal's queries.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/connect/organisation_entries.h"
+#include "db/odbc/transaction.h"
 #include "db/query/statement_runner.h"
 #include "host/registry/settings.h"
 #include "support/data_module_harness.h"
@@ -55,7 +56,9 @@ TEST_F(DataModuleTest, AnEntryConnectsWithItsOwnStringWhateverTheRequestAdds) {
   EXPECT_EQ(module->GlobConnectionString1, configured);
   EXPECT_EQ(module->edCertificateText1, "ABCDEF");
   ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
-  for (int id = 1; id <= 4; ++id) EXPECT_TRUE(module->DatabaseById(id).Connected());
+  for (Connection* database : {&module->Database1, &module->Database2, &module->Database3, &module->Database4}) {
+    EXPECT_TRUE(database->Connected());
+  }
   EXPECT_TRUE(module->DBConnectionExists("anything", &reply));
 
   // The driver string itself is accepted because the entry holds it as it is.
@@ -144,40 +147,23 @@ TEST_F(DataModuleTest, TheCertificateComesFromTheOrganisationNumber) {
 
 TEST_F(DataModuleTest, TheNextModuleWorksAfterTheServerEndedThePooledSessions) {
   database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
-  harness_.Connected(*database_)->Trans_Begin(2);  // its sessions wait in the pool, rolled back
+  harness_.Connected(*database_)->Database2.BeginTrans();  // its sessions wait in the pool, rolled back
   database_->Execute(
       "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
       "WHERE datname = current_database() AND pid <> pg_backend_pid()");
 
   auto next = harness_.Connected(*database_);
   EXPECT_TRUE(next->lBokforing_RT);  // read on Database4 while connecting
-  for (int id = 1; id <= 4; ++id) {
-    EXPECT_NO_THROW(RunStatement(next->DatabaseById(id), "SELECT COUNT(*) FROM FK", {})) << id;
+  int id = 0;
+  for (Connection* database : {&next->Database1, &next->Database2, &next->Database3, &next->Database4}) {
+    EXPECT_NO_THROW(RunStatement(*database, "SELECT COUNT(*) FROM FK", {})) << ++id;
   }
-  next->Trans_Begin(2);
-  next->Diverse2SqlExec("INSERT INTO FK (FKLOPNR) VALUES (902)");
-  next->Trans_Commit(2);
+  Transaction work(next->Database2);
+  RunStatement(next->Database2, "INSERT INTO FK (FKLOPNR) VALUES (902)", {});
+  work.Commit();
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 902"), "1");
   EXPECT_TRUE(harness_.Reports().empty());
   database_->Execute("DELETE FROM FK; DELETE FROM FIELDCOUNTERS");
-}
-
-TEST_F(DataModuleTest, TransactionsAreAddressedByConnectionNumber) {
-  auto module = harness_.Connected(*database_);
-  module->Trans_Begin(2);
-  module->Trans_Begin(2);  // already open: nothing
-  module->Diverse2SqlExec("INSERT INTO FK (FKLOPNR) VALUES (900)");
-  module->Trans_Rollback(2);
-  module->Trans_Rollback(2);
-  module->Trans_Begin(7);
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 900"), "0");
-
-  EXPECT_TRUE(module->DiverseSqlExec("INSERT INTO FK (FKLOPNR) VALUES (901)"));
-  EXPECT_FALSE(module->DiverseSqlExec("INSERT INTO NO_SUCH_TABLE VALUES (1)"));
-  EXPECT_FALSE(module->Database1.InTransaction());
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 901"), "1");
-  EXPECT_THROW(module->Diverse2SqlExec("INSERT INTO NO_SUCH_TABLE VALUES (1)"), std::exception);
-  database_->Execute("DELETE FROM FK");
 }
 
 }  // namespace

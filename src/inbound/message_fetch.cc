@@ -242,7 +242,9 @@ class MessageFetch {
     }
   }
   void CheckDatabaseBeforeNextUse() {
-    for (const int database : {1, 2, 3, 4}) dm_.DatabaseById(database).VerifyBeforeNextUse();
+    for (Connection* database : {&dm_.Database1, &dm_.Database2, &dm_.Database3, &dm_.Database4}) {
+      database->VerifyBeforeNextUse();
+    }
   }
 
   // An error of the exchange or of reading its answer ends the row.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "db/odbc/database_error.h"
+#include "db/odbc/transaction.h"
 #include "support/data_module_harness.h"
 #include "support/gate.h"
 
@@ -51,10 +52,10 @@ TEST_F(AnswerStoreTest, AnAnswerIsStoredAndCommittedWhateverTheCallerDoesAfterwa
   // Text as FK sends it, with characters outside Latin-1 too.
   const std::string xml = "<ns:SubmitClaimResponse request-id=\"r1\"><commentary>Åtgärd ej ersättningsgill – "
                           "se § 4 \xE2\x82\xAC \xF0\x9F\xA6\xB7</commentary></ns:SubmitClaimResponse>";
-  module_->Trans_Begin(2);
+  Transaction work(module_->Database2);
   database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('FKSVAR', 'SVARNR', 40)");
   const int32_t first = StoreDeliveredAnswer(*module_, Answer("r1", xml));
-  module_->Trans_Rollback(2);  // the processing failed: the answer stays
+  work.Rollback();  // the processing failed: the answer stays
   EXPECT_EQ(first, 41);
   EXPECT_FALSE(module_->Database3.InTransaction());
   EXPECT_EQ(Row(first, "ORGNR || '|' || KLINIKID || '|' || REQUESTID || '|' || SVARSTYP || '|' || STATUS || '|' || "
@@ -78,10 +79,10 @@ TEST_F(AnswerStoreTest, AnAnswerThatCannotBeStoredRaises) {
   EXPECT_THROW(StoreDeliveredAnswer(*module_, applied), std::invalid_argument);
 
   // The counter would commit a transaction the caller left open on Database3.
-  module_->Trans_Begin(3);
+  Transaction work(module_->Database3);
   EXPECT_THROW(StoreDeliveredAnswer(*module_, Answer("r1")), std::logic_error);
   EXPECT_THROW(CountFailedAttempt(*module_, 1, "x", 3), std::logic_error);
-  module_->Trans_Rollback(3);
+  work.Rollback();
 
   database_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
   EXPECT_THROW(StoreDeliveredAnswer(*module_, Answer("r1")), DatabaseError);
@@ -95,17 +96,17 @@ TEST_F(AnswerStoreTest, AnAnswerIsSettledOnceAndOnlyWithItsWriteBack) {
   EXPECT_THROW(SettleAnswer(*module_, svarnr, AnswerState::Applied), std::logic_error);  // no write-back open
 
   // A write-back that is rolled back leaves the answer pending.
-  module_->Trans_Begin(2);
+  Transaction work(module_->Database2);
   SettleAnswer(*module_, svarnr, AnswerState::Applied);
-  module_->Trans_Rollback(2);
+  work.Rollback();
   EXPECT_EQ(Row(svarnr, "STATUS || COALESCE(KLAR::text, 'null')"), "Pnull");
 
-  module_->Trans_Begin(2);
+  Transaction work2(module_->Database2);
   SettleAnswer(*module_, svarnr, AnswerState::ClaimHead);
-  module_->Trans_Commit(2);
+  work2.Commit();
   EXPECT_EQ(Row(svarnr, "STATUS || (KLAR IS NOT NULL)::int"), "C1");
 
-  module_->Trans_Begin(2);
+  Transaction work3(module_->Database2);
   try {
     SettleAnswer(*module_, svarnr, AnswerState::Applied);
     ADD_FAILURE() << "settled twice";
@@ -113,7 +114,7 @@ TEST_F(AnswerStoreTest, AnAnswerIsSettledOnceAndOnlyWithItsWriteBack) {
     EXPECT_EQ(settled.svarnr(), svarnr);
     EXPECT_NE(std::string(settled.what()).find(std::to_string(svarnr)), std::string::npos);
   }
-  module_->Trans_Rollback(2);
+  work3.Rollback();
   EXPECT_EQ(Row(svarnr, "STATUS"), "C");
   EXPECT_THROW(SettleAnswer(*module_, 999, AnswerState::Applied), std::logic_error);
 }
@@ -127,24 +128,24 @@ TEST_F(AnswerStoreTest, TwoRunsSettlingTheSameAnswerAtOnceApplyItOnce) {
     testing::Gate firstSettled;
     std::future<bool> secondWon = std::async(std::launch::async, [&] {
       if (!firstSettled.Wait()) return false;
-      second->Trans_Begin(2);
+      Transaction work(second->Database2);
       try {
         SettleAnswer(*second, svarnr, AnswerState::Applied);
-        second->Trans_Commit(2);
+        work.Commit();
         return true;
       } catch (const AnswerAlreadySettled&) {
-        second->Trans_Rollback(2);
+        work.Rollback();
         return false;
       }
     });
-    module_->Trans_Begin(2);
+    Transaction work2(module_->Database2);
     SettleAnswer(*module_, svarnr, AnswerState::Applied);
     firstSettled.Open();
     EXPECT_TRUE(SomeoneWaitsForALock());
     if (firstCommits) {
-      module_->Trans_Commit(2);
+      work2.Commit();
     } else {
-      module_->Trans_Rollback(2);  // the first run's write-back failed
+      work2.Rollback();  // the first run's write-back failed
     }
     EXPECT_EQ(secondWon.get(), !firstCommits) << firstCommits;
     EXPECT_EQ(Row(svarnr, "STATUS"), "A");
@@ -157,9 +158,9 @@ TEST_F(AnswerStoreTest, PendingAnswersAreListedInTheOrderTheyCame) {
   DeliveredAnswerRecord unreadable = Answer("u");
   unreadable.state = AnswerState::Unreadable;
   StoreDeliveredAnswer(*module_, unreadable);
-  module_->Trans_Begin(2);
+  Transaction work(module_->Database2);
   SettleAnswer(*module_, numbers[1], AnswerState::Applied);
-  module_->Trans_Commit(2);
+  work.Commit();
   EXPECT_EQ(CountFailedAttempt(*module_, numbers[3], "Kundkorg saknas", 5), 1);
 
   const std::vector<PendingAnswer> pending = PendingAnswers(*module_);
@@ -180,9 +181,9 @@ TEST_F(AnswerStoreTest, PendingAnswersAreListedInTheOrderTheyCame) {
 TEST_F(AnswerStoreTest, AnAnswerKeptBeforeIsKnownByItsRequestIdKindAndText) {
   const DeliveredAnswerRecord longId = Answer(std::string(80, 'r'), "<svar nr=\"1\"/>");
   const int32_t number = StoreDeliveredAnswer(*module_, longId);
-  module_->Trans_Begin(2);
+  Transaction work(module_->Database2);
   SettleAnswer(*module_, number, AnswerState::Applied);
-  module_->Trans_Commit(2);
+  work.Commit();
 
   EXPECT_TRUE(IsAnswerKept(*module_, longId));
   DeliveredAnswerRecord otherText = longId;
@@ -196,9 +197,9 @@ TEST_F(AnswerStoreTest, AnAnswerKeptBeforeIsKnownByItsRequestIdKindAndText) {
 
 TEST_F(AnswerStoreTest, FailedAttemptsAreCountedUntilTheLimitLeavesTheAnswerToAnOperator) {
   const int32_t svarnr = StoreDeliveredAnswer(*module_, Answer("r1"));
-  module_->Trans_Begin(2);  // the failed write-back's transaction, rolled back afterwards
+  Transaction work(module_->Database2);  // the failed write-back's transaction, rolled back afterwards
   EXPECT_EQ(CountFailedAttempt(*module_, svarnr, "first failure", 3), 1);
-  module_->Trans_Rollback(2);
+  work.Rollback();
   EXPECT_EQ(CountFailedAttempt(*module_, svarnr, "it's the second", 3), 2);
   EXPECT_EQ(Row(svarnr, "STATUS || FORSOK || MEDDELANDE"), "P2it's the second");
   EXPECT_EQ(CountFailedAttempt(*module_, svarnr, std::string(300, 'x'), 3), 3);
@@ -209,9 +210,9 @@ TEST_F(AnswerStoreTest, FailedAttemptsAreCountedUntilTheLimitLeavesTheAnswerToAn
   EXPECT_EQ(Row(svarnr, "STATUS || FORSOK"), "F3");
 
   const int32_t applied = StoreDeliveredAnswer(*module_, Answer("r2"));
-  module_->Trans_Begin(2);
+  Transaction work2(module_->Database2);
   SettleAnswer(*module_, applied, AnswerState::Applied);
-  module_->Trans_Commit(2);
+  work2.Commit();
   EXPECT_EQ(CountFailedAttempt(*module_, applied, "raced", 1), 0);  // an applied answer never fails
   EXPECT_EQ(Row(applied, "STATUS"), "A");
 

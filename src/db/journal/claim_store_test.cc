@@ -164,7 +164,7 @@ TEST_F(ClaimStoreTest, AnAnswerThatDoesNotFitRaisesAndLeavesNothing) {
                                                       Item("x2", ClaimItemStatusType::A, std::nullopt)})},
   };
   for (const Case& c : cases) {
-    module_->Trans_Begin(2);
+    Transaction work(module_->Database2);
     EXPECT_THROW(
         {
           WriteClaimHead(*module_, 7, c.answer);
@@ -172,7 +172,7 @@ TEST_F(ClaimStoreTest, AnAnswerThatDoesNotFitRaisesAndLeavesNothing) {
         },
         std::invalid_argument)
         << c.what;
-    module_->Trans_Rollback(2);  // the caller keeps the answer and rolls its store back
+    work.Rollback();  // the caller keeps the answer and rolls its store back
     EXPECT_EQ(Rows("CLAIMHEAD"), "0") << c.what;
     EXPECT_EQ(Rows("CLAIMLINES"), "0") << c.what;
   }
@@ -207,10 +207,10 @@ TEST_F(ClaimStoreTest, EveryAttemptIsCountedWhateverItsMessage) {
   EXPECT_EQ(UnprocessedClaimHeads(*module_), (std::vector<int32_t>{7}));
 
   // In the caller's transaction: rolled back with its write-back.
-  module_->Trans_Begin(2);
+  Transaction work(module_->Database2);
   ClaimHead_SetProcessed(*module_, 7, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
   EXPECT_TRUE(module_->Database2.InTransaction());
-  module_->Trans_Rollback(2);
+  work.Rollback();
   EXPECT_EQ(database_->Scalar("SELECT PROCESSEDCOUNT FROM CLAIMHEAD WHERE FKLOPNR = 7"), "2");
 
   database_->Execute("UPDATE CLAIMHEAD SET PROCESSEDCOUNT = 9 WHERE FKLOPNR = 7");

@@ -16,10 +16,12 @@ constexpr std::chrono::milliseconds kCounterRetryWait{500};
 // The number is drawn by one UPDATE of the counter: the row stays locked
 // until the commit, so concurrent drawers wait for each other and each gets
 // the next number (read back in the same transaction) instead of failing on
-// a row another changed since it was read.
-int32_t AdvanceCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view table, std::string_view field) {
-  dm.Trans_Begin(dbId);
-  TNVAdoQuery advance(dm.DatabaseById(dbId));
+// a row another changed since it was read. The counter's unit is its own:
+// the number stays drawn whatever becomes of the work it was drawn for.
+int32_t AdvanceCounter(TNVAdoQuery& query, std::string_view table, std::string_view field) {
+  Connection& connection = query.GetConnection();
+  Transaction counter(connection, OwnUnit{"the counter"});
+  TNVAdoQuery advance(connection);
   advance.SetSQL({"UPDATE FIELDCOUNTERS SET COUNTER = COALESCE(COUNTER, 0) + 1",
                   "WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
   advance.ParamByName("tablename").SetAsString(std::string(table));
@@ -42,19 +44,21 @@ int32_t AdvanceCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view 
     query.Post();
   }
   query.Close();
-  dm.Trans_Commit(dbId);
+  counter.Commit();
   return number;
 }
 
-int32_t IncreaseCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view table, std::string_view field) {
+int32_t IncreaseCounter(TDM2& dm, TNVAdoQuery& query, std::string_view table, std::string_view field) {
   int32_t number = -1;
   for (int attempt = 1; attempt <= kCounterAttempts; ++attempt) {
     try {
-      number = AdvanceCounter(dm, query, dbId, table, field);
+      number = AdvanceCounter(query, table, field);
       break;
+    } catch (const TransactionAlreadyOpen&) {
+      // A fault of the caller, the same at every attempt.
+      throw;
     } catch (const std::exception&) {
       query.Cancel();
-      RollbackOpenTransaction(dm.DatabaseById(dbId));
       if (attempt < kCounterAttempts) dm.clock().SleepFor(kCounterRetryWait);
     }
   }
@@ -62,12 +66,8 @@ int32_t IncreaseCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view
   return number;
 }
 
-// The settings store works in a transaction of its own on Database4, so
-// whatever was left open there is rolled back first.
-Transaction FreshSettingsTransaction(TDM2& dm) {
-  RollbackOpenTransaction(dm.Database4);
-  return Transaction(dm.Database4);
-}
+// The settings store works in a unit of its own on Database4.
+constexpr OwnUnit kSettingsStore{"the settings store"};
 
 // Opens the settings row of the pair; true when it exists (the query then
 // stands on it).
@@ -92,16 +92,16 @@ int32_t ReadSetting(TDM2& dm, std::string_view header, std::string_view item) {
 }  // namespace
 
 int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field) {
-  return IncreaseCounter(dm, dm.lopnrQuerydb2, 2, table, field);
+  return IncreaseCounter(dm, dm.lopnrQuerydb2, table, field);
 }
 
 int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_view field) {
-  return IncreaseCounter(dm, dm.lopnrQuerydb3, 3, table, field);
+  return IncreaseCounter(dm, dm.lopnrQuerydb3, table, field);
 }
 
 int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item) {
   try {
-    const Transaction transaction = FreshSettingsTransaction(dm);
+    const Transaction settings(dm.Database4, kSettingsStore);
     return ReadSetting(dm, header, item);
   } catch (const std::exception& error) {
     ReportDataTextError(dm, error.what());
@@ -124,7 +124,7 @@ void ReportDataTextError(TDM2& dm, const std::string& error) {
 void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32_t value) {
   TNVAdoQuery& query = dm.QGETSETDATATEXT;
   try {
-    Transaction transaction = FreshSettingsTransaction(dm);
+    Transaction settings(dm.Database4, kSettingsStore);
     // Closing also drops a row edit that did not get posted.
     const ScopeExit closed([&query] { query.Close(); });
     if (OpenSetting(dm, header, item)) {
@@ -136,7 +136,7 @@ void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32
     }
     query.FieldByName("COUNTER").SetAsInteger(value);
     query.Post();
-    transaction.Commit();
+    settings.Commit();
   } catch (const std::exception& error) {
     dm.Log_Error(std::string("Error in SetDataText: ") + error.what(), "Settings_");
   }

@@ -10,23 +10,25 @@
 // small settings store (a row per TABLENAME and FIELDNAME pair).
 namespace vardbro {
 
-// The next number of a counter, on Database2 / Database3: COUNTER is
-// advanced by one UPDATE in the connection's transaction (begun when none is
-// open), so concurrent modules wait for each other's commit rather than
-// conflict; the first number of a pair without a row is 1. The transaction is
-// committed, whichever was open. A failure (a lost connection, two first
-// numbers of a new pair at once) is rolled back and tried again 500 ms later,
-// three attempts in all; then the number is -1. HTTPRIOTag gets the number.
+// The next number of a counter, on Database2 / Database3, each draw in a unit
+// of its own that is committed before the number is handed out: COUNTER is
+// advanced by one UPDATE, so concurrent modules wait for each other's commit
+// rather than conflict; the first number of a pair without a row is 1. A
+// drawn number stays drawn whatever becomes of the caller's work. The
+// connection must not be inside another unit (TransactionAlreadyOpen). A
+// failure (a lost connection, two first numbers of a new pair at once) is
+// rolled back and tried again 500 ms later, three attempts in all; then the
+// number is -1. HTTPRIOTag gets the number.
 int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field);
 int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_view field);
 
-// The settings store on Database4, in a transaction of its own. A missing row,
-// or any error (logged with "Settings_"), reads as -1.
+// The settings store on Database4, each call in a unit of its own (the
+// connection must not be inside another). A missing row, or any error (logged
+// with "Settings_"), reads as -1.
 int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item);
-// The same read in one statement, without the store's transaction (two more
-// round trips) and leaving a transaction open on Database4 alone, for a
-// setting read at every connect; an error is the caller's to report
-// (ReportDataTextError).
+// The same read as one statement, without the store's unit (two more round
+// trips), for a setting read at every connect; an error is the caller's to
+// report (ReportDataTextError).
 struct DataTextRead {
   int32_t value = -1;
   std::string error;  // empty when the read worked

@@ -1,10 +1,12 @@
 #include "db/journal/fk_journal.h"
 
 #include <exception>
+#include <optional>
 
 #include "db/journal/counters.h"
 #include "db/query/database_time.h"
 #include "db/odbc/database_error.h"
+#include "db/odbc/transaction.h"
 
 namespace vardbro {
 
@@ -20,15 +22,19 @@ void SetTextWhenGiven(TNVAdoQuery& query, std::string_view field, std::string_vi
   if (!value.empty()) query.FieldByName(field).SetAsString(std::string(value));
 }
 
+constexpr OwnUnit kNewJournalRow{"the new journal row"};
+constexpr OwnUnit kFailureRecord{"the journal's failure record"};
+constexpr OwnUnit kMessageStatus{"the journal's message status"};
+
 }  // namespace
 
 int32_t FK_GetNewLopNr(TDM2& dm, std::string_view sRequestId, std::string_view sMessage, bool bUseQuickRequest,
                        int32_t iKlinikNr) {
   const int32_t number = increaseCounterFieldDB2(dm, "FK", "LOPNR");
   if (number < 1) throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
-  dm.Trans_Begin(2);
+  Transaction row(dm.Database2, kNewJournalRow);
   FK_Insert_DB2(dm, number, sRequestId, sMessage, bUseQuickRequest, iKlinikNr);
-  dm.Trans_Commit(2);
+  row.Commit();
   return number;
 }
 
@@ -75,16 +81,20 @@ void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std:
                   std::string_view sMessage) {
   TNVAdoQuery& query = dm.ADOQFKDB3;
   try {
-    dm.Trans_Begin(3);
+    std::optional<Transaction> record;
+    record.emplace(dm.Database3, kFailureRecord);
     OpenByNumber(query, iFKLopNr);
     if (query.RecordCount() == 1) {
       ArchiveFKMessage(dm, dm.Database3, iFKLopNr, kArchivedAfterSend);
       query.Edit();
     } else {
       query.Insert();
+      // The number is drawn in the counter's own unit on this connection;
+      // the record has written nothing yet.
+      record.reset();
       iFKLopNr = increaseCounterFieldDB3(dm, "FK", "LOPNR");
       if (iFKLopNr < 1) throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
-      dm.Trans_Begin(3);
+      record.emplace(dm.Database3, kFailureRecord);
       dm.HTTPRIOTag = iFKLopNr;
       query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
     }
@@ -92,14 +102,10 @@ void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std:
     query.FieldByName("REQUESTID").SetAsString(std::string(sRequestId));
     SetTextWhenGiven(query, "FKMESSAGE", sMessage);
     query.Post();
-    dm.Trans_Commit(3);
+    record->Commit();
   } catch (const std::exception& error) {
+    // The record's unit is rolled back already: nothing of the row stayed.
     query.Cancel();
-    try {
-      dm.Trans_Rollback(3);
-    } catch (const std::exception&) {
-      // Nothing of the row stayed.
-    }
     // The journal is the only record of a failed send; losing it silently
     // would hide the failure.
     dm.Log_Error(std::string("Error in FK_Write_DB3: ") + error.what(), "GeneralError_");
@@ -108,11 +114,11 @@ void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std:
 
 void FK_Update_MessageStatus(TDM2& dm, std::string_view sError, std::string_view sRequestId) {
   TNVAdoQuery& query = dm.qryFK_Update_MessageStatus;
-  dm.Trans_Begin(3);
+  Transaction status(dm.Database3, kMessageStatus);
   query.ParamByName("ERROR").SetAsString(std::string(sError));
   query.ParamByName("requestid").SetAsString(std::string(sRequestId));
   query.ExecSQL();
-  dm.Trans_Commit(3);
+  status.Commit();
 }
 
 int32_t FK_Update_AfterAnswerFK_Open(TDM2& dm, std::string_view sRequestId) {

@@ -17,8 +17,8 @@ namespace vardbro {
 inline constexpr int kArchivedAfterSend = 1;
 inline constexpr int kArchivedByAnswer = 2;
 
-// A new journal row on Database2, committed there: the number comes from the
-// counter ("FK", "LOPNR"), which commits before the row is written. A quick
+// A new journal row on Database2 in a unit of its own: the number comes from
+// the counter ("FK", "LOPNR"), which commits before the row is written. A quick
 // request gets its clinic and poll count 0. HTTPRIOTag holds the number.
 // Raises when no number could be drawn, so that no row is ever written under
 // the counter's failure value.
@@ -34,7 +34,7 @@ void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std:
 void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus,
                    int32_t iPatientNr, std::string_view sTerapi);
 
-// After a failed send, on Database3 in a transaction of its own: updates the
+// After a failed send, on Database3 in a unit of its own: updates the
 // row of iFKLopNr or, when there is none, inserts one under a new number
 // (written back into iFKLopNr). Never raises: a failure is rolled back and
 // logged, and the number given back is then not a journal row.
@@ -45,7 +45,8 @@ void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std:
 // no such row (Database2).
 std::optional<std::string> FK_RequestIdOf(TDM2& dm, int32_t iFKLopNr);
 
-// MESSAGESTATUS := sError on every row of the request-id (Database3).
+// MESSAGESTATUS := sError on every row of the request-id (Database3, in a unit
+// of its own).
 void FK_Update_MessageStatus(TDM2& dm, std::string_view sError, std::string_view sRequestId);
 
 // The answer to a request, inside the caller's Database2 transaction: Open

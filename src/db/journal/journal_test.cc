@@ -13,6 +13,7 @@
 #include "db/journal/fk_journal.h"
 #include "db/journal/quick_requests.h"
 #include "db/odbc/database_error.h"
+#include "db/odbc/transaction.h"
 #include "support/data_module_harness.h"
 #include "util/manual_clock.h"
 
@@ -129,13 +130,13 @@ TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
                               "WHERE FKLOPNR = 2"),
             "0ERROR: not sent");
 
-  module->Trans_Begin(2);
+  Transaction work(module->Database2);
   FK_Update_DB2(*module, quick, "OK:", "Skickad", 55, "301,302");
   FK_Update_DB2(*module, 99, "OK:", "", 0, "");  // no such row: nothing
-  module->Trans_Commit(2);
-  module->Trans_Begin(2);
+  work.Commit();
+  Transaction work2(module->Database2);
   FK_Update_DB2(*module, quick, "OK: again", "", 0, "");
-  module->Trans_Commit(2);
+  work2.Commit();
   EXPECT_EQ(database_->Scalar("SELECT FKMESSAGE || '|' || MESSAGESTATUS || '|' || PATIENTNR || '|' || TERAPIER FROM FK "
                               "WHERE FKLOPNR = 1"),
             "OK: again|Skickad|55|301,302");
@@ -144,10 +145,10 @@ TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
             "1:1:null:req-1,2:1:OK::req-1");
 
   // The answer arrives: found by request-id, archived with direction 2.
-  module->Trans_Begin(2);
+  Transaction work3(module->Database2);
   EXPECT_EQ(FK_Update_AfterAnswerFK_Open(*module, "req-1"), 1);
   FK_Update_AfterAnswerFK_PostAndClose(*module, "Ersättning beviljad", "");
-  module->Trans_Commit(2);
+  work3.Commit();
   EXPECT_EQ(database_->Scalar("SELECT FKMESSAGE || '|' || MESSAGESTATUS FROM FK WHERE FKLOPNR = 1"),
             "Ersättning beviljad|Skickad");
   EXPECT_EQ(database_->Scalar("SELECT RIKTNING || MEDDELANDE FROM FKMESSAGES WHERE FKLOPNR = 1 AND LOPNR = 3"),
@@ -161,12 +162,12 @@ TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
 
 TEST_F(JournalTest, AFailedSendIsJournalledOnTheThirdConnection) {
   auto module = harness_.Connected(*database_);
-  module->Trans_Begin(2);  // the caller's own work stays apart
+  Transaction work(module->Database2);  // the caller's own work stays apart
   int32_t number = 0;
   FK_Write_DB3(*module, number, "req-9", "ERROR: Timeout", "ERROR: Det gick inte");
   EXPECT_EQ(number, 1);
   EXPECT_EQ(module->HTTPRIOTag, 1);
-  module->Trans_Rollback(2);
+  work.Rollback();
   FK_Write_DB3(*module, number, "req-9", "ERROR: Timeout 2", "");
   EXPECT_EQ(number, 1);
   EXPECT_EQ(database_->Scalar("SELECT REQUESTID || '|' || MESSAGESTATUS || '|' || FKMESSAGE FROM FK"),

@@ -8,6 +8,12 @@ Transaction::Transaction(Connection& connection) : connection_(connection), owns
   if (owns_) connection_.BeginTrans();
 }
 
+Transaction::Transaction(Connection& connection, OwnUnit unit) : connection_(connection), owns_(false) {
+  if (connection_.InTransaction()) throw TransactionAlreadyOpen(unit.name);
+  connection_.BeginTrans();
+  owns_ = true;
+}
+
 Transaction::~Transaction() { Rollback(); }
 
 void Transaction::Commit() {
@@ -21,6 +27,9 @@ void Transaction::Rollback() noexcept {
   owns_ = false;
   RollbackOpenTransaction(connection_);
 }
+
+TransactionAlreadyOpen::TransactionAlreadyOpen(std::string_view unit)
+    : std::logic_error(std::string(unit) + " runs in a unit of its own, but its connection is inside another unit") {}
 
 void RollbackOpenTransaction(Connection& connection) noexcept {
   try {

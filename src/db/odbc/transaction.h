@@ -1,22 +1,38 @@
 #pragma once
 
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
 #include "db/odbc/connection.h"
 
 namespace vardbro {
 
-// A transaction on one connection for the length of a scope:
+// Names a unit of work that stands on its own (see Transaction).
+struct OwnUnit {
+  std::string_view name;
+};
+
+// A unit of work on one connection, for the length of a scope:
 //
-//   Transaction t(dm.Database2);
+//   Transaction t(dm.Database2);                                   // a step
+//   Transaction t(dm.Database3, OwnUnit{"the journal's failure record"});
 //   ... writes ...
 //   t.Commit();
 //
 // Leaving the scope without Commit (an early return, an exception) rolls back
-// quietly. When the connection is already inside a transaction the guard
-// joins it and leaves it to whoever began it: Commit and the destructor then
-// do nothing, so an inner step never ends the caller's work.
+// quietly.
+//
+// A step joins a transaction already open on its connection and leaves it to
+// whoever began it: Commit and the destructor then do nothing, so an inner
+// step never ends the caller's work. A unit of its own (the command's work,
+// the counters, the settings store, the journal's records) commits exactly
+// its own writes: it refuses (TransactionAlreadyOpen) a connection on which
+// another unit is open rather than commit or undo that unit's work.
 class Transaction {
  public:
   explicit Transaction(Connection& connection);
+  Transaction(Connection& connection, OwnUnit unit);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -33,6 +49,13 @@ class Transaction {
  private:
   Connection& connection_;
   bool owns_;
+};
+
+// A unit of its own was asked for on a connection inside another unit: a
+// fault of the code, never of the data.
+class TransactionAlreadyOpen : public std::logic_error {
+ public:
+  explicit TransactionAlreadyOpen(std::string_view unit);
 };
 
 // Rolls back whatever transaction is open on the connection, whoever began

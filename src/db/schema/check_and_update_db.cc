@@ -47,14 +47,29 @@ class SchemaCheck {
  private:
   void Changed(std::string what) { result_.changes.push_back(std::move(what)); }
 
-  // A single statement in a transaction of its own; its failure is ignored
+  // A single statement in a unit of its own; its failure is ignored
   // (another module may have made the change a moment ago).
   void Single(const std::string& statement, std::string what) {
-    if (dm_.DiverseSqlExec(statement)) {
+    if (RunAlone(statement)) {
       Changed(std::move(what));
     } else {
       Changed(what + " (failed, ignored)");
       result_.changeFailed = true;
+    }
+  }
+
+  // The statement in a unit of its own on Database1; false when it failed
+  // (rolled back).
+  bool RunAlone(const std::string& statement) {
+    try {
+      Transaction change(dm_.Database1, OwnUnit{"a schema change"});
+      TNVAdoQuery query(dm_.Database1);
+      query.SetSQL({statement});
+      query.ExecSQL();
+      change.Commit();
+      return true;
+    } catch (const std::exception&) {
+      return false;
     }
   }
 
@@ -111,7 +126,7 @@ class SchemaCheck {
   void ProcessedCount() {
     if (checkIfFieldExists(dm_, "CLAIMHEAD", "PROCESSEDCOUNT")) return;
     Single(scripts_.addProcessedCount, "CLAIMHEAD: added PROCESSEDCOUNT, PROCESSEDMESSAGE");
-    dm_.DiverseSqlExec("update CLAIMHEAD set PROCESSEDCOUNT = 0 where PROCESSEDCOUNT is null");
+    RunAlone("update CLAIMHEAD set PROCESSEDCOUNT = 0 where PROCESSEDCOUNT is null");
   }
 
   void JournalColumns() {

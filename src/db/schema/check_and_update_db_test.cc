@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "db/journal/counters.h"
+#include "db/odbc/transaction.h"
 #include "db/schema/schema_probes.h"
 #include "db/schema/script_runner.h"
 #include "support/data_module_harness.h"
@@ -128,9 +129,9 @@ TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
   TNVAdoQuery script(module->Database1, {"INSERT INTO FK (FKLOPNR) VALUES (1)", "GO", "INSERT INTO NOWHERE VALUES (1)",
                                          "GO", "INSERT INTO FK (FKLOPNR) VALUES (2)", "GO"});
   // Nobody to ask (a service): No, and the question is logged.
-  module->Trans_Begin(1);
+  Transaction work(module->Database1);
   EXPECT_THROW(RunScriptAsk(*module, script), std::exception);
-  module->Trans_Rollback(1);
+  work.Rollback();
   EXPECT_TRUE(harness_.Reported("Följande SQL-fråga resulterade i ett fel\r\rINSERT INTO NOWHERE VALUES (1)\n"));
   EXPECT_TRUE(harness_.Reported("Fortsätta databaskonverteringen ändå?"));
 
@@ -141,9 +142,9 @@ TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
   };
   auto asked = harness_.Connected(*database);
   TNVAdoQuery again(asked->Database1, script.SQL());
-  asked->Trans_Begin(1);
+  Transaction askedWork(asked->Database1);
   EXPECT_TRUE(RunScriptAsk(*asked, again));
-  asked->Trans_Commit(1);
+  askedWork.Commit();
   ASSERT_EQ(questions.size(), 2u);
   EXPECT_EQ(questions[1], "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
                           "skall!\r\rFortsätta?");

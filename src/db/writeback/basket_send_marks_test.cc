@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "db/odbc/transaction.h"
 #include "db/writeback/basket_writes.h"
 #include "db/writeback/testing/write_back_fixture.h"
 
@@ -17,11 +18,11 @@ class BasketSendMarksTest : public testing::WriteBackSuite {
   // the command does: the basket and its lines 10 and 11 (line 12 is the
   // basket's struck-out line, which the claim does not visit).
   void MarkSent() {
-    module_->Trans_Begin(1);
+    Transaction work(module_->Database1);
     ASSERT_TRUE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 30, 1));
     M_Handelse_Update_SkickatFK_2b(*module_, 1, "T", 101, 1);
     M_Handelse_Update_SkickatFK_2b(*module_, -1, "F", 102, 1);
-    module_->Trans_Commit(1);
+    work.Commit();
   }
   std::vector<std::string> State() {
     std::vector<std::string> rows = Rows("SELECT KUNDKORGNR, FKLOPNR, SKICKATDATUM, FKGODKAND FROM M_KUNDKORG ORDER BY 1");
@@ -31,9 +32,9 @@ class BasketSendMarksTest : public testing::WriteBackSuite {
     return rows;
   }
   bool Restore(int32_t fklopnr, const BasketSendMarks& before) {
-    module_->Trans_Begin(1);
+    Transaction work(module_->Database1);
     const bool restored = Kundkorg_RestoreSendMarks(*module_, 1, fklopnr, before);
-    module_->Trans_Commit(1);
+    work.Commit();
     return restored;
   }
 };

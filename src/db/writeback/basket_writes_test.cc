@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "db/odbc/transaction.h"
 #include "db/writeback/testing/write_back_fixture.h"
 
 namespace vardbro {
@@ -18,7 +19,7 @@ TEST_F(BasketWritesTest, ASentClaimMarksTheBasketOnceAndItsEvents) {
   database_->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKGODKAND, FKLOPNR) VALUES (1, 'T', 3), (2, 'T', 4);"
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR) VALUES (10, 1, 101), (11, 1, 102), (12, 2, 101)");
-  module_->Trans_Begin(1);
+  Transaction work(module_->Database1);
   EXPECT_TRUE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 30, 1));
   clock().Advance(std::chrono::hours(1));
   EXPECT_FALSE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 31, 1)) << "a basket sent already";
@@ -26,7 +27,7 @@ TEST_F(BasketWritesTest, ASentClaimMarksTheBasketOnceAndItsEvents) {
   M_Handelse_Update_SkickatFK_2b(*module_, 1, "T", 101, 1);
   M_Handelse_Update_SkickatFK_2b(*module_, -1, "F", 102, 1);
   M_Handelse_Update_SetNotSentToFK(*module_, 101, 2);
-  module_->Trans_Commit(1);
+  work.Commit();
   EXPECT_THAT(Rows("SELECT KUNDKORGNR, FKLOPNR, SKICKATDATUM, FKGODKAND FROM M_KUNDKORG ORDER BY 1"),
               ElementsAre("1|30|2024-03-05 10:20:30|null", "2|4|null|T"));
   EXPECT_THAT(Rows("SELECT HANDELSENR, SKICKADTILLFK, ITEMID FROM M_HANDELSE ORDER BY 1"),

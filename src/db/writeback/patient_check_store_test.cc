@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "db/journal/counters.h"
+#include "db/odbc/transaction.h"
 #include "db/query/statement_runner.h"
 #include "db/writeback/testing/write_back_fixture.h"
 
@@ -87,25 +88,25 @@ TEST_F(PatientCheckStoreTest, AStoreHoldsItsPatientsRowUntilItsTransactionEnds) 
 
   const std::unique_ptr<TDM2> other = harness_.Connected(*database_);
   const auto otherStore = [&](int32_t patientnr) {
-    other->Trans_Begin(2);
+    Transaction work(other->Database2);
     RunStatement(other->Database2, "SET LOCAL lock_timeout = '100ms'", {});
     try {
       const bool locked = LockPatientForCheckStore(*other, patientnr);
-      other->Trans_Rollback(2);
+      work.Rollback();
       return locked ? std::string("locked") : std::string("no such patient");
     } catch (const DatabaseError& error) {
-      other->Trans_Rollback(2);
+      work.Rollback();
       return error.SqlState();
     }
   };
 
-  module_->Trans_Begin(2);
+  Transaction work2(module_->Database2);
   EXPECT_TRUE(LockPatientForCheckStore(*module_, 5));
   EXPECT_EQ(otherStore(5), "55P03");  // lock_not_available
   EXPECT_EQ(otherStore(6), "locked");
   EXPECT_EQ(otherStore(9), "no such patient");
   EXPECT_EQ(Scalar("SELECT EFTERNAMN FROM KUNDER WHERE PATIENTNR = 5"), "Lind");
-  module_->Trans_Commit(2);
+  work2.Commit();
 
   EXPECT_EQ(otherStore(5), "locked");
 }
@@ -163,10 +164,10 @@ TEST_F(PatientCheckStoreTest, AnAnswerWithAValueThatCannotBeStoredStoresNothing)
 TEST_F(PatientCheckStoreTest, ADatabaseWithoutTheCommentsTableStillHasItsCheckReplaced) {
   database_->Execute(
       "INSERT INTO FKCHECK (PATIENTNR, NR) VALUES (5, 1); ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCC_AWAY");
-  module_->Trans_Begin(2);
+  Transaction work(module_->Database2);
   DeleteCheck(*module_, 5);
   FKCheck_Insert3(*module_, 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, true});
-  module_->Trans_Commit(2);
+  work.Commit();
   database_->Execute("ALTER TABLE FKCC_AWAY RENAME TO FKCHECKCOMMENTS");
   EXPECT_EQ(Stored("FKCHECK", "PATIENTNR, NR, ATB_AMOUNT, ATB_USED"), "5|1|300|T\n");
 }

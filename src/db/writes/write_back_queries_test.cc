@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/odbc/transaction.h"
 #include "support/data_module_harness.h"
 
 namespace vardbro {
@@ -30,7 +31,7 @@ TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) 
   database_->Execute(
       "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, FKLOPNR) VALUES (3, 1, 30);"
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, FKLOPNR) VALUES (5, 3, 1, 31)");
-  module_->Trans_Begin(1);
+  Transaction work(module_->Database1);
   for (auto [query, fklopnr] :
        {std::pair{&writes.QUpdatePatfhpAfterAnswerFK, 30}, std::pair{&writes.QUpdatePatfhpSTBAfterAnswerFK, 31}}) {
     query->ParamByName("FKLOPNR").SetAsInteger(fklopnr);
@@ -41,7 +42,7 @@ TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) 
     query->Post();
     query->Close();
   }
-  module_->Trans_Commit(1);
+  work.Commit();
   EXPECT_EQ(database_->Scalar("SELECT STATUS FROM PATFHP"), "M");
   EXPECT_EQ(database_->Scalar("SELECT ASTATUS FROM PATFHPSTB"), "M");
 }
@@ -53,7 +54,7 @@ TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithU
       "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, REQUESTID) VALUES (5, 1, 'r-1')");
   WriteBackQueries& writes = module_->writes;
   const DateTimeValue sent{{2024, 3, 5, 10, 0, 0}, 0};
-  module_->Trans_Begin(2);
+  Transaction work(module_->Database2);
   TNVAdoQuery& stb = writes.QUpdatePatfhpSTB;
   stb.ParamByName("fklopnr").SetAsInteger(40);
   stb.ParamByName("skickad").SetAsDateTime(sent);
@@ -67,7 +68,7 @@ TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithU
   receipt.ParamByName("e_status").SetAsString("A");
   receipt.ParamByName("requestid").SetAsString("r-1");
   EXPECT_EQ(receipt.ExecSQL(), 1);
-  module_->Trans_Commit(2);
+  work.Commit();
   EXPECT_EQ(
       database_->Scalar("SELECT FKLOPNR || '|' || SKICKAD || '|' || ASTATUS || '|' || "
                         "COALESCE(MOTTAGEN::text, 'null') || '|' || COALESCE(BESVARAD::text, 'null') FROM PATFHPSTB"),

@@ -194,7 +194,7 @@ Reply SendAttachmentCommand(const AgencyServices& services, CommandRequest& comm
       dm.clock().SleepFor(kTurnWait);
     }
     const Reply reply = AttachmentSending(exchange, *patientnr, *lopnr).Send();
-    dm.Trans_Commit(1);
+    exchange.CommitWork();
     return reply;
   });
 }

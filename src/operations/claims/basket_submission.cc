@@ -68,21 +68,21 @@ class BasketSubmission {
     if (treatments.refusal) {
       // The lines before the refused one were marked as sent in a claim that
       // does not go; the basket stays as it was.
-      dm_.Trans_Rollback(1);
+      exchange_.RollBackWork();
       reply = *treatments.refusal;
       exchange_.JournalUnsent(request, reply);
       return reply;
     }
     if (treatments.included == 0) {
       exchange_.JournalUnsent(request, reply);
-      dm_.Trans_Commit(1);
+      exchange_.CommitWork();
       return reply;
     }
 
     journal_ = exchange_.OpenJournal(request, true, basket_.clinic().kliniknr);
     requestId_ = request.request_id;
     if (!M_Kundkorg_Update_AfterSentSubToFK(dm_, journal_, kundkorgnr)) return SentMeanwhile(treatments);
-    dm_.Trans_Commit(1);
+    exchange_.CommitWork();
 
     SendMarked(
         dm_, kHandlerName, [&] { Variant::Submit(exchange_.port(), request); },
@@ -115,7 +115,7 @@ class BasketSubmission {
   // Another submission of the basket marked it between our check and our
   // mark: this one goes nowhere, and its journal row says why.
   Reply SentMeanwhile(const BasketClaim::Treatments& treatments) {
-    dm_.Trans_Rollback(1);
+    exchange_.RollBackWork();
     const std::optional<SentClaim> sent = Kundkorg_SentClaim(dm_, basket_.kundkorgnrValue());
     const Reply refusal = sent ? AlreadySent(basket_.kundkorgnr(), *sent)
                                : Reply::Error("Kundkorgen med nummer " + basket_.kundkorgnr() +

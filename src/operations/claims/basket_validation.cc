@@ -58,7 +58,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
       }
     }
     if (!sent) exchange.JournalUnsent(request, reply);
-    dm.Trans_Commit(1);
+    exchange.CommitWork();
     return reply;
   });
 }

@@ -104,7 +104,7 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
                    "Reverse Claim " + receipt->request_id + " " +
                        (receipt->organization_number ? receipt->organization_number->text() : std::string()),
                    0, "");
-    dm.Trans_Commit(1);
+    exchange.CommitWork();
     return Reply::Ok();
   });
   if (unsettled) {

@@ -53,6 +53,7 @@ Reply AgencyExchange::Run(const FailurePolicy& policy, Reply initialReply,
 Stop AgencyExchange::ConnectDatabase() { return ConnectDatabaseOf(parameters_.Value("orgnr")); }
 
 Stop AgencyExchange::ConnectDatabaseOf(std::string_view orgnr) {
+  work_.reset();
   std::string written;
   if (!dm_->set_Cert_And_Database(commandText_, &written, orgnr) || !dm_->SetConnectionString(&written)) {
     return Reply::ErrorLine(written);
@@ -66,8 +67,16 @@ Stop AgencyExchange::ConnectAs(std::string_view orgnr) {
   if (Stop stop = ConnectDatabaseOf(orgnr)) return stop;
   std::string written;
   if (!dm_->DBConnectionExists(parameters_.Value("dbconnection"), &written)) return Reply::ErrorLine(written);
-  dm_->Trans_Begin(1);
+  work_.emplace(dm_->Database1, OwnUnit{"the command's work"});
   return std::nullopt;
+}
+
+void AgencyExchange::CommitWork() {
+  if (work_) work_->Commit();
+}
+
+void AgencyExchange::RollBackWork() noexcept {
+  if (work_) work_->Rollback();
 }
 
 Stop AgencyExchange::CheckClinic(int32_t kliniknr, ClinicRecord& clinic) {
@@ -113,13 +122,8 @@ void AgencyExchange::Track(const tanden::TandenMessageType& request) {
 Reply AgencyExchange::Fail(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   ConvertedFailure failure = ConvertFailure(policy, error, replySoFar);
   dm_->owner().reporting.Log_Error(failure.report, policy.logFile, policy.category);
-  for (const int connection : {2, 1}) {
-    try {
-      dm_->Trans_Rollback(connection);
-    } catch (const std::exception&) {
-      // A connection that cannot roll back has lost its transaction already.
-    }
-  }
+  // The handler's steps on the other connections ended with their scopes.
+  RollBackWork();
   // Without a database there is no journal to record the failure in; the
   // report above is its record.
   if (policy.journalFailure && dm_->Database3.Connected()) {

@@ -10,6 +10,7 @@
 #include "command/command_text.h"
 #include "command/reply.h"
 #include "db/data_module.h"
+#include "db/odbc/transaction.h"
 #include "operations/exchange/agency_services.h"
 #include "operations/exchange/failure_policy.h"
 #include "tanden/model/base_types.h"
@@ -40,7 +41,7 @@ struct ClinicRecord {
 // body mapping and write-back, inside Run.
 //
 // Not shared between threads; everything it made is freed with it, and the
-// data module's uncommitted transactions are discarded then.
+// command's work not committed by then is rolled back.
 class AgencyExchange {
  public:
   // For a command: its decoded text fills the parameter list.
@@ -53,7 +54,7 @@ class AgencyExchange {
 
   // Runs `body` with the reply so far (the handler's starting reply) and
   // answers what it returns. Any exception from it is converted under the
-  // policy: the reply, Log_Error, transactions 2 and 1 rolled back, and the
+  // policy: the reply, Log_Error, the command's work rolled back, and the
   // journal's error record (FK_Write_DB3) for the request in flight.
   Reply Run(Reply initialReply, const std::function<Reply(Reply& reply)>& body);
   // The same under another policy: for a step of a batch that runs
@@ -63,14 +64,21 @@ class AgencyExchange {
 
   // The organisation's database and certificate (set_Cert_And_Database,
   // SetConnectionString), the client's database check (DBConnectionExists
-  // with `dbconnection`), then transaction 1 begun. A stop carries the reply
-  // those steps wrote.
+  // with `dbconnection`), then the command's work begun. A stop carries the
+  // reply those steps wrote.
   Stop Connect();
   // The same for a command that names no organisation: `orgnr` stands in
   // for its `orgnr`.
   Stop ConnectAs(std::string_view orgnr);
   // The organisation's database and certificate alone.
   Stop ConnectDatabase();
+
+  // The command's work: its writes on Database1, in a unit of its own begun
+  // by Connect. The handler commits it where its writes are done, or rolls
+  // it back; a failure, a new connect or the exchange's end rolls back what
+  // was not committed. Both do nothing without a connect.
+  void CommitWork();
+  void RollBackWork() noexcept;
 
   // The clinic of a source row's KLINIKNR, checked: it exists, is active,
   // has an organisation number and a head of clinic, and a certificate of
@@ -114,6 +122,8 @@ class AgencyExchange {
   std::unique_ptr<TDM2> dm_;
   std::unique_ptr<THTTPRIO> client_;
   std::unique_ptr<tanden::TandenPortType> port_;
+  // Ends before the module whose connection it is on.
+  std::optional<Transaction> work_;
   int32_t journalNumber_ = 0;
   std::optional<std::string> trackedRequestId_;
 };

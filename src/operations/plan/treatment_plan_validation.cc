@@ -167,8 +167,7 @@ class PlanValidation {
   }
 
   void RollBackPass() {
-    dm_.Trans_Rollback(2);
-    dm_.Trans_Rollback(1);
+    exchange_.RollBackWork();
   }
 
   void Send(const typename Variant::ValidateRequest& request, const Pass& pass, int32_t tillfallenr,

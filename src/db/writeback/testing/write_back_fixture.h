@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/data_module.h"
+#include "db/odbc/transaction.h"
 #include "support/data_module_harness.h"
 #include "support/exchange_harness.h"
 
@@ -27,23 +28,18 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
     // The emptied settings store gets the check's default MAXSTBAMOUNT back.
     module_ = harness_.Connected(*database_, SchemaCheckMode::Always);
   }
-  void TearDown() override {
-    if (module_) module_->Trans_Rollback(2);
-  }
-
-  // Runs `write` in transaction 2 and commits it, as the callers do.
+  // Runs `write` in a unit on Database2 and commits it, as the callers do.
   template <class Write>
   void Committed(Write write) {
-    module_->Trans_Begin(2);
+    Transaction work(module_->Database2);
     write();
-    module_->Trans_Commit(2);
+    work.Commit();
   }
-  // Runs `write` in transaction 2, expects it to throw E and rolls back.
+  // Runs `write` in a unit on Database2, expects it to throw E and rolls back.
   template <class E, class Write>
   void RolledBack(Write write) {
-    module_->Trans_Begin(2);
+    Transaction work(module_->Database2);
     EXPECT_THROW(write(), E);
-    module_->Trans_Rollback(2);
   }
 
   std::string Scalar(const std::string& statement) { return database_->Scalar(statement); }
