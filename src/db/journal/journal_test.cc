@@ -14,6 +14,7 @@
 #include "db/journal/quick_requests.h"
 #include "db/odbc/database_error.h"
 #include "db/odbc/transaction.h"
+#include "db/query/statement_runner.h"
 #include "support/data_module_harness.h"
 #include "util/manual_clock.h"
 
@@ -114,6 +115,32 @@ TEST_F(JournalTest, AFailedCounterIsRetriedAndGivesMinusOneAfterThreeAttempts) {
   EXPECT_TRUE(harness_.Reported("0 - Error in FK_Write_DB3: "));
   database_->Execute("ALTER TABLE FC_AWAY RENAME TO FIELDCOUNTERS");
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK"), "0");
+}
+
+// A number is drawn in the counter's own unit: never inside the caller's work
+// on the same connection (which it would commit half-done), and kept however
+// the caller's work on another connection ends.
+TEST_F(JournalTest, ACounterNeitherCommitsNorFollowsTheCallersWork) {
+  auto module = harness_.Connected(*database_);
+  {
+    Transaction caller(module->Database2);
+    RunStatement(module->Database2, "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (77, 'the caller''s')", {});
+    EXPECT_THROW(increaseCounterFieldDB2(*module, "FK", "LOPNR"), TransactionAlreadyOpen);
+    EXPECT_THROW(FK_GetNewLopNr(*module, "r", "", false, 0), TransactionAlreadyOpen);
+    EXPECT_TRUE(module->Database2.InTransaction());
+  }
+  EXPECT_EQ(clock_.waits.load(), 0);  // a fault of the caller is not tried again
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK"), "0");
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FIELDCOUNTERS"), "0");
+
+  {
+    Transaction caller(module->Database2);
+    RunStatement(module->Database2, "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (78, 'the caller''s')", {});
+    EXPECT_EQ(increaseCounterFieldDB3(*module, "FK", "LOPNR"), 1);
+  }
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK"), "0");
+  EXPECT_EQ(database_->Scalar("SELECT COUNTER FROM FIELDCOUNTERS WHERE TABLENAME = 'FK'"), "1");
+  EXPECT_EQ(increaseCounterFieldDB2(*module, "FK", "LOPNR"), 2);
 }
 
 TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {

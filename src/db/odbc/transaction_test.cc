@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "db/query/nv_ado_query.h"
 #include "support/data_module_harness.h"
@@ -26,6 +27,16 @@ class TransactionTest : public testing::UpgradedDatabaseSuite {
     TNVAdoQuery query(connection);
     query.SetSQL({"INSERT INTO FIELDCOUNTERS (TABLENAME, FIELDNAME, COUNTER) VALUES ('TXTEST', '" + name + "', 1)"});
     query.ExecSQL();
+  }
+  // The names of the test's rows, in order, joined by ",".
+  std::string Names() {
+    TNVAdoQuery query(module_->Database3);
+    query.SetSQL({"SELECT FIELDNAME FROM FIELDCOUNTERS WHERE TABLENAME = 'TXTEST' ORDER BY FIELDNAME"});
+    std::string names;
+    for (query.Open(); !query.Eof(); query.Next()) {
+      names += (names.empty() ? "" : ",") + query.FieldByName("FIELDNAME").AsString();
+    }
+    return names;
   }
   int Rows() {
     TNVAdoQuery query(module_->Database3);
@@ -68,6 +79,51 @@ TEST_F(TransactionTest, AnInnerGuardJoinsTheOpenTransactionAndLeavesItsEndToTheO
   outer.Rollback();
   EXPECT_FALSE(module_->Database2.InTransaction());
   EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(TransactionTest, AUnitOfItsOwnRefusesAConnectionInsideAnotherUnitAndLeavesThatUnitAsItWas) {
+  Transaction caller(module_->Database2);
+  Insert(module_->Database2, "caller's");
+  try {
+    Transaction counter(module_->Database2, OwnUnit{"the counter"});
+    ADD_FAILURE() << "began inside the caller's unit";
+  } catch (const TransactionAlreadyOpen& refused) {
+    EXPECT_STREQ(refused.what(), "the counter runs in a unit of its own, but its connection is inside another unit");
+  }
+  // Neither committed nor rolled back: the caller's to end.
+  EXPECT_TRUE(module_->Database2.InTransaction());
+  caller.Rollback();
+  EXPECT_EQ(Rows(), 0);
+
+  {
+    Transaction own(module_->Database2, OwnUnit{"the settings store"});
+    EXPECT_TRUE(own.Owns());
+    Insert(module_->Database2, "own");
+    own.Commit();
+  }
+  { Transaction own(module_->Database2, OwnUnit{"the settings store"}); Insert(module_->Database2, "uncommitted"); }
+  EXPECT_EQ(Names(), "own");
+}
+
+TEST_F(TransactionTest, AnExceptionInsideAUnitRollsBackExactlyThatUnit) {
+  Transaction command(module_->Database1, OwnUnit{"the command's work"});
+  Insert(module_->Database1, "command");
+  {
+    Transaction counter(module_->Database2, OwnUnit{"the counter"});
+    Insert(module_->Database2, "counter");
+    counter.Commit();
+  }
+  try {
+    Transaction record(module_->Database3, OwnUnit{"the journal's failure record"});
+    Insert(module_->Database3, "record");
+    throw std::runtime_error("the record failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(module_->Database3.InTransaction());
+  EXPECT_EQ(Names(), "counter");  // the command's work is not committed yet
+  EXPECT_TRUE(module_->Database1.InTransaction());
+  command.Commit();
+  EXPECT_EQ(Names(), "command,counter");
 }
 
 }  // namespace
