@@ -18,9 +18,9 @@ constexpr size_t kClinicIdColumn = 20;
 constexpr size_t kRequestIdColumn = 50;
 constexpr size_t kSlotNameColumn = 60;
 
-// The store's own transactions on Database3 must end with the call: one the
-// caller left open there would be committed by the counter or leave the
-// stored answer uncommitted.
+// The store's own units on Database3 must end with the call: inside one the
+// caller left open there the counter would refuse to draw, and the stored
+// answer would stay uncommitted.
 void RequireNoOpenTransaction(TDM2& dm, const char* operation) {
   if (dm.Database3.InTransaction()) {
     throw std::logic_error(std::string(operation) + " needs Database3 without an open transaction");

@@ -83,7 +83,7 @@ TEST_F(TransactionTest, AnInnerGuardJoinsTheOpenTransactionAndLeavesItsEndToTheO
 
 TEST_F(TransactionTest, AUnitOfItsOwnRefusesAConnectionInsideAnotherUnitAndLeavesThatUnitAsItWas) {
   Transaction caller(module_->Database2);
-  Insert(module_->Database2, "caller's");
+  Insert(module_->Database2, "caller");
   try {
     Transaction counter(module_->Database2, OwnUnit{"the counter"});
     ADD_FAILURE() << "began inside the caller's unit";
