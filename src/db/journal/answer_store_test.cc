@@ -78,7 +78,7 @@ TEST_F(AnswerStoreTest, AnAnswerThatCannotBeStoredRaises) {
   applied.state = AnswerState::Applied;
   EXPECT_THROW(StoreDeliveredAnswer(*module_, applied), std::invalid_argument);
 
-  // The counter would commit a transaction the caller left open on Database3.
+  // A unit the caller left open on Database3 is refused, not committed by the counter.
   Transaction work(module_->Database3);
   EXPECT_THROW(StoreDeliveredAnswer(*module_, Answer("r1")), std::logic_error);
   EXPECT_THROW(CountFailedAttempt(*module_, 1, "x", 3), std::logic_error);
