@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "host/registry/settings.h"
-#include "host/service/program_version.h"
-#include "host/update/downloaded_program.h"
+#include "program/service/program_version.h"
+#include "program/update/downloaded_program.h"
 #include "support/free_port.h"
 #include "support/program.h"
 #include "support/temp_dir.h"

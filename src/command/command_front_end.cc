@@ -2,7 +2,7 @@
 
 namespace vardbro {
 
-CommandFrontEnd::CommandFrontEnd(Tnorvidafk& module)
+CommandFrontEnd::CommandFrontEnd(CommandHost& module)
     : cipher_(LoadCommandKey()), dispatcher_(module, cipher_, handlers_), server_(module, dispatcher_) {}
 
 }  // namespace vardbro

@@ -7,7 +7,6 @@
 #include "command/command_handlers.h"
 #include "command/command_server.h"
 #include "command/dispatcher.h"
-#include "host/service/norvidafk.h"
 
 namespace vardbro {
 
@@ -18,7 +17,7 @@ namespace vardbro {
 class CommandFrontEnd final : public ServingSwitch {
  public:
   // Throws when the configured command key is unusable.
-  explicit CommandFrontEnd(Tnorvidafk& module);
+  explicit CommandFrontEnd(CommandHost& module);
 
   void StartServing() override { server_.StartHttpServer(); }
   void StopServing() override { server_.StopHttpServer(); }

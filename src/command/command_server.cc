@@ -142,7 +142,7 @@ MHD_Result Queue(MHD_Connection* connection, unsigned status, const std::string&
 }  // namespace
 
 struct CommandServer::Running {
-  Running(Tnorvidafk& serviceModule, const CommandDispatcher& commandDispatcher, const CommandPortSettings& settings,
+  Running(CommandHost& serviceModule, const CommandDispatcher& commandDispatcher, const CommandPortSettings& settings,
           AllowedClients allowedClients)
       : module(serviceModule),
         dispatcher(commandDispatcher),
@@ -163,7 +163,7 @@ struct CommandServer::Running {
   // out, then closes every connection.
   void Close();
 
-  Tnorvidafk& module;
+  CommandHost& module;
   const CommandDispatcher& dispatcher;
   const AllowedClients allowed;
   ReportThrottle refusals{kRefusalTableSize, 1h};
@@ -186,9 +186,9 @@ MHD_Result CommandServer::Running::AcceptPolicy(void* self, const sockaddr* addr
 
 void CommandServer::Running::Refused(const std::string& what, const std::string& client) {
   if (!refusals.Admit(what + client)) return;
-  module.Log_Error("Command port: refused " + what + ", from " + client +
-                       " (logged once an hour for each address)",
-                   "GeneralError_", 0);
+  module.Reporting().Log_Error(
+      "Command port: refused " + what + ", from " + client + " (logged once an hour for each address)",
+      "GeneralError_", 0);
 }
 
 MHD_Result CommandServer::Running::Answer(void* self, MHD_Connection* connection, const char* url,
@@ -303,7 +303,7 @@ void CommandServer::Running::Close() {
   if (quiesced != MHD_INVALID_SOCKET) ::close(quiesced);
 }
 
-CommandServer::CommandServer(Tnorvidafk& module, const CommandDispatcher& dispatcher)
+CommandServer::CommandServer(CommandHost& module, const CommandDispatcher& dispatcher)
     : module_(module), dispatcher_(dispatcher) {}
 
 CommandServer::~CommandServer() {
@@ -326,12 +326,15 @@ void CommandServer::StartHttpServer() {
     if (settings.port < 1 || settings.port > 65535) {
       throw std::runtime_error("port " + std::to_string(settings.port) + " is no TCP port");
     }
-    for (const std::string& error : settings.errors) module_.Log_Error("Command port: " + error, "GeneralError_", 0);
+    for (const std::string& error : settings.errors) {
+      module_.Reporting().Log_Error("Command port: " + error, "GeneralError_", 0);
+    }
     AllowedClients allowed = AllowedClients::Parse(settings.allowedClients);
     if (!allowed.error.empty()) {
-      module_.Log_Error("Command port: \\Port AllowedClients \"" + settings.allowedClients + "\" is unusable: " +
-                            allowed.error + "; only this computer may send commands until it is corrected",
-                        "GeneralError_", 0);
+      module_.Reporting().Log_Error("Command port: \\Port AllowedClients \"" + settings.allowedClients +
+                                        "\" is unusable: " + allowed.error +
+                                        "; only this computer may send commands until it is corrected",
+                                    "GeneralError_", 0);
     }
 
     auto running = std::make_unique<Running>(module_, dispatcher_, settings, std::move(allowed));
@@ -357,7 +360,7 @@ void CommandServer::StartHttpServer() {
     listening_ = true;
     module_.Reporting().EventLog().LogInfo("HTTPServer started on port " + std::to_string(settings.port), 1);
   } catch (const std::exception& error) {
-    module_.Log_Error(std::string("Error Can not start HTTPServer; ") + error.what(), "GeneralError_", 0);
+    module_.Reporting().Log_Error(std::string("Error Can not start HTTPServer; ") + error.what(), "GeneralError_", 0);
   }
 }
 
@@ -367,7 +370,7 @@ void CommandServer::StopHttpServer() {
     Close();
     module_.Reporting().EventLog().LogInfo("HTTPServer stopped!", 1);
   } catch (const std::exception& error) {
-    module_.Log_Error(std::string("Error Can not stop HTTPServer; ") + error.what(), "GeneralError_", 0);
+    module_.Reporting().Log_Error(std::string("Error Can not stop HTTPServer; ") + error.what(), "GeneralError_", 0);
   }
 }
 

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "command/dispatcher.h"
-#include "host/service/norvidafk.h"
-#include "host/tray/serving_switch.h"
+#include "command/command_host.h"
+#include "host/serving_switch.h"
 
 namespace vardbro {
 
@@ -41,7 +41,7 @@ class CommandServer final : public ServingSwitch {
   static constexpr size_t kMaxPath = 8 * 1024;
   static constexpr int kListenBacklog = 128;
 
-  CommandServer(Tnorvidafk& module, const CommandDispatcher& dispatcher);
+  CommandServer(CommandHost& module, const CommandDispatcher& dispatcher);
   ~CommandServer() override;
 
   // "Vardbro aktiv" ticked and cleared.
@@ -61,7 +61,7 @@ class CommandServer final : public ServingSwitch {
  private:
   void Close();
 
-  Tnorvidafk& module_;
+  CommandHost& module_;
   const CommandDispatcher& dispatcher_;
   std::mutex switching_;
   std::unique_ptr<Running> running_;

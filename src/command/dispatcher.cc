@@ -36,7 +36,7 @@ Reply ErrorFromReply(const Reply& reply) {
 
 }  // namespace
 
-CommandDispatcher::CommandDispatcher(Tnorvidafk& module, const CommandCipher& cipher,
+CommandDispatcher::CommandDispatcher(CommandHost& module, const CommandCipher& cipher,
                                      const CommandHandlers& handlers)
     : module_(module), cipher_(cipher), handlers_(handlers) {}
 

@@ -5,7 +5,7 @@
 
 #include "command/encrypted_command.h"
 #include "command/command_handlers.h"
-#include "host/service/norvidafk.h"
+#include "command/command_host.h"
 
 namespace vardbro {
 
@@ -16,7 +16,7 @@ namespace vardbro {
 // Safe to call from many threads at once.
 class CommandDispatcher {
  public:
-  CommandDispatcher(Tnorvidafk& module, const CommandCipher& cipher, const CommandHandlers& handlers);
+  CommandDispatcher(CommandHost& module, const CommandCipher& cipher, const CommandHandlers& handlers);
 
   // `document`: the request path up to "?", percent-decoded, as UTF-8.
   std::string HTTPServerNorvidaFKCommandGet(std::string_view document) const;
@@ -30,7 +30,7 @@ class CommandDispatcher {
   Reply Run(Operation operation, std::string_view commandName, const std::string& document,
             CommandContext& context) const;
 
-  Tnorvidafk& module_;
+  CommandHost& module_;
   const CommandCipher& cipher_;
   const CommandHandlers& handlers_;
 };

@@ -1,6 +1,5 @@
 #include "db/check_db.h"
 
-#include <iostream>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
@@ -12,8 +11,6 @@
 #include "host/config/data_link_file.h"
 #include "host/logging/event_reporting.h"
 #include "host/registry/settings.h"
-#include "host/service/command_line.h"
-#include "host/service/program_version.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -88,7 +85,8 @@ std::string CheckDbUsage() {
          "FKKOPPLINGAR). Exit code 0 when every database connected and is up to date now, 1 otherwise.\n";
 }
 
-int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& err) {
+int RunCheckDb(const CheckDbOptions& options, const std::string& programVersion, std::ostream& out,
+               std::ostream& err) {
   if (options.help) {
     out << CheckDbUsage();
     return 0;
@@ -96,8 +94,7 @@ int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& e
   OpenProcessRegistry(options.registryFile);
   EventReporting reporting(std::make_unique<RecordingEventSink>());
   reporting.SetMessageList([&err](std::string line) { err << line << '\n'; });
-  const DataModuleOwner owner{reporting, Clock::System(), ReadVersionInfo(), DataLinkDirectory(options.registryFile),
-                              {}};
+  const DataModuleOwner owner{reporting, Clock::System(), programVersion, DataLinkDirectory(options.registryFile), {}};
   std::vector<OrganisationSlot> slots;
   if (options.organisationSlot) {
     slots.push_back(ReadOrganisationSlot(*options.organisationSlot, owner.dataLinkDirectory));
@@ -134,42 +131,6 @@ std::string WithoutPassword(const std::string& connectionString) {
     pos = end + 1;
   }
   return result;
-}
-
-bool IsCheckDbCommand(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "check-db") return true;
-  }
-  return false;
-}
-
-// "vardbro [--registry FILE] check-db [--org N]": the operator's database
-// check; everything else is the service program.
-int RunCheckDbCommand(int argc, const char* const* argv) {
-  int commandIndex = 0;
-  while (commandIndex < argc && std::string_view(argv[commandIndex]) != "check-db") ++commandIndex;
-  std::vector<const char*> ownOptions{argv[0]};
-  std::vector<std::string> checkArguments;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (i == commandIndex) continue;
-    if (argument == "--org" || argument.starts_with("--org=") || argument == "--help") {
-      checkArguments.emplace_back(argument);
-      if (argument == "--org" && i + 1 < argc) checkArguments.emplace_back(argv[++i]);
-    } else {
-      ownOptions.push_back(argv[i]);
-    }
-  }
-  try {
-    const CommandLine commandLine = ParseCommandLine(static_cast<int>(ownOptions.size()), ownOptions.data());
-    if (!commandLine.arguments.empty()) throw std::invalid_argument("unknown argument " + commandLine.arguments.front());
-    const CheckDbOptions options =
-        ParseCheckDbArguments(checkArguments, ResolveRegistryFile(commandLine));
-    return RunCheckDb(options, std::cout, std::cerr);
-  } catch (const std::exception& error) {
-    std::cerr << "vardbro check-db: " << error.what() << "\nTry 'vardbro check-db --help'." << std::endl;
-    return 2;
-  }
 }
 
 }  // namespace vardbro

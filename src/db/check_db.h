@@ -27,14 +27,10 @@ CheckDbOptions ParseCheckDbArguments(const std::vector<std::string>& arguments,
 std::string CheckDbUsage();
 
 // 0 when every checked database connected and its upgrade ran to the end,
-// 1 otherwise (also when no slot names a database).
-int RunCheckDb(const CheckDbOptions& options, std::ostream& out, std::ostream& err);
-
-// "vardbro [--registry FILE] check-db [--org N]" on the program's command
-// line: whether it asks for the check, and the check run from it (usage
-// errors give 2 with a message on stderr).
-bool IsCheckDbCommand(int argc, const char* const* argv);
-int RunCheckDbCommand(int argc, const char* const* argv);
+// 1 otherwise (also when no slot names a database). `programVersion` is the
+// running program's, as the data modules of a command carry it.
+int RunCheckDb(const CheckDbOptions& options, const std::string& programVersion, std::ostream& out,
+               std::ostream& err);
 
 // A connection string fit for printing: passwords replaced by "***".
 std::string WithoutPassword(const std::string& connectionString);

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "db/journal/basket_lookups.h"
-#include "db/writeback/claim_answer.h"
 #include "db/writeback/rejection_writes.h"
 #include "inbound/answer_codes.h"
 #include "inbound/journal_answer.h"
 #include "operations/request/result_texts.h"
+#include "settlement/claim_settlement.h"
 
 namespace vardbro {
 

@@ -6,6 +6,7 @@
 #include "db/journal/quick_requests.h"
 #include "db/writeback/payment_writes.h"
 #include "inbound/answer_codes.h"
+#include "settlement/payment_settlement.h"
 #include "tanden/model/values.h"
 
 namespace vardbro {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/logging/event_log.h"
-#include "host/service/norvidafk.h"
+#include "program/service/norvidafk.h"
 #include "support/temp_dir.h"
 #include "util/manual_clock.h"
 

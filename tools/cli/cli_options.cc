@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/registry/settings.h"
-#include "host/service/command_line.h"
+#include "program/service/command_line.h"
 
 namespace vardbro {
 

@@ -22,7 +22,7 @@ struct CliOptions {
 };
 
 // Options take their value as the next argument or after "="; "--" ends the
-// options. Throws UsageError (host/service/command_line.h) for an unknown
+// options. Throws UsageError (program/service/command_line.h) for an unknown
 // option, a missing or bad value, and anything but exactly one COMMAND.
 CliOptions ParseCliOptions(int argc, const char* const* argv);
 

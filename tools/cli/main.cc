@@ -8,7 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/command_request.h"
 #include "cli/registry_settings.h"
-#include "host/service/command_line.h"
+#include "program/service/command_line.h"
 #include "util/encoding.h"
 
 namespace vardbro {

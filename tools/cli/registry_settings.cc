@@ -4,7 +4,7 @@
 
 #include "host/config/command_port.h"
 #include "host/registry/settings.h"
-#include "host/service/command_line.h"
+#include "program/service/command_line.h"
 
 namespace vardbro {
 

@@ -1,7 +1,7 @@
 #include <exception>
 #include <iostream>
 
-#include "host/service/systemd_unit.h"
+#include "program/service/systemd_unit.h"
 
 int main() {
   try {

@@ -3,25 +3,21 @@
 #include <optional>
 #include <string>
 
-#include "bookkeeping/booking_rt.h"
 #include "db/writeback/amount_text.h"
-#include "db/writeback/voucher_posting.h"
 
 namespace vardbro {
 
 namespace {
 
-constexpr std::string_view kRoutine = "M_Kundkorg_Update_AfterGetSubFromFK_2b";
-
 void LogAnswerError(TDM2& dm, const std::string& text) {
-  dm.Log_Error("Error in " + std::string(kRoutine) + ": " + text, "SubmitClaimResponse_");
+  dm.Log_Error("Error in " + std::string(kClaimAnswerRoutine) + ": " + text, "SubmitClaimResponse_");
 }
 
 }  // namespace
 
-bool M_Kundkorg_Update_AfterGetSubFromFK_2b(TDM2& dm, int32_t iFKLopNr, std::string_view sGodkand,
-                                            std::string_view sStatus, std::string_view sClaimId,
-                                            std::string_view sClaimAmount) {
+BasketClaimAnswer WriteClaimAnswerOnBasket(TDM2& dm, int32_t iFKLopNr, std::string_view sGodkand,
+                                           std::string_view sStatus, std::string_view sClaimId,
+                                           std::string_view sClaimAmount) {
   const std::optional<Currency> newAmount = AmountWhenGiven(sClaimAmount, "claim amount of the answer");
   const std::string number = std::to_string(iFKLopNr);
   const std::string amountText = newAmount ? CurrencyText(*newAmount) : std::string();
@@ -62,11 +58,7 @@ bool M_Kundkorg_Update_AfterGetSubFromFK_2b(TDM2& dm, int32_t iFKLopNr, std::str
     query.Post();
   }
   query.Close();
-
-  if (dm.lBokforing_RT && newlyPaid) {
-    PostFKVoucher(dm, VoucherBasket{iFKLopNr, {}}, *newAmount, kBookingKindApprovedCashDeskClaim, kRoutine);
-  }
-  return sGodkand == "F";
+  return BasketClaimAnswer{sGodkand == "F", newlyPaid ? newAmount : std::nullopt};
 }
 
 }  // namespace vardbro

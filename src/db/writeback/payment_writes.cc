@@ -3,10 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "bookkeeping/booking_rt.h"
 #include "db/query/database_time.h"
 #include "db/writeback/amount_text.h"
-#include "db/writeback/voucher_posting.h"
 #include "tanden/model/values.h"
 #include "util/scope_exit.h"
 
@@ -60,9 +58,9 @@ void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view
   query.Post();
 }
 
-void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
-                        std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
-                        bool makulerad) {
+PaidClaimWrite WritePaidClaim(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId,
+                              std::string_view sClaimAmount, std::string_view sForeignIdNr, std::string_view sSSN,
+                              std::string_view sOrgClaimId) {
   const Currency amount = AmountFromText(sClaimAmount, "claim amount of the payment");
   TNVAdoQuery& query = dm.writes.ADOQFKBETCLAIM_Ver2b;
   bool isNew = false;
@@ -86,12 +84,7 @@ void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view 
     SetTextWhenGiven(query, "original_claim_id", sOrgClaimId);
     query.Post();
   }
-  if (dm.lBokforing_RT && isNew) {
-    const Currency magnitude{amount.units < 0 ? -amount.units : amount.units};
-    const Currency posted = makulerad ? Currency{-magnitude.units} : amount;
-    const std::string basketClaimId(sOrgClaimId.empty() ? sClaimId : sOrgClaimId);
-    PostFKVoucher(dm, VoucherBasket{std::nullopt, basketClaimId}, posted, kBookingKindFkPayment, "FKBetClaim2b_Write");
-  }
+  return PaidClaimWrite{isNew, amount};
 }
 
 }  // namespace vardbro

@@ -15,16 +15,21 @@ namespace vardbro {
 void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClinicId,
                          std::string_view sTotalAmount, std::string_view sIssueDate);
 
+// What writing a paid claim came to: whether the claim was new to the
+// payment, and its amount as read.
+struct PaidClaimWrite {
+  bool isNew = false;
+  Currency amount;
+};
+
 // Writes one paid claim, new or again: CLAIMAMOUNT unless the amount is 0,
 // the foreign identity number, personal number and original claim id when
-// given. A claim new to the payment is, with bookkeeping on, posted as an FK
-// payment voucher on the basket of the original claim id (or of the claim id
-// when none is given); a cancelled payment (makulerad) posts the amount
-// negative, whatever its sign. An amount that is no amount throws
+// given. Posting a claim new to the payment is the settlement's
+// (settlement/payment_settlement.h). An amount that is no amount throws
 // std::invalid_argument before anything is written; database errors reach the
-// caller; the voucher only logs.
-void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
-                        std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
-                        bool makulerad);
+// caller.
+PaidClaimWrite WritePaidClaim(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId,
+                              std::string_view sClaimAmount, std::string_view sForeignIdNr, std::string_view sSSN,
+                              std::string_view sOrgClaimId);
 
 }  // namespace vardbro

@@ -1,0 +1,20 @@
+#include "program/tray/desktop/tray_front_end.h"
+
+namespace vardbro {
+
+TrayFrontEnd::TrayFrontEnd(TMainForm& form)
+    : window_(form), tray_(form, window_), relay_(form, [this] {
+        window_.Refresh();
+        tray_.Refresh();
+      }) {
+  window_.Refresh();
+  tray_.Refresh();
+  tray_.icon().show();
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) window_.show();
+}
+
+}  // namespace vardbro
+
+// fontconfig, which Qt draws its texts with, keeps its caches until the
+// process ends; the leak check of a sanitizer build would count them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include "program/tray/desktop/main_window.h"
+#include "program/tray/main_form.h"
+
+namespace vardbro {
+
+// The icon in the notification area, its picture following the model, and
+// its menu: "Om...", "Visa...", and "Avsluta" ("Stoppa" in service mode),
+// which asks before it closes the window.
+class TrayIcon {
+ public:
+  TrayIcon(TMainForm& form, MainWindow& window);
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  void Refresh();
+  QSystemTrayIcon& icon() { return icon_; }
+  QMenu& menu() { return menu_; }
+
+  // The menu's actions.
+  void ShowAbout();
+  void AskAndClose();
+
+ private:
+  TMainForm& form_;
+  MainWindow& window_;
+  const QIcon images_[3];
+  QMenu menu_;
+  QAction* lastItem_ = nullptr;
+  QSystemTrayIcon icon_;
+  TMainForm::TrayImage shownImage_ = TMainForm::kServerStopped;
+  QPointer<QDialog> about_;
+};
+
+}  // namespace vardbro

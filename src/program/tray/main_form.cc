@@ -1,0 +1,235 @@
+#include "program/tray/main_form.h"
+
+#include <exception>
+#include <ranges>
+#include <stdexcept>
+#include <utility>
+
+namespace vardbro {
+
+namespace {
+
+constexpr auto kStartDelay = std::chrono::milliseconds(1000);
+constexpr auto kActivityBlink = std::chrono::milliseconds(150);
+
+std::string MessageOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(EventLoop& loop, Texts texts, Environment environment)
+    : loop_(loop), texts_(std::move(texts)), environment_(std::move(environment)) {
+  startTimer_ = loop_.PostDelayed(kStartDelay, [this] {
+    {
+      std::lock_guard lock(mutex_);
+      startTimer_ = 0;
+    }
+    SetActive(true);
+  });
+}
+
+TMainForm::TMainForm(EventLoop& loop, Texts texts) : TMainForm(loop, std::move(texts), Environment{}) {}
+
+TMainForm::~TMainForm() {
+  SetChangeListener({});
+  std::lock_guard lock(mutex_);
+  for (const EventLoop::TimerId timer : {startTimer_, activityTimer_, clickTask_}) loop_.Cancel(timer);
+}
+
+void TMainForm::AttachServing(ServingSwitch& serving) { serving_.push_back(&serving); }
+
+void TMainForm::SetServerListeningProbe(std::function<bool()> probe) { serverListening_ = std::move(probe); }
+
+void TMainForm::AttachTrayWork(TrayWork& work) { work_ = &work; }
+
+void TMainForm::SetChangeListener(std::function<void()> listener) {
+  std::lock_guard lock(listenerMutex_);
+  listener_ = std::move(listener);
+}
+
+void TMainForm::Changed() {
+  std::lock_guard lock(listenerMutex_);
+  if (listener_) listener_();
+}
+
+void TMainForm::Initialize(bool FromServcice) {
+  std::lock_guard lock(mutex_);
+  fromService_ = FromServcice;
+}
+
+void TMainForm::SetActive(bool ticked) {
+  {
+    std::lock_guard lock(mutex_);
+    if (active_ == ticked) return;
+    active_ = ticked;
+  }
+  if (ticked) {
+    for (ServingSwitch* serving : serving_) serving->StartServing();
+    AddInfo("HTTP-Server active");
+  } else {
+    for (ServingSwitch* serving : serving_ | std::views::reverse) serving->StopServing();
+    AddInfo("HTTP-Server disabled");
+  }
+  {
+    std::lock_guard lock(mutex_);
+    image_ = ticked ? kServerRunning : kServerStopped;
+  }
+  Changed();
+}
+
+bool TMainForm::Active() const {
+  std::lock_guard lock(mutex_);
+  return active_;
+}
+
+void TMainForm::AddInfo(std::string line) {
+  {
+    std::lock_guard lock(mutex_);
+    image_ = kActivity;
+    if (messages_.size() > kMaxMessagesBeforeAddition) messages_.pop_front();
+    messages_.push_back(std::move(line));
+    // A running blink is not restarted: under a stream of commands the icon
+    // settles every 150 ms, and the loop is woken that often at most.
+    if (activityTimer_ == 0) activityTimer_ = loop_.PostDelayed(kActivityBlink, [this] { ActivityTimerFired(); });
+  }
+  Changed();
+}
+
+void TMainForm::ActivityTimerFired() {
+  const bool listening = serverListening_ && serverListening_();
+  {
+    std::lock_guard lock(mutex_);
+    activityTimer_ = 0;
+    image_ = listening ? kServerRunning : kServerStopped;
+  }
+  Changed();
+}
+
+std::vector<std::string> TMainForm::Messages() const {
+  std::lock_guard lock(mutex_);
+  return {messages_.begin(), messages_.end()};
+}
+
+void TMainForm::CheckMessagesFromFK() {
+  try {
+    if (work_ == nullptr) throw std::logic_error("no scheduler is attached to the tray window");
+    work_->CheckMessagesFromFK();
+  } catch (...) {
+    if (environment_.logError) {
+      environment_.logError("Error in CheckMessagesFromFK: " + MessageOf(std::current_exception()),
+                            "MainformError_");
+    }
+  }
+}
+
+void TMainForm::UpdateVardbro() {
+  AddInfo("Kontrollerar om ny version finns tillgänglig...");
+  if (work_ == nullptr) throw std::logic_error("no scheduler is attached to the tray window");
+  // A new version restarts the program: the scheduler has started the
+  // service's restart, or the hand-over has ended this process already.
+  const bool bStartNewExeFile = work_->UpdateVardbro();
+  if (!bStartNewExeFile) AddInfo("Den senaste versionen körs redan");
+}
+
+void TMainForm::CheckConnection() {
+  if (work_ == nullptr) throw std::logic_error("no scheduler is attached to the tray window");
+  AddInfo("Testar förbindelsen med FK...");
+  AddInfo("Förbindelsen med FK: " + work_->CheckConnection());
+}
+
+void TMainForm::OpenLoggDir() {
+  if (environment_.loggDir.empty()) throw std::runtime_error("there is no log directory");
+  if (environment_.folderOpener == nullptr) throw std::logic_error("there is no file manager to show the log directory");
+  environment_.folderOpener->Open(environment_.loggDir);
+}
+
+bool TMainForm::RunClick(std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    if (busy_) return false;
+    busy_ = true;
+    clickTask_ = loop_.PostDelayed(std::chrono::milliseconds(0), [this, work = std::move(work)] {
+      std::optional<std::string> error;
+      try {
+        work();
+      } catch (...) {
+        error = MessageOf(std::current_exception());
+      }
+      ClickWorkEnded(std::move(error));
+    });
+  }
+  Changed();
+  return true;
+}
+
+void TMainForm::ClickWorkEnded(std::optional<std::string> error) {
+  {
+    std::lock_guard lock(mutex_);
+    busy_ = false;
+    clickTask_ = 0;
+    if (error) clickError_ = std::move(error);
+  }
+  Changed();
+}
+
+bool TMainForm::Busy() const {
+  std::lock_guard lock(mutex_);
+  return busy_;
+}
+
+std::optional<std::string> TMainForm::TakeError() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(clickError_, std::nullopt);
+}
+
+std::optional<std::string> TMainForm::Close() {
+  bool fromService = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (active_) return std::string(kCloseRefusal);
+    fromService = fromService_;
+  }
+  if (!fromService) {
+    loop_.Quit();
+  } else if (environment_.stopService) {
+    environment_.stopService();
+  } else {
+    throw std::logic_error("the tray window has no way to stop the service");
+  }
+  return std::nullopt;
+}
+
+TMainForm::TrayImage TMainForm::Image() const {
+  std::lock_guard lock(mutex_);
+  return image_;
+}
+
+std::string TMainForm::Caption() const { return "Norvida Vardbro  version: " + texts_.programVersion; }
+
+std::string TMainForm::StatusPanel(int panel) const {
+  std::lock_guard lock(mutex_);
+  switch (panel) {
+    case 1:
+      return fromService_ ? "Started as a \"Service\"" : "Started as an \"Application\"";
+    case 2:
+      return texts_.useSjunet ? "\"SKARP-Sjunet\"" : "\"SKARP\"";
+    case 3:
+      return texts_.endpointAddress;
+    default:
+      return "";
+  }
+}
+
+std::string TMainForm::LastMenuItemCaption() const {
+  std::lock_guard lock(mutex_);
+  return fromService_ ? "Stoppa" : "Avsluta";
+}
+
+}  // namespace vardbro

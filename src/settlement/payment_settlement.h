@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+#include "db/data_module.h"
+
+// A claim FK paid, written and settled.
+namespace vardbro {
+
+// Writes the paid claim (WritePaidClaim: Database2, the caller's transaction,
+// what is raised). A claim new to the payment is, with bookkeeping on, posted
+// as an FK payment voucher on the basket of the original claim id (or of the
+// claim id when none is given); a cancelled payment (makulerad) posts the
+// amount negative, whatever its sign. The voucher only logs.
+void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
+                        std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
+                        bool makulerad);
+
+}  // namespace vardbro

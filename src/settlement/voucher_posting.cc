@@ -1,0 +1,66 @@
+#include "settlement/voucher_posting.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "bookkeeping/booking_rt.h"
+#include "db/writeback/amount_text.h"
+#include "util/scope_exit.h"
+
+namespace vardbro {
+
+namespace {
+
+struct BasketVoucher {
+  int32_t vernr = 0;
+  int32_t kliniknr = 0;
+  std::string defaultAccount;
+};
+
+BasketVoucher FindBasketVoucher(TDM2& dm, const VoucherBasket& basket) {
+  TNVAdoQuery& query = basket.fklopnr ? dm.writes.ADOQVoucherByFKLopNr : dm.writes.ADOQVoucherByClaimId;
+  query.Close();
+  if (basket.fklopnr) {
+    query.ParamByName("FKLOPNR").SetAsInteger(*basket.fklopnr);
+  } else {
+    query.ParamByName("CLAIMID").SetAsString(basket.claimId);
+  }
+  query.Open();
+  if (query.IsEmpty()) {
+    query.Close();
+    throw std::runtime_error(
+        "no basket with a voucher, its events and its clinic for " +
+        (basket.fklopnr ? "FKLOPNR = " + std::to_string(*basket.fklopnr) : "CLAIMID = " + basket.claimId));
+  }
+  BasketVoucher found{static_cast<int32_t>(query.FieldByName("VERIFIKATIONNR").AsInteger()),
+                      static_cast<int32_t>(query.FieldByName("KLINIKNR").AsInteger()),
+                      query.FieldByName("DEFAULTMAKKONTO").AsString()};
+  query.Close();
+  return found;
+}
+
+}  // namespace
+
+void PostFKVoucher(TDM2& dm, const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine) {
+  try {
+    const BasketVoucher voucher = FindBasketVoucher(dm, basket);
+    const int32_t vernr = voucher.vernr;
+    TBooking_RT booking(dm);
+    const ScopeExit ended([&booking] { booking.EndBooking(); });
+    booking.InitBooking(dm.lBokforing_RT, true, voucher.defaultAccount, dm.owner().reporting.LoggDir());
+    if (TSummatyp* sums = booking.Summor()) {
+      sums->AddPris("%TerapibeloppFK%", vernr, amount);
+      sums->AddPris("%FK Ersättning%", vernr, amount);
+    }
+    const int result = booking.BookThis(kind, voucher.kliniknr, dm.Database2, false);
+    if (result > 0) {
+      dm.Log_Error(std::string(routine) + ".Bokforing. BookThis returnerade följande fel: " + std::to_string(result) +
+                       ", vernr: " + std::to_string(vernr) + ", ClaimAmount: " + CurrencyText(amount),
+                   "Bokforing_");
+    }
+  } catch (const std::exception& error) {
+    dm.Log_Error("Error in " + std::string(routine) + ".Bokforing: " + error.what(), "Bokforing_");
+  }
+}
+
+}  // namespace vardbro
