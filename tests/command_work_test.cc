@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "db/connect/organisation_slots.h"
 #include "db/query/statement_runner.h"
 #include "operations/exchange/agency_exchange.h"
 #include "support/in_process_agency.h"
@@ -31,15 +30,15 @@ class CommandWorkTest : public testing::InstallationSuite {
     agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
   }
 
-  // Runs `body` as a handler of its own exchange, connected to the demo
-  // clinic, and ends the exchange.
+  // Runs `body` as the handler of a command of the demo clinic, connected,
+  // and ends the command's exchange.
   Reply Handle(const std::function<Reply(AgencyExchange& exchange)>& body) {
     CommandContext context;
-    AgencyExchange exchange(agency_->services(), context,
+    CommandRequest command{installation_->ClinicCommand("Proc_Units", {}), context};
+    AgencyExchange exchange(agency_->services(), command,
                             {.handlerName = "Proc_Units", .failureSentence = "Det gick inte att skicka till FK!"});
-    const std::string orgnr = ReadOrganisationSlot(1, agency_->services().owner.dataLinkDirectory).orgnr;
     return exchange.Run(Reply::Ok(), [&](Reply&) -> Reply {
-      if (Stop stop = exchange.ConnectAs(orgnr)) return *stop;
+      if (Stop stop = exchange.Connect()) return *stop;
       return body(exchange);
     });
   }

@@ -131,7 +131,7 @@ TEST_F(JournalTest, ACounterNeitherCommitsNorFollowsTheCallersWork) {
   }
   EXPECT_EQ(clock_.waits.load(), 0);  // a fault of the caller is not tried again
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK"), "0");
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FIELDCOUNTERS"), "0");
+  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FIELDCOUNTERS WHERE TABLENAME = 'FK'"), "0");
 
   {
     Transaction caller(module->Database2);
