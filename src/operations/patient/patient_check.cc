@@ -1,3 +1,4 @@
+#include "db/sources/source_row_reading.h"
 #include "operations/patient/patient_check.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t pat
     Kunder_Close(dm);
     throw NotInKunder(patientnr);
   }
-  GetSSNAll(dm.sources.ADOQKunder, request);
+  GetSSNAll(ReadPatientKey(dm.sources.ADOQKunder), request);
   Kunder_Close(dm);
 
   const int32_t journal = exchange.OpenJournal(request, false, 0);

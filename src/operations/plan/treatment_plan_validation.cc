@@ -8,6 +8,7 @@
 #include "db/journal/fk_journal.h"
 #include "db/odbc/transaction.h"
 #include "db/query/field_value.h"
+#include "db/sources/source_row_reading.h"
 #include "db/sources/treatment_plan_sources.h"
 #include "db/writeback/treatment_plan_writes.h"
 #include "operations/claims/claim_variant.h"
@@ -102,9 +103,10 @@ class PlanValidation {
                      rows.FieldByName("VARDGIVARE").AsString(), clinic.headOfClinic);
     SetClaimReference(request, std::string(kPlanLateReason), patientnr_ + terapiplannr_);
     exchange_.Track(request);
-    GetSSNAll(rows, request);
-    GetHighcostReset(dm_, rows, request);
-    const StepResult usage = CheckUsage_DB(dm_, rows, request, chequesClaimed_);
+    GetSSNAll(ReadPatientKey(rows), request);
+    const ClaimUsage claimUsage = ReadClaimUsage(rows);
+    GetHighcostReset(lookups_, claimUsage, request);
+    const StepResult usage = CheckUsage_DB(lookups_, claimUsage, request, chequesClaimed_);
     if (!usage.ok) {
       reply_ = usage.reply;
       return reply_;
@@ -125,7 +127,7 @@ class PlanValidation {
                       std::vector<std::string>& sent) {
     TreatmentOnce once;
     for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (!once.First(rows)) continue;
+      if (!once.First(rows.FieldByName("UNIKNR").AsInteger(), ReadToothPlace(rows))) continue;
       if (!rows.FieldByName("FKBELOPP").IsNull() && rows.FieldByName("FKBELOPP").AsCurrency().units <= 0) continue;
       const DateTimeValue date = rows.FieldByName("DATUM").IsNull() ? rows.FieldByName("TERAPIPLANDATUM").AsDateTime()
                                                                      : rows.FieldByName("DATUM").AsDateTime();
@@ -267,6 +269,7 @@ class PlanValidation {
 
   AgencyExchange& exchange_;
   TDM2& dm_;
+  DatabaseClaimLookups lookups_{dm_};
   Reply& reply_;
   std::string terapiplannr_;
   std::string regnr_;

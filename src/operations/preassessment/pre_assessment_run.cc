@@ -1,3 +1,4 @@
+#include "db/sources/source_row_reading.h"
 #include "operations/preassessment/pre_assessment_run.h"
 
 #include <optional>
@@ -86,7 +87,7 @@ class PreAssessmentRun {
     SetRequestHeader(request, rows.FieldByName("ORGNR").AsString(), rows.FieldByName("LEVNR1").AsString(),
                      rows.FieldByName("VARDGIVARE").AsString(), rows.FieldByName("KLINIKCHEF").AsString());
     request.external_id = std::to_string(plan) + std::to_string(lopnr);
-    GetSSNAll(rows, request);
+    GetSSNAll(ReadPatientKey(rows), request);
     const int32_t kliniknr = IntegerOrZero(rows, "KLINIKNR");
     const std::vector<std::pair<int32_t, int32_t>> itemIds = FillTreatments(rows, request);
     request.reason = PreAssessmentReason(fritext);

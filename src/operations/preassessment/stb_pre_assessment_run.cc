@@ -1,3 +1,4 @@
+#include "db/sources/source_row_reading.h"
 #include "operations/preassessment/stb_pre_assessment_run.h"
 
 #include <string>
@@ -35,7 +36,7 @@ bool SendApplication(AgencyExchange& exchange, TNVAdoQuery& row) {
   SetRequestHeader(request, row.FieldByName("ORGNR").AsString(), row.FieldByName("LEVNR1").AsString(),
                    row.FieldByName("KLINIKCHEF").AsString());
   request.external_id = std::to_string(plan) + std::to_string(lopnr);
-  GetSSNAll(row, request);
+  GetSSNAll(ReadPatientKey(row), request);
   request.stb_cause = tanden::Decimal(row.FieldByName("KOD").AsString());
   const int32_t journal = JournalForSending(exchange, request, IntegerOrZero(row, "FKLOPNR"), IntegerOrZero(row, "KLINIKNR"));
   // Marked as sent under the journal row before it goes, as a pre-assessment

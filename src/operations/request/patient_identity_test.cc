@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/sources/patient_sources.h"
+#include "db/sources/source_row_reading.h"
 #include "support/data_module_harness.h"
 #include "tanden/model/elements.h"
 
@@ -27,24 +28,61 @@ TEST_F(PatientIdentityTest, APatientWithAForeignIdIsSentByItElseByTheSwedishNumb
     Kunder_Open(*module_, c.patient);
     tanden::FK_TV_SubmitClaimRequest_v4 claim;
     claim.foreign_identity_number = "left over";
-    GetSSNAll(module_->sources.ADOQKunder, claim);
+    GetSSNAll(ReadPatientKey(module_->sources.ADOQKunder), claim);
     EXPECT_EQ(claim.social_security_number, c.socialSecurityNumber) << c.patient;
     EXPECT_EQ(claim.foreign_identity_number, c.foreignIdentityNumber) << c.patient;
 
     tanden::FK_TV_CheckPatientRequest_v5 check;
-    GetSSNAll(module_->sources.ADOQKunder, check);
+    GetSSNAll(ReadPatientKey(module_->sources.ADOQKunder), check);
     EXPECT_EQ(check.foreign_identity_number, c.foreignIdentityNumber) << c.patient;
   }
 }
 
-TEST_F(PatientIdentityTest, AStatisticalVisitAlsoSaysWhereThePatientIsFromAndTheGender) {
+TEST(PatientIdentityMappingTest, AForeignIdThatIsNotBlankWinsAndBothAreCleaned) {
+  struct Case {
+    PatientKey key;
+    std::optional<std::string> socialSecurityNumber;
+    std::optional<std::string> foreignIdentityNumber;
+  } cases[] = {
+      {{"19500101-1236", ""}, "195001011236", std::nullopt},
+      {{"19850615-2389", "   "}, "198506152389", std::nullopt},
+      {{"19900101-1234", " NO010190-12345 "}, std::nullopt, "NO01019012345"},
+  };
+  for (const Case& c : cases) {
+    tanden::FK_TV_SubmitClaimRequest_v4 claim;
+    claim.social_security_number = "left over";
+    GetSSNAll(c.key, claim);
+    EXPECT_EQ(claim.social_security_number, c.socialSecurityNumber) << c.key.personnr;
+    EXPECT_EQ(claim.foreign_identity_number, c.foreignIdentityNumber) << c.key.personnr;
+  }
+}
+
+TEST(PatientIdentityMappingTest, AStatisticalVisitAlsoSaysWhereThePatientIsFromAndTheGender) {
+  struct Case {
+    bool fromEu;
+    const char* kon;
+    tanden::Gender gender;
+  } cases[] = {
+      {true, "M", tanden::Gender::X}, {false, " M ", tanden::Gender::X}, {true, "K", tanden::Gender::K},
+      {false, "", tanden::Gender::K}, {false, "m", tanden::Gender::K},
+  };
+  for (const Case& c : cases) {
+    tanden::FK_TV_StatisticalVisitRequest_v3 request;
+    GetSSNAll(VisitingPatient{.key = {"19500101-1236", ""}, .fromEu = c.fromEu, .kon = c.kon}, request);
+    EXPECT_EQ(request.social_security_number, "195001011236");
+    EXPECT_EQ(request.eu_patient, c.fromEu) << c.kon;
+    EXPECT_EQ(request.gender, c.gender) << c.kon;
+  }
+}
+
+TEST_F(PatientIdentityTest, AStatisticalVisitReadsWhereThePatientIsFromAndTheGender) {
   TNVAdoQuery& rows = module_->sources.QALLATERAPIERPERREGISTRERING;
   const auto visit = [&](int registration) {
     rows.Close();
     rows.ParamByName("lopnr").SetAsInteger(registration);
     rows.Open();
     tanden::FK_TV_StatisticalVisitRequest_v3 request;
-    GetSSNAll(rows, request);
+    GetSSNAll(ReadVisitingPatient(rows), request);
     return request;
   };
   const tanden::StatisticalVisitRequest3Type ola = visit(5002);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "db/sources/source_row_reading.h"
 #include "db/sources/therapy_codes.h"
 #include "operations/request/exact_amounts.h"
 #include "operations/request/row_fields.h"
@@ -57,8 +58,9 @@ PlanElementResult FillFromPlan(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& pric
     element.treatment = GetICD10TerapiKod(dm, element.diagnosis, fkCode, date, clinic);
     if (options.checkAlternative && Trim(element.treatment).empty()) return PlanElementResult::WrongAlternative;
   }
-  element.tooth = ToothCode(planRow);
-  element.position = PositionCode(planRow);
+  const ToothPlace place = ReadToothPlace(planRow);
+  element.tooth = ToothCode(place);
+  element.position = PositionCode(place);
   if constexpr (requires { request.date; }) request.date = ClaimDateOf(date);
   element.price = tanden::Decimal(PriceOf(planRow, priceRow, options, fkCode, clinic));
   request.treatment.push_back(std::move(element));

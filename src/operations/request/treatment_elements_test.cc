@@ -31,14 +31,17 @@ std::vector<std::string> Elements(const Claim& request) {
 // jaw (9004), all on 2026-11-02, at the clinic's own prices.
 class BasketElementsTest : public testing::DemoClinicTest {
  protected:
-  // Opens the basket (new price list) and fills an element from each row.
+  // Fills an element from each line of the basket read last.
   template <class Claim>
   void FillFromBasket(Claim& request, const std::optional<DateTimeValue>& latest = std::nullopt) {
-    TNVAdoQuery& rows = *module_->sources.qryTerapiSirkaG2;
-    for (rows.First(); !rows.Eof(); rows.Next()) Treatment_Fill(*module_, rows, request, latest);
+    DatabaseClaimLookups lookups(*module_);
+    for (const BasketLine& line : basket_.lines) Treatment_Fill(lookups, line, request, latest);
   }
 
-  void OpenBasket() { TerapiSirkaG2_Open(*module_, "4001", "2"); }
+  // Reads the basket (new price list).
+  void OpenBasket() { basket_ = ReadBasketRows(*module_, "4001", "2"); }
+
+  BasketRows basket_;
 };
 
 TEST_F(BasketElementsTest, EachRowBecomesAnElementWithItsToothAndPrice) {
@@ -102,7 +105,7 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
   module_->FKKOPPLINGARexists = false;
   OpenBasket();
   tanden::FK_TV_SubmitClaimRequest_v3 request;
-  const std::optional<DateTimeValue> latest = SetBasketClaimId(*module_, request);
+  const std::optional<DateTimeValue> latest = SetBasketClaimId(basket_.lines, request);
   ASSERT_TRUE(latest);
   EXPECT_EQ(latest->local, (LocalDateTime{2026, 11, 6, 8, 0, 0}));
   EXPECT_EQ(request.claim_id, tanden::Decimal("777"));
@@ -115,7 +118,7 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
   database_->Execute("UPDATE TERAPI SET CLAIMID = NULL");
   OpenBasket();
   tanden::FK_TV_SubmitClaimRequest_v3 withoutId;
-  EXPECT_FALSE(SetBasketClaimId(*module_, withoutId));
+  EXPECT_FALSE(SetBasketClaimId(basket_.lines, withoutId));
   EXPECT_FALSE(withoutId.claim_id);
   FillFromBasket(withoutId);
   EXPECT_EQ(withoutId.date, (tanden::Date{2026, 11, 2}));
@@ -126,17 +129,94 @@ TEST_F(BasketElementsTest, AHundredAndFirstTreatmentIsRefusedRatherThanLeftOut) 
   OpenBasket();
   tanden::FK_TV_SubmitClaimRequest_v3 request;
   request.treatment.resize(kMaxTreatmentElements - 1);
-  TNVAdoQuery& rows = *module_->sources.qryTerapiSirkaG2;
-  Treatment_Fill(*module_, rows, request, std::nullopt);
+  DatabaseClaimLookups lookups(*module_);
+  Treatment_Fill(lookups, basket_.lines.at(0), request, std::nullopt);
   EXPECT_EQ(request.treatment.back().item_id, "100");
-  rows.Next();
   try {
-    Treatment_Fill(*module_, rows, request, std::nullopt);
+    Treatment_Fill(lookups, basket_.lines.at(1), request, std::nullopt);
     FAIL() << "a 101st treatment was accepted";
   } catch (const TooManyTreatments& error) {
     EXPECT_NE(std::string(error.what()).find("högst 100 terapier"), std::string::npos) << error.what();
   }
   EXPECT_EQ(request.treatment.size(), kMaxTreatmentElements);
+}
+
+// Links from a table, each call recorded.
+class LinkTable : public ClaimLookups {
+ public:
+  std::string LinkedTreatmentCode(const std::string& diagnosis, const std::string& alternative,
+                                  const DateTimeValue& date, int32_t clinic) override {
+    asked.push_back(diagnosis + "/" + alternative + "/" + FormatDateTime(date) + "/" + std::to_string(clinic));
+    return alternative == "701" ? "702" : "";
+  }
+  std::vector<std::string> StbCauses(int64_t, int64_t) override { return {}; }
+  std::optional<ToothCount> LatestToothCount(int32_t) override { return std::nullopt; }
+  std::vector<std::string> asked;
+};
+
+BasketLine Line(int32_t uniknr, const char* fkCode, std::optional<DateTimeValue> date) {
+  BasketLine line;
+  line.uniknr = uniknr;
+  line.diagnosis = "5012";
+  line.fkCode = fkCode;
+  line.kliniknr = 1;
+  line.date = date;
+  line.unitPrice = *ParseCurrency("412.50");
+  line.quantity = *ParseCurrency("2");
+  return line;
+}
+
+TEST(BasketElementMappingTest, AnAlternativeIsLinkedOnTheClaimDateAndAnUnreadableDateLeavesTheClaimUndated) {
+  const DateTimeValue second{{2026, 11, 3, 9, 0, 0}, 0};
+  BasketLine alternative = Line(1, "701", second);
+  alternative.alternative = true;
+  alternative.referral = true;
+  alternative.place.treatmentTooth = "53";
+  BasketLine noLink = Line(2, "705", std::nullopt);
+  noLink.alternative = true;
+  noLink.place.jaw = FieldValue::Integer(1);
+
+  LinkTable links;
+  tanden::FK_TV_SubmitClaimRequest_v4 request;
+  Treatment_Fill(links, alternative, request, std::nullopt);
+  EXPECT_EQ(request.date, (tanden::Date{2026, 11, 3}));
+  Treatment_Fill(links, noLink, request, std::nullopt);
+  EXPECT_EQ(Elements(request), (std::vector<std::string>{"1|5012|702|701|13|NA|825|T",
+                                                         "2|5012||705|\xC3\x96K|\xC3\x96K|825|F"}));
+  EXPECT_EQ(links.asked, (std::vector<std::string>{"5012/701/2026-11-03 09:00:00/1", "5012/705/1899-12-30/1"}));
+  EXPECT_EQ(request.date, tanden::Date{});
+
+  // With a claim-id every element carries the basket's latest date.
+  LinkTable dated;
+  tanden::FK_TV_SubmitClaimRequest_v3 v3;
+  Treatment_Fill(dated, noLink, v3, second);
+  EXPECT_EQ(dated.asked, std::vector<std::string>{"5012/705/2026-11-03 09:00:00/1"});
+  EXPECT_EQ(v3.date, (tanden::Date{2026, 11, 3}));
+}
+
+TEST(BasketElementMappingTest, TheClaimIdComesFromTheFirstLineAndTheDateFromTheLatestLine) {
+  const DateTimeValue early{{2026, 11, 2, 10, 30, 0}, 0};
+  const DateTimeValue late{{2026, 11, 5, 8, 0, 0}, 500};
+  std::vector<BasketLine> lines{Line(1, "101", early), Line(2, "301", late), Line(3, "801", DateTimeValue{})};
+  lines[0].claimId = " 777 ";
+  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  EXPECT_EQ(SetBasketClaimId(lines, request), late);
+  EXPECT_EQ(request.claim_id, tanden::Decimal("777"));
+  EXPECT_EQ(request.date, (tanden::Date{2026, 11, 5}));
+
+  // Only the first line's claim-id counts.
+  lines[0].claimId = "  ";
+  lines[1].claimId = "888";
+  tanden::FK_TV_SubmitClaimRequest_v4 withoutId;
+  EXPECT_FALSE(SetBasketClaimId(lines, withoutId));
+  EXPECT_FALSE(withoutId.claim_id);
+  EXPECT_FALSE(SetBasketClaimId({}, withoutId));
+
+  // A date that cannot be read cannot date a claim.
+  lines[0].claimId = "777";
+  lines[2].date.reset();
+  EXPECT_THROW(SetBasketClaimId(lines, request), std::invalid_argument);
+  EXPECT_EQ(LatestBasketDate({}), DateTimeValue{});
 }
 
 TEST(CashDeskElementsTest, TheCashDeskGivesEachTreatmentInItsOwnPairs) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "db/sources/basket_sources.h"
+#include "db/sources/source_row_reading.h"
 #include "db/sources/treatment_plan_sources.h"
 #include "support/data_module_harness.h"
 #include "tanden/model/elements.h"
@@ -21,14 +24,11 @@ constexpr const char* kToothCountReply =
 // (registration 5003) in the demo clinic.
 class UsageFieldsTest : public testing::DemoClinicTest {
  protected:
-  TNVAdoQuery& BasketRow() {
-    TerapiSirkaG2_Open(*module_, "4001", "2");
-    return *module_->sources.qryTerapiSirkaG2;
-  }
-  TNVAdoQuery& PlanRow() {
+  ClaimUsage BasketRow() { return ReadBasketRows(*module_, "4001", "2").head.usage; }
+  ClaimUsage PlanRow() {
     const DateTimeValue visit{{2027, 1, 12, 0, 0, 0}, 0};
     TerapiPlan1_Open(*module_, visit, visit, "6001", "5003", "1002");
-    return module_->sources.ADOTerapiplan1;
+    return ReadClaimUsage(module_->sources.ADOTerapiplan1);
   }
   // A special-dental-care decision of Sven's.
   void AddDecision(int number, const char* code, const char* status, const char* answered) {
@@ -36,11 +36,18 @@ class UsageFieldsTest : public testing::DemoClinicTest {
         "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, ASTATUS, BESVARAD) VALUES (1001, 6001, " +
         std::to_string(number) + ", " + code + ", '" + status + "', " + answered + ")");
   }
+
+  void SetUp() override {
+    DemoClinicTest::SetUp();
+    lookups_ = std::make_unique<DatabaseClaimLookups>(*module_);
+  }
+
+  std::unique_ptr<DatabaseClaimLookups> lookups_;
 };
 
 TEST_F(UsageFieldsTest, TheBasketSaysWhetherToResetTheHighCostProtectionAndSetTheSubscriptionAside) {
   tanden::FK_TV_SubmitClaimRequest_v3 request;
-  GetHighcostReset(*module_, BasketRow(), request);
+  GetHighcostReset(*lookups_, BasketRow(), request);
   EXPECT_FALSE(request.high_cost_reset);
   EXPECT_EQ(request.temporarily_disregard_subscription, false);
   EXPECT_FALSE(request.stb_usage);
@@ -49,7 +56,7 @@ TEST_F(UsageFieldsTest, TheBasketSaysWhetherToResetTheHighCostProtectionAndSetTh
       "UPDATE M_KUNDKORG SET HIGHCOSTRESET = 'T' WHERE KUNDKORGNR = 4001;"
       "UPDATE M_VERIFIKATION SET IGNORE_ABOMANG = 'T' WHERE VERIFIKATIONNR = 3001");
   tanden::FK_TV_SubmitClaimRequest_v4 v4;
-  GetHighcostReset(*module_, BasketRow(), v4);
+  GetHighcostReset(*lookups_, BasketRow(), v4);
   EXPECT_TRUE(v4.high_cost_reset);
   EXPECT_EQ(v4.temporarily_disregard_subscription, true);
 }
@@ -59,7 +66,7 @@ TEST_F(UsageFieldsTest, SpecialDentalCareTakesItsCauseFromTheRowElseFromThePatie
   // The registration's own code, as the basket row reads it.
   database_->Execute("UPDATE BEHUPPG SET STBKOD = '42' WHERE BEHNR = 5001");
   tanden::FK_TV_SubmitClaimRequest_v3 request;
-  GetHighcostReset(*module_, BasketRow(), request);
+  GetHighcostReset(*lookups_, BasketRow(), request);
   ASSERT_TRUE(request.stb_usage);
   EXPECT_EQ(request.stb_usage->stb_cause, tanden::Decimal("42"));
   EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("500.5"));
@@ -72,7 +79,7 @@ TEST_F(UsageFieldsTest, SpecialDentalCareTakesItsCauseFromTheRowElseFromThePatie
   AddDecision(3, "'99'", "A", "NULL");
   AddDecision(4, "'77'", "D", "'2026-11-01'");
   tanden::FK_TV_SubmitClaimRequest_v4 v4;
-  GetHighcostReset(*module_, BasketRow(), v4);
+  GetHighcostReset(*lookups_, BasketRow(), v4);
   ASSERT_TRUE(v4.stb_usage);
   EXPECT_EQ(v4.stb_usage->stb_cause, tanden::Decimal("31"));
 
@@ -80,7 +87,7 @@ TEST_F(UsageFieldsTest, SpecialDentalCareTakesItsCauseFromTheRowElseFromThePatie
   database_->Execute("DELETE FROM PATFHPSTB");
   tanden::FK_TV_SubmitClaimRequest_v3 none;
   try {
-    GetHighcostReset(*module_, BasketRow(), none);
+    GetHighcostReset(*lookups_, BasketRow(), none);
     FAIL() << "special dental care was claimed without a cause";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("patient 1001"), std::string::npos) << error.what();
@@ -92,21 +99,21 @@ TEST_F(UsageFieldsTest, APlanTakesTheCauseOfItsOwnDecisionElseOfItsRegistration)
       "UPDATE TERAPIPLAN SET USED_STB_AMOUNT = 300 WHERE TERAPIPLANNR = 6001;"
       "UPDATE BEHUPPG SET STBKOD = '21' WHERE BEHNR = 5003;"
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, ASTATUS) VALUES (1002, 6001, 1, '55', 'A')");
-  EXPECT_EQ(StbCauseOf(*module_, PlanRow()), "55");
+  EXPECT_EQ(StbCauseOf(*lookups_, PlanRow()), "55");
   tanden::FK_TV_ValidateClaimRequest_v3 request;
-  GetHighcostReset(*module_, PlanRow(), request);
+  GetHighcostReset(*lookups_, PlanRow(), request);
   ASSERT_TRUE(request.stb_usage);
   EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("300"));
 
   database_->Execute("DELETE FROM PATFHPSTB");
-  EXPECT_EQ(StbCauseOf(*module_, PlanRow()), "21");
+  EXPECT_EQ(StbCauseOf(*lookups_, PlanRow()), "21");
 }
 
 TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 2 WHERE KUNDKORGNR = 4001");
   tanden::FK_TV_SubmitClaimRequest_v3 v3;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*module_, BasketRow(), v3, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v3, claimed).ok);
   ASSERT_TRUE(v3.atb_usage);
   EXPECT_EQ(v3.atb_usage->atb_usage_count, tanden::Decimal("2"));
   EXPECT_EQ(v3.atb_usage->teeth_count, tanden::Decimal("26"));
@@ -115,12 +122,12 @@ TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
 
   // A later request of the same command does not claim them again.
   tanden::FK_TV_SubmitClaimRequest_v4 later;
-  EXPECT_TRUE(CheckUsage_DB(*module_, BasketRow(), later, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), later, claimed).ok);
   EXPECT_FALSE(later.atb_usage);
 
   tanden::FK_TV_SubmitClaimRequest_v4 v4;
   claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*module_, BasketRow(), v4, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v4, claimed).ok);
   ASSERT_TRUE(v4.atb_usage);
   EXPECT_EQ(v4.atb_usage->atb_number, tanden::Decimal("2"));
 }
@@ -131,7 +138,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
       "DELETE FROM ANTALTANDER WHERE PATIENTNR = 1001");
   tanden::FK_TV_SubmitClaimRequest_v3 request;
   bool claimed = false;
-  const StepResult result = CheckUsage_DB(*module_, BasketRow(), request, claimed);
+  const StepResult result = CheckUsage_DB(*lookups_, BasketRow(), request, claimed);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reply.WireText(), kToothCountReply);
   EXPECT_FALSE(request.atb_usage);
@@ -139,7 +146,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
 
   // Without cheques the count is not needed.
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 0 WHERE KUNDKORGNR = 4001");
-  EXPECT_TRUE(CheckUsage_DB(*module_, BasketRow(), request, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), request, claimed).ok);
   EXPECT_FALSE(request.atb_usage);
 }
 
@@ -149,16 +156,140 @@ TEST_F(UsageFieldsTest, APlanClaimsTheChequesItsNumericColumnCounts) {
     database_->Execute(std::string("UPDATE TERAPIPLAN SET CHECKUSAGE = ") + none + " WHERE TERAPIPLANNR = 6001");
     tanden::FK_TV_ValidateClaimRequest_v4 request;
     bool claimed = false;
-    EXPECT_TRUE(CheckUsage_DB(*module_, PlanRow(), request, claimed).ok);
+    EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
     EXPECT_FALSE(request.atb_usage);
   }
   database_->Execute("UPDATE TERAPIPLAN SET CHECKUSAGE = 3 WHERE TERAPIPLANNR = 6001");
   tanden::FK_TV_ValidateClaimRequest_v4 request;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*module_, PlanRow(), request, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
   ASSERT_TRUE(request.atb_usage);
   EXPECT_EQ(request.atb_usage->atb_number, tanden::Decimal("3"));
   EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("32"));
+}
+
+// Lookups from a table: the causes of patient 1001's registration 5001 and
+// the tooth counts by patient.
+class TableLookups : public ClaimLookups {
+ public:
+  std::string LinkedTreatmentCode(const std::string&, const std::string&, const DateTimeValue&, int32_t) override {
+    return "";
+  }
+  std::vector<std::string> StbCauses(int64_t patient, int64_t registration) override {
+    asked.push_back(std::to_string(patient) + "/" + std::to_string(registration));
+    return causes;
+  }
+  std::optional<ToothCount> LatestToothCount(int32_t patient) override {
+    if (patient != 1001 || !teeth) return std::nullopt;
+    return teeth;
+  }
+  std::vector<std::string> causes;
+  std::optional<ToothCount> teeth;
+  std::vector<std::string> asked;
+};
+
+ClaimUsage Usage(std::optional<int64_t> stbKronor, const char* stbCode, const char* treatmentStbCode) {
+  ClaimUsage usage;
+  if (stbKronor) usage.stbAmount = Currency{*stbKronor * 10000};
+  usage.stbCode = stbCode;
+  usage.treatmentStbCode = treatmentStbCode;
+  usage.patient = 1001;
+  usage.registration = 5001;
+  return usage;
+}
+
+TEST(UsageMappingTest, TheCauseOfSpecialDentalCareIsTheRowsOwnElseTheFirstFilledOneLookedUp) {
+  struct Case {
+    const char* stbCode;
+    const char* treatmentStbCode;
+    std::vector<std::string> lookedUp;
+    const char* cause;  // nullptr: refused
+    bool asks;
+  } cases[] = {
+      {"42", "7", {"31"}, "42", false},
+      {"", "7", {"31"}, "7", false},
+      {"", "", {"", "31", "12"}, "31", true},  // a blank code is no cause
+      {"", "", {}, nullptr, true},
+      {"", "", {"", ""}, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    TableLookups lookups;
+    lookups.causes = c.lookedUp;
+    const ClaimUsage usage = Usage(500, c.stbCode, c.treatmentStbCode);
+    tanden::FK_TV_SubmitClaimRequest_v3 request;
+    if (c.cause == nullptr) {
+      EXPECT_THROW(GetHighcostReset(lookups, usage, request), std::runtime_error);
+    } else {
+      GetHighcostReset(lookups, usage, request);
+      ASSERT_TRUE(request.stb_usage);
+      EXPECT_EQ(request.stb_usage->stb_cause, tanden::Decimal(c.cause));
+      EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("500"));
+    }
+    EXPECT_EQ(lookups.asked, c.asks ? std::vector<std::string>{"1001/5001"} : std::vector<std::string>{});
+  }
+}
+
+TEST(UsageMappingTest, NoAmountOrNoneSelectedClaimsNoSpecialDentalCareAndLooksNothingUp) {
+  for (const std::optional<int64_t> amount : {std::optional<int64_t>(), std::optional<int64_t>(0),
+                                              std::optional<int64_t>(-5)}) {
+    TableLookups lookups;
+    ClaimUsage usage = Usage(amount, "", "");
+    usage.highCostReset = true;
+    tanden::FK_TV_SubmitClaimRequest_v4 request;
+    GetHighcostReset(lookups, usage, request);
+    EXPECT_FALSE(request.stb_usage);
+    EXPECT_TRUE(request.high_cost_reset);
+    EXPECT_TRUE(lookups.asked.empty());
+  }
+  // A row without the patient's numbers cannot look a cause up.
+  TableLookups lookups;
+  ClaimUsage usage = Usage(100, "", "");
+  usage.registration.reset();
+  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  EXPECT_THROW(GetHighcostReset(lookups, usage, request), std::invalid_argument);
+}
+
+TEST(UsageMappingTest, ChequesAreCountedFromNumbersOrTextAndNeedTheToothCount) {
+  struct Case {
+    FieldValue checkUsage;
+    bool counted;
+    const char* cheques;  // nullptr: none claimed
+    bool refused;
+  } cases[] = {
+      {FieldValue::Integer(2), true, "2", false},
+      {FieldValue::Text(" 3 "), true, "3", false},
+      {FieldValue::Text("F"), true, nullptr, false},
+      {FieldValue::Text("  "), true, nullptr, false},
+      {FieldValue(), true, nullptr, false},
+      {FieldValue::Integer(0), false, nullptr, false},
+      {FieldValue::Integer(1), false, nullptr, true},  // the teeth were never counted
+  };
+  for (const Case& c : cases) {
+    TableLookups lookups;
+    if (c.counted) lookups.teeth = ToothCount{"26", "1"};
+    ClaimUsage usage = Usage(std::nullopt, "", "");
+    usage.chequesUsed = c.checkUsage;
+    tanden::FK_TV_SubmitClaimRequest_v3 request;
+    bool claimed = false;
+    const StepResult result = CheckUsage_DB(lookups, usage, request, claimed);
+    EXPECT_EQ(result.ok, !c.refused) << c.checkUsage.AsString();
+    if (c.refused) {
+      EXPECT_EQ(result.reply.WireText(), kToothCountReply);
+    }
+    EXPECT_EQ(claimed, c.cheques != nullptr);
+    ASSERT_EQ(request.atb_usage.has_value(), c.cheques != nullptr) << c.checkUsage.AsString();
+    if (c.cheques) {
+      EXPECT_EQ(request.atb_usage->atb_usage_count, tanden::Decimal(c.cheques));
+      EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("26"));
+      EXPECT_EQ(request.atb_usage->untreated_teeth_count, tanden::Decimal("1"));
+    }
+  }
+  TableLookups lookups;
+  ClaimUsage usage = Usage(std::nullopt, "", "");
+  usage.chequesUsed = FieldValue::Text("två");
+  tanden::FK_TV_SubmitClaimRequest_v4 request;
+  bool claimed = false;
+  EXPECT_THROW(CheckUsage_DB(lookups, usage, request, claimed), std::invalid_argument);
 }
 
 TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {

@@ -1,3 +1,4 @@
+#include "db/sources/source_row_reading.h"
 #include "operations/statistics/statistical_visits.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ class StatisticalVisits {
     SetRequestDefaults(request, exchange_.programVersion(), false);
     SetRequestHeader(request, rows.FieldByName("ORGNR").AsString(), rows.FieldByName("LEVNR1").AsString(),
                      rows.FieldByName("KLINIKCHEF").AsString());
-    GetSSNAll(rows, request);
+    GetSSNAll(ReadVisitingPatient(rows), request);
     const int32_t kliniknr = IntegerOrZero(rows, "KLINIKNR");
     std::string total;
     std::string untreated;
@@ -92,8 +93,9 @@ class StatisticalVisits {
       element.item_id = std::to_string(request.treatment.size());
       element.diagnosis = rows.FieldByName("DIAGNOSKOD").AsString();
       element.treatment = code;
-      element.tooth = ToothCode(rows);
-      element.position = PositionCode(rows);
+      const ToothPlace place = ReadToothPlace(rows);
+      element.tooth = ToothCode(place);
+      element.position = PositionCode(place);
     }
     rows.Close();
     if (latest) request.date = ClaimDateOf(*latest);
