@@ -95,4 +95,82 @@ struct BasketRows {
   std::vector<BasketLine> lines;
 };
 
+// One treatment of a treatment plan's visit (ADOTerapiplan1) or of a
+// pre-assessment form (ADOQFHP1).
+struct PlanLine {
+  int32_t uniknr = 0;
+  std::string uniknrText;  // UNIKNR as the messages write it
+  std::string diagnosis;   // diagnoskod
+  // datum; nullopt for NULL (a treatment without a visit date).
+  std::optional<DateTimeValue> visitDate;
+  // TERAPIPLANDATUM (NULL reads as the zero date); nullopt when not selected.
+  std::optional<DateTimeValue> planDate;
+  int32_t kliniknr = 0;
+  bool alternative = false;  // altkod 'T'
+  bool referral = false;     // REFERRAL 'T' (false when not selected)
+  ToothPlace place;
+  std::optional<Currency> ownPrice;  // EGETPRIS; nullopt for NULL
+  Currency minutes;                  // ANTAL_MIN
+  std::optional<Currency> fkAmount;  // FKBELOPP; nullopt for NULL
+};
+
+// The head of a plan's visit or a pre-assessment form, from its first row.
+struct PlanHead {
+  int32_t kliniknr = 0;
+  std::string levnr1;
+  std::string vardgivare;
+  PatientKey patientKey;
+  ClaimUsage usage;
+  int32_t tillfallenr = 0;  // a plan's visit only
+  std::string orgnr;        // a pre-assessment form only
+  std::string klinikchef;   // a pre-assessment form only
+};
+
+// The rows of a plan's visit or a pre-assessment form in the query's order;
+// no lines when there are none.
+struct PlanRows {
+  PlanHead head;
+  std::vector<PlanLine> lines;
+};
+
+// The price and subsidy of a plan treatment (the first row of ADOQFHP2G2 or
+// ADOQFHP2G4).
+struct PlanPrice {
+  std::string fkCode;                      // FK_KOD
+  Currency listMinutes;                    // ANTALMIN
+  Currency clinicPrice;                    // KLINIKPRIS
+  Currency labShare;                       // LTERSATTNING
+  std::optional<Currency> referencePrice;  // REFERENSPRIS; nullopt for NULL
+  bool hasAutomaticAmount = false;         // BELOPP_AUTO not NULL
+  bool hasManualAmount = false;            // BELOPP_MAN not NULL
+  bool hasSubsidyList = false;             // SUBNAMN not NULL
+  bool hasOwnList = false;                 // ENAMN not NULL
+};
+
+// A pre-assessment form or special-dental-care application: TERAPIPLANNR
+// and LOPNR (NULL reads 0).
+struct FormKey {
+  int32_t plan = 0;
+  int32_t lopnr = 0;
+};
+
+// A pre-assessment form as read again before it is sent (ADOQFHPenpost).
+struct PreAssessmentForm {
+  bool sent = false;        // SKICKATDATUM not NULL
+  std::string fritext;      // FRITEXT
+  int32_t fklopnr = 0;      // FKLOPNR (NULL reads 0)
+};
+
+// A special-dental-care application waiting to be sent (ADOQFHPSTB).
+struct StbApplication {
+  FormKey key;
+  std::string orgnr;
+  std::string levnr1;
+  std::string klinikchef;
+  PatientKey patientKey;
+  std::string kod;       // the cause, KOD
+  int32_t fklopnr = 0;   // FKLOPNR (NULL reads 0)
+  int32_t kliniknr = 0;  // KLINIKNR (NULL reads 0)
+};
+
 }  // namespace vardbro

@@ -107,23 +107,28 @@ TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedO
 TEST_F(TreatmentPlanSourcesTest, APlanTherapysPriceComesFromThePlansDateOrFromThePeriodOfTheGivenDate) {
   ClaimSourceQueries& sources = module_->sources;
   module_->FKKOPPLINGARexists = false;
-  FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
-  ASSERT_EQ(sources.ADOQFHP2, &sources.ADOQFHP2G2);
+  TNVAdoQuery* price = &FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
+  ASSERT_EQ(price, &sources.ADOQFHP2G2);
   // The plan is dated 2026-11-16: the clinic's own period.
-  EXPECT_EQ(FormatCurrency(sources.ADOQFHP2->FieldByName("KLINIKPRIS").AsCurrency()), "8200");
-  EXPECT_EQ(FormatCurrency(sources.ADOQFHP2->FieldByName("BELOPP").AsCurrency()), "3950");
-  EXPECT_EQ(sources.ADOQFHP2->FieldByName("ATGGRUPPNR").AsInteger(), 3);
+  EXPECT_EQ(FormatCurrency(price->FieldByName("KLINIKPRIS").AsCurrency()), "8200");
+  EXPECT_EQ(FormatCurrency(price->FieldByName("BELOPP").AsCurrency()), "3950");
+  EXPECT_EQ(price->FieldByName("ATGGRUPPNR").AsInteger(), 3);
+  const std::optional<PlanPrice> read = ReadPlanPrice(*module_, 8002, 1, Day(2026, 3, 1));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(FormatCurrency(read->clinicPrice), "8200");
+  EXPECT_EQ(read->fkCode, "801");
+  EXPECT_TRUE(read->hasSubsidyList);
+  EXPECT_FALSE(ReadPlanPrice(*module_, 8999, 1, Day(2026, 3, 1)));
   // A raised subsidy on the plan takes only the rules for raised subsidies.
   database_->Execute("UPDATE TERAPIPLAN SET HKGODKAND = 'T' WHERE TERAPIPLANNR = 6001");
-  FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
-  EXPECT_TRUE(sources.ADOQFHP2->FieldByName("BELOPP").IsNull());
+  EXPECT_TRUE(FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1)).FieldByName("BELOPP").IsNull());
 
   module_->FKKOPPLINGARexists = true;
-  FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
-  ASSERT_EQ(sources.ADOQFHP2, &sources.ADOQFHP2G4);
-  EXPECT_EQ(FormatCurrency(sources.ADOQFHP2->FieldByName("KLINIKPRIS").AsCurrency()), "7900");
-  FHP2_Open(*module_, 8002, 1, Day(2026, 11, 2));
-  EXPECT_EQ(FormatCurrency(sources.ADOQFHP2->FieldByName("KLINIKPRIS").AsCurrency()), "8200");
+  price = &FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
+  ASSERT_EQ(price, &sources.ADOQFHP2G4);
+  EXPECT_EQ(FormatCurrency(price->FieldByName("KLINIKPRIS").AsCurrency()), "7900");
+  EXPECT_EQ(FormatCurrency(FHP2_Open(*module_, 8002, 1, Day(2026, 11, 2)).FieldByName("KLINIKPRIS").AsCurrency()),
+            "8200");
 }
 
 }  // namespace

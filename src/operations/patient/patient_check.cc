@@ -1,4 +1,3 @@
-#include "db/sources/source_row_reading.h"
 #include "operations/patient/patient_check.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "db/schema/schema_probes.h"
 #include "db/sources/clinic_heads.h"
 #include "db/sources/patient_sources.h"
+#include "db/sources/source_row_reading.h"
 #include "db/writeback/patient_check_store.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"

@@ -1,4 +1,3 @@
-#include "db/sources/source_row_reading.h"
 #include "operations/statistics/statistical_visits.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include "db/odbc/transaction.h"
 #include "db/query/database_time.h"
+#include "db/sources/source_row_reading.h"
 #include "db/writeback/write_dates.h"
 #include "db/sources/patient_sources.h"
 #include "operations/exchange/batch_slots.h"
