@@ -80,6 +80,21 @@ BasketLine ReadBasketLine(TNVAdoQuery& row) {
           .hasSubsidyList = !row.FieldByName("SUBNAMN").IsNull()};
 }
 
+std::optional<ReversalBasket> ReadReversalBasket(TDM2& dm, int32_t kundkorgnr) {
+  TNVAdoQuery& basket = dm.sources.QREVERSECLAIM;
+  basket.Close();
+  basket.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
+  basket.Open();
+  if (basket.IsEmpty()) return std::nullopt;
+  basket.First();
+  ReversalBasket read{.reversed = !basket.FieldByName("REV_CLAIM_SKICKADDATUM").IsNull(),
+                      .claimId = basket.FieldByName("CLAIMID").AsString(),
+                      .kliniknr = Integer32(basket, "KLINIKNR"),
+                      .levnr1 = basket.FieldByName("LEVNR1").AsString()};
+  basket.Close();
+  return read;
+}
+
 BasketRows ReadBasketRows(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
   TNVAdoQuery& query = TerapiSirkaG2_Open(dm, sKundkorgNr, prislistetyp);
   BasketRows basket;

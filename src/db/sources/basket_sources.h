@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "db/data_module.h"
@@ -18,6 +19,8 @@ TNVAdoQuery& TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::str
 
 // The basket's rows read through that query (which is left closed).
 BasketRows ReadBasketRows(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp);
+// The basket's claim for its reversal; nullopt when the basket is not found.
+std::optional<ReversalBasket> ReadReversalBasket(TDM2& dm, int32_t kundkorgnr);
 // One row of a basket query.
 BasketLine ReadBasketLine(TNVAdoQuery& row);
 

@@ -88,6 +88,14 @@ struct BasketLine {
   bool hasSubsidyList = false;         // SUBNAMN not NULL
 };
 
+// A basket's claim as its reversal reads it (QREVERSECLAIM).
+struct ReversalBasket {
+  bool reversed = false;  // REV_CLAIM_SKICKADDATUM not NULL
+  std::string claimId;    // CLAIMID
+  int32_t kliniknr = 0;
+  std::string levnr1;
+};
+
 // A basket's rows in the basket query's order; no lines when the basket
 // was not found.
 struct BasketRows {
@@ -147,6 +155,21 @@ struct PlanPrice {
   bool hasOwnList = false;                 // ENAMN not NULL
 };
 
+// One file of an attachment (QUNSENTFKATTACHMENTITEMS).
+struct AttachmentFile {
+  int32_t lopnr = 0;
+  std::string name;   // FILNAMN
+  std::string bytes;  // FILDATA
+  bool sent = false;  // E_STATUS 'S'
+};
+
+// An attachment not yet sent whole (QONEUNSENTFKATTACHMENT) and its files.
+struct UnsentAttachment {
+  std::string transactionId;  // TRANSAKTIONSID
+  std::string requestId;      // REQUESTID
+  std::vector<AttachmentFile> files;
+};
+
 // A pre-assessment form or special-dental-care application: TERAPIPLANNR
 // and LOPNR (NULL reads 0).
 struct FormKey {
@@ -171,6 +194,35 @@ struct StbApplication {
   std::string kod;       // the cause, KOD
   int32_t fklopnr = 0;   // FKLOPNR (NULL reads 0)
   int32_t kliniknr = 0;  // KLINIKNR (NULL reads 0)
+};
+
+// A registration whose statistical visit is to be reported
+// (QOSKICKADSTBSTATISTIK); numbers read NULL as 0.
+struct PendingStatisticalVisit {
+  int32_t lopnr = 0;
+  int32_t terapiplannr = 0;
+  int32_t patientnr = 0;
+  int32_t patfhblopnr = 0;
+  std::string cause;  // KOD
+};
+
+// One treatment of a registration's statistical visit.
+struct StatisticalTreatment {
+  std::optional<DateTimeValue> date;  // DATUM; nullopt for NULL
+  std::string fkCode;                 // FK_KOD
+  std::string diagnosis;              // DIAGNOSKOD
+  ToothPlace place;
+};
+
+// A registration's statistical visit (QALLATERAPIERPERREGISTRERING), the
+// head from its first row; no treatments when it has no rows.
+struct StatisticalVisitRows {
+  std::string orgnr;
+  std::string levnr1;
+  std::string klinikchef;
+  VisitingPatient patient;
+  int32_t kliniknr = 0;  // NULL reads 0
+  std::vector<StatisticalTreatment> treatments;
 };
 
 }  // namespace vardbro

@@ -4,6 +4,7 @@
 
 #include "db/sources/patient_sources.h"
 #include "db/sources/source_row_reading.h"
+#include "db/sources/statistics_sources.h"
 #include "support/data_module_harness.h"
 #include "tanden/model/elements.h"
 
@@ -76,13 +77,9 @@ TEST(PatientIdentityMappingTest, AStatisticalVisitAlsoSaysWhereThePatientIsFromA
 }
 
 TEST_F(PatientIdentityTest, AStatisticalVisitReadsWhereThePatientIsFromAndTheGender) {
-  TNVAdoQuery& rows = module_->sources.QALLATERAPIERPERREGISTRERING;
   const auto visit = [&](int registration) {
-    rows.Close();
-    rows.ParamByName("lopnr").SetAsInteger(registration);
-    rows.Open();
     tanden::FK_TV_StatisticalVisitRequest_v3 request;
-    GetSSNAll(ReadVisitingPatient(rows), request);
+    GetSSNAll(ReadStatisticalVisit(*module_, registration).patient, request);
     return request;
   };
   const tanden::StatisticalVisitRequest3Type ola = visit(5002);
