@@ -7,6 +7,8 @@
 
 namespace vardbro {
 
+using namespace row_reading;
+
 namespace {
 
 // The row's datum; the zero date when NULL, nullopt when it cannot be read.
@@ -16,10 +18,6 @@ std::optional<DateTimeValue> ReadDate(TNVAdoQuery& row) {
   } catch (const std::invalid_argument&) {
     return std::nullopt;
   }
-}
-
-int32_t Integer32(TNVAdoQuery& row, std::string_view name) {
-  return static_cast<int32_t>(row.FieldByName(name).AsInteger());
 }
 
 BasketHead ReadHead(TNVAdoQuery& row) {
@@ -63,8 +61,6 @@ TNVAdoQuery& TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::str
 }
 
 BasketLine ReadBasketLine(TNVAdoQuery& row) {
-  using namespace row_reading;
-  const TField baseAmount = row.FieldByName("grundbelopp");
   return {.uniknr = Integer32(row, "uniknr"),
           .claimId = row.FieldByName("claimid").AsString(),
           .date = ReadDate(row),
@@ -76,7 +72,7 @@ BasketLine ReadBasketLine(TNVAdoQuery& row) {
           .referral = IsYes(row, "REFERRAL"),
           .unitPrice = row.FieldByName("APRIS").AsCurrency(),
           .quantity = row.FieldByName("ANTAL").AsCurrency(),
-          .baseAmount = baseAmount.IsNull() ? std::nullopt : std::optional<Currency>(baseAmount.AsCurrency()),
+          .baseAmount = AmountOrNull(row, "grundbelopp"),
           .hasSubsidyList = !row.FieldByName("SUBNAMN").IsNull()};
 }
 

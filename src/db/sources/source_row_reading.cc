@@ -20,6 +20,15 @@ std::optional<int64_t> OptionalInteger(TNVAdoQuery& row, std::string_view name) 
   return std::nullopt;
 }
 
+int32_t Integer32(TNVAdoQuery& row, std::string_view name) {
+  return static_cast<int32_t>(row.FieldByName(name).AsInteger());
+}
+
+std::optional<Currency> AmountOrNull(TNVAdoQuery& row, std::string_view name) {
+  const TField field = row.FieldByName(name);
+  return field.IsNull() ? std::nullopt : std::optional(field.AsCurrency());
+}
+
 }  // namespace row_reading
 
 using namespace row_reading;

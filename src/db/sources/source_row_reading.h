@@ -30,6 +30,10 @@ std::string TextOrEmpty(TNVAdoQuery& row, std::string_view name);
 bool IsYes(TNVAdoQuery& row, std::string_view name);
 // The field's whole number, 0 for NULL; nullopt when not selected.
 std::optional<int64_t> OptionalInteger(TNVAdoQuery& row, std::string_view name);
+// The field's whole number as a key column holds it, 0 for NULL.
+int32_t Integer32(TNVAdoQuery& row, std::string_view name);
+// The field's amount; nullopt for NULL.
+std::optional<Currency> AmountOrNull(TNVAdoQuery& row, std::string_view name);
 
 }  // namespace row_reading
 

@@ -4,13 +4,7 @@
 
 namespace vardbro {
 
-namespace {
-
-int32_t Integer32(TNVAdoQuery& row, std::string_view name) {
-  return static_cast<int32_t>(row.FieldByName(name).AsInteger());
-}
-
-}  // namespace
+using row_reading::Integer32;
 
 std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(TDM2& dm) {
   TNVAdoQuery& pending = dm.sources.QOSKICKADSTBSTATISTIK;

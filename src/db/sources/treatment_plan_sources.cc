@@ -8,16 +8,9 @@
 
 namespace vardbro {
 
+using namespace row_reading;
+
 namespace {
-
-std::optional<Currency> OptionalCurrency(TNVAdoQuery& row, std::string_view name) {
-  const TField field = row.FieldByName(name);
-  return field.IsNull() ? std::nullopt : std::optional(field.AsCurrency());
-}
-
-int32_t Integer32(TNVAdoQuery& row, std::string_view name) {
-  return static_cast<int32_t>(row.FieldByName(name).AsInteger());
-}
 
 // The head fields every plan source selects.
 PlanHead ReadCommonHead(TNVAdoQuery& row) {
@@ -85,7 +78,7 @@ std::optional<PlanPrice> ReadPlanPrice(TDM2& dm, int32_t iUnikNr, int32_t klinik
                    .listMinutes = price.FieldByName("ANTALMIN").AsCurrency(),
                    .clinicPrice = price.FieldByName("KLINIKPRIS").AsCurrency(),
                    .labShare = price.FieldByName("LTERSATTNING").AsCurrency(),
-                   .referencePrice = OptionalCurrency(price, "REFERENSPRIS"),
+                   .referencePrice = AmountOrNull(price, "REFERENSPRIS"),
                    .hasAutomaticAmount = !price.FieldByName("BELOPP_AUTO").IsNull(),
                    .hasManualAmount = !price.FieldByName("BELOPP_MAN").IsNull(),
                    .hasSubsidyList = !price.FieldByName("SUBNAMN").IsNull(),
@@ -100,12 +93,12 @@ PlanLine ReadPlanLine(TNVAdoQuery& row) {
                 .visitDate = visitDate.IsNull() ? std::nullopt : std::optional(visitDate.AsDateTime()),
                 .planDate = std::nullopt,
                 .kliniknr = static_cast<int32_t>(row.FieldByName("KLINIKNR").AsInteger()),
-                .alternative = row_reading::IsYes(row, "altkod"),
-                .referral = row_reading::IsYes(row, "REFERRAL"),
+                .alternative = IsYes(row, "altkod"),
+                .referral = IsYes(row, "REFERRAL"),
                 .place = ReadToothPlace(row),
-                .ownPrice = OptionalCurrency(row, "EGETPRIS"),
+                .ownPrice = AmountOrNull(row, "EGETPRIS"),
                 .minutes = row.FieldByName("ANTAL_MIN").AsCurrency(),
-                .fkAmount = OptionalCurrency(row, "FKBELOPP")};
+                .fkAmount = AmountOrNull(row, "FKBELOPP")};
   if (row.FindField("TERAPIPLANDATUM")) line.planDate = row.FieldByName("TERAPIPLANDATUM").AsDateTime();
   return line;
 }

@@ -131,5 +131,45 @@ TEST_F(TreatmentPlanSourcesTest, APlanTherapysPriceComesFromThePlansDateOrFromTh
             "8200");
 }
 
+// Karin's plan 6001: the examination 8001 and a crown on 35 (8002) at the
+// visit of 2027-01-12, a crown on 37 (8003) at an undated visit.
+TEST_F(TreatmentPlanSourcesTest, APlansVisitIsReadAsItsHeadAndOneLinePerTreatment) {
+  database_->Execute(
+      "UPDATE TPTERAPI SET EGETPRIS = 500, FKBELOPP = 0, ALTKOD = 'T', REFERRAL = 'T' WHERE UNIKNR = 8002;"
+      "UPDATE TERAPIPLAN SET CHECKUSAGE = 2, USED_STB_AMOUNT = 300 WHERE TERAPIPLANNR = 6001");
+  const PlanRows visit = ReadPlanVisitRows(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "5003", "1002");
+  EXPECT_EQ(visit.head.kliniknr, 1);
+  EXPECT_EQ(visit.head.tillfallenr, 1);
+  EXPECT_EQ(visit.head.usage.chequesUsed.AsInteger(), 2);
+  EXPECT_EQ(visit.head.usage.stbAmount, ParseCurrency("300"));
+  EXPECT_EQ(visit.head.usage.patient, 1002);
+  EXPECT_EQ(visit.head.patientKey.personnr.substr(0, 8), "19850615");
+  std::vector<std::string> lines;
+  for (const PlanLine& line : visit.lines) {
+    lines.push_back(line.uniknrText + "|" + line.diagnosis + "|" +
+                    (line.visitDate ? FormatDateTime(*line.visitDate) : "undated") + "|" +
+                    (line.planDate ? FormatDateTime(*line.planDate) : "-") + "|" + line.place.toothName + "|" +
+                    (line.alternative ? "alt" : "") + (line.referral ? "ref" : "") + "|" +
+                    (line.ownPrice ? FormatCurrency(*line.ownPrice) : "NULL") + "|" + FormatCurrency(line.minutes) +
+                    "|" + (line.fkAmount ? FormatCurrency(*line.fkAmount) : "NULL"));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"8001|1011|2027-01-12|2026-11-16||||NULL|45|NULL",
+                                             "8002|3041|2027-01-12|2026-11-16|35|altref|500|90|0"}));
+
+  const PlanRows undated = ReadPlanVisitRows(*module_, Day(2008, 1, 1), Day(2050, 1, 1), "6001", "5003", "1002");
+  ASSERT_EQ(undated.lines.size(), 3u);
+  EXPECT_FALSE(undated.lines.back().visitDate);
+  EXPECT_TRUE(ReadPlanVisitRows(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6999", "5003", "1002").lines.empty());
+}
+
+TEST_F(TreatmentPlanSourcesTest, APreAssessmentFormIsReadWithItsClinicsHead) {
+  const PlanRows form = ReadPreAssessmentRows(*module_, 6001);
+  ASSERT_FALSE(form.lines.empty());
+  EXPECT_EQ(form.head.kliniknr, 1);
+  EXPECT_EQ(form.head.klinikchef, "19121212-1212");
+  EXPECT_FALSE(form.head.orgnr.empty());
+  for (const PlanLine& line : form.lines) EXPECT_FALSE(line.planDate) << line.uniknrText;  // not selected
+}
+
 }  // namespace
 }  // namespace vardbro
