@@ -153,12 +153,16 @@ TEST_F(TreatmentPlanSourcesTest, APlansVisitIsReadAsItsHeadAndOneLinePerTreatmen
                     (line.ownPrice ? FormatCurrency(*line.ownPrice) : "NULL") + "|" + FormatCurrency(line.minutes) +
                     "|" + (line.fkAmount ? FormatCurrency(*line.fkAmount) : "NULL"));
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"8001|1011|2027-01-12|2026-11-16||||NULL|45|NULL",
-                                             "8002|3041|2027-01-12|2026-11-16|35|altref|500|90|0"}));
+  // The visit's treatments and the undated ones.
+  EXPECT_EQ(lines, (std::vector<std::string>{"8001|1011|2027-01-12|2026-11-16|||NULL|45|NULL",
+                                             "8002|3041|2027-01-12|2026-11-16|35|altref|500|90|0",
+                                             "8003|3041|undated|2026-11-16|37||NULL|90|NULL"}));
 
-  const PlanRows undated = ReadPlanVisitRows(*module_, Day(2008, 1, 1), Day(2050, 1, 1), "6001", "5003", "1002");
-  ASSERT_EQ(undated.lines.size(), 3u);
-  EXPECT_FALSE(undated.lines.back().visitDate);
+  // Outside the visit only the undated treatment.
+  const PlanRows undated = ReadPlanVisitRows(*module_, Day(2027, 2, 1), Day(2027, 3, 1), "6001", "5003", "1002");
+  ASSERT_EQ(undated.lines.size(), 1u);
+  EXPECT_EQ(undated.lines.front().uniknr, 8003);
+  EXPECT_FALSE(undated.lines.front().visitDate);
   EXPECT_TRUE(ReadPlanVisitRows(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6999", "5003", "1002").lines.empty());
 }
 
