@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "operations/request/table_lookups.h"
 #include "operations/request/treatment_element_texts.h"
 #include "operations/request/treatment_elements.h"
 #include "tanden/model/elements.h"
@@ -13,19 +14,7 @@ namespace vardbro {
 namespace {
 
 using testing::Elements;
-
-// Links from a table, each call recorded.
-class LinkTable : public ClaimLookups {
- public:
-  std::string LinkedTreatmentCode(const std::string& diagnosis, const std::string& alternative,
-                                  const DateTimeValue& date, int32_t clinic) override {
-    asked.push_back(diagnosis + "/" + alternative + "/" + FormatDateTime(date) + "/" + std::to_string(clinic));
-    return alternative == "701" ? "702" : "";
-  }
-  std::vector<std::string> StbCauses(int64_t, int64_t) override { return {}; }
-  std::optional<ToothCount> LatestToothCount(int32_t) override { return std::nullopt; }
-  std::vector<std::string> asked;
-};
+using testing::TableLookups;
 
 BasketLine Line(int32_t uniknr, const char* fkCode, std::optional<DateTimeValue> date) {
   BasketLine line;
@@ -49,21 +38,23 @@ TEST(BasketElementMappingTest, AnAlternativeIsLinkedOnTheClaimDateAndAnUnreadabl
   noLink.alternative = true;
   noLink.place.jaw = FieldValue::Integer(1);
 
-  LinkTable links;
+  TableLookups links;
+  links.links = {{"5012/701", "702"}};
   tanden::FK_TV_SubmitClaimRequest_v4 request;
   Treatment_Fill(links, alternative, request, std::nullopt);
   EXPECT_EQ(request.date, (tanden::Date{2026, 11, 3}));
   Treatment_Fill(links, noLink, request, std::nullopt);
   EXPECT_EQ(Elements(request),
             (std::vector<std::string>{"1|5012|702|701|13|NA|825|T", "2|5012||705|\xC3\x96K|\xC3\x96K|825|F"}));
-  EXPECT_EQ(links.asked, (std::vector<std::string>{"5012/701/2026-11-03 09:00:00/1", "5012/705/1899-12-30/1"}));
+  EXPECT_EQ(links.asked,
+            (std::vector<std::string>{"link 5012/701/2026-11-03 09:00:00/1", "link 5012/705/1899-12-30/1"}));
   EXPECT_EQ(request.date, tanden::Date{});
 
   // With a claim-id every element carries the basket's latest date.
-  LinkTable dated;
+  TableLookups dated;
   tanden::FK_TV_SubmitClaimRequest_v3 v3;
   Treatment_Fill(dated, noLink, v3, second);
-  EXPECT_EQ(dated.asked, std::vector<std::string>{"5012/705/2026-11-03 09:00:00/1"});
+  EXPECT_EQ(dated.asked, std::vector<std::string>{"link 5012/705/2026-11-03 09:00:00/1"});
   EXPECT_EQ(v3.date, (tanden::Date{2026, 11, 3}));
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "operations/request/plan_treatment.h"
+#include "operations/request/table_lookups.h"
 #include "operations/request/treatment_element_texts.h"
 #include "tanden/model/elements.h"
 
@@ -12,19 +13,14 @@ namespace vardbro {
 namespace {
 
 using testing::Elements;
+using testing::TableLookups;
 
-// Links from a table: only 801 for diagnosis 3041 links to a code.
-class LinkTable : public ClaimLookups {
- public:
-  std::string LinkedTreatmentCode(const std::string& diagnosis, const std::string& alternative,
-                                  const DateTimeValue& date, int32_t) override {
-    dates.push_back(FormatDateTime(date));
-    return diagnosis == "3041" && alternative == "801" ? "802" : "";
-  }
-  std::vector<std::string> StbCauses(int64_t, int64_t) override { return {}; }
-  std::optional<ToothCount> LatestToothCount(int32_t) override { return std::nullopt; }
-  std::vector<std::string> dates;
-};
+// Only 801 for diagnosis 3041 links to a code.
+TableLookups Links() {
+  TableLookups lookups;
+  lookups.links = {{"3041/801", "802"}};
+  return lookups;
+}
 
 PlanLine PlanRow(std::optional<DateTimeValue> visit, std::optional<DateTimeValue> plan) {
   PlanLine line;
@@ -72,7 +68,7 @@ TEST(PlanElementMappingTest, TheDateOfAnElementIsThePassesThenTheVisitsThenTheGi
       {std::nullopt, std::nullopt, false, std::nullopt, {}},
   };
   for (const Case& c : cases) {
-    LinkTable links;
+    TableLookups links = Links();
     tanden::FK_TV_ValidateClaimRequest_v4 request;
     PlanElementOptions options{
         .wholePlanPass = c.wholePlan, .ownPrice = false, .checkAlternative = true, .dateOfUndatedRow = {}};
@@ -81,12 +77,12 @@ TEST(PlanElementMappingTest, TheDateOfAnElementIsThePassesThenTheVisitsThenTheGi
               PlanElementResult::Filled);
     EXPECT_EQ(request.date, c.expected) << c.wholePlan;
     EXPECT_EQ(Elements(request), std::vector<std::string>{"1|3041|802|801|35|35|8200|F"});
-    EXPECT_EQ(links.dates.size(), 1u);
+    EXPECT_EQ(links.asked.size(), 1u);
   }
 }
 
 TEST(PlanElementMappingTest, AnUnlinkedAlternativeIsRefusedOnlyWhenChecked) {
-  LinkTable links;
+  TableLookups links = Links();
   tanden::FK_TV_PreAssessmentClaimRequest_v4 unchecked;
   EXPECT_EQ(Treatment_Fill2(
                 links, PlanRow(std::nullopt, std::nullopt), ListPrice("805"), unchecked,
@@ -127,7 +123,7 @@ TEST(PlanElementMappingTest, ARowIsPricedByItsOwnPriceOrTheSubsidyOnlyWithARefer
     EXPECT_EQ(basis.subsidy, c.expected.subsidy) << c.referencePrice.value_or("NULL");
   }
   // The own price replaces the list's; an own price of NULL counts as 0.
-  LinkTable links;
+  TableLookups links = Links();
   tanden::FK_TV_ValidateClaimRequest_v3 request;
   PlanLine line = PlanRow(std::nullopt, std::nullopt);
   line.alternative = false;

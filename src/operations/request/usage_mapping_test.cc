@@ -5,35 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "operations/request/table_lookups.h"
 #include "operations/request/usage_fields.h"
 #include "tanden/model/elements.h"
 
 namespace vardbro {
 namespace {
 
+using testing::TableLookups;
+
 constexpr const char* kToothCountReply =
     "ERROR: Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
     "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!";
-
-// Lookups from a table: the causes of patient 1001's registration 5001 and
-// the tooth counts by patient.
-class TableLookups : public ClaimLookups {
- public:
-  std::string LinkedTreatmentCode(const std::string&, const std::string&, const DateTimeValue&, int32_t) override {
-    return "";
-  }
-  std::vector<std::string> StbCauses(int64_t patient, int64_t registration) override {
-    asked.push_back(std::to_string(patient) + "/" + std::to_string(registration));
-    return causes;
-  }
-  std::optional<ToothCount> LatestToothCount(int32_t patient) override {
-    if (patient != 1001 || !teeth) return std::nullopt;
-    return teeth;
-  }
-  std::vector<std::string> causes;
-  std::optional<ToothCount> teeth;
-  std::vector<std::string> asked;
-};
 
 ClaimUsage Usage(std::optional<int64_t> stbKronor, const char* stbCode, const char* treatmentStbCode) {
   ClaimUsage usage;
@@ -72,7 +55,7 @@ TEST(UsageMappingTest, TheCauseOfSpecialDentalCareIsTheRowsOwnElseTheFirstFilled
       EXPECT_EQ(request.stb_usage->stb_cause, tanden::Decimal(c.cause));
       EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("500"));
     }
-    EXPECT_EQ(lookups.asked, c.asks ? std::vector<std::string>{"1001/5001"} : std::vector<std::string>{});
+    EXPECT_EQ(lookups.asked, c.asks ? std::vector<std::string>{"causes 1001/5001"} : std::vector<std::string>{});
   }
 }
 
@@ -110,7 +93,7 @@ TEST(UsageMappingTest, ChequesAreCountedFromNumbersOrTextAndNeedTheToothCount) {
   };
   for (const Case& c : cases) {
     TableLookups lookups;
-    if (c.counted) lookups.teeth = ToothCount{"26", "1"};
+    if (c.counted) lookups.teeth[1001] = ToothCount{"26", "1"};
     ClaimUsage usage = Usage(std::nullopt, "", "");
     usage.chequesUsed = c.checkUsage;
     tanden::FK_TV_SubmitClaimRequest_v3 request;
