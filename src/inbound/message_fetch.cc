@@ -13,6 +13,7 @@
 #include "db/journal/fk_journal.h"
 #include "db/journal/quick_requests.h"
 #include "db/sources/clinic_heads.h"
+#include "db/sources/fetch_targets.h"
 #include "inbound/answer_gaps.h"
 #include "inbound/answer_kinds.h"
 #include "inbound/answer_spool.h"
@@ -29,34 +30,6 @@
 namespace vardbro {
 
 namespace {
-
-// A clinic to ask, or (quick run) a request awaiting its answer.
-struct FetchRow {
-  std::string levnr1;
-  int32_t kliniknr = 0;
-  std::string personnr;
-  std::string requestId;  // quick run
-  int32_t fklopnr = 0;    // quick run
-};
-
-std::vector<FetchRow> ReadRows(TNVAdoQuery& query, bool quick) {
-  std::vector<FetchRow> rows;
-  query.Close();
-  query.Open();
-  for (; !query.Eof(); query.Next()) {
-    FetchRow row;
-    row.levnr1 = query.FieldByName("LEVNR1").AsString();
-    row.kliniknr = static_cast<int32_t>(query.FieldByName("KLINIKNR").AsInteger());
-    row.personnr = query.FieldByName("PERSONNR").AsString();
-    if (quick) {
-      row.requestId = query.FieldByName("REQUESTID").AsString();
-      row.fklopnr = static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger());
-    }
-    rows.push_back(std::move(row));
-  }
-  query.Close();
-  return rows;
-}
 
 // The reply of the fetch command: FK's error text of the answer it waited
 // for, or "OK:" + the reply id.
@@ -141,9 +114,8 @@ class MessageFetch {
       KeepAnswersSetAside();
       ReapplyKeptAnswers();
     }
-    const std::vector<FetchRow> rows =
-        ReadRows(run_.quick() ? dm_.ADOQGetMessageRequestId : dm_.sources.qryKlinikId, run_.quick());
-    for (const FetchRow& row : rows) {
+    const std::vector<FetchTarget> rows = ReadFetchTargets(dm_, run_.quick());
+    for (const FetchTarget& row : rows) {
       FetchForRow(row);
       if (mode_ == FetchMode::kCommand || databaseLost_) break;
     }
@@ -152,7 +124,7 @@ class MessageFetch {
 
   // The header every GetMessage for the row carries; nothing when the
   // certificate of the clinic's organisation cannot be chosen.
-  std::optional<tanden::FK_TV_GetMessageRequest> RequestFor(const FetchRow& row) {
+  std::optional<tanden::FK_TV_GetMessageRequest> RequestFor(const FetchTarget& row) {
     tanden::FK_TV_GetMessageRequest request;
     SetRequestDefaults(request, exchange_->programVersion(), false);
     if (mode_ == FetchMode::kCommand) {
@@ -172,7 +144,7 @@ class MessageFetch {
     return request;
   }
 
-  void FetchForRow(const FetchRow& row) {
+  void FetchForRow(const FetchTarget& row) {
     try {
       std::optional<tanden::FK_TV_GetMessageRequest> request = RequestFor(row);
       if (!request) return;

@@ -78,8 +78,7 @@ void AddBasket(vardbro::testing::TestDatabase& database) {
 
 // Reads the basket once as a claim does; the number of rows read.
 int ReadBasket(vardbro::TDM2& dm) {
-  vardbro::TerapiSirkaG2_Open(dm, std::to_string(kBasket), "2");
-  vardbro::TNVAdoQuery& rows = *dm.sources.qryTerapiSirkaG2;
+  vardbro::TNVAdoQuery& rows = vardbro::TerapiSirkaG2_Open(dm, std::to_string(kBasket), "2");
   size_t checksum = 0;
   int count = 0;
   // The query for a price period has no teeth columns; the claim then sends
@@ -87,20 +86,19 @@ int ReadBasket(vardbro::TDM2& dm) {
   const auto present = [&rows](std::string_view field) { return rows.FindField(field).has_value(); };
   for (; !rows.Eof(); rows.Next(), ++count) {
     for (std::string_view field : kTextFields) {
-      if (present(field)) checksum += vardbro::TerapiSirkaG2_GetString(dm, field).size();
+      if (present(field)) checksum += rows.FieldByName(field).AsString().size();
     }
     for (std::string_view field : kNumberFields) {
-      if (present(field) && !vardbro::TerapiSirkaG2_IsNull(dm, field)) {
-        checksum += vardbro::TerapiSirkaG2_GetInt(dm, field);
+      if (present(field) && !rows.FieldByName(field).IsNull()) {
+        checksum += rows.FieldByName(field).AsInteger();
       }
     }
     for (std::string_view field : kAmountFields) {
       if (present(field)) checksum += rows.FieldByName(field).AsCurrency().units;
     }
+    checksum += rows.FieldByName("datum").AsDateTime().local.day;
   }
-  rows.First();
-  checksum += vardbro::TerapiSirkaG2_GetMaxDatum(dm).local.day;
-  vardbro::TerapiSirkaG2_Close(dm);
+  rows.Close();
   if (checksum == 0) throw std::runtime_error("the basket read nothing");
   return count;
 }
@@ -171,9 +169,9 @@ int main(int argc, char** argv) {
     for (const bool periodMappings : {true, false}) {
       module->FKKOPPLINGARexists = periodMappings;
       const int rowsPerBasket = ReadBasket(*module);  // warm up
-      vardbro::TerapiSirkaG2_Open(*module, std::to_string(kBasket), "2");
-      const std::string statement = StatementWithValues(*module->sources.qryTerapiSirkaG2);
-      vardbro::TerapiSirkaG2_Close(*module);
+      vardbro::TNVAdoQuery& basket = vardbro::TerapiSirkaG2_Open(*module, std::to_string(kBasket), "2");
+      const std::string statement = StatementWithValues(basket);
+      basket.Close();
 
       const auto ours = Clock::now();
       for (int i = 0; i < rounds; ++i) ReadBasket(*module);

@@ -15,8 +15,7 @@ constexpr std::string_view kBasketParameter = "kundkorgnr";
 }  // namespace
 
 BasketStatement::BasketStatement(TDM2& module, int basket) {
-  TerapiSirkaG2_Open(module, std::to_string(basket), "2");
-  TNVAdoQuery& query = *module.sources.qryTerapiSirkaG2;
+  TNVAdoQuery& query = TerapiSirkaG2_Open(module, std::to_string(basket), "2");
   std::string statement;
   for (const std::string& line : query.SQL()) statement += line + "\n";
   PositionalStatement positional = ToPositional(statement);
@@ -27,7 +26,7 @@ BasketStatement::BasketStatement(TDM2& module, int basket) {
     if (parameter == nullptr) throw std::logic_error("the basket query has no parameter " + marker);
     values_.push_back({parameter->EffectiveType(), parameter->ValueToSend()});
   }
-  TerapiSirkaG2_Close(module);
+  query.Close();
 }
 
 std::vector<BoundValue> BasketStatement::ValuesFor(int basket) const {

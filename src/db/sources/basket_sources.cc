@@ -1,35 +1,49 @@
 #include "db/sources/basket_sources.h"
 
 #include <stdexcept>
-#include <tuple>
 
 #include "db/sources/price_periods.h"
+#include "db/sources/source_row_reading.h"
 
 namespace vardbro {
 
+using namespace row_reading;
+
 namespace {
 
-TNVAdoQuery& Selected(TDM2& dm) {
-  TNVAdoQuery* query = dm.sources.qryTerapiSirkaG2;
-  if (query == nullptr || !query->Active()) throw std::logic_error("TerapiSirkaG2: no basket query is open");
-  return *query;
+// The row's datum; the zero date when NULL, nullopt when it cannot be read.
+std::optional<DateTimeValue> ReadDate(TNVAdoQuery& row) {
+  try {
+    return row.FieldByName("datum").AsDateTime();
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
 }
 
-auto Ordered(const DateTimeValue& value) {
-  const LocalDateTime& t = value.local;
-  return std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second, value.millisecond);
+BasketHead ReadHead(TNVAdoQuery& row) {
+  return {.kundkorgnr = Integer32(row, "KUNDKORGNR"),
+          .patientText = row.FieldByName("PATIENTNR").AsString(),
+          .kundkorgnrText = row.FieldByName("KUNDKORGNR").AsString(),
+          .patientnr = Integer32(row, "patientnr"),
+          .kliniknr = Integer32(row, "KLINIKNR"),
+          .levnr1 = row.FieldByName("levnr1").AsString(),
+          .vardgivare = row.FieldByName("vardgivare").AsString(),
+          .lateReason = row.FieldByName("LATEREASON").AsString(),
+          .patientKey = ReadPatientKey(row),
+          .usage = ReadClaimUsage(row)};
 }
 
 }  // namespace
 
-void TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
+TNVAdoQuery& TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
   ClaimSourceQueries& sources = dm.sources;
   DateTimeValue date;
   int32_t clinic = 0;
+  TNVAdoQuery* chosen = &sources.qryTerapiSirkaG2NYA;
   if (prislistetyp != "2") {
-    sources.qryTerapiSirkaG2 = &sources.qryTerapiSirkaG2OLD;
+    chosen = &sources.qryTerapiSirkaG2OLD;
   } else if (dm.FKKOPPLINGARexists) {
-    sources.qryTerapiSirkaG2 = &sources.qryTerapiSirkaG4;
+    chosen = &sources.qryTerapiSirkaG4;
     TNVAdoQuery& first = sources.QGETDATUMKLINIKFROMKUNDKORG;
     first.Close();
     first.ParamByName("kundkorgnr").SetAsIntegerText(sKundkorgNr);
@@ -37,41 +51,53 @@ void TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::string_view
     date = first.FieldByName("DATUM").AsDateTime();
     clinic = static_cast<int32_t>(first.FieldByName("TRKLINIKNR").AsInteger());
     first.Close();
-  } else {
-    sources.qryTerapiSirkaG2 = &sources.qryTerapiSirkaG2NYA;
   }
-  TNVAdoQuery& query = *sources.qryTerapiSirkaG2;
+  TNVAdoQuery& query = *chosen;
   query.Close();
   query.ParamByName("kundkorgnr").SetAsIntegerText(sKundkorgNr);
   if (TParameter* period = query.FindParam("prisperiodnr")) period->SetAsInteger(PrisperiodForDate(dm, clinic, date));
   query.Open();
+  return query;
 }
 
-void TerapiSirkaG2_Close(TDM2& dm) {
-  if (dm.sources.qryTerapiSirkaG2 != nullptr) dm.sources.qryTerapiSirkaG2->Close();
+BasketLine ReadBasketLine(TNVAdoQuery& row) {
+  return {.uniknr = Integer32(row, "uniknr"),
+          .claimId = row.FieldByName("claimid").AsString(),
+          .date = ReadDate(row),
+          .diagnosis = row.FieldByName("diagnoskod").AsString(),
+          .fkCode = row.FieldByName("FK_KOD").AsString(),
+          .alternative = IsYes(row, "altkod"),
+          .kliniknr = Integer32(row, "KLINIKNR"),
+          .place = ReadToothPlace(row),
+          .referral = IsYes(row, "REFERRAL"),
+          .unitPrice = row.FieldByName("APRIS").AsCurrency(),
+          .quantity = row.FieldByName("ANTAL").AsCurrency(),
+          .baseAmount = AmountOrNull(row, "grundbelopp"),
+          .hasSubsidyList = !row.FieldByName("SUBNAMN").IsNull()};
 }
 
-int64_t TerapiSirkaG2_GetInt(TDM2& dm, std::string_view sFieldName) {
-  return Selected(dm).FieldByName(sFieldName).AsInteger();
+std::optional<ReversalBasket> ReadReversalBasket(TDM2& dm, int32_t kundkorgnr) {
+  TNVAdoQuery& basket = dm.sources.QREVERSECLAIM;
+  basket.Close();
+  basket.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
+  basket.Open();
+  if (basket.IsEmpty()) return std::nullopt;
+  basket.First();
+  ReversalBasket read{.reversed = !basket.FieldByName("REV_CLAIM_SKICKADDATUM").IsNull(),
+                      .claimId = basket.FieldByName("CLAIMID").AsString(),
+                      .kliniknr = Integer32(basket, "KLINIKNR"),
+                      .levnr1 = basket.FieldByName("LEVNR1").AsString()};
+  basket.Close();
+  return read;
 }
 
-std::string TerapiSirkaG2_GetString(TDM2& dm, std::string_view sFieldName) {
-  return Selected(dm).FieldByName(sFieldName).AsString();
-}
-
-bool TerapiSirkaG2_IsNull(TDM2& dm, std::string_view sFieldName) {
-  return Selected(dm).FieldByName(sFieldName).IsNull();
-}
-
-DateTimeValue TerapiSirkaG2_GetMaxDatum(TDM2& dm) {
-  TNVAdoQuery& query = Selected(dm);
-  DateTimeValue latest;
-  for (; !query.Eof(); query.Next()) {
-    const DateTimeValue datum = query.FieldByName("datum").AsDateTime();
-    if (Ordered(datum) > Ordered(latest)) latest = datum;
-  }
-  query.First();
-  return latest;
+BasketRows ReadBasketRows(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
+  TNVAdoQuery& query = TerapiSirkaG2_Open(dm, sKundkorgNr, prislistetyp);
+  BasketRows basket;
+  if (!query.IsEmpty()) basket.head = ReadHead(query);
+  for (; !query.Eof(); query.Next()) basket.lines.push_back(ReadBasketLine(query));
+  query.Close();
+  return basket;
 }
 
 }  // namespace vardbro

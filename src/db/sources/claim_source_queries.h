@@ -27,7 +27,8 @@ struct ClaimSourceQueries {
   TNVAdoQuery QKLINIKCERTIFIKAT;
 
   // Treatment plans and pre-assessments. ADOQFHPenpost is the form of the
-  // current ADOQFHP row. ADOQFHP2 is the price query FHP2_Open chose.
+  // current ADOQFHP row. ADOQFHP2G2 and ADOQFHP2G4 are the price queries
+  // FHP2_Open chooses from.
   TNVAdoQuery ADOQFHP;
   TNVAdoQuery ADOQFHPenpost;
   TNVAdoQuery ADOQFHP1;
@@ -37,16 +38,14 @@ struct ClaimSourceQueries {
   TNVAdoQuery ADOQFHP2G4;
   TNVAdoQuery ADOQFHPSTB;
   TNVAdoQuery QPRISPERIODER;
-  TNVAdoQuery* ADOQFHP2 = nullptr;
 
-  // Cash-desk baskets. qryTerapiSirkaG2 is the basket query
-  // TerapiSirkaG2_Open chose.
+  // Cash-desk baskets: the three basket queries TerapiSirkaG2_Open chooses
+  // from.
   TNVAdoQuery qryTerapiSirkaG2NYA;
   TNVAdoQuery qryTerapiSirkaG2OLD;
   TNVAdoQuery qryTerapiSirkaG4;
   TNVAdoQuery QGETDATUMKLINIKFROMKUNDKORG;
   TNVAdoQuery QREVERSECLAIM;
-  TNVAdoQuery* qryTerapiSirkaG2 = nullptr;
 
   // Statistical visits.
   TNVAdoQuery QALLATERAPIERPERREGISTRERING;

@@ -107,23 +107,72 @@ TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedO
 TEST_F(TreatmentPlanSourcesTest, APlanTherapysPriceComesFromThePlansDateOrFromThePeriodOfTheGivenDate) {
   ClaimSourceQueries& sources = module_->sources;
   module_->FKKOPPLINGARexists = false;
-  FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
-  ASSERT_EQ(sources.ADOQFHP2, &sources.ADOQFHP2G2);
+  TNVAdoQuery* price = &FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
+  ASSERT_EQ(price, &sources.ADOQFHP2G2);
   // The plan is dated 2026-11-16: the clinic's own period.
-  EXPECT_EQ(FormatCurrency(sources.ADOQFHP2->FieldByName("KLINIKPRIS").AsCurrency()), "8200");
-  EXPECT_EQ(FormatCurrency(sources.ADOQFHP2->FieldByName("BELOPP").AsCurrency()), "3950");
-  EXPECT_EQ(sources.ADOQFHP2->FieldByName("ATGGRUPPNR").AsInteger(), 3);
+  EXPECT_EQ(FormatCurrency(price->FieldByName("KLINIKPRIS").AsCurrency()), "8200");
+  EXPECT_EQ(FormatCurrency(price->FieldByName("BELOPP").AsCurrency()), "3950");
+  EXPECT_EQ(price->FieldByName("ATGGRUPPNR").AsInteger(), 3);
+  const std::optional<PlanPrice> read = ReadPlanPrice(*module_, 8002, 1, Day(2026, 3, 1));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(FormatCurrency(read->clinicPrice), "8200");
+  EXPECT_EQ(read->fkCode, "801");
+  EXPECT_TRUE(read->hasSubsidyList);
+  EXPECT_FALSE(ReadPlanPrice(*module_, 8999, 1, Day(2026, 3, 1)));
   // A raised subsidy on the plan takes only the rules for raised subsidies.
   database_->Execute("UPDATE TERAPIPLAN SET HKGODKAND = 'T' WHERE TERAPIPLANNR = 6001");
-  FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
-  EXPECT_TRUE(sources.ADOQFHP2->FieldByName("BELOPP").IsNull());
+  EXPECT_TRUE(FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1)).FieldByName("BELOPP").IsNull());
 
   module_->FKKOPPLINGARexists = true;
-  FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
-  ASSERT_EQ(sources.ADOQFHP2, &sources.ADOQFHP2G4);
-  EXPECT_EQ(FormatCurrency(sources.ADOQFHP2->FieldByName("KLINIKPRIS").AsCurrency()), "7900");
-  FHP2_Open(*module_, 8002, 1, Day(2026, 11, 2));
-  EXPECT_EQ(FormatCurrency(sources.ADOQFHP2->FieldByName("KLINIKPRIS").AsCurrency()), "8200");
+  price = &FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
+  ASSERT_EQ(price, &sources.ADOQFHP2G4);
+  EXPECT_EQ(FormatCurrency(price->FieldByName("KLINIKPRIS").AsCurrency()), "7900");
+  EXPECT_EQ(FormatCurrency(FHP2_Open(*module_, 8002, 1, Day(2026, 11, 2)).FieldByName("KLINIKPRIS").AsCurrency()),
+            "8200");
+}
+
+// Karin's plan 6001: the examination 8001 and a crown on 35 (8002) at the
+// visit of 2027-01-12, a crown on 37 (8003) at an undated visit.
+TEST_F(TreatmentPlanSourcesTest, APlansVisitIsReadAsItsHeadAndOneLinePerTreatment) {
+  database_->Execute(
+      "UPDATE TPTERAPI SET EGETPRIS = 500, FKBELOPP = 0, ALTKOD = 'T', REFERRAL = 'T' WHERE UNIKNR = 8002;"
+      "UPDATE TERAPIPLAN SET CHECKUSAGE = 2, USED_STB_AMOUNT = 300 WHERE TERAPIPLANNR = 6001");
+  const PlanRows visit = ReadPlanVisitRows(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "5003", "1002");
+  EXPECT_EQ(visit.head.kliniknr, 1);
+  EXPECT_EQ(visit.head.tillfallenr, 1);
+  EXPECT_EQ(visit.head.usage.chequesUsed.AsInteger(), 2);
+  EXPECT_EQ(visit.head.usage.stbAmount, ParseCurrency("300"));
+  EXPECT_EQ(visit.head.usage.patient, 1002);
+  EXPECT_EQ(visit.head.patientKey.personnr.substr(0, 8), "19850615");
+  std::vector<std::string> lines;
+  for (const PlanLine& line : visit.lines) {
+    lines.push_back(line.uniknrText + "|" + line.diagnosis + "|" +
+                    (line.visitDate ? FormatDateTime(*line.visitDate) : "undated") + "|" +
+                    (line.planDate ? FormatDateTime(*line.planDate) : "-") + "|" + line.place.toothName + "|" +
+                    (line.alternative ? "alt" : "") + (line.referral ? "ref" : "") + "|" +
+                    (line.ownPrice ? FormatCurrency(*line.ownPrice) : "NULL") + "|" + FormatCurrency(line.minutes) +
+                    "|" + (line.fkAmount ? FormatCurrency(*line.fkAmount) : "NULL"));
+  }
+  // The visit's treatments and the undated ones.
+  EXPECT_EQ(lines, (std::vector<std::string>{"8001|1011|2027-01-12|2026-11-16|||NULL|45|NULL",
+                                             "8002|3041|2027-01-12|2026-11-16|35|altref|500|90|0",
+                                             "8003|3041|undated|2026-11-16|37||NULL|90|NULL"}));
+
+  // Outside the visit only the undated treatment.
+  const PlanRows undated = ReadPlanVisitRows(*module_, Day(2027, 2, 1), Day(2027, 3, 1), "6001", "5003", "1002");
+  ASSERT_EQ(undated.lines.size(), 1u);
+  EXPECT_EQ(undated.lines.front().uniknr, 8003);
+  EXPECT_FALSE(undated.lines.front().visitDate);
+  EXPECT_TRUE(ReadPlanVisitRows(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6999", "5003", "1002").lines.empty());
+}
+
+TEST_F(TreatmentPlanSourcesTest, APreAssessmentFormIsReadWithItsClinicsHead) {
+  const PlanRows form = ReadPreAssessmentRows(*module_, 6001);
+  ASSERT_FALSE(form.lines.empty());
+  EXPECT_EQ(form.head.kliniknr, 1);
+  EXPECT_EQ(form.head.klinikchef, "19121212-1212");
+  EXPECT_FALSE(form.head.orgnr.empty());
+  for (const PlanLine& line : form.lines) EXPECT_FALSE(line.planDate) << line.uniknrText;  // not selected
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "db/journal/fk_journal.h"
 #include "db/journal/sending_claims.h"
 #include "db/odbc/transaction.h"
+#include "db/sources/attachment_sources.h"
 #include "db/writeback/attachment_writes.h"
 #include "operations/exchange/agency_exchange.h"
 #include "operations/request/request_header.h"
@@ -25,33 +26,21 @@ constexpr int kTurnWaits = 300;
 constexpr std::chrono::milliseconds kTurnWait{200};
 constexpr int32_t kFileNotNumbered = 666;
 
-struct AttachmentFile {
-  int32_t lopnr = 0;
-  std::string name;
-  std::string bytes;
-  bool sent = false;
-};
-
 class AttachmentSending {
  public:
   AttachmentSending(AgencyExchange& exchange, int32_t patientnr, int32_t lopnr)
       : exchange_(exchange), dm_(exchange.dm()), patientnr_(patientnr), lopnr_(lopnr) {}
 
   Reply Send() {
-    TNVAdoQuery& attachment = dm_.sources.QONEUNSENTFKATTACHMENT;
-    attachment.Close();
-    attachment.ParamByName("patientnr").SetAsInteger(patientnr_);
-    attachment.ParamByName("lopnr").SetAsInteger(lopnr_);
-    attachment.Open();
-    if (attachment.IsEmpty()) return Reply::Error("Bilagan " + Name() + " finns inte!");
-    const std::string transaction(Trim(attachment.FieldByName("TRANSAKTIONSID").AsString()));
-    const std::string storedRequestId(Trim(attachment.FieldByName("REQUESTID").AsString()));
-    const std::vector<AttachmentFile> files = Files();
-    attachment.Close();
+    const std::optional<UnsentAttachment> attachment = ReadUnsentAttachment(dm_, patientnr_, lopnr_);
+    if (!attachment) return Reply::Error("Bilagan " + Name() + " finns inte!");
+    const std::string transaction(Trim(attachment->transactionId));
+    const std::string storedRequestId(Trim(attachment->requestId));
+    const std::vector<AttachmentFile>& files = attachment->files;
     if (files.empty()) return Reply::Error("Bilagan " + Name() + " har inga filer!");
 
     ClinicRecord clinic;
-    const int32_t kliniknr = ClinicOf(transaction);
+    const int32_t kliniknr = ReadClinicOfClaim(dm_, transaction);
     if (kliniknr == 0) {
       return Reply::Error("Hittade inte den valda Specialistkliniken! Kontrollera att du angivit rätt ClaimID.");
     }
@@ -98,31 +87,6 @@ class AttachmentSending {
 
  private:
   std::string Name() const { return std::to_string(patientnr_) + "/" + std::to_string(lopnr_); }
-
-  std::vector<AttachmentFile> Files() {
-    TNVAdoQuery& items = dm_.sources.QUNSENTFKATTACHMENTITEMS;
-    items.Close();
-    items.ParamByName("LOPNR").SetAsInteger(lopnr_);
-    items.Open();
-    std::vector<AttachmentFile> files;
-    for (items.First(); !items.Eof(); items.Next()) {
-      files.push_back({static_cast<int32_t>(items.FieldByName("LOPNR").AsInteger()), items.FieldByName("FILNAMN").AsString(),
-                       items.FieldByName("FILDATA").AsString(), Trim(items.FieldByName("E_STATUS").AsString()) == "S"});
-    }
-    items.Close();
-    return files;
-  }
-
-  int32_t ClinicOf(const std::string& transaction) {
-    TNVAdoQuery& clinic = dm_.sources.QGETKLINIKFROMCLAIMID;
-    clinic.Close();
-    for (const char* parameter : {"claimid", "claimid2", "claimid3"}) clinic.ParamByName(parameter).SetAsString(transaction);
-    clinic.Open();
-    const int32_t kliniknr =
-        clinic.IsEmpty() || clinic.FieldByName("KLINIKNR").IsNull() ? 0 : static_cast<int32_t>(clinic.FieldByName("KLINIKNR").AsInteger());
-    clinic.Close();
-    return kliniknr;
-  }
 
   // Sends one file and marks it at once; FK's refusal marks it "E" and is
   // the command's reply.

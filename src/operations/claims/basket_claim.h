@@ -6,10 +6,10 @@
 #include <string>
 
 #include "command/reply.h"
-#include "db/query/nv_ado_query.h"
-#include "db/sources/basket_sources.h"
+#include "db/sources/source_rows.h"
 #include "operations/exchange/agency_exchange.h"
 #include "operations/request/basket_row_filter.h"
+#include "operations/request/claim_lookups.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
 #include "operations/request/treatment_elements.h"
@@ -23,9 +23,9 @@ namespace vardbro {
 // checked, and a claim request filled from them.
 class BasketClaim {
  public:
-  explicit BasketClaim(AgencyExchange& exchange) : exchange_(exchange) {}
+  explicit BasketClaim(AgencyExchange& exchange) : exchange_(exchange), lookups_(exchange.dm()) {}
 
-  // Connects the organisation's database, opens the basket's rows for the
+  // Connects the organisation's database, reads the basket's rows for the
   // command's kundkorgnr and prislistetyp and checks the clinic of its first
   // row. A stop carries the refusal.
   Stop Open();
@@ -45,7 +45,7 @@ class BasketClaim {
     // FK_KOD of every row visited, comma-separated.
     std::string visitedCodes;
   };
-  using RowAction = std::function<void(TNVAdoQuery& row, int32_t itemId)>;
+  using RowAction = std::function<void(const BasketLine& line, int32_t itemId)>;
 
   // Goes through the rows in order, the filter deciding: an FK-relevant row
   // becomes the request's next treatment element and is handed to
@@ -56,38 +56,32 @@ class BasketClaim {
   template <class Request>
   Treatments FillTreatments(Request& request, const RowAction& included, const RowAction& excluded);
 
-  TNVAdoQuery& rows() { return *exchange_.dm().sources.qryTerapiSirkaG2; }
-  // The therapy (UNIKNR) of a basket row.
-  static int32_t UnikNr(TNVAdoQuery& row) { return static_cast<int32_t>(row.FieldByName("uniknr").AsInteger()); }
   const ClinicRecord& clinic() const { return clinic_; }
   const std::string& kundkorgnr() const { return kundkorgnr_; }
-  int32_t kundkorgnrValue() const { return kundkorgnrValue_; }
-  int32_t patientnr() const { return patientnr_; }
+  int32_t kundkorgnrValue() const { return basket_.head.kundkorgnr; }
+  int32_t patientnr() const { return basket_.head.patientnr; }
 
  private:
   AgencyExchange& exchange_;
+  DatabaseClaimLookups lookups_;
+  BasketRows basket_;
   std::optional<DateTimeValue> latestDate_;
   std::string kundkorgnr_;
-  int32_t kundkorgnrValue_ = 0;
-  int32_t patientnr_ = 0;
   ClinicRecord clinic_;
 };
 
 template <class Request>
 StepResult BasketClaim::FillHead(Request& request) {
-  TNVAdoQuery& row = rows();
-  row.First();
+  const BasketHead& head = basket_.head;
   SetRequestDefaults(request, exchange_.programVersion(), false);
   exchange_.Track(request);
-  SetRequestHeader(request, clinic_.organisationNumber, row.FieldByName("levnr1").AsString(),
-                   row.FieldByName("vardgivare").AsString(), clinic_.headOfClinic);
-  SetClaimReference(request, row.FieldByName("LATEREASON").AsString(),
-                    row.FieldByName("PATIENTNR").AsString() + row.FieldByName("KUNDKORGNR").AsString());
-  GetSSNAll(row, request);
-  GetHighcostReset(exchange_.dm(), row, request);
-  latestDate_ = SetBasketClaimId(exchange_.dm(), request);
+  SetRequestHeader(request, clinic_.organisationNumber, head.levnr1, head.vardgivare, clinic_.headOfClinic);
+  SetClaimReference(request, head.lateReason, head.patientText + head.kundkorgnrText);
+  GetSSNAll(head.patientKey, request);
+  GetHighcostReset(lookups_, head.usage, request);
+  latestDate_ = SetBasketClaimId(basket_.lines, request);
   bool chequesClaimed = false;
-  return CheckUsage_DB(exchange_.dm(), row, request, chequesClaimed);
+  return CheckUsage_DB(lookups_, head.usage, request, chequesClaimed);
 }
 
 template <class Request>
@@ -95,23 +89,21 @@ BasketClaim::Treatments BasketClaim::FillTreatments(Request& request, const RowA
                                                     const RowAction& excluded) {
   Treatments result;
   TreatmentOnce once;
-  TNVAdoQuery& row = rows();
-  for (row.First(); !row.Eof(); row.Next()) {
-    if (!once.First(row)) continue;
-    const std::string code = row.FieldByName("FK_KOD").AsString();
-    result.visitedCodes += (result.visitedCodes.empty() ? "" : ",") + code;
-    const BasketRowDecision decision = FilterBasketRow(row);
+  for (const BasketLine& line : basket_.lines) {
+    if (!once.First(line.uniknr, line.place)) continue;
+    result.visitedCodes += (result.visitedCodes.empty() ? "" : ",") + line.fkCode;
+    const BasketRowDecision decision = FilterBasketRow(line);
     if (decision.verdict == BasketRowDecision::Verdict::Refuse) {
       result.refusal = decision.refusal;
       break;
     }
     if (decision.verdict == BasketRowDecision::Verdict::Exclude) {
-      excluded(row, -1);
+      excluded(line, -1);
       continue;
     }
-    Treatment_Fill(exchange_.dm(), row, request, latestDate_);
+    Treatment_Fill(lookups_, line, request, latestDate_);
     ++result.included;
-    included(row, static_cast<int32_t>(request.treatment.size()));
+    included(line, static_cast<int32_t>(request.treatment.size()));
   }
   return result;
 }

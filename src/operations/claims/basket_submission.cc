@@ -59,11 +59,11 @@ class BasketSubmission {
     const BasketSendMarks before = Kundkorg_ReadSendMarks(dm_, kundkorgnr);
     const BasketClaim::Treatments treatments = basket_.FillTreatments(
         request,
-        [&](TNVAdoQuery& row, int32_t itemId) {
-          M_Handelse_Update_SkickatFK_2b(dm_, itemId, "T", BasketClaim::UnikNr(row), kundkorgnr);
+        [&](const BasketLine& line, int32_t itemId) {
+          M_Handelse_Update_SkickatFK_2b(dm_, itemId, "T", line.uniknr, kundkorgnr);
         },
-        [&](TNVAdoQuery& row, int32_t) {
-          M_Handelse_Update_SkickatFK_2b(dm_, -1, "F", BasketClaim::UnikNr(row), kundkorgnr);
+        [&](const BasketLine& line, int32_t) {
+          M_Handelse_Update_SkickatFK_2b(dm_, -1, "F", line.uniknr, kundkorgnr);
         });
     if (treatments.refusal) {
       // The lines before the refused one were marked as sent in a claim that

@@ -32,9 +32,9 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
     } else {
       const int32_t kundkorgnr = basket.kundkorgnrValue();
       const BasketClaim::Treatments treatments = basket.FillTreatments(
-          request, [](TNVAdoQuery&, int32_t) {},
-          [&](TNVAdoQuery& row, int32_t) {
-            M_Handelse_Update_SetNotSentToFK(dm, BasketClaim::UnikNr(row), kundkorgnr);
+          request, [](const BasketLine&, int32_t) {},
+          [&](const BasketLine& line, int32_t) {
+            M_Handelse_Update_SetNotSentToFK(dm, line.uniknr, kundkorgnr);
           });
       if (treatments.refusal) reply = *treatments.refusal;
       if (treatments.included > 0 && !treatments.refusal) {

@@ -5,6 +5,7 @@
 
 #include "db/journal/fk_journal.h"
 #include "db/odbc/transaction.h"
+#include "db/sources/basket_sources.h"
 #include "db/writeback/basket_send_marks.h"
 #include "db/writeback/basket_writes.h"
 #include "operations/exchange/agency_exchange.h"
@@ -40,18 +41,11 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
     TDM2& dm = exchange.dm();
     kundkorgnr = std::string(Trim(exchange.parameters().Value("kundkorgnr")));
     const std::optional<int32_t> basketNumber = ParseInteger(kundkorgnr);
-    TNVAdoQuery& basket = dm.sources.QREVERSECLAIM;
-    basket.Close();
-    if (basketNumber) {
-      basket.ParamByName("kundkorgnr").SetAsInteger(*basketNumber);
-      basket.Open();
-    }
-    if (!basketNumber || basket.IsEmpty()) {
-      return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " kunde inte hittas!");
-    }
-    basket.First();
-    if (!basket.FieldByName("REV_CLAIM_SKICKADDATUM").IsNull()) return AlreadyReversed(kundkorgnr);
-    const std::string basketClaimId(Trim(basket.FieldByName("CLAIMID").AsString()));
+    const std::optional<ReversalBasket> basket =
+        basketNumber ? ReadReversalBasket(dm, *basketNumber) : std::optional<ReversalBasket>();
+    if (!basket) return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " kunde inte hittas!");
+    if (basket->reversed) return AlreadyReversed(kundkorgnr);
+    const std::string basketClaimId(Trim(basket->claimId));
     const std::string commandClaimId(Trim(exchange.parameters().Value("claim_id")));
     if (!commandClaimId.empty() && !basketClaimId.empty() && commandClaimId != basketClaimId) {
       return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " har ersättningskrav " + basketClaimId +
@@ -63,16 +57,13 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
                           " har inget ersättningskrav hos FK att makulera!");
     }
     ClinicRecord clinic;
-    if (Stop stop = exchange.CheckClinic(static_cast<int32_t>(basket.FieldByName("KLINIKNR").AsInteger()), clinic)) {
-      return *stop;
-    }
+    if (Stop stop = exchange.CheckClinic(basket->kliniknr, clinic)) return *stop;
 
     tanden::FK_TV_ReverseClaimRequest_v2 request;
     SetRequestDefaults(request, exchange.programVersion(), false);
     SetOrganisationAndUser(request, clinic.organisationNumber, clinic.headOfClinic);
     request.claim_id = tanden::Decimal(claimId);
-    request.clinic_id = tanden::Decimal(basket.FieldByName("LEVNR1").AsString());
-    basket.Close();
+    request.clinic_id = tanden::Decimal(basket->levnr1);
     const int32_t journal = exchange.OpenJournal(request, true, clinic.kliniknr);
     underClaim = "journalrad " + std::to_string(journal) + ", begäran " + request.request_id;
     const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(dm, *basketNumber);

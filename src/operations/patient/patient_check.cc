@@ -8,6 +8,7 @@
 #include "db/schema/schema_probes.h"
 #include "db/sources/clinic_heads.h"
 #include "db/sources/patient_sources.h"
+#include "db/sources/source_row_reading.h"
 #include "db/writeback/patient_check_store.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
@@ -79,7 +80,7 @@ int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t pat
     Kunder_Close(dm);
     throw NotInKunder(patientnr);
   }
-  GetSSNAll(dm.sources.ADOQKunder, request);
+  GetSSNAll(ReadPatientKey(dm.sources.ADOQKunder), request);
   Kunder_Close(dm);
 
   const int32_t journal = exchange.OpenJournal(request, false, 0);

@@ -70,12 +70,7 @@ class PlanValidation {
   std::vector<Pass> Passes() {
     std::vector<Pass> passes;
     if (!allDated_) passes.push_back({true, Day(2008, 1, 1), Day(2050, 1, 1)});
-    TNVAdoQuery& dates = dm_.sources.ADOTerapiplan;
-    for (dates.First(); !dates.Eof(); dates.Next()) {
-      if (dates.FieldByName("DATUM").IsNull()) continue;
-      const DateTimeValue date = dates.FieldByName("DATUM").AsDateTime();
-      passes.push_back({false, date, date});
-    }
+    for (const DateTimeValue& date : TerapiPlan_Dates(dm_)) passes.push_back({false, date, date});
     return passes;
   }
 
@@ -86,60 +81,51 @@ class PlanValidation {
 
   // One request. A stop ends the command (a clinic check, the cheque usage).
   Stop Validate(const Pass& pass) {
-    TerapiPlan1_Open(dm_, pass.from, pass.to, terapiplannr_, regnr_, patientnr_);
-    TNVAdoQuery& rows = dm_.sources.ADOTerapiplan1;
-    if (rows.IsEmpty()) return std::nullopt;
-    rows.First();
+    const PlanRows rows = ReadPlanVisitRows(dm_, pass.from, pass.to, terapiplannr_, regnr_, patientnr_);
+    if (rows.lines.empty()) return std::nullopt;
+    const PlanHead& head = rows.head;
     ClinicRecord clinic;
-    if (Stop stop = exchange_.CheckClinic(static_cast<int32_t>(rows.FieldByName("KLINIKNR").AsInteger()), clinic)) {
-      return stop;
-    }
-    const int32_t tillfallenr = static_cast<int32_t>(rows.FieldByName("TILLFALLENR").AsInteger());
+    if (Stop stop = exchange_.CheckClinic(head.kliniknr, clinic)) return stop;
 
     typename Variant::ValidateRequest request;
     SetRequestDefaults(request, exchange_.programVersion(), false);
-    SetRequestHeader(request, clinic.organisationNumber, rows.FieldByName("LEVNR1").AsString(),
-                     rows.FieldByName("VARDGIVARE").AsString(), clinic.headOfClinic);
+    SetRequestHeader(request, clinic.organisationNumber, head.levnr1, head.vardgivare, clinic.headOfClinic);
     SetClaimReference(request, std::string(kPlanLateReason), patientnr_ + terapiplannr_);
     exchange_.Track(request);
-    GetSSNAll(rows, request);
-    GetHighcostReset(dm_, rows, request);
-    const StepResult usage = CheckUsage_DB(dm_, rows, request, chequesClaimed_);
+    GetSSNAll(head.patientKey, request);
+    GetHighcostReset(lookups_, head.usage, request);
+    const StepResult usage = CheckUsage_DB(lookups_, head.usage, request, chequesClaimed_);
     if (!usage.ok) {
       reply_ = usage.reply;
       return reply_;
     }
 
     std::vector<std::string> sent;
-    if (!FillTreatments(request, pass, rows, sent) || sent.empty()) {
+    if (!FillTreatments(request, pass, rows.lines, sent) || sent.empty()) {
       RollBackPass();
       return std::nullopt;
     }
-    Send(request, pass, tillfallenr, sent);
+    Send(request, pass, head.tillfallenr, sent);
     return std::nullopt;
   }
 
   // The pass's treatment elements; false when a row refuses the pass (the
   // reply then says why). `sent` gets the therapy of each element in order.
-  bool FillTreatments(typename Variant::ValidateRequest& request, const Pass& pass, TNVAdoQuery& rows,
-                      std::vector<std::string>& sent) {
+  bool FillTreatments(typename Variant::ValidateRequest& request, const Pass& pass,
+                      const std::vector<PlanLine>& lines, std::vector<std::string>& sent) {
     TreatmentOnce once;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (!once.First(rows)) continue;
-      if (!rows.FieldByName("FKBELOPP").IsNull() && rows.FieldByName("FKBELOPP").AsCurrency().units <= 0) continue;
-      const DateTimeValue date = rows.FieldByName("DATUM").IsNull() ? rows.FieldByName("TERAPIPLANDATUM").AsDateTime()
-                                                                     : rows.FieldByName("DATUM").AsDateTime();
-      FHP2_Open(dm_, static_cast<int32_t>(rows.FieldByName("UNIKNR").AsInteger()),
-                static_cast<int32_t>(rows.FieldByName("KLINIKNR").AsInteger()), date);
-      TNVAdoQuery& price = *dm_.sources.ADOQFHP2;
-      if (price.IsEmpty()) continue;
-      price.First();
-      if (price.FieldByName("SUBNAMN").IsNull() && price.FieldByName("ENAMN").IsNull()) continue;
-      const std::string code(Trim(price.FieldByName("FK_KOD").AsString()));
+    for (const PlanLine& line : lines) {
+      if (!once.First(line.uniknr, line.place)) continue;
+      if (line.fkAmount && line.fkAmount->units <= 0) continue;
+      const DateTimeValue date = line.visitDate ? *line.visitDate : line.planDate.value_or(DateTimeValue{});
+      const std::optional<PlanPrice> price = ReadPlanPrice(dm_, line.uniknr, line.kliniknr, date);
+      if (!price) continue;
+      if (!price->hasSubsidyList && !price->hasOwnList) continue;
+      const std::string code(Trim(price->fkCode));
       if (code.empty()) continue;
 
-      const auto [ownPrice, subsidy] = PriceBasisOf(rows, price);
-      if (Trim(rows.FieldByName("DIAGNOSKOD").AsString()).empty()) {
+      const auto [ownPrice, subsidy] = PriceBasisOf(line, *price);
+      if (Trim(line.diagnosis).empty()) {
         reply_ = Reply::Error("Diagnoskod måste väljas för att terapin " + code +
                               " skall kunna skickas till Försäkringskassan!");
         return false;
@@ -149,11 +135,11 @@ class PlanValidation {
         return false;
       }
       const PlanElementOptions options{.wholePlanPass = pass.wholePlan, .ownPrice = ownPrice, .checkAlternative = true};
-      if (Treatment_Fill2(dm_, rows, price, request, options) == PlanElementResult::WrongAlternative) {
+      if (Treatment_Fill2(lookups_, line, *price, request, options) == PlanElementResult::WrongAlternative) {
         reply_ = Reply::Error("Diagnoskod för den alternativa terapin " + code + " är felaktig");
         return false;
       }
-      sent.push_back(rows.FieldByName("UNIKNR").AsString());
+      sent.push_back(line.uniknrText);
     }
     return true;
   }
@@ -266,6 +252,7 @@ class PlanValidation {
 
   AgencyExchange& exchange_;
   TDM2& dm_;
+  DatabaseClaimLookups lookups_{dm_};
   Reply& reply_;
   std::string terapiplannr_;
   std::string regnr_;

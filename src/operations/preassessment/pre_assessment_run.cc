@@ -19,17 +19,15 @@
 #include "operations/preassessment/pre_assessment_reason.h"
 #include "operations/preassessment/resend_journal.h"
 #include "operations/request/patient_identity.h"
+#include "operations/request/claim_lookups.h"
 #include "operations/request/plan_treatment.h"
 #include "operations/request/request_header.h"
-#include "operations/request/row_fields.h"
 #include "util/fail_point.h"
 #include "util/text.h"
 
 namespace vardbro {
 
 namespace {
-
-using row_fields::IntegerOrZero;
 
 constexpr std::string_view kRunName = "Service_Proc_Pre_Assessment_Claim_Ver2b";
 
@@ -47,8 +45,7 @@ class PreAssessmentRun {
     forms.Close();
     forms.Open();
     for (forms.First(); !forms.Eof(); forms.Next()) {
-      const int32_t plan = IntegerOrZero(forms, "TERAPIPLANNR");
-      const int32_t lopnr = IntegerOrZero(forms, "LOPNR");
+      const auto [plan, lopnr] = ReadFormKey(forms);
       SendingClaim claim(dm_, {"PATFHP", plan, lopnr}, owner_);
       if (!claim.held()) continue;
       exchange_.Run(kRowPolicy, Reply::None(), [&](Reply&) {
@@ -65,33 +62,26 @@ class PreAssessmentRun {
   // One form, read again now that this run holds it: another run may have
   // sent it since the list was read.
   void SendForm(int32_t plan, int32_t lopnr) {
-    TNVAdoQuery& form = dm_.sources.ADOQFHPenpost;
-    form.Close();
-    form.Open();
-    if (form.IsEmpty() || !form.FieldByName("SKICKATDATUM").IsNull()) return;
-    const std::string fritext = form.FieldByName("FRITEXT").AsString();
-    const int32_t earlierJournal = IntegerOrZero(form, "FKLOPNR");
+    const std::optional<PreAssessmentForm> form = ReadCurrentPreAssessmentForm(dm_);
+    if (!form || form->sent) return;
 
-    FHP1_Open(dm_, plan);
-    TNVAdoQuery& rows = dm_.sources.ADOQFHP1;
-    if (rows.IsEmpty()) {
+    const PlanRows rows = ReadPreAssessmentRows(dm_, plan);
+    if (rows.lines.empty()) {
       dm_.Log_Error(std::string(kRunName) + ": the pre-assessment " + std::to_string(plan) + "/" +
                         std::to_string(lopnr) + " has no treatments to send",
                     "GeneralError_");
       return;
     }
-    rows.First();
+    const PlanHead& head = rows.head;
     typename Variant::PreAssessmentRequest request;
     SetRequestDefaults(request, exchange_.programVersion(), false);
-    SetRequestHeader(request, rows.FieldByName("ORGNR").AsString(), rows.FieldByName("LEVNR1").AsString(),
-                     rows.FieldByName("VARDGIVARE").AsString(), rows.FieldByName("KLINIKCHEF").AsString());
+    SetRequestHeader(request, head.orgnr, head.levnr1, head.vardgivare, head.klinikchef);
     request.external_id = std::to_string(plan) + std::to_string(lopnr);
-    GetSSNAll(rows, request);
-    const int32_t kliniknr = IntegerOrZero(rows, "KLINIKNR");
-    const std::vector<std::pair<int32_t, int32_t>> itemIds = FillTreatments(rows, request);
-    request.reason = PreAssessmentReason(fritext);
+    GetSSNAll(head.patientKey, request);
+    const std::vector<std::pair<int32_t, int32_t>> itemIds = FillTreatments(rows.lines, request);
+    request.reason = PreAssessmentReason(form->fritext);
 
-    const int32_t journal = JournalForSending(exchange_, request, earlierJournal, kliniknr);
+    const int32_t journal = JournalForSending(exchange_, request, form->fklopnr, head.kliniknr);
     if (request.treatment.empty()) {
       // FK takes no pre-assessment without a treatment; the form is closed
       // as not approved, and the journal says why.
@@ -124,31 +114,27 @@ class PreAssessmentRun {
 
   // The form's treatments, and for each treatment row its item-id (-1: not
   // sent, no price or no agency code). Rows FK pays nothing for are left out.
-  std::vector<std::pair<int32_t, int32_t>> FillTreatments(TNVAdoQuery& rows,
+  std::vector<std::pair<int32_t, int32_t>> FillTreatments(const std::vector<PlanLine>& lines,
                                                          typename Variant::PreAssessmentRequest& request) {
     std::vector<std::pair<int32_t, int32_t>> itemIds;
     const DateTimeValue today = DatabaseToday(dm_.clock());
-    std::vector<int32_t> treatmentOfRow;
-    for (rows.First(); !rows.Eof(); rows.Next()) treatmentOfRow.push_back(IntegerOrZero(rows, "UNIKNR"));
-    size_t index = 0;
-    for (rows.First(); !rows.Eof(); rows.Next(), ++index) {
-      const int32_t uniknr = treatmentOfRow[index];
+    for (size_t index = 0; index < lines.size(); ++index) {
+      const PlanLine& line = lines[index];
+      const int32_t uniknr = line.uniknr;
       // A treatment's rows come one per tooth, surface or jaw; its first row,
       // without a tooth, stands for the treatment as a whole only when no
       // row of it follows.
-      const bool first = index == 0 || treatmentOfRow[index - 1] != uniknr;
-      const bool followed = index + 1 < treatmentOfRow.size() && treatmentOfRow[index + 1] == uniknr;
-      if (first && followed && Trim(rows.FieldByName("TANDNAMN").AsString()).empty()) continue;
-      if (!rows.FieldByName("FKBELOPP").IsNull() && rows.FieldByName("FKBELOPP").AsCurrency().units <= 0) continue;
-      const DateTimeValue date = rows.FieldByName("DATUM").IsNull() ? today : rows.FieldByName("DATUM").AsDateTime();
-      FHP2_Open(dm_, uniknr, IntegerOrZero(rows, "KLINIKNR"), date);
-      TNVAdoQuery& price = *dm_.sources.ADOQFHP2;
+      const bool first = index == 0 || lines[index - 1].uniknr != uniknr;
+      const bool followed = index + 1 < lines.size() && lines[index + 1].uniknr == uniknr;
+      if (first && followed && Trim(line.place.toothName).empty()) continue;
+      if (line.fkAmount && line.fkAmount->units <= 0) continue;
+      const DateTimeValue date = line.visitDate.value_or(today);
+      const std::optional<PlanPrice> price = ReadPlanPrice(dm_, uniknr, line.kliniknr, date);
       int32_t itemId = -1;
-      if (!price.IsEmpty()) {
-        price.First();
-        const auto [ownPrice, subsidy] = PriceBasisOf(rows, price);
-        if ((ownPrice || subsidy) && !Trim(price.FieldByName("FK_KOD").AsString()).empty()) {
-          Treatment_Fill2(dm_, rows, price, request,
+      if (price) {
+        const auto [ownPrice, subsidy] = PriceBasisOf(line, *price);
+        if ((ownPrice || subsidy) && !Trim(price->fkCode).empty()) {
+          Treatment_Fill2(lookups_, line, *price, request,
                           PlanElementOptions{.wholePlanPass = false,
                                              .ownPrice = ownPrice,
                                              .checkAlternative = false,
@@ -163,6 +149,7 @@ class PreAssessmentRun {
 
   AgencyExchange& exchange_;
   TDM2& dm_;
+  DatabaseClaimLookups lookups_{dm_};
   const std::string owner_;
   int sent_ = 0;
 };

@@ -11,33 +11,28 @@
 #include "operations/preassessment/resend_journal.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
-#include "operations/request/row_fields.h"
 
 namespace vardbro {
 
 namespace {
-
-using row_fields::IntegerOrZero;
 
 constexpr std::string_view kRunName = "Service_Proc_Pre_AssessmentSTB_Claim_Ver3";
 
 const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::kBatchRow};
 
 // The current row of ADOQFHPSTB, once this run holds it.
-bool SendApplication(AgencyExchange& exchange, TNVAdoQuery& row) {
+bool SendApplication(AgencyExchange& exchange, const StbApplication& application) {
   TDM2& dm = exchange.dm();
-  const int32_t plan = IntegerOrZero(row, "TERAPIPLANNR");
-  const int32_t lopnr = IntegerOrZero(row, "LOPNR");
+  const auto [plan, lopnr] = application.key;
   if (!PatfhpStb_IsPending(dm, plan, lopnr)) return false;  // another run sent it since the list was read
 
   tanden::FK_TV_PreAssessmentSTBRequest_v3 request;
   SetRequestDefaults(request, exchange.programVersion(), false);
-  SetRequestHeader(request, row.FieldByName("ORGNR").AsString(), row.FieldByName("LEVNR1").AsString(),
-                   row.FieldByName("KLINIKCHEF").AsString());
+  SetRequestHeader(request, application.orgnr, application.levnr1, application.klinikchef);
   request.external_id = std::to_string(plan) + std::to_string(lopnr);
-  GetSSNAll(row, request);
-  request.stb_cause = tanden::Decimal(row.FieldByName("KOD").AsString());
-  const int32_t journal = JournalForSending(exchange, request, IntegerOrZero(row, "FKLOPNR"), IntegerOrZero(row, "KLINIKNR"));
+  GetSSNAll(application.patientKey, request);
+  request.stb_cause = tanden::Decimal(application.kod);
+  const int32_t journal = JournalForSending(exchange, request, application.fklopnr, application.kliniknr);
   // Marked as sent under the journal row before it goes, as a pre-assessment
   // is: a run that dies or times out after FK's receipt does not let the
   // next run send it again.
@@ -71,11 +66,11 @@ void Service_Proc_Pre_AssessmentSTB_Claim_Ver3(const AgencyServices& services) {
           rows.Close();
           rows.Open();
           for (rows.First(); !rows.Eof(); rows.Next()) {
-            SendingClaim claim(dm, {"PATFHPSTB", IntegerOrZero(rows, "TERAPIPLANNR"), IntegerOrZero(rows, "LOPNR")},
-                               std::string(kRunName));
+            const FormKey key = ReadFormKey(rows);
+            SendingClaim claim(dm, {"PATFHPSTB", key.plan, key.lopnr}, std::string(kRunName));
             if (!claim.held()) continue;
             exchange.Run(Reply::None(), [&](Reply&) {
-              if (SendApplication(exchange, rows)) ++sent;
+              if (SendApplication(exchange, ReadStbApplication(rows))) ++sent;
               return Reply::Ok();
             });
           }

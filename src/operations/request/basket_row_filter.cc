@@ -4,19 +4,16 @@
 
 namespace vardbro {
 
-BasketRowDecision FilterBasketRow(TNVAdoQuery& row) {
+BasketRowDecision FilterBasketRow(const BasketLine& line) {
   using Verdict = BasketRowDecision::Verdict;
-  const std::string fkCode = row.FieldByName("FK_KOD").AsString();
-  const bool hasFkCode = !Trim(fkCode).empty();
-  const bool hasDiagnosis = !Trim(row.FieldByName("diagnoskod").AsString()).empty();
+  const bool hasFkCode = !Trim(line.fkCode).empty();
+  const bool hasDiagnosis = !Trim(line.diagnosis).empty();
   if (hasFkCode && !hasDiagnosis) {
-    return {Verdict::Refuse,
-            Reply::Error("Terapikoden " + fkCode + " måste ha en diagnoskod vald för att skickas till Försäkringskassan")};
+    return {Verdict::Refuse, Reply::Error("Terapikoden " + line.fkCode +
+                                          " måste ha en diagnoskod vald för att skickas till Försäkringskassan")};
   }
-  const TField baseAmount = row.FieldByName("grundbelopp");
-  const bool paysSomething = baseAmount.IsNull() || baseAmount.AsCurrency() > Currency{};
-  const bool hasSubsidyList = !row.FieldByName("SUBNAMN").IsNull();
-  if (hasFkCode && hasDiagnosis && paysSomething && hasSubsidyList) return {Verdict::Include, Reply::None()};
+  const bool paysSomething = !line.baseAmount || *line.baseAmount > Currency{};
+  if (hasFkCode && hasDiagnosis && paysSomething && line.hasSubsidyList) return {Verdict::Include, Reply::None()};
   return {Verdict::Exclude, Reply::None()};
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/query/nv_ado_query.h"
+#include "db/sources/source_rows.h"
 
 // Which rows of a cash-desk basket go to FK.
 namespace vardbro {
@@ -23,6 +23,6 @@ struct BasketRowDecision {
 // basket. A row is included when it has both, its grundbelopp is above 0 or
 // NULL and it has a subsidy list (SUBNAMN not NULL); every other row is
 // excluded.
-BasketRowDecision FilterBasketRow(TNVAdoQuery& row);
+BasketRowDecision FilterBasketRow(const BasketLine& line);
 
 }  // namespace vardbro

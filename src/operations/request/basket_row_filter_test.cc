@@ -2,49 +2,47 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/request/literal_row_suite.h"
-
 namespace vardbro {
 namespace {
 
 using Verdict = BasketRowDecision::Verdict;
 
-class BasketRowFilterTest : public testing::LiteralRowSuite {
- protected:
-  BasketRowDecision Decide(const std::string& diagnosis, const std::string& fkCode, const std::string& baseAmount,
-                           const std::string& subsidyList) {
-    return FilterBasketRow(Row("SELECT " + diagnosis + " AS diagnoskod, " + fkCode + " AS FK_KOD, CAST(" +
-                               baseAmount + " AS decimal(10,2)) AS grundbelopp, " + subsidyList + " AS SUBNAMN"));
-  }
-};
+BasketLine Line(const char* diagnosis, const char* fkCode, std::optional<int64_t> baseKronor, bool subsidyList) {
+  BasketLine line;
+  line.diagnosis = diagnosis;
+  line.fkCode = fkCode;
+  if (baseKronor) line.baseAmount = Currency{*baseKronor * 10000};
+  line.hasSubsidyList = subsidyList;
+  return line;
+}
 
-TEST_F(BasketRowFilterTest, OnlyRowsWithCodeDiagnosisAmountAndSubsidyListGoToFK) {
+TEST(BasketRowFilterTest, OnlyRowsWithCodeDiagnosisAmountAndSubsidyListGoToFK) {
   struct Case {
     const char* diagnosis;
     const char* fkCode;
-    const char* baseAmount;
-    const char* subsidyList;
+    std::optional<int64_t> baseAmount;
+    bool subsidyList;
     Verdict verdict;
   } cases[] = {
-      {"'3041'", "'301'", "650", "'Statligt tandvårdsstöd'", Verdict::Include},
-      {"'3041'", "'301'", "NULL", "'Statligt tandvårdsstöd'", Verdict::Include},  // no base amount: still paid
-      {"'3041'", "'301'", "0", "'Statligt tandvårdsstöd'", Verdict::Exclude},
-      {"'3041'", "'301'", "-10", "'Statligt tandvårdsstöd'", Verdict::Exclude},
-      {"'3041'", "'301'", "650", "NULL", Verdict::Exclude},                    // no subsidy list
-      {"'3041'", "''", "650", "'Statligt tandvårdsstöd'", Verdict::Exclude},   // not an FK treatment
-      {"NULL", "NULL", "650", "'Statligt tandvårdsstöd'", Verdict::Exclude},
-      {"'3041'", "' '", "650", "'x'", Verdict::Exclude},
+      {"3041", "301", 650, true, Verdict::Include},
+      {"3041", "301", std::nullopt, true, Verdict::Include},  // no base amount: still paid
+      {"3041", "301", 0, true, Verdict::Exclude},
+      {"3041", "301", -10, true, Verdict::Exclude},
+      {"3041", "301", 650, false, Verdict::Exclude},  // no subsidy list
+      {"3041", "", 650, true, Verdict::Exclude},      // not an FK treatment
+      {"", "", 650, true, Verdict::Exclude},
+      {"3041", " ", 650, true, Verdict::Exclude},
   };
   for (const Case& c : cases) {
-    const BasketRowDecision decision = Decide(c.diagnosis, c.fkCode, c.baseAmount, c.subsidyList);
-    EXPECT_EQ(decision.verdict, c.verdict) << c.diagnosis << " " << c.fkCode << " " << c.baseAmount;
+    const BasketRowDecision decision = FilterBasketRow(Line(c.diagnosis, c.fkCode, c.baseAmount, c.subsidyList));
+    EXPECT_EQ(decision.verdict, c.verdict) << c.diagnosis << " " << c.fkCode << " " << c.baseAmount.value_or(-1);
     EXPECT_EQ(decision.refusal.WireText(), "");
   }
 }
 
-TEST_F(BasketRowFilterTest, AnFKTreatmentWithoutDiagnosisStopsTheBasket) {
-  for (const char* diagnosis : {"NULL", "''", "'  '"}) {
-    const BasketRowDecision decision = Decide(diagnosis, "'301'", "0", "NULL");
+TEST(BasketRowFilterTest, AnFKTreatmentWithoutDiagnosisStopsTheBasket) {
+  for (const char* diagnosis : {"", "  "}) {
+    const BasketRowDecision decision = FilterBasketRow(Line(diagnosis, "301", 0, false));
     EXPECT_EQ(decision.verdict, Verdict::Refuse) << diagnosis;
     EXPECT_EQ(decision.refusal.WireText(),
               "ERROR: Terapikoden 301 måste ha en diagnoskod vald för att skickas till Försäkringskassan");

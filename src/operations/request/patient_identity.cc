@@ -1,21 +1,19 @@
 #include "operations/request/patient_identity.h"
 
-#include "operations/request/row_fields.h"
 #include "util/clean_id.h"
 #include "util/text.h"
 
 namespace vardbro {
 
-PatientIdentity PatientIdentityOf(TNVAdoQuery& row) {
-  const std::string foreignId = row.FieldByName("FOREIGN_ID").AsString();
-  if (Trim(foreignId).empty()) return {CleanId(row.FieldByName("PERSONNR").AsString()), std::nullopt};
-  return {std::nullopt, CleanId(foreignId)};
+PatientIdentity PatientIdentityOf(const PatientKey& key) {
+  if (Trim(key.foreignId).empty()) return {CleanId(key.personnr), std::nullopt};
+  return {std::nullopt, CleanId(key.foreignId)};
 }
 
-void GetSSNAll(TNVAdoQuery& row, tanden::StatisticalVisitRequest3Type& request) {
-  SetPatientIdentity(row, request);
-  request.eu_patient = row_fields::IsYes(row, "EULAND");
-  request.gender = Trim(row.FieldByName("KON").AsString()) == "M" ? tanden::Gender::X : tanden::Gender::K;
+void GetSSNAll(const VisitingPatient& patient, tanden::StatisticalVisitRequest3Type& request) {
+  SetPatientIdentity(patient.key, request);
+  request.eu_patient = patient.fromEu;
+  request.gender = Trim(patient.kon) == "M" ? tanden::Gender::X : tanden::Gender::K;
 }
 
 }  // namespace vardbro

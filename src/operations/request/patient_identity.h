@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "db/query/nv_ado_query.h"
+#include "db/sources/source_rows.h"
 #include "tanden/model/request_types.h"
 
-// The patient a request is about, from a source row with PERSONNR and
-// FOREIGN_ID (the patient check, claims, pre-assessments, statistical visits).
+// The patient a request is about, from the PERSONNR and FOREIGN_ID of a
+// source row (the patient check, claims, pre-assessments, statistical visits).
 namespace vardbro {
 
 // Exactly one of the two is set: the foreign identity number (FOREIGN_ID
@@ -18,7 +18,7 @@ struct PatientIdentity {
   std::optional<std::string> socialSecurityNumber;
   std::optional<std::string> foreignIdentityNumber;
 };
-PatientIdentity PatientIdentityOf(TNVAdoQuery& row);
+PatientIdentity PatientIdentityOf(const PatientKey& key);
 
 template <class Request>
 concept CarriesPatientIdentity = requires(Request& request) {
@@ -29,8 +29,8 @@ concept CarriesPatientIdentity = requires(Request& request) {
 // Sets social-security-number or foreign-identity-number of the request
 // (and clears the other).
 template <CarriesPatientIdentity Request>
-void SetPatientIdentity(TNVAdoQuery& row, Request& request) {
-  PatientIdentity identity = PatientIdentityOf(row);
+void SetPatientIdentity(const PatientKey& key, Request& request) {
+  PatientIdentity identity = PatientIdentityOf(key);
   request.social_security_number = std::move(identity.socialSecurityNumber);
   request.foreign_identity_number = std::move(identity.foreignIdentityNumber);
 }
@@ -38,12 +38,13 @@ void SetPatientIdentity(TNVAdoQuery& row, Request& request) {
 // The patient identity of a request.
 template <CarriesPatientIdentity Request>
   requires(!std::derived_from<Request, tanden::StatisticalVisitRequest3Type>)
-void GetSSNAll(TNVAdoQuery& row, Request& request) {
-  SetPatientIdentity(row, request);
+void GetSSNAll(const PatientKey& key, Request& request) {
+  SetPatientIdentity(key, request);
 }
 
 // The statistical visit also says whether the patient is from the EU/EEA
-// (EULAND 'T') and the patient's gender: "X" for KON 'M', otherwise "K".
-void GetSSNAll(TNVAdoQuery& row, tanden::StatisticalVisitRequest3Type& request);
+// and the patient's gender: "X" for KON 'M' (blanks around it aside),
+// otherwise "K".
+void GetSSNAll(const VisitingPatient& patient, tanden::StatisticalVisitRequest3Type& request);
 
 }  // namespace vardbro

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "db/sources/patient_sources.h"
+#include "db/sources/source_row_reading.h"
+#include "db/sources/statistics_sources.h"
 #include "support/data_module_harness.h"
 #include "tanden/model/elements.h"
 
@@ -27,24 +29,20 @@ TEST_F(PatientIdentityTest, APatientWithAForeignIdIsSentByItElseByTheSwedishNumb
     Kunder_Open(*module_, c.patient);
     tanden::FK_TV_SubmitClaimRequest_v4 claim;
     claim.foreign_identity_number = "left over";
-    GetSSNAll(module_->sources.ADOQKunder, claim);
+    GetSSNAll(ReadPatientKey(module_->sources.ADOQKunder), claim);
     EXPECT_EQ(claim.social_security_number, c.socialSecurityNumber) << c.patient;
     EXPECT_EQ(claim.foreign_identity_number, c.foreignIdentityNumber) << c.patient;
 
     tanden::FK_TV_CheckPatientRequest_v5 check;
-    GetSSNAll(module_->sources.ADOQKunder, check);
+    GetSSNAll(ReadPatientKey(module_->sources.ADOQKunder), check);
     EXPECT_EQ(check.foreign_identity_number, c.foreignIdentityNumber) << c.patient;
   }
 }
 
-TEST_F(PatientIdentityTest, AStatisticalVisitAlsoSaysWhereThePatientIsFromAndTheGender) {
-  TNVAdoQuery& rows = module_->sources.QALLATERAPIERPERREGISTRERING;
+TEST_F(PatientIdentityTest, AStatisticalVisitReadsWhereThePatientIsFromAndTheGender) {
   const auto visit = [&](int registration) {
-    rows.Close();
-    rows.ParamByName("lopnr").SetAsInteger(registration);
-    rows.Open();
     tanden::FK_TV_StatisticalVisitRequest_v3 request;
-    GetSSNAll(rows, request);
+    GetSSNAll(ReadStatisticalVisit(*module_, registration).patient, request);
     return request;
   };
   const tanden::StatisticalVisitRequest3Type ola = visit(5002);

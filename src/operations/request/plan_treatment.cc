@@ -3,9 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "db/sources/therapy_codes.h"
 #include "operations/request/exact_amounts.h"
-#include "operations/request/row_fields.h"
 #include "operations/request/tooth_codes.h"
 #include "operations/request/treatment_list.h"
 #include "util/text.h"
@@ -18,64 +16,53 @@ constexpr int64_t kUnitsPerKrona = 10000;
 
 // The plan's date in a whole-plan pass, otherwise the visit's; a row without
 // a visit takes the options' date or the plan's.
-DateTimeValue RowDate(TNVAdoQuery& row, const PlanElementOptions& options) {
-  const std::optional<TField> planDate = row_fields::Find(row, "TERAPIPLANDATUM");
-  if (options.wholePlanPass && planDate) return planDate->AsDateTime();
-  const TField visitDate = row.FieldByName("datum");
-  if (!visitDate.IsNull()) return visitDate.AsDateTime();
+DateTimeValue RowDate(const PlanLine& line, const PlanElementOptions& options) {
+  if (options.wholePlanPass && line.planDate) return *line.planDate;
+  if (line.visitDate) return *line.visitDate;
   if (options.dateOfUndatedRow) return *options.dateOfUndatedRow;
-  return planDate ? planDate->AsDateTime() : DateTimeValue{};
+  return line.planDate.value_or(DateTimeValue{});
 }
 
-std::string PriceOf(TNVAdoQuery& planRow, TNVAdoQuery& priceRow, const PlanElementOptions& options,
-                    const std::string& fkCode, int32_t clinic) {
-  const TField listMinutes = priceRow.FieldByName("ANTALMIN");
-  if (listMinutes.AsCurrency() <= Currency{}) {
-    throw std::runtime_error("Prislistan anger ingen tid (ANTALMIN) för terapikoden " + fkCode + " på klinik " +
-                             std::to_string(clinic) + " (terapi " + planRow.FieldByName("UNIKNR").AsString() +
+std::string PriceOf(const PlanLine& line, const PlanPrice& price, const PlanElementOptions& options) {
+  if (price.listMinutes <= Currency{}) {
+    throw std::runtime_error("Prislistan anger ingen tid (ANTALMIN) för terapikoden " + price.fkCode + " på klinik " +
+                             std::to_string(line.kliniknr) + " (terapi " + line.uniknrText +
                              "), så priset kan inte räknas fram.");
   }
-  const Currency base = options.ownPrice ? planRow.FieldByName("EGETPRIS").AsCurrency()
-                                         : priceRow.FieldByName("KLINIKPRIS").AsCurrency();
-  return std::to_string(PlanTreatmentPrice(base, priceRow.FieldByName("LTERSATTNING").AsCurrency(),
-                                           planRow.FieldByName("ANTAL_MIN").AsCurrency(), listMinutes.AsCurrency()));
+  const Currency base = options.ownPrice ? line.ownPrice.value_or(Currency{}) : price.clinicPrice;
+  return std::to_string(PlanTreatmentPrice(base, price.labShare, line.minutes, price.listMinutes));
 }
 
 template <class Request>
-PlanElementResult FillFromPlan(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow, Request& request,
+PlanElementResult FillFromPlan(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price, Request& request,
                                const PlanElementOptions& options) {
   typename decltype(request.treatment)::value_type element;
   element.item_id = NextItemId(request.treatment);
-  element.diagnosis = planRow.FieldByName("diagnoskod").AsString();
-  const std::string fkCode = priceRow.FieldByName("FK_KOD").AsString();
-  if (!Trim(fkCode).empty()) element.treatment = fkCode;
-  if constexpr (kSendsReferral<decltype(element)>) element.referral = row_fields::IsYes(planRow, "REFERRAL");
-  const DateTimeValue date = RowDate(planRow, options);
-  const auto clinic = static_cast<int32_t>(planRow.FieldByName("KLINIKNR").AsInteger());
-  if (row_fields::IsYes(planRow, "altkod")) {
-    element.alternate_treatment = fkCode;
-    element.treatment = GetICD10TerapiKod(dm, element.diagnosis, fkCode, date, clinic);
+  element.diagnosis = line.diagnosis;
+  if (!Trim(price.fkCode).empty()) element.treatment = price.fkCode;
+  if constexpr (kSendsReferral<decltype(element)>) element.referral = line.referral;
+  const DateTimeValue date = RowDate(line, options);
+  if (line.alternative) {
+    element.alternate_treatment = price.fkCode;
+    element.treatment = lookups.LinkedTreatmentCode(element.diagnosis, price.fkCode, date, line.kliniknr);
     if (options.checkAlternative && Trim(element.treatment).empty()) return PlanElementResult::WrongAlternative;
   }
-  element.tooth = ToothCode(planRow);
-  element.position = PositionCode(planRow);
+  element.tooth = ToothCode(line.place);
+  element.position = PositionCode(line.place);
   if constexpr (requires { request.date; }) request.date = ClaimDateOf(date);
-  element.price = tanden::Decimal(PriceOf(planRow, priceRow, options, fkCode, clinic));
+  element.price = tanden::Decimal(PriceOf(line, price, options));
   request.treatment.push_back(std::move(element));
   return PlanElementResult::Filled;
 }
 
-bool Positive(TNVAdoQuery& query, std::string_view field) {
-  return !query.FieldByName(field).IsNull() && query.FieldByName(field).AsCurrency().units > 0;
-}
+bool Positive(const std::optional<Currency>& amount) { return amount && amount->units > 0; }
 
 }  // namespace
 
-PlanPriceBasis PriceBasisOf(TNVAdoQuery& planRow, TNVAdoQuery& priceRow) {
-  const bool reference = Positive(priceRow, "REFERENSPRIS");
-  return {.ownPrice = Positive(planRow, "EGETPRIS") && reference,
-          .subsidy = (!priceRow.FieldByName("BELOPP_AUTO").IsNull() || !priceRow.FieldByName("BELOPP_MAN").IsNull()) &&
-                     reference};
+PlanPriceBasis PriceBasisOf(const PlanLine& line, const PlanPrice& price) {
+  const bool reference = Positive(price.referencePrice);
+  return {.ownPrice = Positive(line.ownPrice) && reference,
+          .subsidy = (price.hasAutomaticAmount || price.hasManualAmount) && reference};
 }
 
 int64_t PlanTreatmentPrice(Currency listPrice, Currency labShare, Currency treatmentMinutes, Currency listMinutes) {
@@ -87,24 +74,24 @@ int64_t PlanTreatmentPrice(Currency listPrice, Currency labShare, Currency treat
   return DivideRoundingHalfToEven(numerator, static_cast<Int128>(listMinutes.units) * kUnitsPerKrona);
 }
 
-PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
                                   tanden::FullClaimRequest3Type& request, const PlanElementOptions& options) {
-  return FillFromPlan(dm, planRow, priceRow, request, options);
+  return FillFromPlan(lookups, line, price, request, options);
 }
 
-PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
                                   tanden::FullClaimRequest4Type& request, const PlanElementOptions& options) {
-  return FillFromPlan(dm, planRow, priceRow, request, options);
+  return FillFromPlan(lookups, line, price, request, options);
 }
 
-PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
                                   tanden::PreAssessmentClaimRequest3Type& request, const PlanElementOptions& options) {
-  return FillFromPlan(dm, planRow, priceRow, request, options);
+  return FillFromPlan(lookups, line, price, request, options);
 }
 
-PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
                                   tanden::PreAssessmentClaimRequest4Type& request, const PlanElementOptions& options) {
-  return FillFromPlan(dm, planRow, priceRow, request, options);
+  return FillFromPlan(lookups, line, price, request, options);
 }
 
 }  // namespace vardbro

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "db/data_module.h"
 #include "db/query/field_value.h"
-#include "db/query/nv_ado_query.h"
+#include "db/sources/source_rows.h"
+#include "operations/request/claim_lookups.h"
 #include "tanden/model/request_types.h"
 
 // The treatment elements of a treatment plan: a claim validated before the
@@ -40,10 +40,10 @@ struct PlanPriceBasis {
   bool ownPrice = false;
   bool subsidy = false;
 };
-PlanPriceBasis PriceBasisOf(TNVAdoQuery& planRow, TNVAdoQuery& priceRow);
+PlanPriceBasis PriceBasisOf(const PlanLine& line, const PlanPrice& price);
 
-// Adds the element of the plan row `planRow` (ADOTerapiplan1 or ADOQFHP1)
-// priced by its price-list row `priceRow` (FHP2_Open): item-id, diagnosis
+// Adds the element of the plan line `line` (ADOTerapiplan1 or ADOQFHP1)
+// priced by its price-list row `price` (ReadPlanPrice): item-id, diagnosis
 // (diagnoskod), treatment (the price list's FK_KOD; for an alternative
 // treatment, altkod 'T', FK_KOD goes to alternate-treatment and treatment is
 // the code GetICD10TerapiKod links to the diagnosis on the row's date at its
@@ -52,13 +52,13 @@ PlanPriceBasis PriceBasisOf(TNVAdoQuery& planRow, TNVAdoQuery& priceRow);
 // PlanTreatmentPrice gives, written without decimals. Throws
 // TooManyTreatments past the limit and std::runtime_error naming the code
 // and clinic when the price list gives the code no time (ANTALMIN 0 or NULL).
-PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
                                   tanden::FullClaimRequest3Type& request, const PlanElementOptions& options);
-PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
                                   tanden::FullClaimRequest4Type& request, const PlanElementOptions& options);
-PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
                                   tanden::PreAssessmentClaimRequest3Type& request, const PlanElementOptions& options);
-PlanElementResult Treatment_Fill2(TDM2& dm, TNVAdoQuery& planRow, TNVAdoQuery& priceRow,
+PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
                                   tanden::PreAssessmentClaimRequest4Type& request, const PlanElementOptions& options);
 
 // The price of a treatment of `treatmentMinutes` (ANTAL_MIN) when the price

@@ -9,10 +9,13 @@
 #include "db/sources/treatment_plan_sources.h"
 #include "operations/request/treatment_list.h"
 #include "support/data_module_harness.h"
+#include "operations/request/treatment_element_texts.h"
 #include "tanden/model/elements.h"
 
 namespace vardbro {
 namespace {
+
+using testing::Elements;
 
 constexpr DateTimeValue kFirstVisit{{2027, 1, 12, 0, 0, 0}, 0};
 
@@ -22,21 +25,6 @@ PlanElementOptions Options(bool wholePlanPass, bool ownPrice, bool checkAlternat
   options.ownPrice = ownPrice;
   options.checkAlternative = checkAlternative;
   return options;
-}
-
-template <class Request>
-std::vector<std::string> Elements(const Request& request) {
-  std::vector<std::string> elements;
-  for (const auto& t : request.treatment) {
-    std::string element = t.item_id + "|" + t.diagnosis + "|" + t.treatment + "|" +
-                          t.alternate_treatment.value_or("") + "|" + t.tooth + "|" + t.position + "|" +
-                          t.price.text();
-    if constexpr (requires { t.referral; }) {
-      element += std::string("|") + (t.referral ? (*t.referral ? "T" : "F") : "-");
-    }
-    elements.push_back(element);
-  }
-  return elements;
 }
 
 // Karin's plan 6001 in the demo clinic (plan date 2026-11-16): examination
@@ -55,15 +43,12 @@ class PlanTreatmentTest : public testing::DemoClinicTest {
   template <class Request>
   std::vector<PlanElementResult> Fill(Request& request, const PlanElementOptions& options,
                                       const DateTimeValue& from = kFirstVisit, const DateTimeValue& to = kFirstVisit) {
-    TerapiPlan1_Open(*module_, from, to, "6001", "5003", "1002");
-    TNVAdoQuery& rows = module_->sources.ADOTerapiplan1;
+    DatabaseClaimLookups lookups(*module_);
     std::vector<PlanElementResult> results;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      const TField visit = rows.FieldByName("DATUM");
-      const DateTimeValue date = visit.IsNull() ? rows.FieldByName("TERAPIPLANDATUM").AsDateTime() : visit.AsDateTime();
-      FHP2_Open(*module_, static_cast<int32_t>(rows.FieldByName("UNIKNR").AsInteger()),
-                static_cast<int32_t>(rows.FieldByName("KLINIKNR").AsInteger()), date);
-      results.push_back(Treatment_Fill2(*module_, rows, *module_->sources.ADOQFHP2, request, options));
+    for (const PlanLine& line : ReadPlanVisitRows(*module_, from, to, "6001", "5003", "1002").lines) {
+      const DateTimeValue date = line.visitDate.value_or(line.planDate.value_or(DateTimeValue{}));
+      const std::optional<PlanPrice> price = ReadPlanPrice(*module_, line.uniknr, line.kliniknr, date);
+      results.push_back(Treatment_Fill2(lookups, line, price.value(), request, options));
     }
     return results;
   }

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "operations/request/row_fields.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -23,17 +22,13 @@ size_t CharacterCount(std::string_view text) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The code of the row: `nameField` when tandnamn is filled in, else the jaw,
-// else `numberField`.
-std::string RowCode(TNVAdoQuery& row, std::string_view nameField, std::string_view numberField) {
-  const auto upperTrimmed = [&row](std::string_view field) {
-    return ToUpperLatin(Trim(row_fields::TextOrEmpty(row, field)));
-  };
-  if (!Trim(row_fields::TextOrEmpty(row, "tandnamn")).empty()) return NormaliseToothCode(upperTrimmed(nameField));
-  const std::optional<TField> kaknr = row_fields::Find(row, "KAKNR");
-  if (const std::optional<std::string> jaw = kaknr ? JawCode(kaknr->Value()) : std::nullopt) return *jaw;
-  const std::string number = upperTrimmed(numberField);
-  return number.empty() ? std::string(kNotApplicable) : NormaliseToothCode(number);
+// The code of the row: `name` when tandnamn is filled in, else the jaw, else
+// `number`.
+std::string RowCode(const ToothPlace& place, std::string_view name, std::string_view number) {
+  if (!Trim(place.toothName).empty()) return NormaliseToothCode(ToUpperLatin(Trim(name)));
+  if (const std::optional<std::string> jaw = place.jaw ? JawCode(*place.jaw) : std::nullopt) return *jaw;
+  const std::string code = ToUpperLatin(Trim(number));
+  return code.empty() ? std::string(kNotApplicable) : NormaliseToothCode(code);
 }
 
 }  // namespace
@@ -78,8 +73,10 @@ std::optional<std::string> JawCode(const FieldValue& kaknr) {
   return std::string(jaw == 1 ? kUpperJaw : kLowerJaw);
 }
 
-std::string ToothCode(TNVAdoQuery& row) { return RowCode(row, "tandnamn", "tpttandnr"); }
+std::string ToothCode(const ToothPlace& place) { return RowCode(place, place.toothName, place.treatmentTooth); }
 
-std::string PositionCode(TNVAdoQuery& row) { return RowCode(row, "tandpos", "tpttandpos"); }
+std::string PositionCode(const ToothPlace& place) {
+  return RowCode(place, place.toothPosition, place.treatmentPosition);
+}
 
 }  // namespace vardbro

@@ -5,20 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "db/query/nv_ado_query.h"
+#include "db/query/field_value.h"
+#include "db/sources/source_rows.h"
 
-// The tooth and position codes of a treatment element, from a treatment row
-// of any source query (fields looked up without regard to case; a field the
-// query does not select counts as absent).
+// The tooth and position codes of a treatment element, from where on the
+// teeth a treatment row of any source query says it was done.
 namespace vardbro {
 
-// The tooth: the row's tandnamn when it is not empty; otherwise the jaw of a
+// The tooth: tandnamn when it is not empty; otherwise the jaw of a
 // jaw treatment (KAKNR: 1 "ÖK", any other positive number "UK"), otherwise
 // tpttandnr, "NA" when that is empty; then normalised.
-std::string ToothCode(TNVAdoQuery& row);
-// The position: tandpos when the row's tandnamn is not empty; otherwise the
+std::string ToothCode(const ToothPlace& place);
+// The position: tandpos when tandnamn is not empty; otherwise the
 // jaw as for the tooth, otherwise tpttandpos, "NA" when empty; normalised.
-std::string PositionCode(TNVAdoQuery& row);
+std::string PositionCode(const ToothPlace& place);
 
 // A code as FK takes it: exactly two characters (not bytes: "ÖK" is two),
 // else "NA"; a two-digit number above 50 (a primary tooth, 51–85) lowered by

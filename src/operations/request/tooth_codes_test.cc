@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/request/literal_row_suite.h"
 
 namespace vardbro {
 namespace {
@@ -38,35 +37,35 @@ TEST(ToothCodesTest, UpperCaseCoversTheSwedishLetters) {
   EXPECT_EQ(ToUpperLatin("\xC3\xA5\xC3\xA4\xC3\xB6 abc \xC3\xB7"), "\xC3\x85\xC3\x84\xC3\x96 ABC \xC3\xB7");
 }
 
-// Rows of any source query: the fields are looked up without regard to case
-// and may be missing.
-using ToothCodeRowsTest = testing::LiteralRowSuite;
-
-TEST_F(ToothCodeRowsTest, TheToothNameWinsThenTheJawThenTheTreatmentsOwnTooth) {
+TEST(ToothCodesTest, TheToothNameWinsThenTheJawThenTheTreatmentsOwnTooth) {
+  const auto jaw = [](int64_t number) { return std::optional<FieldValue>(FieldValue::Integer(number)); };
+  const std::optional<FieldValue> nullJaw = FieldValue();
   struct Case {
-    const char* select;
+    ToothPlace place;
     const char* tooth;
     const char* position;
   } cases[] = {
       // A registered tooth: its name and position, whatever the jaw says.
-      {"SELECT '53' AS TANDNAMN, 53 AS TANDPOS, 1 AS KAKNR, 16 AS TPTTANDNR, 16 AS TPTTANDPOS", "13", "13"},
-      {"SELECT 'ok' AS tandnamn, 0 AS tandpos, NULL AS kaknr, NULL AS tpttandnr, NULL AS tpttandpos", "OK", "NA"},
+      {{"53", "53", "16", "16", jaw(1)}, "13", "13"},
+      {{"ok", "0", "", "", nullJaw}, "OK", "NA"},
+      {{" 53 ", "", "", "", std::nullopt}, "13", "NA"},
       // A jaw treatment without a tooth.
-      {"SELECT '' AS tandnamn, NULL AS tandpos, 1 AS KAKNR, NULL AS tpttandnr, NULL AS tpttandpos", "\xC3\x96K",
-       "\xC3\x96K"},
-      {"SELECT NULL AS tandnamn, NULL AS tandpos, 2 AS KAKNR, 16 AS tpttandnr, 16 AS tpttandpos", "UK", "UK"},
+      {{"", "", "", "", jaw(1)}, "\xC3\x96K", "\xC3\x96K"},
+      {{"", "", "16", "16", jaw(2)}, "UK", "UK"},
+      {{"  ", "", "16", "16", FieldValue::Text("\xC3\xB6k")}, "\xC3\x96K", "\xC3\x96K"},
       // No jaw: the treatment's own tooth, "NA" when it has none.
-      {"SELECT NULL AS tandnamn, NULL AS tandpos, 0 AS KAKNR, 53 AS tpttandnr, 5 AS tpttandpos", "13", "NA"},
-      {"SELECT NULL AS tandnamn, NULL AS tandpos, NULL AS KAKNR, NULL AS tpttandnr, NULL AS tpttandpos", "NA", "NA"},
+      {{"", "", "53", "5", jaw(0)}, "13", "NA"},
+      {{"", "", "", "", nullJaw}, "NA", "NA"},
       // A query without the tooth name or the jaw.
-      {"SELECT 26 AS tpttandnr, 26 AS tpttandpos", "26", "26"},
-      {"SELECT 'x5' AS tpttandnr, 'ab' AS tpttandpos", "X5", "AB"},
+      {{"", "", "26", "26", std::nullopt}, "26", "26"},
+      {{"", "", "x5", "ab", std::nullopt}, "X5", "AB"},
   };
   for (const Case& c : cases) {
-    TNVAdoQuery& row = Row(c.select);
-    EXPECT_EQ(ToothCode(row), c.tooth) << c.select;
-    EXPECT_EQ(PositionCode(row), c.position) << c.select;
+    const std::string label = c.place.toothName + "/" + c.place.treatmentTooth;
+    EXPECT_EQ(ToothCode(c.place), c.tooth) << label;
+    EXPECT_EQ(PositionCode(c.place), c.position) << label;
   }
+  EXPECT_THROW(ToothCode({"", "", "", "", FieldValue::Text("XK")}), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "operations/request/treatment_elements.h"
 
+#include <stdexcept>
 #include <string>
+#include <tuple>
 
-#include "db/sources/basket_sources.h"
-#include "db/sources/therapy_codes.h"
 #include "operations/request/exact_amounts.h"
-#include "operations/request/row_fields.h"
 #include "operations/request/tooth_codes.h"
 #include "operations/request/treatment_list.h"
 #include "util/text.h"
@@ -14,45 +13,38 @@ namespace vardbro {
 
 namespace {
 
-// The row's datum; the zero date when it is NULL or cannot be read.
-DateTimeValue RowDate(TNVAdoQuery& row) {
-  try {
-    return row.FieldByName("datum").AsDateTime();
-  } catch (const std::invalid_argument&) {
-    return {};
-  }
+auto Ordered(const DateTimeValue& value) {
+  const LocalDateTime& t = value.local;
+  return std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second, value.millisecond);
 }
 
 template <class Claim>
-std::optional<DateTimeValue> SetClaimIdFromBasket(TDM2& dm, Claim& request) {
-  TNVAdoQuery& rows = *dm.sources.qryTerapiSirkaG2;
-  rows.First();
-  const std::string claimId(Trim(rows.FieldByName("claimid").AsString()));
+std::optional<DateTimeValue> SetClaimIdFromBasket(const std::vector<BasketLine>& lines, Claim& request) {
+  const std::string claimId(lines.empty() ? std::string_view() : Trim(lines.front().claimId));
   if (claimId.empty()) return std::nullopt;
   request.claim_id = tanden::Decimal(claimId);
-  const DateTimeValue latest = TerapiSirkaG2_GetMaxDatum(dm);
+  const DateTimeValue latest = LatestBasketDate(lines);
   request.date = ClaimDateOf(latest);
   return latest;
 }
 
 template <class Claim>
-void FillFromRow(TDM2& dm, TNVAdoQuery& row, Claim& request, const std::optional<DateTimeValue>& basketLatestDate) {
+void FillFromRow(ClaimLookups& lookups, const BasketLine& line, Claim& request,
+                 const std::optional<DateTimeValue>& basketLatestDate) {
   typename decltype(request.treatment)::value_type element;
   element.item_id = NextItemId(request.treatment);
-  element.diagnosis = row.FieldByName("diagnoskod").AsString();
-  const std::string fkCode = row.FieldByName("FK_KOD").AsString();
-  const DateTimeValue claimDate = basketLatestDate ? *basketLatestDate : RowDate(row);
-  if (!Trim(fkCode).empty()) element.treatment = fkCode;
-  if (row_fields::IsYes(row, "altkod")) {
-    element.alternate_treatment = fkCode;
-    element.treatment = GetICD10TerapiKod(dm, element.diagnosis, fkCode, claimDate,
-                                          static_cast<int32_t>(row.FieldByName("KLINIKNR").AsInteger()));
+  element.diagnosis = line.diagnosis;
+  // A date that cannot be read leaves the claim date unset.
+  const DateTimeValue claimDate = basketLatestDate ? *basketLatestDate : line.date.value_or(DateTimeValue{});
+  if (!Trim(line.fkCode).empty()) element.treatment = line.fkCode;
+  if (line.alternative) {
+    element.alternate_treatment = line.fkCode;
+    element.treatment = lookups.LinkedTreatmentCode(element.diagnosis, line.fkCode, claimDate, line.kliniknr);
   }
-  element.tooth = ToothCode(row);
-  element.position = PositionCode(row);
-  if constexpr (kSendsReferral<decltype(element)>) element.referral = row_fields::IsYes(row, "REFERRAL");
-  element.price = tanden::Decimal(
-      FormatCurrency(MultiplyAmounts(row.FieldByName("APRIS").AsCurrency(), row.FieldByName("ANTAL").AsCurrency())));
+  element.tooth = ToothCode(line.place);
+  element.position = PositionCode(line.place);
+  if constexpr (kSendsReferral<decltype(element)>) element.referral = line.referral;
+  element.price = tanden::Decimal(FormatCurrency(MultiplyAmounts(line.unitPrice, line.quantity)));
   request.date = ClaimDateOf(claimDate);
   request.treatment.push_back(std::move(element));
 }
@@ -80,22 +72,34 @@ void FillFromList(const CommandParameters& list, int index, Claim& request) {
 
 }  // namespace
 
-std::optional<DateTimeValue> SetBasketClaimId(TDM2& dm, tanden::FullClaimRequest3Type& request) {
-  return SetClaimIdFromBasket(dm, request);
+DateTimeValue LatestBasketDate(const std::vector<BasketLine>& lines) {
+  DateTimeValue latest;
+  for (const BasketLine& line : lines) {
+    if (!line.date) throw std::invalid_argument("The date (datum) of therapy " + std::to_string(line.uniknr) +
+                                                " cannot be read");
+    if (Ordered(*line.date) > Ordered(latest)) latest = *line.date;
+  }
+  return latest;
 }
 
-std::optional<DateTimeValue> SetBasketClaimId(TDM2& dm, tanden::FullClaimRequest4Type& request) {
-  return SetClaimIdFromBasket(dm, request);
+std::optional<DateTimeValue> SetBasketClaimId(const std::vector<BasketLine>& lines,
+                                              tanden::FullClaimRequest3Type& request) {
+  return SetClaimIdFromBasket(lines, request);
 }
 
-void Treatment_Fill(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest3Type& request,
+std::optional<DateTimeValue> SetBasketClaimId(const std::vector<BasketLine>& lines,
+                                              tanden::FullClaimRequest4Type& request) {
+  return SetClaimIdFromBasket(lines, request);
+}
+
+void Treatment_Fill(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest3Type& request,
                     const std::optional<DateTimeValue>& basketLatestDate) {
-  FillFromRow(dm, row, request, basketLatestDate);
+  FillFromRow(lookups, line, request, basketLatestDate);
 }
 
-void Treatment_Fill(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest4Type& request,
+void Treatment_Fill(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest4Type& request,
                     const std::optional<DateTimeValue>& basketLatestDate) {
-  FillFromRow(dm, row, request, basketLatestDate);
+  FillFromRow(lookups, line, request, basketLatestDate);
 }
 
 void Treatment_Fill(const CommandParameters& list, int index, tanden::FullClaimRequest3Type& request) {

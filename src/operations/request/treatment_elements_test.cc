@@ -8,37 +8,30 @@
 #include "db/sources/basket_sources.h"
 #include "operations/request/treatment_list.h"
 #include "support/data_module_harness.h"
+#include "operations/request/treatment_element_texts.h"
 #include "tanden/model/elements.h"
 
 namespace vardbro {
 namespace {
 
-// "item|diagnosis|treatment|alternate|tooth|position|price|referral" per
-// element; referral "-" when the element does not send it.
-template <class Claim>
-std::vector<std::string> Elements(const Claim& request) {
-  std::vector<std::string> elements;
-  for (const auto& t : request.treatment) {
-    elements.push_back(t.item_id + "|" + t.diagnosis + "|" + t.treatment + "|" + t.alternate_treatment.value_or("") +
-                       "|" + t.tooth + "|" + t.position + "|" + t.price.text() + "|" +
-                       (t.referral ? (*t.referral ? "T" : "F") : "-"));
-  }
-  return elements;
-}
+using testing::Elements;
 
 // Sven's basket 4001 in the demo clinic: examination 9001, a filling on two
 // surfaces of 16 (9002), a crown on 26 (9003) and a treatment of the lower
 // jaw (9004), all on 2026-11-02, at the clinic's own prices.
 class BasketElementsTest : public testing::DemoClinicTest {
  protected:
-  // Opens the basket (new price list) and fills an element from each row.
+  // Fills an element from each line of the basket read last.
   template <class Claim>
   void FillFromBasket(Claim& request, const std::optional<DateTimeValue>& latest = std::nullopt) {
-    TNVAdoQuery& rows = *module_->sources.qryTerapiSirkaG2;
-    for (rows.First(); !rows.Eof(); rows.Next()) Treatment_Fill(*module_, rows, request, latest);
+    DatabaseClaimLookups lookups(*module_);
+    for (const BasketLine& line : basket_.lines) Treatment_Fill(lookups, line, request, latest);
   }
 
-  void OpenBasket() { TerapiSirkaG2_Open(*module_, "4001", "2"); }
+  // Reads the basket (new price list).
+  void OpenBasket() { basket_ = ReadBasketRows(*module_, "4001", "2"); }
+
+  BasketRows basket_;
 };
 
 TEST_F(BasketElementsTest, EachRowBecomesAnElementWithItsToothAndPrice) {
@@ -102,7 +95,7 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
   module_->FKKOPPLINGARexists = false;
   OpenBasket();
   tanden::FK_TV_SubmitClaimRequest_v3 request;
-  const std::optional<DateTimeValue> latest = SetBasketClaimId(*module_, request);
+  const std::optional<DateTimeValue> latest = SetBasketClaimId(basket_.lines, request);
   ASSERT_TRUE(latest);
   EXPECT_EQ(latest->local, (LocalDateTime{2026, 11, 6, 8, 0, 0}));
   EXPECT_EQ(request.claim_id, tanden::Decimal("777"));
@@ -115,7 +108,7 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
   database_->Execute("UPDATE TERAPI SET CLAIMID = NULL");
   OpenBasket();
   tanden::FK_TV_SubmitClaimRequest_v3 withoutId;
-  EXPECT_FALSE(SetBasketClaimId(*module_, withoutId));
+  EXPECT_FALSE(SetBasketClaimId(basket_.lines, withoutId));
   EXPECT_FALSE(withoutId.claim_id);
   FillFromBasket(withoutId);
   EXPECT_EQ(withoutId.date, (tanden::Date{2026, 11, 2}));
@@ -126,12 +119,11 @@ TEST_F(BasketElementsTest, AHundredAndFirstTreatmentIsRefusedRatherThanLeftOut) 
   OpenBasket();
   tanden::FK_TV_SubmitClaimRequest_v3 request;
   request.treatment.resize(kMaxTreatmentElements - 1);
-  TNVAdoQuery& rows = *module_->sources.qryTerapiSirkaG2;
-  Treatment_Fill(*module_, rows, request, std::nullopt);
+  DatabaseClaimLookups lookups(*module_);
+  Treatment_Fill(lookups, basket_.lines.at(0), request, std::nullopt);
   EXPECT_EQ(request.treatment.back().item_id, "100");
-  rows.Next();
   try {
-    Treatment_Fill(*module_, rows, request, std::nullopt);
+    Treatment_Fill(lookups, basket_.lines.at(1), request, std::nullopt);
     FAIL() << "a 101st treatment was accepted";
   } catch (const TooManyTreatments& error) {
     EXPECT_NE(std::string(error.what()).find("högst 100 terapier"), std::string::npos) << error.what();

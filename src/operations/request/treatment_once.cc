@@ -4,8 +4,8 @@
 
 namespace vardbro {
 
-bool TreatmentOnce::First(TNVAdoQuery& row) {
-  return seen_.emplace(row.FieldByName("UNIKNR").AsInteger(), ToothCode(row), PositionCode(row)).second;
+bool TreatmentOnce::First(int64_t uniknr, const ToothPlace& place) {
+  return seen_.emplace(uniknr, ToothCode(place), PositionCode(place)).second;
 }
 
 }  // namespace vardbro

@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "db/query/nv_ado_query.h"
+#include "db/sources/source_rows.h"
 
 namespace vardbro {
 
@@ -17,9 +17,9 @@ namespace vardbro {
 // taken.
 class TreatmentOnce {
  public:
-  // Whether the query's current row (UNIKNR, tooth and position codes) is
-  // one not seen before; remembers it.
-  bool First(TNVAdoQuery& row);
+  // Whether the treatment `uniknr` at `place` (its tooth and position
+  // codes) is one not seen before; remembers it.
+  bool First(int64_t uniknr, const ToothPlace& place);
 
  private:
   std::set<std::tuple<int64_t, std::string, std::string>> seen_;

@@ -4,32 +4,16 @@
 #include <stdexcept>
 #include <vector>
 
-#include "db/sources/patient_sources.h"
-#include "operations/request/row_fields.h"
 #include "util/text.h"
 
 namespace vardbro {
 
 namespace {
 
-// The patient's special-dental-care decisions and the registration's own
-// code. SQL Server would give the registration's row a BESVARAD of
-// 1899-12-31 for its -1 and sort NULL last in a descending order; both are
-// written out so that every server orders alike: answered decisions newest
-// first, then the registration, then decisions not yet answered.
-std::vector<std::string> StbCauseStatement() {
-  return {"SELECT KOD, BESVARAD FROM (",
-          "SELECT KOD, BESVARAD FROM PATFHPSTB WHERE ASTATUS = 'A' AND PATIENTNR = :patientnr",
-          "UNION",
-          "SELECT STBKOD AS KOD, CAST('1899-12-31' AS datetime) AS BESVARAD FROM BEHUPPG WHERE BEHNR = :behnr",
-          ") AS STBORSAKER",
-          "ORDER BY CASE WHEN BESVARAD IS NULL THEN 1 ELSE 0 END, BESVARAD DESC"};
-}
-
-std::optional<std::string> FilledField(TNVAdoQuery& row, std::string_view name) {
-  const std::optional<TField> field = row_fields::Find(row, name);
-  if (!field || Trim(field->AsString()).empty()) return std::nullopt;
-  return std::string(Trim(field->AsString()));
+// A number the row must carry for a lookup.
+int64_t Required(const std::optional<int64_t>& value, std::string_view field) {
+  if (!value) throw std::invalid_argument("Field '" + std::string(field) + "' not found");
+  return *value;
 }
 
 template <class Claim>
@@ -41,11 +25,12 @@ void SetStbUsage(Claim& request, std::string cause, Currency amount) {
 }
 
 template <class Claim>
-void UsageFromRow(TDM2& dm, TNVAdoQuery& row, Claim& request) {
-  request.high_cost_reset = row_fields::IsYes(row, "HIGHCOSTRESET");
-  request.temporarily_disregard_subscription = row_fields::IsYes(row, "IGNORE_ABOMANG");
-  const std::optional<TField> amount = row_fields::Find(row, "USED_STB_AMOUNT");
-  if (amount && amount->AsCurrency() > Currency{}) SetStbUsage(request, StbCauseOf(dm, row), amount->AsCurrency());
+void UsageFromRow(ClaimLookups& lookups, const ClaimUsage& usage, Claim& request) {
+  request.high_cost_reset = usage.highCostReset;
+  request.temporarily_disregard_subscription = usage.disregardSubscription;
+  if (usage.stbAmount && *usage.stbAmount > Currency{}) {
+    SetStbUsage(request, StbCauseOf(lookups, usage), *usage.stbAmount);
+  }
 }
 
 template <class Claim>
@@ -81,17 +66,14 @@ void SetCheques(Claim& request, std::string_view cheques, std::string_view teeth
 }
 
 template <class Claim>
-StepResult ChequesFromRow(TDM2& dm, TNVAdoQuery& row, Claim& request, bool& chequesAlreadyClaimed) {
-  const std::optional<TField> field = row_fields::Find(row, "CHECKUSAGE");
-  const int64_t cheques = field ? row_fields::Count(*field) : 0;
+StepResult ChequesFromRow(ClaimLookups& lookups, const ClaimUsage& usage, Claim& request,
+                          bool& chequesAlreadyClaimed) {
+  const int64_t cheques = CountIn(usage.chequesUsed, "CHECKUSAGE");
   if (cheques < 1 || chequesAlreadyClaimed) return StepResult::Ok();
-  std::string teeth;
-  std::string untreated;
-  const auto patient = static_cast<int32_t>(row.FieldByName("PATIENTNR").AsInteger());
-  if (GetAntalTander(dm, patient, nullptr, teeth, untreated) == 0) {
-    return StepResult::Failed(Reply::Error(std::string(kMissingToothCount)));
-  }
-  SetCheques(request, std::to_string(cheques), teeth, untreated);
+  const auto patient = static_cast<int32_t>(Required(usage.patient, "PATIENTNR"));
+  const std::optional<ToothCount> count = lookups.LatestToothCount(patient);
+  if (!count) return StepResult::Failed(Reply::Error(std::string(kMissingToothCount)));
+  SetCheques(request, std::to_string(cheques), count->teeth, count->untreated);
   chequesAlreadyClaimed = true;
   return StepResult::Ok();
 }
@@ -119,31 +101,32 @@ StepResult ChequesFromList(const CommandParameters& list, Claim& request) {
 
 }  // namespace
 
-std::string StbCauseOf(TDM2& dm, TNVAdoQuery& row) {
-  if (std::optional<std::string> cause = FilledField(row, "STBKOD")) return *cause;
-  if (std::optional<std::string> cause = FilledField(row, "BEHSTBKOD")) return *cause;
-  const int64_t patient = row.FieldByName("PATIENTNR").AsInteger();
-  TNVAdoQuery& query = dm.qryDiverse1;
-  query.SetSQL(StbCauseStatement());
-  query.ParamByName("patientnr").SetAsInteger(patient);
-  query.ParamByName("behnr").SetAsInteger(row.FieldByName("LOPNR").AsInteger());
-  query.Open();
-  std::string cause;
-  for (; !query.Eof() && cause.empty(); query.Next()) cause = Trim(query.FieldByName("KOD").AsString());
-  query.Close();
-  if (cause.empty()) {
-    throw std::runtime_error("Särskilt tandvårdsbidrag används för patient " + std::to_string(patient) +
-                             ", men ingen orsak (STB-kod) finns registrerad.");
+std::string StbCauseOf(ClaimLookups& lookups, const ClaimUsage& usage) {
+  if (!usage.stbCode.empty()) return usage.stbCode;
+  if (!usage.treatmentStbCode.empty()) return usage.treatmentStbCode;
+  const int64_t patient = Required(usage.patient, "PATIENTNR");
+  for (const std::string& cause : lookups.StbCauses(patient, Required(usage.registration, "LOPNR"))) {
+    if (!cause.empty()) return cause;
   }
-  return cause;
+  throw std::runtime_error("Särskilt tandvårdsbidrag används för patient " + std::to_string(patient) +
+                           ", men ingen orsak (STB-kod) finns registrerad.");
 }
 
-void GetHighcostReset(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest3Type& request) {
-  UsageFromRow(dm, row, request);
+int64_t CountIn(const FieldValue& value, std::string_view field) {
+  if (value.kind() != FieldValue::Kind::Text) return value.AsInteger();
+  const std::string text = value.AsString();
+  const std::string_view trimmed = Trim(text);
+  if (trimmed.empty() || trimmed == "F") return 0;
+  if (const std::optional<int32_t> count = ParseInteger(trimmed)) return *count;
+  throw std::invalid_argument(std::string(field) + " '" + text + "' is not a whole number");
 }
 
-void GetHighcostReset(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest4Type& request) {
-  UsageFromRow(dm, row, request);
+void GetHighcostReset(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest3Type& request) {
+  UsageFromRow(lookups, usage, request);
+}
+
+void GetHighcostReset(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest4Type& request) {
+  UsageFromRow(lookups, usage, request);
 }
 
 void GetHighcostReset(const CommandParameters& list, tanden::FullClaimRequest3Type& request) {
@@ -164,14 +147,14 @@ void SetAtbUsage(tanden::FullClaimRequest4Type& request, std::string_view cheque
   SetCheques(request, cheques, teeth, untreated);
 }
 
-StepResult CheckUsage_DB(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest3Type& request,
+StepResult CheckUsage_DB(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest3Type& request,
                          bool& chequesAlreadyClaimed) {
-  return ChequesFromRow(dm, row, request, chequesAlreadyClaimed);
+  return ChequesFromRow(lookups, usage, request, chequesAlreadyClaimed);
 }
 
-StepResult CheckUsage_DB(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest4Type& request,
+StepResult CheckUsage_DB(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest4Type& request,
                          bool& chequesAlreadyClaimed) {
-  return ChequesFromRow(dm, row, request, chequesAlreadyClaimed);
+  return ChequesFromRow(lookups, usage, request, chequesAlreadyClaimed);
 }
 
 StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest3Type& request) {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "command/command_text.h"
-#include "db/data_module.h"
-#include "db/query/nv_ado_query.h"
+#include "db/sources/source_rows.h"
+#include "operations/request/claim_lookups.h"
 #include "operations/request/step_result.h"
 #include "tanden/model/request_types.h"
 
@@ -20,19 +20,20 @@ inline constexpr std::string_view kMissingToothCount =
     "Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
     "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!";
 
-// From a basket or plan row: high-cost-reset (HIGHCOSTRESET 'T'),
+// From a basket or plan row's usage: high-cost-reset (HIGHCOSTRESET 'T'),
 // temporarily-disregard-subscription (IGNORE_ABOMANG 'T'; false when NULL or
 // not selected) and, when USED_STB_AMOUNT is above 0, stb-usage with that
 // amount and the cause StbCauseOf gives.
-void GetHighcostReset(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest3Type& request);
-void GetHighcostReset(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest4Type& request);
+void GetHighcostReset(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest3Type& request);
+void GetHighcostReset(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest4Type& request);
 
 // The special-dental-care cause of a row: its STBKOD, else its BEHSTBKOD
-// (the fields the query selects and that are not NULL), else the code of the
-// patient's (PATIENTNR) answered decision, newest answer first, and last the
-// registration's (LOPNR) own code. Throws std::runtime_error naming the
-// patient when there is none.
-std::string StbCauseOf(TDM2& dm, TNVAdoQuery& row);
+// (the fields the query selects and that are not blank), else the first
+// cause of the patient (PATIENTNR) and registration (LOPNR) that
+// ClaimLookups::StbCauses gives. Throws std::runtime_error naming the patient
+// when there is none, std::invalid_argument when the row has no PATIENTNR or
+// LOPNR to look one up by.
+std::string StbCauseOf(ClaimLookups& lookups, const ClaimUsage& usage);
 
 // From the cash desk's pairs: temporarily-disregard-subscription when
 // IGNORE_ABOMANG is given ('T'); stb-usage (STBKOD, USED_STB_AMOUNT) when
@@ -55,10 +56,15 @@ void SetAtbUsage(tanden::FullClaimRequest4Type& request, std::string_view cheque
 // command only: `chequesAlreadyClaimed` true skips the row, and it becomes
 // true once a request carries the usage. Throws std::invalid_argument when
 // CHECKUSAGE is no number (blank, NULL and 'F' are none).
-StepResult CheckUsage_DB(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest3Type& request,
+StepResult CheckUsage_DB(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest3Type& request,
                          bool& chequesAlreadyClaimed);
-StepResult CheckUsage_DB(TDM2& dm, TNVAdoQuery& row, tanden::FullClaimRequest4Type& request,
+StepResult CheckUsage_DB(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest4Type& request,
                          bool& chequesAlreadyClaimed);
+
+// A count kept in a field (cheques used, a jaw number) named `field`: 0 when
+// NULL, blank or a "no" ('F'). Throws std::invalid_argument naming the field
+// for any other text that is not a whole number.
+int64_t CountIn(const FieldValue& value, std::string_view field);
 
 // When the cash desk claims cheques (CHECKUSAGE above 0), atb-usage from
 // CHECKUSAGE, ANTTAND (teeth) and ANTOBTAND (untreated teeth); fails with

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "db/sources/basket_sources.h"
+#include "db/sources/source_row_reading.h"
 #include "db/sources/treatment_plan_sources.h"
 #include "support/data_module_harness.h"
 #include "tanden/model/elements.h"
@@ -21,14 +24,11 @@ constexpr const char* kToothCountReply =
 // (registration 5003) in the demo clinic.
 class UsageFieldsTest : public testing::DemoClinicTest {
  protected:
-  TNVAdoQuery& BasketRow() {
-    TerapiSirkaG2_Open(*module_, "4001", "2");
-    return *module_->sources.qryTerapiSirkaG2;
-  }
-  TNVAdoQuery& PlanRow() {
+  ClaimUsage BasketRow() { return ReadBasketRows(*module_, "4001", "2").head.usage; }
+  ClaimUsage PlanRow() {
     const DateTimeValue visit{{2027, 1, 12, 0, 0, 0}, 0};
     TerapiPlan1_Open(*module_, visit, visit, "6001", "5003", "1002");
-    return module_->sources.ADOTerapiplan1;
+    return ReadClaimUsage(module_->sources.ADOTerapiplan1);
   }
   // A special-dental-care decision of Sven's.
   void AddDecision(int number, const char* code, const char* status, const char* answered) {
@@ -36,11 +36,18 @@ class UsageFieldsTest : public testing::DemoClinicTest {
         "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, ASTATUS, BESVARAD) VALUES (1001, 6001, " +
         std::to_string(number) + ", " + code + ", '" + status + "', " + answered + ")");
   }
+
+  void SetUp() override {
+    DemoClinicTest::SetUp();
+    lookups_ = std::make_unique<DatabaseClaimLookups>(*module_);
+  }
+
+  std::unique_ptr<DatabaseClaimLookups> lookups_;
 };
 
 TEST_F(UsageFieldsTest, TheBasketSaysWhetherToResetTheHighCostProtectionAndSetTheSubscriptionAside) {
   tanden::FK_TV_SubmitClaimRequest_v3 request;
-  GetHighcostReset(*module_, BasketRow(), request);
+  GetHighcostReset(*lookups_, BasketRow(), request);
   EXPECT_FALSE(request.high_cost_reset);
   EXPECT_EQ(request.temporarily_disregard_subscription, false);
   EXPECT_FALSE(request.stb_usage);
@@ -49,7 +56,7 @@ TEST_F(UsageFieldsTest, TheBasketSaysWhetherToResetTheHighCostProtectionAndSetTh
       "UPDATE M_KUNDKORG SET HIGHCOSTRESET = 'T' WHERE KUNDKORGNR = 4001;"
       "UPDATE M_VERIFIKATION SET IGNORE_ABOMANG = 'T' WHERE VERIFIKATIONNR = 3001");
   tanden::FK_TV_SubmitClaimRequest_v4 v4;
-  GetHighcostReset(*module_, BasketRow(), v4);
+  GetHighcostReset(*lookups_, BasketRow(), v4);
   EXPECT_TRUE(v4.high_cost_reset);
   EXPECT_EQ(v4.temporarily_disregard_subscription, true);
 }
@@ -59,7 +66,7 @@ TEST_F(UsageFieldsTest, SpecialDentalCareTakesItsCauseFromTheRowElseFromThePatie
   // The registration's own code, as the basket row reads it.
   database_->Execute("UPDATE BEHUPPG SET STBKOD = '42' WHERE BEHNR = 5001");
   tanden::FK_TV_SubmitClaimRequest_v3 request;
-  GetHighcostReset(*module_, BasketRow(), request);
+  GetHighcostReset(*lookups_, BasketRow(), request);
   ASSERT_TRUE(request.stb_usage);
   EXPECT_EQ(request.stb_usage->stb_cause, tanden::Decimal("42"));
   EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("500.5"));
@@ -72,7 +79,7 @@ TEST_F(UsageFieldsTest, SpecialDentalCareTakesItsCauseFromTheRowElseFromThePatie
   AddDecision(3, "'99'", "A", "NULL");
   AddDecision(4, "'77'", "D", "'2026-11-01'");
   tanden::FK_TV_SubmitClaimRequest_v4 v4;
-  GetHighcostReset(*module_, BasketRow(), v4);
+  GetHighcostReset(*lookups_, BasketRow(), v4);
   ASSERT_TRUE(v4.stb_usage);
   EXPECT_EQ(v4.stb_usage->stb_cause, tanden::Decimal("31"));
 
@@ -80,7 +87,7 @@ TEST_F(UsageFieldsTest, SpecialDentalCareTakesItsCauseFromTheRowElseFromThePatie
   database_->Execute("DELETE FROM PATFHPSTB");
   tanden::FK_TV_SubmitClaimRequest_v3 none;
   try {
-    GetHighcostReset(*module_, BasketRow(), none);
+    GetHighcostReset(*lookups_, BasketRow(), none);
     FAIL() << "special dental care was claimed without a cause";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("patient 1001"), std::string::npos) << error.what();
@@ -92,21 +99,21 @@ TEST_F(UsageFieldsTest, APlanTakesTheCauseOfItsOwnDecisionElseOfItsRegistration)
       "UPDATE TERAPIPLAN SET USED_STB_AMOUNT = 300 WHERE TERAPIPLANNR = 6001;"
       "UPDATE BEHUPPG SET STBKOD = '21' WHERE BEHNR = 5003;"
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, ASTATUS) VALUES (1002, 6001, 1, '55', 'A')");
-  EXPECT_EQ(StbCauseOf(*module_, PlanRow()), "55");
+  EXPECT_EQ(StbCauseOf(*lookups_, PlanRow()), "55");
   tanden::FK_TV_ValidateClaimRequest_v3 request;
-  GetHighcostReset(*module_, PlanRow(), request);
+  GetHighcostReset(*lookups_, PlanRow(), request);
   ASSERT_TRUE(request.stb_usage);
   EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("300"));
 
   database_->Execute("DELETE FROM PATFHPSTB");
-  EXPECT_EQ(StbCauseOf(*module_, PlanRow()), "21");
+  EXPECT_EQ(StbCauseOf(*lookups_, PlanRow()), "21");
 }
 
 TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 2 WHERE KUNDKORGNR = 4001");
   tanden::FK_TV_SubmitClaimRequest_v3 v3;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*module_, BasketRow(), v3, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v3, claimed).ok);
   ASSERT_TRUE(v3.atb_usage);
   EXPECT_EQ(v3.atb_usage->atb_usage_count, tanden::Decimal("2"));
   EXPECT_EQ(v3.atb_usage->teeth_count, tanden::Decimal("26"));
@@ -115,12 +122,12 @@ TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
 
   // A later request of the same command does not claim them again.
   tanden::FK_TV_SubmitClaimRequest_v4 later;
-  EXPECT_TRUE(CheckUsage_DB(*module_, BasketRow(), later, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), later, claimed).ok);
   EXPECT_FALSE(later.atb_usage);
 
   tanden::FK_TV_SubmitClaimRequest_v4 v4;
   claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*module_, BasketRow(), v4, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v4, claimed).ok);
   ASSERT_TRUE(v4.atb_usage);
   EXPECT_EQ(v4.atb_usage->atb_number, tanden::Decimal("2"));
 }
@@ -131,7 +138,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
       "DELETE FROM ANTALTANDER WHERE PATIENTNR = 1001");
   tanden::FK_TV_SubmitClaimRequest_v3 request;
   bool claimed = false;
-  const StepResult result = CheckUsage_DB(*module_, BasketRow(), request, claimed);
+  const StepResult result = CheckUsage_DB(*lookups_, BasketRow(), request, claimed);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reply.WireText(), kToothCountReply);
   EXPECT_FALSE(request.atb_usage);
@@ -139,7 +146,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
 
   // Without cheques the count is not needed.
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 0 WHERE KUNDKORGNR = 4001");
-  EXPECT_TRUE(CheckUsage_DB(*module_, BasketRow(), request, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), request, claimed).ok);
   EXPECT_FALSE(request.atb_usage);
 }
 
@@ -149,13 +156,13 @@ TEST_F(UsageFieldsTest, APlanClaimsTheChequesItsNumericColumnCounts) {
     database_->Execute(std::string("UPDATE TERAPIPLAN SET CHECKUSAGE = ") + none + " WHERE TERAPIPLANNR = 6001");
     tanden::FK_TV_ValidateClaimRequest_v4 request;
     bool claimed = false;
-    EXPECT_TRUE(CheckUsage_DB(*module_, PlanRow(), request, claimed).ok);
+    EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
     EXPECT_FALSE(request.atb_usage);
   }
   database_->Execute("UPDATE TERAPIPLAN SET CHECKUSAGE = 3 WHERE TERAPIPLANNR = 6001");
   tanden::FK_TV_ValidateClaimRequest_v4 request;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*module_, PlanRow(), request, claimed).ok);
+  EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
   ASSERT_TRUE(request.atb_usage);
   EXPECT_EQ(request.atb_usage->atb_number, tanden::Decimal("3"));
   EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("32"));

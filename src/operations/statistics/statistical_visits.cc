@@ -6,13 +6,14 @@
 
 #include "db/odbc/transaction.h"
 #include "db/query/database_time.h"
+#include "db/sources/statistics_sources.h"
+#include "db/writeback/statistics_writes.h"
 #include "db/writeback/write_dates.h"
 #include "db/sources/patient_sources.h"
 #include "operations/exchange/batch_slots.h"
 #include "operations/exchange/send_outcome.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
-#include "operations/request/row_fields.h"
 #include "operations/request/tooth_codes.h"
 #include "operations/request/treatment_list.h"
 #include "util/text.h"
@@ -21,36 +22,18 @@ namespace vardbro {
 
 namespace {
 
-using row_fields::IntegerOrZero;
-
 constexpr std::string_view kRunName = "Tjanst_StatisticalVisist_Ver3";
 // What SKICKADTILLFK holds for a registration with nothing to report.
 constexpr DateTimeValue kNothingToReport{{1899, 12, 30, 0, 0, 0}, 0};
 
-struct Registration {
-  int32_t lopnr = 0;
-  int32_t terapiplannr = 0;
-  int32_t patientnr = 0;
-  int32_t patfhblopnr = 0;
-  std::string cause;
-};
+using Registration = PendingStatisticalVisit;
 
 class StatisticalVisits {
  public:
   explicit StatisticalVisits(AgencyExchange& exchange) : exchange_(exchange), dm_(exchange.dm()) {}
 
   void ReportPending() {
-    TNVAdoQuery& pending = dm_.sources.QOSKICKADSTBSTATISTIK;
-    pending.Close();
-    pending.Open();
-    std::vector<Registration> registrations;
-    for (pending.First(); !pending.Eof(); pending.Next()) {
-      registrations.push_back({IntegerOrZero(pending, "LOPNR"), IntegerOrZero(pending, "TERAPIPLANNR"),
-                               IntegerOrZero(pending, "PATIENTNR"), IntegerOrZero(pending, "PATFHBLOPNR"),
-                               pending.FieldByName("KOD").AsString()});
-    }
-    pending.Close();
-    for (const Registration& registration : registrations) {
+    for (const Registration& registration : ReadPendingStatisticalVisits(dm_)) {
       exchange_.Run(Reply::None(), [&](Reply&) {
         Report(registration);
         return Reply::Ok();
@@ -62,18 +45,12 @@ class StatisticalVisits {
 
  private:
   void Report(const Registration& registration) {
-    TNVAdoQuery& rows = dm_.sources.QALLATERAPIERPERREGISTRERING;
-    rows.Close();
-    rows.ParamByName("lopnr").SetAsInteger(registration.lopnr);
-    rows.Open();
-    if (rows.IsEmpty()) return;
-    rows.First();
+    const StatisticalVisitRows visit = ReadStatisticalVisit(dm_, registration.lopnr);
+    if (visit.treatments.empty()) return;
     tanden::FK_TV_StatisticalVisitRequest_v3 request;
     SetRequestDefaults(request, exchange_.programVersion(), false);
-    SetRequestHeader(request, rows.FieldByName("ORGNR").AsString(), rows.FieldByName("LEVNR1").AsString(),
-                     rows.FieldByName("KLINIKCHEF").AsString());
-    GetSSNAll(rows, request);
-    const int32_t kliniknr = IntegerOrZero(rows, "KLINIKNR");
+    SetRequestHeader(request, visit.orgnr, visit.levnr1, visit.klinikchef);
+    GetSSNAll(visit.patient, request);
     std::string total;
     std::string untreated;
     GetAntalTander(dm_, registration.patientnr, nullptr, total, untreated);
@@ -81,21 +58,17 @@ class StatisticalVisits {
     request.untreated_teeth_count = tanden::Decimal(untreated);
     request.cause = tanden::Decimal(registration.cause);
     std::optional<DateTimeValue> latest;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-      if (!rows.FieldByName("DATUM").IsNull()) {
-        const DateTimeValue date = rows.FieldByName("DATUM").AsDateTime();
-        if (!latest || DayNumber(*latest) < DayNumber(date)) latest = date;
-      }
-      const std::string code(Trim(rows.FieldByName("FK_KOD").AsString()));
+    for (const StatisticalTreatment& treatment : visit.treatments) {
+      if (treatment.date && (!latest || DayNumber(*latest) < DayNumber(*treatment.date))) latest = treatment.date;
+      const std::string code(Trim(treatment.fkCode));
       if (code.empty()) continue;
       tanden::treatment2& element = request.treatment.emplace_back();
       element.item_id = std::to_string(request.treatment.size());
-      element.diagnosis = rows.FieldByName("DIAGNOSKOD").AsString();
+      element.diagnosis = treatment.diagnosis;
       element.treatment = code;
-      element.tooth = ToothCode(rows);
-      element.position = PositionCode(rows);
+      element.tooth = ToothCode(treatment.place);
+      element.position = PositionCode(treatment.place);
     }
-    rows.Close();
     if (latest) request.date = ClaimDateOf(*latest);
 
     const bool send = !request.treatment.empty();
@@ -105,7 +78,7 @@ class StatisticalVisits {
     }
     // Marked as reported before it goes: a run that dies or times out after
     // FK's receipt does not let the next run report the visit again.
-    const int32_t journal = exchange_.OpenJournal(request, true, kliniknr);
+    const int32_t journal = exchange_.OpenJournal(request, true, visit.kliniknr);
     if (!MarkReported(registration, DatabaseNow(dm_.clock()))) return;
     bool unsettled = false;
     try {
@@ -130,29 +103,14 @@ class StatisticalVisits {
   // (nullopt: FK did not get the visit, it is pending again). False, and
   // reported, when the row is not found once.
   bool MarkReported(const Registration& registration, const std::optional<DateTimeValue>& when) {
-    TNVAdoQuery& row = dm_.sources.QUPDATEPATFHB;
-    Transaction write(row.GetConnection());
-    row.Close();
-    row.ParamByName("lopnr").SetAsInteger(registration.patfhblopnr);
-    row.ParamByName("terapiplannr").SetAsInteger(registration.terapiplannr);
-    row.ParamByName("patientnr").SetAsInteger(registration.patientnr);
-    row.Open();
-    if (row.RecordCount() != 1) {
-      row.Close();
+    Transaction write(dm_.sources.QUPDATEPATFHB.GetConnection());
+    if (!Patfhb_SetReported(dm_, registration, when)) {
       dm_.owner().reporting.Log_Error("Can not find post with key: LOPNR=" + std::to_string(registration.lopnr) +
                                           ", TERAPIPLAN=" + std::to_string(registration.terapiplannr) +
                                           ", PATIENTNR=" + std::to_string(registration.patientnr),
                                       "StatisticalVisist_", 3);
       return false;
     }
-    row.Edit();
-    if (when) {
-      row.FieldByName("SKICKADTILLFK").SetAsDateTime(*when);
-    } else {
-      row.FieldByName("SKICKADTILLFK").Clear();
-    }
-    row.Post();
-    row.Close();
     write.Commit();
     return true;
   }

@@ -1,0 +1,57 @@
+#include "db/sources/attachment_sources.h"
+
+#include <vector>
+
+#include "util/text.h"
+
+namespace vardbro {
+
+namespace {
+
+std::vector<AttachmentFile> ReadFiles(TDM2& dm, int32_t lopnr) {
+  TNVAdoQuery& items = dm.sources.QUNSENTFKATTACHMENTITEMS;
+  items.Close();
+  items.ParamByName("LOPNR").SetAsInteger(lopnr);
+  items.Open();
+  std::vector<AttachmentFile> files;
+  for (items.First(); !items.Eof(); items.Next()) {
+    files.push_back({.lopnr = static_cast<int32_t>(items.FieldByName("LOPNR").AsInteger()),
+                     .name = items.FieldByName("FILNAMN").AsString(),
+                     .bytes = items.FieldByName("FILDATA").AsString(),
+                     .sent = Trim(items.FieldByName("E_STATUS").AsString()) == "S"});
+  }
+  items.Close();
+  return files;
+}
+
+}  // namespace
+
+std::optional<UnsentAttachment> ReadUnsentAttachment(TDM2& dm, int32_t patientnr, int32_t lopnr) {
+  TNVAdoQuery& attachment = dm.sources.QONEUNSENTFKATTACHMENT;
+  attachment.Close();
+  attachment.ParamByName("patientnr").SetAsInteger(patientnr);
+  attachment.ParamByName("lopnr").SetAsInteger(lopnr);
+  attachment.Open();
+  if (attachment.IsEmpty()) return std::nullopt;
+  UnsentAttachment read{.transactionId = attachment.FieldByName("TRANSAKTIONSID").AsString(),
+                        .requestId = attachment.FieldByName("REQUESTID").AsString(),
+                        .files = ReadFiles(dm, lopnr)};
+  attachment.Close();
+  return read;
+}
+
+int32_t ReadClinicOfClaim(TDM2& dm, const std::string& transactionId) {
+  TNVAdoQuery& clinic = dm.sources.QGETKLINIKFROMCLAIMID;
+  clinic.Close();
+  for (const char* parameter : {"claimid", "claimid2", "claimid3"}) {
+    clinic.ParamByName(parameter).SetAsString(transactionId);
+  }
+  clinic.Open();
+  const int32_t kliniknr = clinic.IsEmpty() || clinic.FieldByName("KLINIKNR").IsNull()
+                               ? 0
+                               : static_cast<int32_t>(clinic.FieldByName("KLINIKNR").AsInteger());
+  clinic.Close();
+  return kliniknr;
+}
+
+}  // namespace vardbro

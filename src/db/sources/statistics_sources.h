@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "db/data_module.h"
+#include "db/sources/source_rows.h"
+
+// The statistical visits of special dental care still to be reported.
+namespace vardbro {
+
+// Every registration waiting to be reported (QOSKICKADSTBSTATISTIK).
+std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(TDM2& dm);
+// The treatments of registration `lopnr` (QALLATERAPIERPERREGISTRERING).
+StatisticalVisitRows ReadStatisticalVisit(TDM2& dm, int32_t lopnr);
+
+}  // namespace vardbro

@@ -1,0 +1,27 @@
+#include "db/writeback/statistics_writes.h"
+
+namespace vardbro {
+
+bool Patfhb_SetReported(TDM2& dm, const PendingStatisticalVisit& visit, const std::optional<DateTimeValue>& when) {
+  TNVAdoQuery& row = dm.sources.QUPDATEPATFHB;
+  row.Close();
+  row.ParamByName("lopnr").SetAsInteger(visit.patfhblopnr);
+  row.ParamByName("terapiplannr").SetAsInteger(visit.terapiplannr);
+  row.ParamByName("patientnr").SetAsInteger(visit.patientnr);
+  row.Open();
+  if (row.RecordCount() != 1) {
+    row.Close();
+    return false;
+  }
+  row.Edit();
+  if (when) {
+    row.FieldByName("SKICKADTILLFK").SetAsDateTime(*when);
+  } else {
+    row.FieldByName("SKICKADTILLFK").Clear();
+  }
+  row.Post();
+  row.Close();
+  return true;
+}
+
+}  // namespace vardbro
