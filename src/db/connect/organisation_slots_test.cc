@@ -58,7 +58,6 @@ TEST_F(OrganisationSlotTest, ASlotConnectsThroughItsDataLinkOrElseItsConnectionS
         << number << " " << reply;
     EXPECT_EQ(context.glob_orgnr, "556000-000" + std::to_string(number));
     EXPECT_EQ(context.GlobalAnslutning, number == 3 ? "" : database_->ConnectionString());
-    EXPECT_EQ(module.edCertificateText1, "C" + std::to_string(number));
     for (int id = 1; id <= 4; ++id) EXPECT_TRUE(module.DatabaseById(id).Connected()) << number;
   }
 

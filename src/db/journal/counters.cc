@@ -58,7 +58,6 @@ int32_t IncreaseCounter(TDM2& dm, TNVAdoQuery& query, int dbId, std::string_view
       if (attempt < kCounterAttempts) dm.clock().SleepFor(kCounterRetryWait);
     }
   }
-  dm.HTTPRIOTag = number;
   return number;
 }
 

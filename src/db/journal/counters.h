@@ -16,7 +16,7 @@ namespace vardbro {
 // conflict; the first number of a pair without a row is 1. The transaction is
 // committed, whichever was open. A failure (a lost connection, two first
 // numbers of a new pair at once) is rolled back and tried again 500 ms later,
-// three attempts in all; then the number is -1. HTTPRIOTag gets the number.
+// three attempts in all; then the number is -1.
 int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field);
 int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_view field);
 
