@@ -47,7 +47,6 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
   enum class Answer { kReceipt, kFault, kNoAnswer };
 
   AgencyExchangeJournalTest() {
-    WriteFile(harness_.directory / "fk-ca.pem", server_.serverAuthority().CertificatePem());
     std::filesystem::create_directories(harness_.directory / "certs" / "MY");
     WriteFile(harness_.directory / "certs" / "MY" / "klinik.p12",
               server_.clinicAuthority()
@@ -83,14 +82,6 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
     std::string reply;
     if (!exchange_.dm().SetConnectionString(&reply)) throw std::runtime_error("cannot connect: " + reply);
     exchange_.UseCertificate("0102a0");
-  }
-
-  TransportSettings Settings() const {
-    TransportSettings settings;
-    settings.internetAddress = server_.Url();
-    settings.serverAuthorityFile = harness_.directory / "fk-ca.pem";
-    settings.certificateRoot = harness_.directory / "certs";
-    return settings;
   }
 
   static tanden::FK_TV_GetMessageRequest Request(const std::string& requestId) {
@@ -136,7 +127,7 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
   CommandCipher cipher_{DefaultCommandKey()};
   RecordingSoapServer server_;
   Answer answer_ = Answer::kReceipt;
-  TandenTransport transport_{Settings(),
+  TandenTransport transport_{server_.SettingsTrustingIt(harness_.directory.path()),
                              [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
                              harness_.reporting()};
   AgencyServices services_{harness_.owner(), transport_, cipher_, [] { return 5; }};

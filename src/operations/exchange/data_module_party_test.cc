@@ -57,7 +57,6 @@ THTTPRIO SoapClientOf(ModuleExchange& exchange, TandenTransport& transport) {
 class DataModulePartyTest : public testing::UpgradedDatabaseSuite {
  protected:
   DataModulePartyTest() {
-    WriteFile(harness_.directory / "fk-ca.pem", server_.serverAuthority().CertificatePem());
     // The clinic's certificate in the user's own store, serial bytes 01 02 A0.
     InstallInStore("MY", "klinik.p12", Issue("Klinik MY", "\xA0\x02\x01").Pkcs12(""));
     InstallInStore("ROOT", "fk.pem", server_.serverAuthority().CertificatePem());
@@ -72,13 +71,7 @@ class DataModulePartyTest : public testing::UpgradedDatabaseSuite {
     std::filesystem::create_directories(harness_.directory / "certs" / store);
     WriteFile(harness_.directory / "certs" / store / file, contents);
   }
-  TransportSettings Settings() const {
-    TransportSettings settings;
-    settings.internetAddress = server_.Url();
-    settings.serverAuthorityFile = harness_.directory / "fk-ca.pem";
-    settings.certificateRoot = harness_.directory / "certs";
-    return settings;
-  }
+  TransportSettings Settings() const { return server_.SettingsTrustingIt(harness_.directory.path()); }
   std::unique_ptr<TandenTransport> Transport(const TransportSettings& settings) {
     return std::make_unique<TandenTransport>(
         settings, [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
