@@ -180,6 +180,8 @@ class MessageFetch {
       for (int calls = 1;; ++calls) {
         if (calls > 1) request->request_id = NewRequestId();
         RequireDatabase();
+        // A GetMessage has no journal row of its own, and the fetch's
+        // exchange never opens one: its answers clear no row's status.
         const auto asked = std::chrono::steady_clock::now();
         const AnswerDelivery delivery{
             .orgnr = request->organization_number ? request->organization_number->text() : std::string(),
