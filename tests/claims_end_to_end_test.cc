@@ -11,7 +11,7 @@
 #include "support/exchange_harness.h"
 #include "support/installation.h"
 #include "tanden/port/tanden_port.h"
-#include "tanden/transport/data_module_party.h"
+#include "operations/exchange/data_module_party.h"
 #include "tanden/transport/tanden_transport.h"
 #include "tanden/transport/transport_settings.h"
 
@@ -48,15 +48,17 @@ TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTh
   auto module = harness.Module();
   std::string reply;
   const std::string command = "/" + SubmitBasket("4001");
-  ASSERT_TRUE(module->set_Cert_And_Database(command, &reply, "5566778899")) << reply;
+  const std::optional<std::string> certificate = module->set_Cert_And_Database(command, &reply, "5566778899");
+  ASSERT_TRUE(certificate) << reply;
   ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
-  EXPECT_EQ(module->edCertificateText1, Simulator().serial());
+  EXPECT_EQ(*certificate, Simulator().serial());
+  ExchangeValues values{.certificateSerial = *certificate};
 
   const CommandCipher cipher(DefaultCommandKey());
   TandenTransport transport(
       ReadTransportSettings(), [&cipher](std::string_view passwd) { return DecodeCertificatePassword(cipher, passwd); },
       harness.reporting());
-  THTTPRIO client = DataModuleSoapClient(*module, transport);
+  THTTPRIO client = DataModuleSoapClient(*module, values, transport);
   const auto port = tanden::OpenTandenPort(client);
   const auto request = fksim::testing::ClinicRequest<tanden::FK_TV_TestConnectivityRequest>(
       "5e0c8a52-0000-4000-8000-000000000001", "123456");

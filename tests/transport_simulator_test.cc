@@ -14,7 +14,7 @@
 #include "support/exchange_harness.h"
 #include "support/test_certificates.h"
 #include "tanden/port/tanden_port.h"
-#include "tanden/transport/data_module_party.h"
+#include "operations/exchange/data_module_party.h"
 #include "tanden/transport/tanden_transport.h"
 #include "tanden/transport/transport_settings.h"
 #include "util/base64.h"
@@ -82,9 +82,9 @@ class TransportSimulatorTest : public ::testing::Test {
 
   // Sends every operation, then fetches the clinic's messages until its
   // queue is empty, and checks what came back and what the simulator got.
-  void ExchangeEveryOperation(TDM2& module, TandenTransport& transport) {
-    module.HTTPRIOTag = 5;
-    THTTPRIO client = DataModuleSoapClient(module, transport);
+  void ExchangeEveryOperation(TDM2& module, ExchangeValues& values, TandenTransport& transport) {
+    values.journalNumber = 5;
+    THTTPRIO client = DataModuleSoapClient(module, values, transport);
     const auto port = tanden::OpenTandenPort(client);
     int number = 0;
     const auto nextId = [&] { return RequestId(++number); };
@@ -157,8 +157,8 @@ TEST_F(TransportSimulatorTest, EveryOperationWithTheCertificateOfTheStoreDirecto
 
   const auto transport = Transport();
   auto module = harness_.Connected(*database_);
-  module->edCertificateText1 = simulator_->serial();
-  ExchangeEveryOperation(*module, *transport);
+  ExchangeValues values{.certificateSerial = simulator_->serial()};
+  ExchangeEveryOperation(*module, values, *transport);
 }
 
 TEST_F(TransportSimulatorTest, EveryOperationWithTheClinicCertificateOfThePracticeDatabase) {
@@ -172,8 +172,9 @@ TEST_F(TransportSimulatorTest, EveryOperationWithTheClinicCertificateOfThePracti
 
   const auto transport = Transport();
   auto module = harness_.Connected(*database_);
-  ExchangeEveryOperation(*module, *transport);
-  EXPECT_EQ(module->edCertificateText1, simulator_->serial());
+  ExchangeValues values;
+  ExchangeEveryOperation(*module, values, *transport);
+  EXPECT_EQ(values.certificateSerial, simulator_->serial());
   EXPECT_EQ(ReadOrgSetting(1, "\\Certifikat", "DefaultFKCertificate"), simulator_->serial());
 }
 

@@ -56,24 +56,24 @@ void TDM2::Log_Error(std::string_view text, std::string_view file) {
   owner_.reporting.Log_Error(text, file, kErrorCategory);
 }
 
-bool TDM2::set_Cert_And_Database(std::string_view requestText, std::string* reply, std::string_view orgnr) {
+std::optional<std::string> TDM2::set_Cert_And_Database(std::string_view requestText, std::string* reply,
+                                                       std::string_view orgnr) {
   GlobConnectionString1.clear();
   const std::string_view clientString = RequestConnectionString(requestText);
   if (NamesDriverOrFile(clientString) && !IsConfiguredConnectionString(clientString, owner_.dataLinkDirectory)) {
     if (reply != nullptr) *reply = kForeignConnectionStringReply;
-    return false;
+    return std::nullopt;
   }
   if (const auto entry = ResolveOrganisation(requestText, orgnr, owner_.dataLinkDirectory)) {
     GlobConnectionString1 = entry->connectionString;
-    edCertificateText1 = entry->certificate;
-    return true;
+    return entry->certificate;
   }
-  if (reply == nullptr) return false;
+  if (reply == nullptr) return std::nullopt;
   if (context_.glob_orgnr.empty()) {
     *reply =
         "ERROR: Tjänsten hittar inte databaskopplingen i registret och ingen klinik med organistationsnummer är "
         "vald.\rNär detta är gjort utför åtgärden igen.";
-    return false;
+    return std::nullopt;
   }
   const OrgEntryRegistration registration = AddOrgEntry(context_.glob_orgnr, context_.GlobalAnslutning);
   switch (registration.outcome) {
@@ -93,7 +93,7 @@ bool TDM2::set_Cert_And_Database(std::string_view requestText, std::string* repl
                registration.why;
       break;
   }
-  return false;
+  return std::nullopt;
 }
 
 bool TDM2::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
@@ -131,15 +131,12 @@ bool TDM2::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
 
 bool TDM2::DBConnectionExists(std::string_view, std::string*) { return true; }
 
-bool TDM2::set_Cert_from_Orgnr(std::string_view orgnr, std::string_view, std::string* reply) {
+std::optional<std::string> TDM2::set_Cert_from_Orgnr(std::string_view orgnr, std::string_view, std::string* reply) {
   const std::string cleaned = CleanId(orgnr);
-  if (cleaned.empty()) return false;
-  if (const auto certificate = CertificateOfOrganisation(cleaned)) {
-    edCertificateText1 = *certificate;
-    return true;
-  }
+  if (cleaned.empty()) return std::nullopt;
+  if (auto certificate = CertificateOfOrganisation(cleaned)) return certificate;
   if (reply != nullptr) *reply = "ERROR: Tjänsten hittar inte certifikat för organisationen " + cleaned;
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace vardbro

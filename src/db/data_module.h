@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,10 +52,11 @@ class TDM2 {
 
   // Resolves the organisation entry of the command's database (the client's
   // connection string in `requestText`) and organisation number: sets
-  // GlobConnectionString1 and edCertificateText1. On failure, and when `reply`
-  // is given, writes the reply text and, when the command names an
-  // organisation, registers a new entry for it.
-  bool set_Cert_And_Database(std::string_view requestText, std::string* reply, std::string_view orgnr);
+  // GlobConnectionString1 and gives the entry's certificate serial. On
+  // failure (nullopt), and when `reply` is given, writes the reply text and,
+  // when the command names an organisation, registers a new entry for it.
+  std::optional<std::string> set_Cert_And_Database(std::string_view requestText, std::string* reply,
+                                                   std::string_view orgnr);
   // Connects Database1 … Database4 with GlobConnectionString1 (an entry without
   // a usable .udl file, "Provider=", connects with the command's own string)
   // on sessions from the process's pool, and reads the bookkeeping switch on
@@ -66,8 +68,10 @@ class TDM2 {
   bool SetConnectionString(std::string* reply, SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
   // Always true: the client's database is not compared.
   bool DBConnectionExists(std::string_view clientDatabase, std::string* reply);
-  // edCertificateText1 := the certificate of the organisation number alone.
-  bool set_Cert_from_Orgnr(std::string_view orgnr, std::string_view requestText, std::string* reply);
+  // The certificate serial of the organisation number alone; nullopt when no
+  // slot has one.
+  std::optional<std::string> set_Cert_from_Orgnr(std::string_view orgnr, std::string_view requestText,
+                                                 std::string* reply);
 
   // The owner's one reporting entry point (category 0).
   void Log_Error(std::string_view text, std::string_view file);
@@ -81,20 +85,10 @@ class TDM2 {
   Connection Database4;
 
   std::string GlobConnectionString1;
-  std::string edCertificateText1;
-  // Journal number of the exchange in progress.
-  int32_t HTTPRIOTag = 0;
-  int32_t FQuickRequestFkLopNr = 0;
   bool FKKOPPLINGARexists = false;
   bool lBokforing_RT = false;
   // The bookkeeping's enable flags for this module's work.
   BookkeepingFlags bookkeepingFlags;
-  // Whether an exchange runs the certificate expiry reminder, and what the
-  // reminder of the last exchange found: set when it fired, with the
-  // certificate's end (local time); the commands then answer with a warning.
-  bool checkcerticiateisalmostatend = true;
-  bool certiciateisalmostatend = false;
-  DateTimeValue certificateenddate;
   // What the schema check of the last connect found and did (ran false when
   // an earlier check of the database answered).
   SchemaCheckResult lastSchemaCheck;

@@ -50,11 +50,12 @@ TEST_F(DataModuleTest, AnEntryConnectsWithItsOwnStringWhateverTheRequestAdds) {
   std::string reply;
 
   // An OLE DB string of the same database chooses the entry; the entry's string connects.
-  ASSERT_TRUE(module->set_Cert_And_Database(
+  const std::optional<std::string> certificate = module->set_Cert_And_Database(
       "/Check_Patient,orgnr=556000-0001,connectionstring=Provider=SQLOLEDB.1;Data Source=DB;Initial Catalog=Tand",
-      &reply, "5560000001"));
+      &reply, "5560000001");
+  ASSERT_TRUE(certificate);
   EXPECT_EQ(module->GlobConnectionString1, configured);
-  EXPECT_EQ(module->edCertificateText1, "ABCDEF");
+  EXPECT_EQ(*certificate, "ABCDEF");
   ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
   for (Connection* database : {&module->Database1, &module->Database2, &module->Database3, &module->Database4}) {
     EXPECT_TRUE(database->Connected());
@@ -139,8 +140,7 @@ TEST_F(DataModuleTest, TheCertificateComesFromTheOrganisationNumber) {
   std::string reply = "unchanged";
   EXPECT_FALSE(module->set_Cert_from_Orgnr(" - ", "", &reply));
   EXPECT_EQ(reply, "unchanged");
-  EXPECT_TRUE(module->set_Cert_from_Orgnr("556000-0003", "", &reply));
-  EXPECT_EQ(module->edCertificateText1, "C3");
+  EXPECT_EQ(module->set_Cert_from_Orgnr("556000-0003", "", &reply), "C3");
   EXPECT_FALSE(module->set_Cert_from_Orgnr("556000-0009 ", "", &reply));
   EXPECT_EQ(reply, "ERROR: Tjänsten hittar inte certifikat för organisationen 5560000009");
 }

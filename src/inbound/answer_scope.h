@@ -28,6 +28,9 @@ struct FetchRun {
   std::string replyId{};
   // The result text of the answer the fetch command waits for.
   std::string commandAnswerText{};
+  // Quick run: the journal row (FKLOPNR) of the request polled for now, whose
+  // QUICKREQUESTCOUNT the answer marks.
+  int32_t quickJournal = 0;
 
   bool quick() const { return mode == FetchMode::kQuick; }
 };

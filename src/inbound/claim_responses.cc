@@ -110,7 +110,7 @@ void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, boo
 template <class Answer>
 void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool bSaveError, std::string_view routine) {
   TDM2& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickSubmitReceived);
+  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickSubmitReceived);
   int32_t journal = 0;
   try {
     Transaction write(dm.Database2);
@@ -121,7 +121,7 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
       const bool denied = WriteClaimAnswer(dm, journal, answer);
       resultText = SubmitAnswerText(answer, denied);
     } else {
-      if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickSubmitCartMissing);
+      if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickSubmitCartMissing);
       if (!bSaveError) {
         ClaimHead_SetProcessed(dm, journal, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
       } else {
@@ -148,7 +148,7 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
     dm.Log_Error("Error in " + std::string(routine) + ": " + message, "GeneralError_");
     scope.Failed(message);
     AfterFailure(scope, journal, answer, bSaveError, message);
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickSubmitFailed);
+    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickSubmitFailed);
   }
 }
 
@@ -193,7 +193,7 @@ void Process_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClai
 void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* answer) {
   if (answer == nullptr) return;
   TDM2& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickClaimReceived);
+  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickClaimReceived);
   scope.run.raknare.AntalSubmitClaim++;
   scope.run.raknare.AntalUppdaterade++;
   scope.MatchCommandRequest(answer->request_id);
@@ -213,7 +213,7 @@ void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* 
   } catch (const std::exception& error) {
     dm.Log_Error(std::string("Error in Process_ClaimResponse: ") + error.what(), "GeneralError_");
     scope.Failed(error.what());
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickClaimFailed);
+    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickClaimFailed);
   }
 }
 

@@ -240,7 +240,7 @@ TEST_F(ClaimResponseTest, AnAnswerToNoJournaledRequestStaysKeptUnwritten) {
 
 TEST_F(ClaimResponseTest, AQuickRunWritesItsOwnCodesOnThePolledRow) {
   run_.mode = FetchMode::kQuick;
-  module_->FQuickRequestFkLopNr = 30;
+  run_.quickJournal = 30;
   Deliver(SubmitAnswer("req-30", ClaimStatusType::A, "10", {{"1", ClaimItemStatusType::A, ""}}));
   EXPECT_THAT(Journal(), ElementsAre("OK:|1007"));
 
@@ -261,7 +261,7 @@ TEST_F(ClaimResponseTest, AWriteBackTheDatabaseRefusesIsRolledBackAndStoredForTh
   static_cast<tanden::SubmitClaimResponseFields&>(answer) =
       SubmitAnswer("req-30", ClaimStatusType::A, "640", {{"1", ClaimItemStatusType::A, ""}});
   run_.mode = FetchMode::kQuick;
-  module_->FQuickRequestFkLopNr = 30;
+  run_.quickJournal = 30;
   DeliveredAnswerRecord record;
   record.requestId = "req-30";
   record.slotName = "SubmitClaimResponse.v3";

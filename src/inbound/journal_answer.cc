@@ -10,7 +10,9 @@ namespace vardbro {
 void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const JournalAnswerCodes& codes,
                         std::string_view report, const std::function<void(int32_t journal)>& write) {
   TDM2& dm = scope.dm;
-  if (scope.run.quick() && codes.quickReceived != 0) QuickRequest_MarkAsDone(dm, codes.quickReceived);
+  if (scope.run.quick() && codes.quickReceived != 0) {
+    QuickRequest_MarkAsDone(dm, scope.run.quickJournal, codes.quickReceived);
+  }
   try {
     Transaction transaction(dm.Database2);
     const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, requestId);
@@ -24,7 +26,9 @@ void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const 
   } catch (const std::exception& error) {
     dm.Log_Error(std::string(report) + error.what(), "GeneralError_");
     scope.Failed(error.what());
-    if (scope.run.quick() && codes.quickFailed != 0) QuickRequest_MarkAsDone(dm, codes.quickFailed);
+    if (scope.run.quick() && codes.quickFailed != 0) {
+      QuickRequest_MarkAsDone(dm, scope.run.quickJournal, codes.quickFailed);
+    }
   }
 }
 

@@ -74,6 +74,7 @@ class MessageFetch {
       for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
         const OrganisationSlot slot = ReadOrganisationSlot(number, services_.owner.dataLinkDirectory);
         if (Trim(slot.orgnr).empty() || !ConnectOrganisationSlot(dm_, slot)) continue;
+        exchange_->UseCertificate(slot.certificate);
         FetchForDatabase();
       }
     } catch (const std::exception& error) {
@@ -138,7 +139,7 @@ class MessageFetch {
     std::string headOfClinic;
     std::string orgnr;
     GetKlinikChef(dm_, row.kliniknr, headOfClinic, orgnr);
-    if (!dm_.set_Cert_from_Orgnr(orgnr, "", nullptr)) return std::nullopt;
+    if (!exchange_->UseCertificateOf(orgnr)) return std::nullopt;
     SetRequestHeader(request, orgnr, row.levnr1, row.personnr);
     if (run_.quick()) request.message_request_id = row.requestId;
     return request;
@@ -151,9 +152,8 @@ class MessageFetch {
       for (int calls = 1;; ++calls) {
         if (calls > 1) request->request_id = NewRequestId();
         RequireDatabase();
-        // A GetMessage has no journal row of its own: the exchange must not
-        // clear the status of the row the answer before it was written to.
-        dm_.HTTPRIOTag = 0;
+        // A GetMessage has no journal row of its own, and the fetch's
+        // exchange never opens one: its answers clear no row's status.
         const auto asked = std::chrono::steady_clock::now();
         const AnswerDelivery delivery{
             .orgnr = request->organization_number ? request->organization_number->text() : std::string(),
@@ -163,8 +163,8 @@ class MessageFetch {
         // Kept before anything else touches the database.
         KeptDelivery kept = KeepOrSetAside(delivery);
         if (run_.quick()) {
-          QuickRequest_SetFkLopNr(dm_, row.fklopnr);
-          QuickRequest_IncreaseCounter(dm_);
+          run_.quickJournal = row.fklopnr;
+          QuickRequest_IncreaseCounter(dm_, row.fklopnr);
         }
         const tanden::GetMessageResponseType& answer = ApplyKept(kept);
         if (answer.QueueEmptyResponse) run_.replyId = answer.QueueEmptyResponse->request_id;

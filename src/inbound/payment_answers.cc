@@ -63,7 +63,7 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
                                              const tanden::PaymentSpecificationResponse2Type* answer) {
   if (answer == nullptr) return;
   TDM2& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickPaymentReceived);
+  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentReceived);
   scope.run.raknare.AntalSamlRakn++;
   try {
     Transaction write(dm.Database2);
@@ -81,7 +81,7 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
     dm.Log_Error(std::string(kReport) + error.what(), "GeneralError_");
     scope.Failed(error.what());
     WriteManualEntries(scope, *answer);
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, kQuickPaymentFailed);
+    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentFailed);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 
+#include "support/temp_dir.h"
+
 namespace vardbro::testing {
 
 namespace {
@@ -63,6 +65,15 @@ std::vector<RecordingSoapServer::Request> RecordingSoapServer::Received() const 
 bool RecordingSoapServer::WaitForRequests(size_t count) const {
   std::unique_lock lock(mutex_);
   return arrived_.wait_for(lock, std::chrono::minutes(1), [&] { return received_.size() >= count; });
+}
+
+TransportSettings RecordingSoapServer::SettingsTrustingIt(const std::filesystem::path& directory) const {
+  WriteFile(directory / "fk-ca.pem", serverAuthority_.CertificatePem());
+  TransportSettings settings;
+  settings.internetAddress = Url();
+  settings.serverAuthorityFile = directory / "fk-ca.pem";
+  settings.certificateRoot = directory / "certs";
+  return settings;
 }
 
 std::string RecordingSoapServer::Envelope(const std::string& bodyXml) {

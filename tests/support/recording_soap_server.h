@@ -11,6 +11,7 @@
 
 #include "support/test_certificates.h"
 #include "support/tls_test_server.h"
+#include "tanden/transport/transport_settings.h"
 
 namespace vardbro::testing {
 
@@ -37,6 +38,11 @@ class RecordingSoapServer {
   const TestCertificateAuthority& serverAuthority() const { return serverAuthority_; }
   // Issues the client certificates the server lets in.
   const TestCertificateAuthority& clinicAuthority() const { return clinicAuthority_; }
+
+  // Transport settings that reach this server and trust its authority
+  // (written to `directory`/fk-ca.pem), with the certificate stores under
+  // `directory`/certs.
+  TransportSettings SettingsTrustingIt(const std::filesystem::path& directory) const;
 
   void SetAnswer(Answer answer);
   std::vector<Request> Received() const;

@@ -33,7 +33,7 @@
 #include "tanden/model/message_writer.h"
 #include "tanden/port/tanden_hosts.h"
 #include "tanden/port/tanden_port.h"
-#include "tanden/transport/data_module_party.h"
+#include "operations/exchange/data_module_party.h"
 #include "tanden/transport/soap_envelope.h"
 #include "tanden/transport/tanden_transport.h"
 #include "util/clock.h"
@@ -117,8 +117,8 @@ std::vector<double> PerSecond(int exchanges, const std::vector<Contender>& conte
 // One GetMessage on a new data module; throws when it does not come back.
 void FetchOnce(Installation& installation, TandenTransport& transport, const Arguments& arguments, int number) {
   TDM2 module(installation.owner, installation.context);
-  module.edCertificateText1 = arguments.serial;
-  THTTPRIO client = DataModuleSoapClient(module, transport);
+  ExchangeValues values{.certificateSerial = arguments.serial};
+  THTTPRIO client = DataModuleSoapClient(module, values, transport);
   const auto answer = tanden::OpenTandenPort(client)->FK_TV_GetMessage(GetMessageRequest(arguments.clinic, number));
   if (answer.request_id.empty()) throw std::runtime_error("GetMessage came back without a request-id");
 }

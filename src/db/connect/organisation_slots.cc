@@ -24,7 +24,6 @@ bool ConnectOrganisationSlot(TDM2& dm, const OrganisationSlot& slot, std::string
   context.glob_orgnr = slot.orgnr;
   context.GlobalAnslutning = slot.connectionString;
   dm.GlobConnectionString1 = slot.dataLinkString;
-  dm.edCertificateText1 = slot.certificate;
   return dm.SetConnectionString(reply, mode);
 }
 

@@ -33,8 +33,9 @@ bool SlotNamesADatabase(const OrganisationSlot& slot);
 // Connects the module as a batch run does: the module's context gets the
 // slot's organisation number and, as GlobalAnslutning, its connection string
 // (what SetConnectionString connects with when the data link gives only
-// "Provider="); GlobConnectionString1 := the data-link string,
-// edCertificateText1 := the certificate; then SetConnectionString(reply, mode).
+// "Provider="); GlobConnectionString1 := the data-link string; then
+// SetConnectionString(reply, mode). The slot's certificate is the caller's to
+// take for its exchanges.
 bool ConnectOrganisationSlot(TDM2& dm, const OrganisationSlot& slot, std::string* reply = nullptr,
                              SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
 

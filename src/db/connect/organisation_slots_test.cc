@@ -58,7 +58,6 @@ TEST_F(OrganisationSlotTest, ASlotConnectsThroughItsDataLinkOrElseItsConnectionS
         << number << " " << reply;
     EXPECT_EQ(context.glob_orgnr, "556000-000" + std::to_string(number));
     EXPECT_EQ(context.GlobalAnslutning, number == 3 ? "" : database_->ConnectionString());
-    EXPECT_EQ(module.edCertificateText1, "C" + std::to_string(number));
     for (Connection* database : {&module.Database1, &module.Database2, &module.Database3, &module.Database4}) {
       EXPECT_TRUE(database->Connected()) << number;
     }

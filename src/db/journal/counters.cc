@@ -62,7 +62,6 @@ int32_t IncreaseCounter(TDM2& dm, TNVAdoQuery& query, std::string_view table, st
       if (attempt < kCounterAttempts) dm.clock().SleepFor(kCounterRetryWait);
     }
   }
-  dm.HTTPRIOTag = number;
   return number;
 }
 

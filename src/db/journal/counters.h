@@ -18,7 +18,7 @@ namespace vardbro {
 // connection must not be inside another unit (TransactionAlreadyOpen). A
 // failure (a lost connection, two first numbers of a new pair at once) is
 // rolled back and tried again 500 ms later, three attempts in all; then the
-// number is -1. HTTPRIOTag gets the number.
+// number is -1.
 int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field);
 int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_view field);
 

@@ -95,7 +95,6 @@ void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std:
       iFKLopNr = increaseCounterFieldDB3(dm, "FK", "LOPNR");
       if (iFKLopNr < 1) throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
       record.emplace(dm.Database3, kFailureRecord);
-      dm.HTTPRIOTag = iFKLopNr;
       query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
     }
     query.FieldByName("MESSAGESTATUS").SetAsString(std::string(sStatus));
@@ -126,8 +125,7 @@ int32_t FK_Update_AfterAnswerFK_Open(TDM2& dm, std::string_view sRequestId) {
   query.Close();
   query.ParamByName("requestid").SetAsString(std::string(sRequestId));
   query.Open();
-  dm.HTTPRIOTag = query.IsEmpty() ? 0 : static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger());
-  return dm.HTTPRIOTag;
+  return query.IsEmpty() ? 0 : static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger());
 }
 
 void FK_Update_AfterAnswerFK_PostAndClose(TDM2& dm, std::string_view sFKMessage, std::string_view sMessageStatus) {

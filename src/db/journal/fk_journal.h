@@ -19,7 +19,9 @@ inline constexpr int kArchivedByAnswer = 2;
 
 // A new journal row on Database2 in a unit of its own: the number comes from
 // the counter ("FK", "LOPNR"), which commits before the row is written. A quick
-// request gets its clinic and poll count 0. HTTPRIOTag holds the number.
+// request gets its clinic and poll count 0.
+// Gives the number, which the exchange sending the request keeps as its
+// journal row.
 // Raises when no number could be drawn, so that no row is ever written under
 // the counter's failure value.
 int32_t FK_GetNewLopNr(TDM2& dm, std::string_view sRequestId, std::string_view sMessage, bool bUseQuickRequest,
@@ -50,8 +52,8 @@ std::optional<std::string> FK_RequestIdOf(TDM2& dm, int32_t iFKLopNr);
 void FK_Update_MessageStatus(TDM2& dm, std::string_view sError, std::string_view sRequestId);
 
 // The answer to a request, inside the caller's Database2 transaction: Open
-// finds the row by request-id and stays on it (its FKLOPNR, or 0 when there is
-// none, also in HTTPRIOTag); PostAndClose archives its text and writes FK's.
+// finds the row by request-id and stays on it (gives its FKLOPNR, or 0 when
+// there is none); PostAndClose archives its text and writes FK's.
 int32_t FK_Update_AfterAnswerFK_Open(TDM2& dm, std::string_view sRequestId);
 void FK_Update_AfterAnswerFK_PostAndClose(TDM2& dm, std::string_view sFKMessage, std::string_view sMessageStatus);
 

@@ -55,7 +55,6 @@ TEST_F(JournalTest, CountersStartAtOneAndNeverHandOutANumberTwice) {
   auto module = harness_.Connected(*database_);
   EXPECT_EQ(increaseCounterFieldDB2(*module, "FK", "LOPNR"), 1);
   EXPECT_EQ(increaseCounterFieldDB3(*module, "FK", "LOPNR"), 2);
-  EXPECT_EQ(module->HTTPRIOTag, 2);
   EXPECT_EQ(database_->Scalar("SELECT COUNTER FROM FIELDCOUNTERS WHERE TABLENAME = 'FK'"), "2");
 
   // Twenty commands with modules of their own draw 200 numbers at once.
@@ -104,7 +103,6 @@ TEST_F(JournalTest, AFailedCounterIsRetriedAndGivesMinusOneAfterThreeAttempts) {
   clock_.waits = 0;
   database_->Execute("ALTER TABLE FIELDCOUNTERS RENAME TO FC_AWAY");
   EXPECT_EQ(increaseCounterFieldDB3(*module, "FK", "LOPNR"), -1);
-  EXPECT_EQ(module->HTTPRIOTag, -1);
   EXPECT_EQ(clock_.waits.load(), 2);
   EXPECT_FALSE(module->Database3.InTransaction());
   // No journal row is ever written under the failure value.
@@ -149,7 +147,6 @@ TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
   const int32_t plain = FK_GetNewLopNr(*module, "req-2", "ERROR: not sent", false, 7);
   EXPECT_EQ(quick, 1);
   EXPECT_EQ(plain, 2);
-  EXPECT_EQ(module->HTTPRIOTag, 2);
   EXPECT_EQ(database_->Scalar("SELECT REQUESTID || KLINIKNR || QUICKREQUESTCOUNT || COALESCE(FKMESSAGE, '-') FROM FK "
                               "WHERE FKLOPNR = 1"),
             "req-170-");
@@ -181,7 +178,6 @@ TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
   EXPECT_EQ(database_->Scalar("SELECT RIKTNING || MEDDELANDE FROM FKMESSAGES WHERE FKLOPNR = 1 AND LOPNR = 3"),
             "2OK: again");
   EXPECT_EQ(FK_Update_AfterAnswerFK_Open(*module, "unknown"), 0);
-  EXPECT_EQ(module->HTTPRIOTag, 0);
 
   FK_Update_MessageStatus(*module, "ERROR: Fel hos FK", "req-2");
   EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 2"), "ERROR: Fel hos FK");
@@ -193,7 +189,6 @@ TEST_F(JournalTest, AFailedSendIsJournalledOnTheThirdConnection) {
   int32_t number = 0;
   FK_Write_DB3(*module, number, "req-9", "ERROR: Timeout", "ERROR: Det gick inte");
   EXPECT_EQ(number, 1);
-  EXPECT_EQ(module->HTTPRIOTag, 1);
   work.Rollback();
   FK_Write_DB3(*module, number, "req-9", "ERROR: Timeout 2", "");
   EXPECT_EQ(number, 1);
@@ -219,14 +214,11 @@ TEST_F(JournalTest, QuickRequestsAreListedUntilPolledTenTimesOrAnswered) {
     return ids;
   };
   EXPECT_EQ(listed(), "ab");
-  QuickRequest_SetFkLopNr(*module, 2);
-  QuickRequest_IncreaseCounter(*module);
+  QuickRequest_IncreaseCounter(*module, 2);
   EXPECT_EQ(listed(), "a");
-  QuickRequest_SetFkLopNr(*module, 1);
-  QuickRequest_MarkAsDone(*module, 1005);
+  QuickRequest_MarkAsDone(*module, 1, 1005);
   EXPECT_EQ(listed(), "");
-  QuickRequest_SetFkLopNr(*module, 42);  // no such row: nothing happens
-  QuickRequest_IncreaseCounter(*module);
+  QuickRequest_IncreaseCounter(*module, 42);  // no such row: nothing happens
   EXPECT_EQ(GetClinicIdViaRequestId(*module, "a"), "K7");
   EXPECT_EQ(GetClinicIdViaRequestId(*module, "zz"), "");
   EXPECT_EQ(GetClinicIdViaRequestId(*module, ""), "");

@@ -7,10 +7,10 @@ namespace vardbro {
 namespace {
 
 // Opens the quick request's row on ADOQFKDB4; false when there is none.
-bool OpenQuickRequest(TDM2& dm) {
+bool OpenQuickRequest(TDM2& dm, int32_t fklopnr) {
   TNVAdoQuery& query = dm.ADOQFKDB4;
   query.Close();
-  query.ParamByName("FKLOPNR").SetAsInteger(dm.FQuickRequestFkLopNr);
+  query.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   query.Open();
   return !query.IsEmpty();
 }
@@ -24,11 +24,9 @@ void SetQuickRequestCount(TDM2& dm, int64_t count) {
 
 }  // namespace
 
-void QuickRequest_SetFkLopNr(TDM2& dm, int32_t iFKLopNr) { dm.FQuickRequestFkLopNr = iFKLopNr; }
-
-void QuickRequest_IncreaseCounter(TDM2& dm) {
+void QuickRequest_IncreaseCounter(TDM2& dm, int32_t iFKLopNr) {
   try {
-    if (OpenQuickRequest(dm)) {
+    if (OpenQuickRequest(dm, iFKLopNr)) {
       SetQuickRequestCount(dm, dm.ADOQFKDB4.FieldByName("QUICKREQUESTCOUNT").AsInteger() + 1);
     }
   } catch (const std::exception& error) {
@@ -38,9 +36,9 @@ void QuickRequest_IncreaseCounter(TDM2& dm) {
   dm.ADOQFKDB4.Close();
 }
 
-void QuickRequest_MarkAsDone(TDM2& dm, int32_t iStatus) {
+void QuickRequest_MarkAsDone(TDM2& dm, int32_t iFKLopNr, int32_t iStatus) {
   try {
-    if (OpenQuickRequest(dm)) SetQuickRequestCount(dm, iStatus);
+    if (OpenQuickRequest(dm, iFKLopNr)) SetQuickRequestCount(dm, iStatus);
   } catch (const std::exception& error) {
     dm.ADOQFKDB4.Cancel();
     dm.Log_Error(std::string("Error in QuickRequest_MarkAsDone: ") + error.what(), "GeneralError_");

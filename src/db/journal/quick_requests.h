@@ -14,11 +14,12 @@ namespace vardbro {
 
 inline constexpr int32_t kQuickRequestPolls = 10;
 
-void QuickRequest_SetFkLopNr(TDM2& dm, int32_t iFKLopNr);
-// QUICKREQUESTCOUNT + 1 on the row of FQuickRequestFkLopNr, when it exists.
-void QuickRequest_IncreaseCounter(TDM2& dm);
-// QUICKREQUESTCOUNT := iStatus (a final code: 1000 + kind, 2000 + kind, …).
-void QuickRequest_MarkAsDone(TDM2& dm, int32_t iStatus);
+// QUICKREQUESTCOUNT + 1 on the journal row of that number (the quick request
+// polled for), when it exists.
+void QuickRequest_IncreaseCounter(TDM2& dm, int32_t iFKLopNr);
+// QUICKREQUESTCOUNT := iStatus (a final code: 1000 + kind, 2000 + kind, …) on
+// the journal row of that number, when it exists.
+void QuickRequest_MarkAsDone(TDM2& dm, int32_t iFKLopNr, int32_t iStatus);
 // QUICKREQUESTCOUNT := iStatus on the journal row of that number, on Database2
 // in the transaction open there: an answer's write-back, which updated the
 // row already, records its code with it. Errors raise (the write-back fails

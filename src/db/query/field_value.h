@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "util/clock.h"
+#include "util/date_time_text.h"
 
 namespace vardbro {
 
@@ -15,14 +16,6 @@ namespace vardbro {
 struct Currency {
   int64_t units = 0;  // 1 unit = 0.0001
   friend auto operator<=>(const Currency&, const Currency&) = default;
-};
-
-// A date and time as the database holds it, to the millisecond. The zero
-// value is 1899-12-30 00:00, the day the clients' date numbers count from.
-struct DateTimeValue {
-  LocalDateTime local{1899, 12, 30, 0, 0, 0};
-  int millisecond = 0;
-  friend bool operator==(const DateTimeValue&, const DateTimeValue&) = default;
 };
 
 // Bytes of a binary column.
@@ -72,11 +65,9 @@ class FieldValue {
 // Text forms used throughout: "12.5", "-0.0001", "2024-05-01 08:30:00".
 std::string FormatCurrency(Currency value);
 std::string FormatFloat(double value);
-std::string FormatDateTime(const DateTimeValue& value);
 // nullopt unless the whole text is such a value.
 std::optional<Currency> ParseCurrency(std::string_view text);
 std::optional<double> ParseFloat(std::string_view text);
-std::optional<DateTimeValue> ParseDateTime(std::string_view text);
 // Rounds to ten-thousandths, halves to even.
 Currency CurrencyFromFloat(double value);
 double CurrencyToFloat(Currency value);

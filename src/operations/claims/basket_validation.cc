@@ -41,7 +41,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
         const int32_t journal = exchange.OpenJournal(request, false, 0);
         const auto answer = Variant::Validate(exchange.port(), request);
         sent = true;
-        if (const auto warning = CertificateWarning(dm)) {
+        if (const auto warning = CertificateWarning(exchange.certificateExpiry())) {
           // The operator has to renew the certificate and validate again;
           // this answer is not kept.
           reply = Reply::Notice(*warning);

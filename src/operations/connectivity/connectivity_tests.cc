@@ -39,10 +39,9 @@ Reply TestConnectivity(AgencyExchange& exchange) {
   return exchange.Run(Reply::None(), [&](Reply&) {
     // The certificate of the organisation the command names, or else the
     // installation's default certificate.
-    TDM2& dm = exchange.dm();
     const std::string orgnr = exchange.parameters().Value("orgnr");
-    if (Trim(orgnr).empty() || !dm.set_Cert_from_Orgnr(orgnr, exchange.commandText(), nullptr)) {
-      dm.edCertificateText1 = ReadSetting("\\Certifikat", "DefaultFKCertificate");
+    if (Trim(orgnr).empty() || !exchange.UseCertificateOf(orgnr)) {
+      exchange.UseCertificate(ReadSetting("\\Certifikat", "DefaultFKCertificate"));
     }
     tanden::FK_TV_TestConnectivityRequest request;
     SetRequestDefaults(request, exchange.programVersion(), true);

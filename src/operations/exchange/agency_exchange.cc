@@ -8,7 +8,7 @@
 #include "operations/exchange/certificate_warning.h"
 #include "operations/exchange/failure_conversion.h"
 #include "operations/request/request_ids.h"
-#include "tanden/transport/data_module_party.h"
+#include "operations/exchange/data_module_party.h"
 
 namespace vardbro {
 
@@ -26,7 +26,7 @@ AgencyExchange::AgencyExchange(const AgencyServices& services, CommandContext& c
       commandText_(std::move(commandText)),
       parameters_(commandText_),
       dm_(std::make_unique<TDM2>(services.owner, context_)),
-      client_(std::make_unique<THTTPRIO>(std::make_unique<DataModuleParty>(*dm_, services.transport),
+      client_(std::make_unique<THTTPRIO>(std::make_unique<DataModuleParty>(*dm_, values_, services.transport),
                                          services.transport)),
       port_(tanden::OpenTandenPort(*client_)) {}
 
@@ -55,9 +55,10 @@ Stop AgencyExchange::ConnectDatabase() { return ConnectDatabaseOf(parameters_.Va
 Stop AgencyExchange::ConnectDatabaseOf(std::string_view orgnr) {
   work_.reset();
   std::string written;
-  if (!dm_->set_Cert_And_Database(commandText_, &written, orgnr) || !dm_->SetConnectionString(&written)) {
-    return Reply::ErrorLine(written);
-  }
+  std::optional<std::string> certificate = dm_->set_Cert_And_Database(commandText_, &written, orgnr);
+  if (!certificate) return Reply::ErrorLine(written);
+  values_.certificateSerial = std::move(*certificate);
+  if (!dm_->SetConnectionString(&written)) return Reply::ErrorLine(written);
   return std::nullopt;
 }
 
@@ -89,34 +90,41 @@ Stop AgencyExchange::CheckClinic(int32_t kliniknr, ClinicRecord& clinic) {
   if (clinic.headOfClinic.empty()) {
     return Reply::Error("Klinik " + clinic.name + " har ingen klinikchef!\rÄrendet skickas inte till FK!");
   }
-  if (!dm_->set_Cert_from_Orgnr(clinic.organisationNumber, commandText_, nullptr)) {
+  if (!UseCertificateOf(clinic.organisationNumber)) {
     return Reply::Error("Hittade inte certifikatet till organisationen: " + clinic.organisationNumber + "!");
   }
   return std::nullopt;
 }
 
+bool AgencyExchange::UseCertificateOf(std::string_view orgnr, std::string* reply) {
+  std::optional<std::string> certificate = dm_->set_Cert_from_Orgnr(orgnr, commandText_, reply);
+  if (!certificate) return false;
+  values_.certificateSerial = std::move(*certificate);
+  return true;
+}
+
 int32_t AgencyExchange::OpenJournal(const tanden::TandenMessageType& request, bool quick, int32_t kliniknr) {
   Track(request);
-  journalNumber_ = FK_GetNewLopNr(*dm_, request.request_id, "", quick, quick ? kliniknr : 0);
-  return journalNumber_;
+  values_.journalNumber = FK_GetNewLopNr(*dm_, request.request_id, "", quick, quick ? kliniknr : 0);
+  return values_.journalNumber;
 }
 
 int32_t AgencyExchange::JournalUnsent(const tanden::TandenMessageType& request, const Reply& reply) {
   Track(request);
-  journalNumber_ = FK_GetNewLopNr(*dm_, request.request_id, reply.WireText(), false, 0);
-  return journalNumber_;
+  values_.journalNumber = FK_GetNewLopNr(*dm_, request.request_id, reply.WireText(), false, 0);
+  return values_.journalNumber;
 }
 
 void AgencyExchange::ReuseJournal(const tanden::TandenMessageType& request, int32_t journal) {
   Track(request);
-  journalNumber_ = journal;
+  values_.journalNumber = journal;
 }
 
 // A new request has no journal row until it is given one: a failure before
 // that must not be recorded on the row of the request before it.
 void AgencyExchange::Track(const tanden::TandenMessageType& request) {
   trackedRequestId_ = request.request_id;
-  journalNumber_ = 0;
+  values_.journalNumber = 0;
 }
 
 Reply AgencyExchange::Fail(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
@@ -127,12 +135,12 @@ Reply AgencyExchange::Fail(const FailurePolicy& policy, const std::exception& er
   // Without a database there is no journal to record the failure in; the
   // report above is its record.
   if (policy.journalFailure && dm_->Database3.Connected()) {
-    int32_t row = journalNumber_;
+    int32_t row = values_.journalNumber;
     FK_Write_DB3(*dm_, row, JournalRequestId(trackedRequestId_, dm_->clock()), failure.logText,
                  failure.journalMessage);
   }
   if (policy.appendCertificateWarning) {
-    if (const auto warning = CertificateWarning(*dm_)) failure.reply.Append("\r\r" + *warning);
+    if (const auto warning = CertificateWarning(values_.certificateExpiry)) failure.reply.Append("\r\r" + *warning);
   }
   return failure.reply;
 }

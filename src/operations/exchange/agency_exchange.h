@@ -12,6 +12,7 @@
 #include "db/data_module.h"
 #include "db/odbc/transaction.h"
 #include "operations/exchange/agency_services.h"
+#include "operations/exchange/exchange_values.h"
 #include "operations/exchange/failure_policy.h"
 #include "tanden/model/base_types.h"
 #include "tanden/port/tanden_port.h"
@@ -40,6 +41,10 @@ struct ClinicRecord {
 // record. A handler supplies what is its own: its parameters, source rows,
 // body mapping and write-back, inside Run.
 //
+// What its sends choose and produce (the certificate serial and the expiry
+// reminder's finding, the journal row in flight) is kept here, in its
+// ExchangeValues, and handed to the client's party; never on the module.
+//
 // Not shared between threads; everything it made is freed with it, and the
 // command's work not committed by then is rolled back.
 class AgencyExchange {
@@ -63,9 +68,9 @@ class AgencyExchange {
   Reply Run(const FailurePolicy& policy, Reply initialReply, const std::function<Reply(Reply& reply)>& body);
 
   // The organisation's database and certificate (set_Cert_And_Database,
-  // SetConnectionString), the client's database check (DBConnectionExists
-  // with `dbconnection`), then the command's work begun. A stop carries the
-  // reply those steps wrote.
+  // SetConnectionString; the certificate becomes the exchange's), the
+  // client's database check (DBConnectionExists with `dbconnection`), then
+  // the command's work begun. A stop carries the reply those steps wrote.
   Stop Connect();
   // The same for a command that names no organisation: `orgnr` stands in
   // for its `orgnr`.
@@ -86,6 +91,19 @@ class AgencyExchange {
   // A stop carries the refusal.
   Stop CheckClinic(int32_t kliniknr, ClinicRecord& clinic);
 
+  // The certificate of the organisation slot of `orgnr` becomes the
+  // exchange's (set_Cert_from_Orgnr with the command's text); false, with the
+  // reply written when `reply` is given, when no slot has one.
+  bool UseCertificateOf(std::string_view orgnr, std::string* reply = nullptr);
+  // `serial` becomes the exchange's certificate (an organisation slot's own).
+  void UseCertificate(std::string serial) { values_.certificateSerial = std::move(serial); }
+  const std::string& certificateSerial() const { return values_.certificateSerial; }
+  // Whether the sends run the certificate expiry reminder (they do unless
+  // told otherwise).
+  void SetChecksCertificateExpiry(bool checks) { values_.checksCertificateExpiry = checks; }
+  // What the expiry reminder found at the exchange's last send.
+  const CertificateExpiry& certificateExpiry() const { return values_.certificateExpiry; }
+
   // The journal row of a request about to be sent (FK_GetNewLopNr): quick
   // requests are followed up by the quick fetch for their clinic.
   int32_t OpenJournal(const tanden::TandenMessageType& request, bool quick, int32_t kliniknr);
@@ -99,8 +117,9 @@ class AgencyExchange {
   // three above; a handler that fails before journaling names it here, and
   // its failure then gets a journal row of its own).
   void Track(const tanden::TandenMessageType& request);
-  // The journal row opened last (0: none yet).
-  int32_t journalNumber() const { return journalNumber_; }
+  // The journal row of the request in flight (0: none); FK's answer to it
+  // clears that row's MESSAGESTATUS.
+  int32_t journalNumber() const { return values_.journalNumber; }
 
   const CommandParameters& parameters() const { return parameters_; }
   const std::string& commandText() const { return commandText_; }
@@ -120,11 +139,12 @@ class AgencyExchange {
   const std::string commandText_;
   const CommandParameters parameters_;
   std::unique_ptr<TDM2> dm_;
+  // Before the client, whose party works on them.
+  ExchangeValues values_;
   std::unique_ptr<THTTPRIO> client_;
   std::unique_ptr<tanden::TandenPortType> port_;
   // Ends before the module whose connection it is on.
   std::optional<Transaction> work_;
-  int32_t journalNumber_ = 0;
   std::optional<std::string> trackedRequestId_;
 };
 

@@ -20,6 +20,7 @@ int ForEachConnectedSlot(AgencyExchange& exchange, std::string_view runName,
                                      "GeneralError_", 0);
       continue;
     }
+    exchange.UseCertificate(slot.certificate);
     work(slot);
   }
   return unreachable;

@@ -11,7 +11,8 @@ namespace vardbro {
 
 // The batch runs' walk over organisation slots 1 … 10: each slot with an
 // organisation number (and that `wanted` accepts) is connected on the
-// exchange's data module and handed to `work`. A slot whose database cannot
+// exchange's data module, its certificate made the exchange's, and handed to
+// `work`. A slot whose database cannot
 // be reached is reported as runName + ": no connection to the database of " +
 // the organisation number + ": " + the reason (under "GeneralError_") and the
 // next slot goes on: one clinic's database being away must not stop the

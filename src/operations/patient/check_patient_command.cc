@@ -19,7 +19,7 @@ Reply CheckPatientCommand(const AgencyServices& services, CommandRequest& comman
     PatientCheckParty party;
     if (Stop stop = CommandParty(exchange, party)) return *stop;
     GetPatientInfoFromFK3(exchange, release, patientnr, party);
-    if (const auto warning = CertificateWarning(exchange.dm())) return Reply::Notice(*warning);
+    if (const auto warning = CertificateWarning(exchange.certificateExpiry())) return Reply::Notice(*warning);
     return Reply::Ok();
   });
 }

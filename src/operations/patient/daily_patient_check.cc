@@ -20,7 +20,7 @@ void Service_CheckPatient(const AgencyServices& services) {
     CommandContext context;
     AgencyExchange exchange(services, context, kBatchPatientCheckPolicy);
     TDM2& dm = exchange.dm();
-    dm.checkcerticiateisalmostatend = false;
+    exchange.SetChecksCertificateExpiry(false);
     std::set<std::pair<std::string, int32_t>> checked;  // database, patient
     ForEachConnectedSlot(
         exchange, "CheckPatient error", [](const OrganisationSlot&) { return true; },

@@ -97,7 +97,7 @@ Stop CommandParty(AgencyExchange& exchange, PatientCheckParty& party) {
   party.organisationNumber = exchange.parameters().Value("orgnr");
   GetKlinikChef(exchange.dm(), party.headOfClinic, party.organisationNumber);
   std::string written;
-  if (!exchange.dm().set_Cert_from_Orgnr(party.organisationNumber, exchange.commandText(), &written)) {
+  if (!exchange.UseCertificateOf(party.organisationNumber, &written)) {
     return Reply::ErrorLine(written);
   }
   return std::nullopt;

@@ -46,7 +46,7 @@ class PatientListImport {
         directory_(directory),
         release_(services.fkRelease()),
         exchange_(services, context_, kBatchPatientCheckPolicy) {
-    exchange_.dm().checkcerticiateisalmostatend = false;
+    exchange_.SetChecksCertificateExpiry(false);
   }
 
   void Run() {

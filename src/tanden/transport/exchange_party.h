@@ -8,8 +8,9 @@
 #include "util/clock.h"
 
 // What a SOAP client needs from whoever it exchanges for: the client
-// certificate, and someone to tell what happened. A data module is one such
-// party (data_module_party.h); an exchange needs no database.
+// certificate, and someone to tell what happened. An agency exchange's data
+// module is one such party (operations/exchange/data_module_party.h); the
+// transport itself needs no database.
 namespace vardbro {
 
 // Where the client certificate of an exchange comes from.

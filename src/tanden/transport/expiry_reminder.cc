@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "db/query/field_value.h"
 #include "host/registry/settings.h"
+#include "util/date_time_text.h"
 #include "util/text.h"
 
 namespace vardbro {

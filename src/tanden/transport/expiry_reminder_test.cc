@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "db/query/field_value.h"
 #include "host/registry/settings.h"
 #include "support/exchange_harness.h"
 #include "support/test_certificates.h"
 #include "tanden/transport/certificate_store.h"
+#include "util/date_time_text.h"
 
 namespace vardbro {
 namespace {

@@ -13,9 +13,10 @@
 
 namespace vardbro {
 
-// The SOAP client of a data module (its HTTPRIO1, data_module_party.h) or of
-// any other party: sends one TANDEN operation at a time to FK over HTTPS with
-// the party's client certificate, on the party's thread.
+// The SOAP client of an agency exchange (its HTTPRIO1, whose party is
+// operations/exchange/data_module_party.h) or of any other party: sends one
+// TANDEN operation at a time to FK over HTTPS with the party's client
+// certificate, on the party's thread.
 //
 // Each call runs, in order: before-execute (response timer started, an
 // attachment request turned into its multipart form, the request logged),

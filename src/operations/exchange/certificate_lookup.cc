@@ -1,6 +1,6 @@
-#include "tanden/transport/certificate_lookup.h"
+#include "operations/exchange/certificate_lookup.h"
 
-#include "tanden/transport/clinic_certificate.h"
+#include "operations/exchange/clinic_certificate.h"
 
 namespace vardbro {
 
@@ -14,11 +14,12 @@ StoreMatch FindInSystemStores(TDM2& dm, const TandenTransport& transport, std::s
   return {};
 }
 
-std::shared_ptr<const ClientCertificate> ChooseClientCertificate(TDM2& dm, TandenTransport& transport) {
-  if (auto cached = transport.fkcerts.GetCert(dm.edCertificateText1)) return cached;
+std::shared_ptr<const ClientCertificate> ChooseClientCertificate(TDM2& dm, TandenTransport& transport,
+                                                                 std::string& serial) {
+  if (auto cached = transport.fkcerts.GetCert(serial)) return cached;
 
   if (const auto clinic = ImportClinicCertificate(dm, transport.decodePassword())) {
-    dm.edCertificateText1 = clinic->serial;
+    serial = clinic->serial;
     WriteOrganisationCertificate(dm.context().glob_orgnr, clinic->serial);
     if (auto certificate = clinic->store->Find(clinic->serial)) {
       transport.fkcerts.SetCert(clinic->serial, certificate, clinic->store);
@@ -26,8 +27,8 @@ std::shared_ptr<const ClientCertificate> ChooseClientCertificate(TDM2& dm, Tande
     }
   }
 
-  StoreMatch match = FindInSystemStores(dm, transport, dm.edCertificateText1);
-  if (match.certificate) transport.fkcerts.SetCert(dm.edCertificateText1, match.certificate, match.store);
+  StoreMatch match = FindInSystemStores(dm, transport, serial);
+  if (match.certificate) transport.fkcerts.SetCert(serial, match.certificate, match.store);
   return match.certificate;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "db/data_module.h"
@@ -18,11 +19,11 @@ struct StoreMatch {
 // reported on the data module ("GeneralError_").
 StoreMatch FindInSystemStores(TDM2& dm, const TandenTransport& transport, std::string_view serial);
 
-// The client certificate for the data module's serial (edCertificateText1):
-// the cached one; else the clinic's from KLINIKCERTIFIKAT, whose serial then
-// becomes the module's and is written to its organisation's slot; else one
-// from the stores. What is found is cached under the serial. Null when
-// nothing has it.
-std::shared_ptr<const ClientCertificate> ChooseClientCertificate(TDM2& dm, TandenTransport& transport);
+// The client certificate for an exchange's `serial`: the cached one; else the
+// clinic's from KLINIKCERTIFIKAT, whose serial then replaces `serial` and is
+// written to its organisation's slot; else one from the stores. What is found
+// is cached under the serial. Null when nothing has it.
+std::shared_ptr<const ClientCertificate> ChooseClientCertificate(TDM2& dm, TandenTransport& transport,
+                                                                 std::string& serial);
 
 }  // namespace vardbro

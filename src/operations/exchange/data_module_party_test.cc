@@ -1,4 +1,4 @@
-#include "tanden/transport/data_module_party.h"
+#include "operations/exchange/data_module_party.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +43,20 @@ std::string AttachmentRequest() {
 
 using testing::Gate;
 
+// A data module and the values of an exchange on it, as an exchange that
+// owns them both holds them.
+struct ModuleExchange {
+  std::unique_ptr<TDM2> dm;
+  ExchangeValues values;
+};
+
+THTTPRIO SoapClientOf(ModuleExchange& exchange, TandenTransport& transport) {
+  return DataModuleSoapClient(*exchange.dm, exchange.values, transport);
+}
+
 class DataModulePartyTest : public testing::UpgradedDatabaseSuite {
  protected:
   DataModulePartyTest() {
-    WriteFile(harness_.directory / "fk-ca.pem", server_.serverAuthority().CertificatePem());
     // The clinic's certificate in the user's own store, serial bytes 01 02 A0.
     InstallInStore("MY", "klinik.p12", Issue("Klinik MY", "\xA0\x02\x01").Pkcs12(""));
     InstallInStore("ROOT", "fk.pem", server_.serverAuthority().CertificatePem());
@@ -61,29 +71,20 @@ class DataModulePartyTest : public testing::UpgradedDatabaseSuite {
     std::filesystem::create_directories(harness_.directory / "certs" / store);
     WriteFile(harness_.directory / "certs" / store / file, contents);
   }
-  TransportSettings Settings() const {
-    TransportSettings settings;
-    settings.internetAddress = server_.Url();
-    settings.serverAuthorityFile = harness_.directory / "fk-ca.pem";
-    settings.certificateRoot = harness_.directory / "certs";
-    return settings;
-  }
+  TransportSettings Settings() const { return server_.SettingsTrustingIt(harness_.directory.path()); }
   std::unique_ptr<TandenTransport> Transport(const TransportSettings& settings) {
     return std::make_unique<TandenTransport>(
         settings, [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
         harness_.reporting());
   }
-  // A data module serving the clinic, its serial set as the organisation's
-  // registry entry would set it.
-  std::unique_ptr<TDM2> Module(const std::string& serial = "0102a0") {
-    auto module = harness_.Module();
-    module->edCertificateText1 = serial;
-    return module;
+  // A data module serving the clinic, the exchange's serial set as the
+  // organisation's registry entry would set it.
+  std::unique_ptr<ModuleExchange> Module(const std::string& serial = "0102a0") {
+    return std::make_unique<ModuleExchange>(harness_.Module(), ExchangeValues{.certificateSerial = serial});
   }
-  std::unique_ptr<TDM2> Connected(const std::string& serial = "0102a0") {
-    auto module = harness_.Connected(*database_);
-    module->edCertificateText1 = serial;
-    return module;
+  std::unique_ptr<ModuleExchange> Connected(const std::string& serial = "0102a0") {
+    return std::make_unique<ModuleExchange>(harness_.Connected(*database_),
+                                            ExchangeValues{.certificateSerial = serial});
   }
   bool Logged(const std::string& prefix, const std::string& text) const {
     return harness_.Log(prefix).find(text) != std::string::npos;
@@ -104,7 +105,7 @@ class DataModulePartyTest : public testing::UpgradedDatabaseSuite {
 
 TEST_F(DataModulePartyTest, SendsTheEnvelopeWithTheCertificateOfTheSerialAndReturnsTheAnswerElement) {
   auto module = Module();
-  THTTPRIO client = DataModuleSoapClient(*module, *transport_);
+  THTTPRIO client = SoapClientOf(*module, *transport_);
   EXPECT_EQ(client.Execute(kAction, kGetMessage),
             "<FK.TV.ReceiptResponse xmlns=\"urn:fk-test\" request-id=\"1\" "
             "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"/>");
@@ -121,7 +122,7 @@ TEST_F(DataModulePartyTest, SendsTheEnvelopeWithTheCertificateOfTheSerialAndRetu
 
   EXPECT_TRUE(Logged("XML_BeforeExecute_", "<FK.TV.GetMessageRequest"));
   EXPECT_TRUE(Logged("XML_AfterExecute_", "FK.TV.ReceiptResponse"));
-  EXPECT_FALSE(module->certiciateisalmostatend);
+  EXPECT_FALSE(module->values.certificateExpiry.almostAtEnd);
 }
 
 TEST_F(DataModulePartyTest, PortOperationsTravelThroughTheClient) {
@@ -134,7 +135,7 @@ TEST_F(DataModulePartyTest, PortOperationsTravelThroughTheClient) {
         "application/soap+xml");
   });
   auto module = Module();
-  THTTPRIO client = DataModuleSoapClient(*module, *transport_);
+  THTTPRIO client = SoapClientOf(*module, *transport_);
   const auto port = tanden::OpenTandenPort(client);
   tanden::FK_TV_TestConnectivityRequest request;
   request.request_id = "5e0c3a9b-0000-4000-8000-000000000003";
@@ -154,7 +155,7 @@ TEST_F(DataModulePartyTest, PortOperationsTravelThroughTheClient) {
 
 TEST_F(DataModulePartyTest, PortAttachmentLeavesInTheMultipartForm) {
   auto module = Module();
-  THTTPRIO client = DataModuleSoapClient(*module, *transport_);
+  THTTPRIO client = SoapClientOf(*module, *transport_);
   tanden::FK_TV_SendAttachmentRequest_v2 request;
   request.request_id = "5e0c3a9b-0000-4000-8000-000000000004";
   request.vendor_name = "Norvida";
@@ -179,27 +180,27 @@ TEST_F(DataModulePartyTest, PortAttachmentLeavesInTheMultipartForm) {
 
 TEST_F(DataModulePartyTest, ActionMayBeEmpty) {
   auto module = Module();
-  DataModuleSoapClient(*module, *transport_).Execute("", kGetMessage);
+  SoapClientOf(*module, *transport_).Execute("", kGetMessage);
   EXPECT_EQ(server_.Received().at(0).contentType, "application/soap+xml; charset=utf-8;action=\"\"");
 }
 
 TEST_F(DataModulePartyTest, CertificateFoundOnceIsTakenFromTheCacheByItsSerialText) {
   auto first = Module();
-  DataModuleSoapClient(*first, *transport_).Execute(kAction, kGetMessage);
+  SoapClientOf(*first, *transport_).Execute(kAction, kGetMessage);
   std::filesystem::remove_all(harness_.directory / "certs" / "MY");
   auto second = Module();
-  DataModuleSoapClient(*second, *transport_).Execute(kAction, kGetMessage);
+  SoapClientOf(*second, *transport_).Execute(kAction, kGetMessage);
   EXPECT_EQ(server_.Received().at(1).clientCommonName, "Klinik MY");
   // The cache knows the serial only as it was written.
   auto otherCase = Module("0102A0");
-  EXPECT_THROW(DataModuleSoapClient(*otherCase, *transport_).Execute(kAction, kGetMessage), CertificateError);
+  EXPECT_THROW(SoapClientOf(*otherCase, *transport_).Execute(kAction, kGetMessage), CertificateError);
 }
 
 TEST_F(DataModulePartyTest, TlsSessionIsResumedOnlyWithTheCertificateItWasMadeWith) {
   InstallInStore("CA", "annan.pem", Issue("Klinik annan", "\x44").Pem());
   const auto exchange = [&](TandenTransport& transport, const std::string& serial) {
     auto module = Module(serial);
-    DataModuleSoapClient(*module, transport).Execute(kAction, kGetMessage);
+    SoapClientOf(*module, transport).Execute(kAction, kGetMessage);
     return server_.Received().back();
   };
   EXPECT_FALSE(exchange(*transport_, "0102a0").resumedSession);
@@ -229,7 +230,7 @@ TEST_F(DataModulePartyTest, ConcurrentExchangesShareTheSessionsOfTheirCertificat
       for (int exchange = 0; exchange < kExchanges; ++exchange) {
         try {
           auto module = Module();
-          DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+          SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
         } catch (const std::exception&) {
           ++failures;
         }
@@ -253,7 +254,7 @@ TEST_F(DataModulePartyTest, StoresAreSearchedInTheirOrder) {
   InstallInStore("CA", "a-ca.pem", Issue("Klinik CA", "\x44").Pem());
   InstallInStore("SPC", "spc.pem", Issue("Klinik SPC", "\x44").Pem());
   auto module = Module("44");
-  DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+  SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
   EXPECT_EQ(server_.Received().at(0).clientCommonName, "Klinik CA");
 }
 
@@ -269,7 +270,7 @@ TEST_F(DataModulePartyTest, CertificateThatCannotBeChosenFailsTheExchangeBeforeA
   for (const auto& [serial, reason] : cases) {
     auto module = Module(serial);
     try {
-      DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+      SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
       ADD_FAILURE() << serial << ": sent";
     } catch (const CertificateError& error) {
       EXPECT_EQ(std::string(error.what()), reason);
@@ -281,58 +282,58 @@ TEST_F(DataModulePartyTest, CertificateThatCannotBeChosenFailsTheExchangeBeforeA
   EXPECT_EQ(harness_.Log("XML_AfterExecute_"), "");
 }
 
-TEST_F(DataModulePartyTest, CertificateAboutToEndIsRemindedOfOnTheModuleOfTheExchange) {
+TEST_F(DataModulePartyTest, CertificateAboutToEndIsRemindedOfOnItsExchange) {
   InstallInStore("MY", "slutar.p12", Issue("Klinik slutar", "\x55", 20).Pkcs12(""));
   auto module = Module("55");
-  DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
-  EXPECT_TRUE(module->certiciateisalmostatend);
+  SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_TRUE(module->values.certificateExpiry.almostAtEnd);
   EXPECT_TRUE(Logged("Certificate_", "Certificate enddate: "));
 
   auto again = Module("55");
-  DataModuleSoapClient(*again, *transport_).Execute(kAction, kGetMessage);
-  EXPECT_FALSE(again->certiciateisalmostatend);
+  SoapClientOf(*again, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_FALSE(again->values.certificateExpiry.almostAtEnd);
 
   auto unchecked = Module("55");
-  unchecked->checkcerticiateisalmostatend = false;
+  unchecked->values.checksCertificateExpiry = false;
   WriteSetting("\\CertifikatLogg", "55", "");
-  DataModuleSoapClient(*unchecked, *transport_).Execute(kAction, kGetMessage);
-  EXPECT_FALSE(unchecked->certiciateisalmostatend);
+  SoapClientOf(*unchecked, *transport_).Execute(kAction, kGetMessage);
+  EXPECT_FALSE(unchecked->values.certificateExpiry.almostAtEnd);
 }
 
 TEST_F(DataModulePartyTest, AnswerClearsTheErrorOfItsJournalRowOnly) {
   database_->Execute(
       "DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (5, 'ERROR: nätverket'), (6, 'ERROR: annat')");
   auto module = Connected();
-  module->HTTPRIOTag = 5;
-  DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+  module->values.journalNumber = 5;
+  SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
   EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 5"), "");
   EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 6"), "ERROR: annat");
-  EXPECT_FALSE(module->Database2.InTransaction());
+  EXPECT_FALSE(module->dm->Database2.InTransaction());
 
-  module->HTTPRIOTag = 99;  // no such row: nothing happens
-  DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+  module->values.journalNumber = 99;  // no such row: nothing happens
+  SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
 
   // 0 names no row (a GetMessage), even where a row numbered 0 exists.
   database_->Execute("INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (0, 'ERROR: nätverket')");
-  module->HTTPRIOTag = 0;
-  DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+  module->values.journalNumber = 0;
+  SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
   EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 0"), "ERROR: nätverket");
 }
 
 TEST_F(DataModulePartyTest, JournalThatCannotBeWrittenIsReportedAndTheAnswerStillCounts) {
   auto module = Connected();
-  module->HTTPRIOTag = 5;
+  module->values.journalNumber = 5;
   database_->Execute("ALTER TABLE FK RENAME TO FK_BORTA");
   std::string answer;
   try {
-    answer = DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+    answer = SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
   } catch (const std::exception& error) {
     ADD_FAILURE() << error.what();
   }
   database_->Execute("ALTER TABLE FK_BORTA RENAME TO FK");
   EXPECT_NE(answer.find("FK.TV.ReceiptResponse"), std::string::npos);
   EXPECT_TRUE(Logged("GeneralError_", "Error in HTTPRIO1AfterExecute: "));
-  EXPECT_FALSE(module->Database2.InTransaction());
+  EXPECT_FALSE(module->dm->Database2.InTransaction());
 }
 
 TEST_F(DataModulePartyTest, FaultIsRaisedAfterTheAnswerWasLoggedAndTheJournalRowCleared) {
@@ -348,9 +349,9 @@ TEST_F(DataModulePartyTest, FaultIsRaisedAfterTheAnswerWasLoggedAndTheJournalRow
         "application/soap+xml; charset=utf-8");
   });
   auto module = Connected();
-  module->HTTPRIOTag = 8;
+  module->values.journalNumber = 8;
   try {
-    DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+    SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
     FAIL() << "no fault raised";
   } catch (const ERemotableException& fault) {
     EXPECT_EQ(fault.Message(), "Valideringsfel");
@@ -368,7 +369,7 @@ TEST_F(DataModulePartyTest, HttpErrorIsATransportErrorAndNoAnswer) {
   });
   auto module = Module();
   try {
-    DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+    SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
     FAIL() << "no error";
   } catch (const SoapTransportError& error) {
     EXPECT_EQ(std::string(error.what()), "FK answered with HTTP status 503");
@@ -378,7 +379,7 @@ TEST_F(DataModulePartyTest, HttpErrorIsATransportErrorAndNoAnswer) {
 
 TEST_F(DataModulePartyTest, AttachmentGoesAsTwoPartsWithTheMultipartHeaderAndIsLoggedWithoutItsBytes) {
   auto module = Module();
-  DataModuleSoapClient(*module, *transport_).Execute("https://fk.example/ws/SendAttachment2", AttachmentRequest());
+  SoapClientOf(*module, *transport_).Execute("https://fk.example/ws/SendAttachment2", AttachmentRequest());
   ASSERT_EQ(server_.Received().size(), 1u);
   const RecordingSoapServer::Request received = server_.Received().at(0);
   EXPECT_EQ(
@@ -412,10 +413,10 @@ TEST_F(DataModulePartyTest, AttachmentModeBelongsToItsOwnExchange) {
   auto attachmentModule = Module();
   auto plainModule = Module();
   std::thread attachment([&] {
-    DataModuleSoapClient(*attachmentModule, *transport_)
+    SoapClientOf(*attachmentModule, *transport_)
         .Execute("https://fk.example/ws/SendAttachment2", AttachmentRequest());
   });
-  std::thread plain([&] { DataModuleSoapClient(*plainModule, *transport_).Execute(kAction, kGetMessage); });
+  std::thread plain([&] { SoapClientOf(*plainModule, *transport_).Execute(kAction, kGetMessage); });
   attachment.join();
   plain.join();
 
@@ -443,9 +444,9 @@ TEST_F(DataModulePartyTest, ResponseTimerAbandonsAnExchangeFKLeavesHanging) {
     response.set_content("too late", "text/plain");
   });
   auto module = Connected();
-  module->HTTPRIOTag = 9;
+  module->values.journalNumber = 9;
   try {
-    DataModuleSoapClient(*module, *transport).Execute(kAction, kGetMessage);
+    SoapClientOf(*module, *transport).Execute(kAction, kGetMessage);
     FAIL() << "the exchange was not abandoned";
   } catch (const ResponseTimeoutError& error) {
     EXPECT_EQ(std::string(error.what()), "Timeout waiting for FK to respond 1seconds");
@@ -471,14 +472,14 @@ TEST_F(DataModulePartyTest, ClinicCertificateFromThePracticeDatabaseIsUsedCached
   harness_.context.glob_orgnr = "5561234567";
 
   auto module = Connected("");
-  DataModuleSoapClient(*module, *transport_).Execute(kAction, kGetMessage);
+  SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
   EXPECT_EQ(server_.Received().at(0).clientCommonName, "Klinik databas");
-  EXPECT_EQ(module->edCertificateText1, "7766");
+  EXPECT_EQ(module->values.certificateSerial, "7766");
   EXPECT_EQ(ReadOrgSetting(2, "\\Certifikat", "DefaultFKCertificate"), "7766");
 
   database_->Execute("DELETE FROM KLINIKCERTIFIKAT");
   auto next = Connected("7766");
-  DataModuleSoapClient(*next, *transport_).Execute(kAction, kGetMessage);
+  SoapClientOf(*next, *transport_).Execute(kAction, kGetMessage);
   EXPECT_EQ(server_.Received().at(1).clientCommonName, "Klinik databas");
 }
 
@@ -487,7 +488,7 @@ TEST_F(DataModulePartyTest, FailedCertificateChoiceLeavesTheCertificateToTheServ
   // the send fails, and the server's demand finds the certificate instead.
   database_->Execute("ALTER TABLE VARDGIVARE RENAME TO VARDGIVARE_BORTA");
   auto module = Connected();
-  THTTPRIO client = DataModuleSoapClient(*module, *transport_);
+  THTTPRIO client = SoapClientOf(*module, *transport_);
   const auto sent = [&] {
     try {
       client.Execute(kAction, kGetMessage);
@@ -509,13 +510,13 @@ TEST_F(DataModulePartyTest, ServerCertificateCheckCanOnlyBeSwitchedOffOnPurpose)
   TransportSettings settings = Settings();
   settings.serverAuthorityFile.clear();
   auto module = Module();
-  EXPECT_THROW(DataModuleSoapClient(*module, *Transport(settings)).Execute(kAction, kGetMessage), SoapTransportError);
+  EXPECT_THROW(SoapClientOf(*module, *Transport(settings)).Execute(kAction, kGetMessage), SoapTransportError);
   EXPECT_TRUE(server_.Received().empty());
 
   settings.verifyServerCertificate = false;
   const auto unchecked = Transport(settings);
   EXPECT_TRUE(Logged("GeneralError_", "FK's server certificate is NOT verified"));
-  DataModuleSoapClient(*module, *unchecked).Execute(kAction, kGetMessage);
+  SoapClientOf(*module, *unchecked).Execute(kAction, kGetMessage);
   EXPECT_EQ(server_.Received().size(), 1u);
 }
 
@@ -524,11 +525,11 @@ TEST_F(DataModulePartyTest, TargetIsTheEndpointChosenWhenTheModuleWasMade) {
   settings.sjunetAddress = "https://sjunet.fk.example/ws";
   const auto transport = Transport(settings);
   auto module = Module();
-  EXPECT_EQ(DataModuleSoapClient(*module, *transport).URL(), server_.Url());
+  EXPECT_EQ(SoapClientOf(*module, *transport).URL(), server_.Url());
   transport->SelectTandenEndpoint(true);
-  EXPECT_EQ(DataModuleSoapClient(*module, *transport).URL(), "https://sjunet.fk.example/ws");
+  EXPECT_EQ(SoapClientOf(*module, *transport).URL(), "https://sjunet.fk.example/ws");
   transport->SelectTandenEndpoint(false);
-  EXPECT_EQ(DataModuleSoapClient(*module, *transport).URL(), server_.Url());
+  EXPECT_EQ(SoapClientOf(*module, *transport).URL(), server_.Url());
 }
 
 TEST_F(DataModulePartyTest, EndpointThatIsNoHttpsAddressIsReportedAndNothingIsSent) {
@@ -536,7 +537,7 @@ TEST_F(DataModulePartyTest, EndpointThatIsNoHttpsAddressIsReportedAndNothingIsSe
   settings.internetAddress = "http://fk.example/ws";
   const auto transport = Transport(settings);
   auto module = Module();
-  THTTPRIO client = DataModuleSoapClient(*module, *transport);
+  THTTPRIO client = SoapClientOf(*module, *transport);
   EXPECT_EQ(client.URL(), "");
   const auto warnings = harness_.Events(EventType::Warning);
   ASSERT_FALSE(warnings.empty());
@@ -547,7 +548,7 @@ TEST_F(DataModulePartyTest, EndpointThatIsNoHttpsAddressIsReportedAndNothingIsSe
 
 TEST_F(DataModulePartyTest, RequestThatIsNoElementIsTheCallersError) {
   auto module = Module();
-  EXPECT_THROW(DataModuleSoapClient(*module, *transport_).Execute(kAction, "<a><b></a>"), std::invalid_argument);
+  EXPECT_THROW(SoapClientOf(*module, *transport_).Execute(kAction, "<a><b></a>"), std::invalid_argument);
   EXPECT_TRUE(server_.Received().empty());
 }
 

@@ -1,4 +1,4 @@
-#include "tanden/transport/clinic_certificate.h"
+#include "operations/exchange/clinic_certificate.h"
 
 #include <tuple>
 
