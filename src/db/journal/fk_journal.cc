@@ -7,6 +7,7 @@
 #include "db/query/database_time.h"
 #include "db/odbc/database_error.h"
 #include "db/odbc/transaction.h"
+#include "util/scope_exit.h"
 
 namespace vardbro {
 
@@ -45,6 +46,21 @@ std::optional<std::string> FK_RequestIdOf(TDM2& dm, int32_t iFKLopNr) {
   if (!query.IsEmpty()) requestId = query.FieldByName("REQUESTID").AsString();
   query.Close();
   return requestId;
+}
+
+void ClearJournalMessageStatus(TDM2& dm, int32_t journal) {
+  Transaction transaction(dm.Database2);
+  TNVAdoQuery& journalRow = dm.ADOQFKDB2;
+  // Closed before the transaction ends, however it ends.
+  const ScopeExit closed([&journalRow] { journalRow.Close(); });
+  OpenByNumber(journalRow, journal);
+  if (journalRow.RecordCount() == 1) {
+    journalRow.Edit();
+    journalRow.FieldByName("MESSAGESTATUS").SetAsString("");
+    journalRow.Post();
+  }
+  journalRow.Close();
+  transaction.Commit();
 }
 
 void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std::string_view sMessage,

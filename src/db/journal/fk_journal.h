@@ -47,6 +47,12 @@ void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std:
 // no such row (Database2).
 std::optional<std::string> FK_RequestIdOf(TDM2& dm, int32_t iFKLopNr);
 
+// An answer came for the exchange of journal row `journal`: an error text an
+// earlier attempt left in its MESSAGESTATUS no longer holds and is cleared
+// (Database2, joining the unit open there or in one of its own). Nothing when
+// no row has that number.
+void ClearJournalMessageStatus(TDM2& dm, int32_t journal);
+
 // MESSAGESTATUS := sError on every row of the request-id (Database3, in a unit
 // of its own).
 void FK_Update_MessageStatus(TDM2& dm, std::string_view sError, std::string_view sRequestId);

@@ -5,6 +5,7 @@
 #include "db/connect/organisation_entries.h"
 #include "db/query/database_time.h"
 #include "db/schema/schema_probes.h"
+#include "db/sources/clinic_certificates.h"
 #include "host/registry/settings.h"
 #include "tanden/transport/transport_errors.h"
 
@@ -15,45 +16,25 @@ namespace {
 // Slots that can carry the serial of an imported certificate.
 constexpr int kCertificateSlots = 50;
 
-// The statement of the data module's clinic list (clinics with an FK clinic id).
-const std::vector<std::string> kClinicList = {
-    "select distinct(LEVNR1), TRKLINIK.KLINIKNR, ORGNR,personnr from TRKLINIK,vardgivare",
-    "where LEVNR1 <> '' and TRKLINIK.vardgivarenr=vardgivare.vardgivarenr"};
-
 auto Ordered(const DateTimeValue& value) {
   const LocalDateTime& t = value.local;
   return std::tuple(t.year, t.month, t.day, t.hour, t.minute, t.second, value.millisecond);
-}
-
-std::optional<int64_t> ClinicOfOrganisation(TDM2& dm) {
-  TNVAdoQuery clinics(dm.Database1, kClinicList);
-  clinics.Open();
-  if (!clinics.Locate("ORGNR", {FieldValue::Text(dm.context().glob_orgnr)})) return std::nullopt;
-  return clinics.FieldByName("KLINIKNR").AsInteger();
 }
 
 }  // namespace
 
 std::optional<ClinicCertificate> ImportClinicCertificate(TDM2& dm, const CertificatePasswordDecoder& decodePassword) {
   if (!dm.Database1.Connected() || !checkIfTableExists(dm, "KLINIKCERTIFIKAT")) return std::nullopt;
-  const std::optional<int64_t> clinic = ClinicOfOrganisation(dm);
+  const std::optional<int64_t> clinic = ReadClinicOfOrganisation(dm);
   if (!clinic) return std::nullopt;
 
-  TNVAdoQuery& rows = dm.sources.QKLINIKCERTIFIKAT;
-  rows.Close();
-  rows.ParamByName("sKlinikid").SetAsInteger(*clinic);
-  rows.Open();
   const DateTimeValue today = DatabaseToday(dm.clock());
-  for (; !rows.Eof(); rows.Next()) {
-    if (Ordered(rows.FieldByName("STARTDATUM").AsDateTime()) > Ordered(today) ||
-        Ordered(rows.FieldByName("SLUTDATUM").AsDateTime()) < Ordered(today)) {
-      continue;
-    }
+  for (const ClinicCertificateRow& row : ReadClinicCertificates(dm, *clinic)) {
+    if (Ordered(row.startDate) > Ordered(today) || Ordered(row.endDate) < Ordered(today)) continue;
     try {
-      const std::optional<std::string> password = decodePassword(rows.FieldByName("PASSWD").AsString());
+      const std::optional<std::string> password = decodePassword(row.password);
       if (!password) throw CertificateError("its PASSWD is no encrypted password");
-      return ClinicCertificate{rows.FieldByName("SERIENUMMER").AsString(),
-                               CertificateStore::FromPkcs12(rows.FieldByName("CERTDATA").AsString(), *password)};
+      return ClinicCertificate{row.serial, CertificateStore::FromPkcs12(row.certData, *password)};
     } catch (const CertificateError& error) {
       dm.Log_Error(
           "Cannot use the certificate of clinic " + std::to_string(*clinic) + " in KLINIKCERTIFIKAT: " + error.what(),

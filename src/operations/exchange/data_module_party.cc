@@ -1,8 +1,7 @@
 #include "operations/exchange/data_module_party.h"
 
-#include "db/odbc/transaction.h"
+#include "db/journal/fk_journal.h"
 #include "operations/exchange/certificate_lookup.h"
-#include "util/scope_exit.h"
 
 namespace vardbro {
 
@@ -26,20 +25,7 @@ void DataModuleParty::AnswerArrived() noexcept {
   const int32_t journal = values_.journalNumber;
   if (!dm_.Database2.Connected() || journal == 0) return;
   try {
-    Transaction transaction(dm_.Database2);
-    TNVAdoQuery& journalRow = dm_.ADOQFKDB2;
-    // Closed before the transaction ends, however it ends.
-    const ScopeExit closed([&journalRow] { journalRow.Close(); });
-    journalRow.Close();
-    journalRow.ParamByName("FKLOPNR").SetAsInteger(journal);
-    journalRow.Open();
-    if (journalRow.RecordCount() == 1) {
-      journalRow.Edit();
-      journalRow.FieldByName("MESSAGESTATUS").SetAsString("");
-      journalRow.Post();
-    }
-    journalRow.Close();
-    transaction.Commit();
+    ClearJournalMessageStatus(dm_, journal);
   } catch (const std::exception& error) {
     dm_.Log_Error(std::string("Error in HTTPRIO1AfterExecute: ") + error.what(), "GeneralError_");
   }
