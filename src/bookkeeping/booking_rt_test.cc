@@ -309,7 +309,7 @@ TEST_F(BookingTest, TheWritersTakeAGivenDateAndRefuseAnyOtherAmountColumn) {
   kontering.datum = DateTimeValue{LocalDateTime{2024, 1, 2, 3, 4, 5}};
   kontering.beskrivning = "Manuell";
   kontering.avvem = "FK";
-  kontering.DebetOrKredit = "DEBET, KREDIT";
+  kontering.debetOrKredit = "DEBET, KREDIT";
   kontering.belopp = Amount(5);
   module_->Trans_Begin(2);
   EXPECT_EQ(SkapaBokforingHeader(*module_, module_->Database2, kontering), kBookingOk);

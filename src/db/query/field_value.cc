@@ -170,7 +170,7 @@ double CurrencyToFloat(Currency value) {
 }
 
 std::string FieldValue::AsString() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return {};
     case Kind::Integer:
@@ -190,7 +190,7 @@ std::string FieldValue::AsString() const {
 }
 
 int64_t FieldValue::AsInteger() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return 0;
     case Kind::Integer:
@@ -213,7 +213,7 @@ int64_t FieldValue::AsInteger() const {
 }
 
 double FieldValue::AsFloat() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return 0;
     case Kind::Integer:
@@ -236,7 +236,7 @@ double FieldValue::AsFloat() const {
 }
 
 Currency FieldValue::AsCurrency() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return {};
     case Kind::Integer:
@@ -260,7 +260,7 @@ Currency FieldValue::AsCurrency() const {
 }
 
 DateTimeValue FieldValue::AsDateTime() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return {};
     case Kind::DateTime:
@@ -278,7 +278,7 @@ DateTimeValue FieldValue::AsDateTime() const {
 }
 
 bool FieldValue::AsBoolean() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return false;
     case Kind::Text: {

@@ -24,7 +24,7 @@ int32_t IntegerOrZero(TNVAdoQuery& row, std::string_view name) {
 }
 
 int64_t Count(const TField& field) {
-  if (field.Value().kind() != FieldValue::Kind::Text) return field.AsInteger();
+  if (field.Value().ValueKind() != FieldValue::Kind::Text) return field.AsInteger();
   const std::string text = field.AsString();
   const std::string_view trimmed = Trim(text);
   if (trimmed.empty() || trimmed == "F") return 0;
