@@ -31,14 +31,14 @@ class ConnectionStringTest : public testing::InstallationSuite {
 
   static std::vector<std::string> OrganisationEntries(const RegistryData& settings) {
     std::vector<std::string> entries;
-    for (const RegistryKey& key : settings.keys()) {
+    for (const RegistryKey& key : settings.Keys()) {
       if (key.path.find("\\Organisation\\") != std::string::npos) entries.push_back(key.path);
     }
     return entries;
   }
 
   static void ExpectEverySettingInPlace(const RegistryData& before, const RegistryData& after) {
-    for (const RegistryKey& key : before.keys()) {
+    for (const RegistryKey& key : before.Keys()) {
       const RegistryKey* now = after.FindKey(key.path);
       ASSERT_NE(now, nullptr) << "lost: " << key.path;
       for (const RegistryValue& value : key.values) {

@@ -40,12 +40,12 @@ void SetSideAndAmount(Tkontering& kontering, const std::string& templateSide, Cu
   const auto side = VoucherColumn(templateSide);
   if (!side) throw std::invalid_argument("okänd sida '" + templateSide + "' i konteringsmallen");
   if (amount.units >= 0) {
-    kontering.DebetOrKredit = *side;
+    kontering.debetOrKredit = *side;
     kontering.belopp = amount;
     return;
   }
   if (amount.units == std::numeric_limits<int64_t>::min()) throw std::out_of_range("beloppet är för stort");
-  kontering.DebetOrKredit = *side == "DEBET" ? "KREDIT" : "DEBET";
+  kontering.debetOrKredit = *side == "DEBET" ? "KREDIT" : "DEBET";
   kontering.belopp = Currency{-amount.units};
 }
 
@@ -117,9 +117,9 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
     kontering.beskrivning = row->beskrivning;
     kontering.summanr = GetSummaNr(dm_, connection, sum.summatyp);
     kontering.handelseid = kind;
-    kontering.Konto = AccountFor(kind, connection, kontering, row->konto);
-    kontering.Motpart = row->motpart;
-    kontering.beskrivning_rad = row->kontobeskrivning;
+    kontering.konto = AccountFor(kind, connection, kontering, row->konto);
+    kontering.motpart = row->motpart;
+    kontering.beskrivningRad = row->kontobeskrivning;
     SetSideAndAmount(kontering, row->debetOrKredit, sum.summa);
     if (SkapaBokforingHeader(dm_, connection, kontering) != kBookingOk ||
         SkapaBokforingRad(dm_, connection, kontering) != kBookingOk) {

@@ -312,7 +312,7 @@ TEST_F(BookingTest, TheWritersTakeAGivenDateAndRefuseAnyOtherAmountColumn) {
   kontering.datum = DateTimeValue{LocalDateTime{2024, 1, 2, 3, 4, 5}};
   kontering.beskrivning = "Manuell";
   kontering.avvem = "FK";
-  kontering.DebetOrKredit = "DEBET, KREDIT";
+  kontering.debetOrKredit = "DEBET, KREDIT";
   kontering.belopp = Amount(5);
   Transaction posting(module_->Database2);
   EXPECT_EQ(SkapaBokforingHeader(*module_, module_->Database2, kontering), kBookingOk);

@@ -21,13 +21,13 @@ struct Tkontering {
   int32_t kliniknr = 0;
   int32_t kassanr = 0;
   std::string avvem;                   // by whom
-  std::string Konto;
-  std::string DebetOrKredit;           // the column the amount goes into: "DEBET" or "KREDIT"
-  std::string Motpart;                 // counterpart
+  std::string konto;
+  std::string debetOrKredit;           // the column the amount goes into: "DEBET" or "KREDIT"
+  std::string motpart;                 // counterpart
   Currency belopp;
   std::string ekenhet;                 // economic unit
   std::string ansvarsenhet;            // responsibility unit
-  std::string beskrivning_rad;         // the account's description
+  std::string beskrivningRad;          // the account's description
   int32_t summanr = 0;
   int32_t handelseid = 0;              // the transaction kind
 };

@@ -48,8 +48,8 @@ int64_t NextRowNumber(Connection& connection, int32_t vernr) {
 void InsertRow(Connection& connection, const Tkontering& kontering) {
   // The amount's column is the one part of the statement that cannot be a
   // parameter; only the two known names get into the text.
-  const auto column = VoucherColumn(kontering.DebetOrKredit);
-  if (!column) throw std::invalid_argument("okänd sida för beloppet: '" + kontering.DebetOrKredit + "'");
+  const auto column = VoucherColumn(kontering.debetOrKredit);
+  if (!column) throw std::invalid_argument("okänd sida för beloppet: '" + kontering.debetOrKredit + "'");
   const int64_t radid = NextRowNumber(connection, kontering.vernr);
   TNVAdoQuery insert(connection, {"INSERT INTO M_BOKFORINGRAD_RT (VERIFIKATIONNR, BOKFORINGRAD, KONTO," + *column,
                                   ", MOTPART, EKENHET, ANSVARSENHET, SKAPAD_DATUM, BESKRIVNING, SUMMANR, HANDELSEID)",
@@ -57,12 +57,12 @@ void InsertRow(Connection& connection, const Tkontering& kontering) {
                                   ":ansvarsenhet, Getdate(), :beskrivning_rad, :summanr, :handelseid)"});
   insert.ParamByName("vernr").SetAsInteger(kontering.vernr);
   insert.ParamByName("radid").SetAsInteger(radid);
-  SetText(insert, "konto", kontering.Konto);
+  SetText(insert, "konto", kontering.konto);
   insert.ParamByName("belopp").SetAsCurrency(kontering.belopp);
-  SetText(insert, "motpart", kontering.Motpart);
+  SetText(insert, "motpart", kontering.motpart);
   SetText(insert, "ekenhet", kontering.ekenhet);
   SetText(insert, "ansvarsenhet", kontering.ansvarsenhet);
-  SetText(insert, "beskrivning_rad", kontering.beskrivning_rad);
+  SetText(insert, "beskrivning_rad", kontering.beskrivningRad);
   insert.ParamByName("summanr").SetAsInteger(kontering.summanr);
   insert.ParamByName("handelseid").SetAsInteger(kontering.handelseid);
   insert.ExecSQL();

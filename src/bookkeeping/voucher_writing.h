@@ -15,7 +15,7 @@ namespace vardbro {
 int SkapaBokforingHeader(TDM2& dm, Connection& connection, const Tkontering& kontering);
 
 // Writes one row numbered after the voucher's highest row, the amount in the
-// column DebetOrKredit names (a side other than DEBET or KREDIT is a failure).
+// column debetOrKredit names (a side other than DEBET or KREDIT is a failure).
 int SkapaBokforingRad(TDM2& dm, Connection& connection, const Tkontering& kontering);
 
 }  // namespace vardbro

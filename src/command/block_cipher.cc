@@ -33,8 +33,8 @@ uint32_t F(const CipherTables& t, uint32_t x) {
 }  // namespace
 
 const CipherTables& InitialCipherTables() {
-  static const CipherTables tables = ComputeInitialTables();
-  return tables;
+  static const CipherTables kTables = ComputeInitialTables();
+  return kTables;
 }
 
 CipherTables ScheduleKey(const CommandKey& key) {

@@ -24,9 +24,9 @@ class CommandFrontEnd final : public ServingSwitch {
 
   // The installation's keyed cipher, also for the encrypted texts of the
   // database (certificate passwords).
-  const CommandCipher& cipher() const { return cipher_; }
-  CommandHandlers& handlers() { return handlers_; }
-  CommandServer& server() { return server_; }
+  const CommandCipher& Cipher() const { return cipher_; }
+  CommandHandlers& Handlers() { return handlers_; }
+  CommandServer& Server() { return server_; }
 
  private:
   CommandCipher cipher_;

@@ -27,19 +27,19 @@ using CommandHandler = std::function<Reply(CommandRequest&)>;
 // layers that build them register here; a command whose operation is not
 // registered is answered with an error, never with "OK:".
 enum class Operation {
-  kConnectivityTest,          // "Check_Connection2"
-  kValidateClaimDoneTreatment,
-  kSubmitClaimKundkorg,
-  kKassaValidateClaim,
-  kCheckPatient,
-  kValidateTreatmentPlan,     // "Validate_Claim"
-  kReverseClaim,
-  kRegisterPatient,
-  kPreAssessmentClaim,
-  kRoundtrip,
-  kFetchAllMessages,          // "Timer_FetchAllMessages"; fills Fresponseid and FetchCounterTotal
-  kSendAttachment,
-  kReadVemla,
+  ConnectivityTest,          // "Check_Connection2"
+  ValidateClaimDoneTreatment,
+  SubmitClaimKundkorg,
+  KassaValidateClaim,
+  CheckPatient,
+  ValidateTreatmentPlan,     // "Validate_Claim"
+  ReverseClaim,
+  RegisterPatient,
+  PreAssessmentClaim,
+  Roundtrip,
+  FetchAllMessages,          // "Timer_FetchAllMessages"; fills Fresponseid and FetchCounterTotal
+  SendAttachment,
+  ReadVemla,
 };
 
 class CommandHandlers {

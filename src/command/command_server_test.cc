@@ -56,7 +56,7 @@ class CommandServerTest : public ::testing::Test {
 };
 
 TEST_F(CommandServerTest, RepliesArePlainIso88591TextWithStatus200ForGetPostAndHead) {
-  handlers_.Register(Operation::kReverseClaim, [](CommandRequest& request) {
+  handlers_.Register(Operation::ReverseClaim, [](CommandRequest& request) {
     return Reply::Ok("på " + request.document);  // the document as the dispatcher got it
   });
   server_.StartHttpServer();
@@ -136,7 +136,7 @@ TEST_F(CommandServerTest, BindAddressChoosesTheInterfaceAndAnUnusableOneKeepsThe
 // that runs longer still gets its reply.
 TEST_F(CommandServerTest, ACommandLongerThanTheRequestDeadlineIsAnswered) {
   WriteSetting("\\Port", "RequestDeadlineSeconds", "1");
-  handlers_.Register(Operation::kRoundtrip, [](CommandRequest&) {
+  handlers_.Register(Operation::Roundtrip, [](CommandRequest&) {
     std::this_thread::sleep_for(2500ms);
     return Reply::Ok("late");
   });
@@ -191,7 +191,7 @@ TEST_F(CommandServerTest, TwentyAtOnceAndTheNextWaitsItsTurn) {
   int running = 0;
   int mostAtOnce = 0;
   bool release = false;
-  handlers_.Register(Operation::kRoundtrip, [&](CommandRequest& request) {
+  handlers_.Register(Operation::Roundtrip, [&](CommandRequest& request) {
     std::unique_lock lock(mutex);
     mostAtOnce = std::max(mostAtOnce, ++running);
     changed.notify_all();
@@ -227,7 +227,7 @@ TEST_F(CommandServerTest, TwentyAtOnceAndTheNextWaitsItsTurn) {
 
 TEST_F(CommandServerTest, ConcurrentCommandsKeepTheirOwnOrganisation) {
   std::atomic<int> arrived{0};
-  handlers_.Register(Operation::kSubmitClaimKundkorg, [&](CommandRequest& request) {
+  handlers_.Register(Operation::SubmitClaimKundkorg, [&](CommandRequest& request) {
     ++arrived;
     while (arrived < 2) std::this_thread::sleep_for(1ms);  // both commands are in flight now
     return Reply::Ok(request.context.glob_orgnr);

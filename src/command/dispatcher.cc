@@ -24,7 +24,7 @@ struct OperationRow {
 // reaches the test instead of the plain answer.
 constexpr std::string_view kConnectivityTest = "Check_Connection2";
 
-bool HasAgencyError(const Reply& reply) { return reply.failed() || Contains(reply.WireText(), "<error-code>"); }
+bool HasAgencyError(const Reply& reply) { return reply.Failed() || Contains(reply.WireText(), "<error-code>"); }
 
 // "ERROR: " and the reply line from the character after its first comma (the
 // whole line when it has none).
@@ -60,19 +60,19 @@ std::string CommandDispatcher::HTTPServerNorvidaFKCommandGet(std::string_view re
 
 Reply CommandDispatcher::Dispatch(const std::string& document, CommandContext& context) const {
   const auto has = [&document](std::string_view name) { return Contains(document, name); };
-  if (has(kConnectivityTest)) return Run(Operation::kConnectivityTest, kConnectivityTest, document, context);
+  if (has(kConnectivityTest)) return Run(Operation::ConnectivityTest, kConnectivityTest, document, context);
   if (has("Check_Connection")) return Reply::Ok();
   static constexpr OperationRow kClaimRows[] = {
-      {"Validate_Claim_Done_Treatment", Operation::kValidateClaimDoneTreatment},
-      {"Submit_Claim_Kundkorg", Operation::kSubmitClaimKundkorg},
-      {"Kassa_Validate_Claim", Operation::kKassaValidateClaim},
+      {"Validate_Claim_Done_Treatment", Operation::ValidateClaimDoneTreatment},
+      {"Submit_Claim_Kundkorg", Operation::SubmitClaimKundkorg},
+      {"Kassa_Validate_Claim", Operation::KassaValidateClaim},
   };
   for (const OperationRow& row : kClaimRows) {
     if (has(row.name)) return Run(row.operation, row.name, document, context);
   }
   if (has("Check_Patient")) return CheckPatientSequence(document, context);
-  if (has("Validate_Claim")) return Run(Operation::kValidateTreatmentPlan, "Validate_Claim", document, context);
-  if (has("Reverse_Claim")) return Run(Operation::kReverseClaim, "Reverse_Claim", document, context);
+  if (has("Validate_Claim")) return Run(Operation::ValidateTreatmentPlan, "Validate_Claim", document, context);
+  if (has("Reverse_Claim")) return Run(Operation::ReverseClaim, "Reverse_Claim", document, context);
   if (has("Submit_Claim")) {
     return Reply::Error("\"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!");
   }
@@ -81,16 +81,16 @@ Reply CommandDispatcher::Dispatch(const std::string& document, CommandContext& c
   if (has("Get_Loggdir")) return Reply::Ok(module_.Reporting().LoggDir());
   if (has("Get_Version")) return Reply::Ok(module_.ProgramVersion());
   static constexpr OperationRow kLaterRows[] = {
-      {"Register_Patient", Operation::kRegisterPatient},
-      {"Pre_Assessment_Claim", Operation::kPreAssessmentClaim},
-      {"Roundtrip", Operation::kRoundtrip},
+      {"Register_Patient", Operation::RegisterPatient},
+      {"Pre_Assessment_Claim", Operation::PreAssessmentClaim},
+      {"Roundtrip", Operation::Roundtrip},
   };
   for (const OperationRow& row : kLaterRows) {
     if (has(row.name)) return Run(row.operation, row.name, document, context);
   }
   if (has("Timer_FetchAllMessages")) return FetchAllMessages(document, context);
   if (has("SendAttachment")) return SendAttachment(document, context);
-  if (has("Read_Vemla")) return Run(Operation::kReadVemla, "Read_Vemla", document, context);
+  if (has("Read_Vemla")) return Run(Operation::ReadVemla, "Read_Vemla", document, context);
   return Reply::Error("Unknown command: " + MaskPasswords(document));
 }
 
@@ -101,14 +101,14 @@ Reply CommandDispatcher::Run(Operation operation, std::string_view commandName, 
 }
 
 Reply CommandDispatcher::CheckPatientSequence(const std::string& document, CommandContext& context) const {
-  const Reply check = Run(Operation::kCheckPatient, "Check_Patient", document, context);
-  if (!Contains(check.text(), "Patienten kunde inte hittas")) return check;
-  const Reply registration = Run(Operation::kRegisterPatient, "Register_Patient", document, context);
+  const Reply check = Run(Operation::CheckPatient, "Check_Patient", document, context);
+  if (!Contains(check.Text(), "Patienten kunde inte hittas")) return check;
+  const Reply registration = Run(Operation::RegisterPatient, "Register_Patient", document, context);
   if (HasAgencyError(registration)) return ErrorFromReply(registration);
-  const Reply again = Run(Operation::kCheckPatient, "Check_Patient", document, context);
-  if (Contains(again.text(), "<error-code>")) return ErrorFromReply(again);
+  const Reply again = Run(Operation::CheckPatient, "Check_Patient", document, context);
+  if (Contains(again.Text(), "<error-code>")) return ErrorFromReply(again);
   // A second check that failed otherwise must not read as a success.
-  return again.failed() ? again : Reply::Ok();
+  return again.Failed() ? again : Reply::Ok();
 }
 
 Reply CommandDispatcher::FetchAllMessages(const std::string& document, CommandContext& context) const {
@@ -116,7 +116,7 @@ Reply CommandDispatcher::FetchAllMessages(const std::string& document, CommandCo
     context.Frequestid = CommandParameters(document).Value("requestid");
     context.Fresponseid.clear();
     context.FetchCounterTotal = 0;
-    const Reply reply = Run(Operation::kFetchAllMessages, "Timer_FetchAllMessages", document, context);
+    const Reply reply = Run(Operation::FetchAllMessages, "Timer_FetchAllMessages", document, context);
     if (HasAgencyError(reply)) return reply;
     return Reply::Ok(std::to_string(std::max(1, context.FetchCounterTotal)) + "," + context.Fresponseid);
   } catch (const std::exception& error) {
@@ -126,7 +126,7 @@ Reply CommandDispatcher::FetchAllMessages(const std::string& document, CommandCo
 
 Reply CommandDispatcher::SendAttachment(const std::string& document, CommandContext& context) const {
   try {
-    return Run(Operation::kSendAttachment, "SendAttachment", document, context);
+    return Run(Operation::SendAttachment, "SendAttachment", document, context);
   } catch (const std::exception& error) {
     return Reply::Error(std::string("Det gick inte att skicka bifogade filer till FK! ") + error.what());
   }

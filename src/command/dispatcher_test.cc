@@ -16,15 +16,15 @@ class DispatcherTest : public ::testing::Test {
   void SetUp() override {
     // Each registered operation answers with its name and what the context held.
     for (const auto& [operation, name] : std::initializer_list<std::pair<Operation, std::string>>{
-             {Operation::kConnectivityTest, "connectivity"},
-             {Operation::kValidateClaimDoneTreatment, "done-treatment"},
-             {Operation::kSubmitClaimKundkorg, "submit"},
-             {Operation::kKassaValidateClaim, "kassa"},
-             {Operation::kValidateTreatmentPlan, "plan"},
-             {Operation::kReverseClaim, "reverse"},
-             {Operation::kPreAssessmentClaim, "pre-assessment"}}) {
-      handlers_.Register(operation, [name](CommandRequest& request) {
-        return Reply::Ok(name + "|" + request.context.glob_orgnr + "|" + request.context.GlobalAnslutning);
+             {Operation::ConnectivityTest, "connectivity"},
+             {Operation::ValidateClaimDoneTreatment, "done-treatment"},
+             {Operation::SubmitClaimKundkorg, "submit"},
+             {Operation::KassaValidateClaim, "kassa"},
+             {Operation::ValidateTreatmentPlan, "plan"},
+             {Operation::ReverseClaim, "reverse"},
+             {Operation::PreAssessmentClaim, "pre-assessment"}}) {
+      handlers_.Register(operation, [label = name](CommandRequest& request) {
+        return Reply::Ok(label + "|" + request.context.glob_orgnr + "|" + request.context.GlobalAnslutning);
       });
     }
   }
@@ -82,7 +82,7 @@ TEST_F(DispatcherTest, TheContextComesFromTheParameters) {
 }
 
 TEST_F(DispatcherTest, AHandlerThatFailsGivesAnUnknownError) {
-  handlers_.Register(Operation::kReverseClaim, [](CommandRequest&) -> Reply {
+  handlers_.Register(Operation::ReverseClaim, [](CommandRequest&) -> Reply {
     throw std::runtime_error("the database went away");
   });
   EXPECT_EQ(Dispatch("/Reverse_Claim"), "ERROR: Unknown error: the database went away");
@@ -109,14 +109,14 @@ TEST_F(DispatcherTest, CheckPatientRegistersAPatientFkDoesNotKnowAndChecksAgain)
   };
   for (const auto& c : cases) {
     int checksRun = 0;
-    handlers_.Register(Operation::kCheckPatient, [&](CommandRequest&) { return c.checks.at(checksRun++); });
-    handlers_.Register(Operation::kRegisterPatient, [&](CommandRequest&) { return c.registration; });
+    handlers_.Register(Operation::CheckPatient, [&](CommandRequest&) { return c.checks.at(checksRun++); });
+    handlers_.Register(Operation::RegisterPatient, [&](CommandRequest&) { return c.registration; });
     EXPECT_EQ(Dispatch("/Check_Patient,orgnr=1"), c.reply) << c.checks[0].WireText() << " / " << c.registration.WireText();
     EXPECT_EQ(checksRun, c.checksRun);
   }
   // A registration request whose connection string mentions the check is a check.
   int checks = 0;
-  handlers_.Register(Operation::kCheckPatient, [&](CommandRequest&) { return ++checks, Reply::Ok("check"); });
+  handlers_.Register(Operation::CheckPatient, [&](CommandRequest&) { return ++checks, Reply::Ok("check"); });
   EXPECT_EQ(Dispatch("/Register_Patient,orgnr=1,connectionstring=Data Source=Check_Patient"), "OK:check");
   EXPECT_EQ(checks, 1);
 }
@@ -136,7 +136,7 @@ TEST_F(DispatcherTest, FetchAllMessagesAnswersTheCountAndTheResponse) {
       {0, "", Reply::None(), true, "ERROR: Det gick inte att hämta ersättningsinformation från FK! nätet är nere"},
   };
   for (const auto& c : cases) {
-    handlers_.Register(Operation::kFetchAllMessages, [&](CommandRequest& request) -> Reply {
+    handlers_.Register(Operation::FetchAllMessages, [&](CommandRequest& request) -> Reply {
       EXPECT_EQ(request.context.Frequestid, "req-9");
       EXPECT_EQ(request.context.Fresponseid, "");
       if (c.fails) throw std::runtime_error("nätet är nere");
@@ -149,11 +149,11 @@ TEST_F(DispatcherTest, FetchAllMessagesAnswersTheCountAndTheResponse) {
 }
 
 TEST_F(DispatcherTest, RowsWithTheirOwnTextsAndNoText) {
-  handlers_.Register(Operation::kSendAttachment, [](CommandRequest&) -> Reply {
+  handlers_.Register(Operation::SendAttachment, [](CommandRequest&) -> Reply {
     throw std::runtime_error("filen saknas");
   });
   EXPECT_EQ(Dispatch("/SendAttachment,orgnr=1"), "ERROR: Det gick inte att skicka bifogade filer till FK! filen saknas");
-  handlers_.Register(Operation::kReadVemla, [](CommandRequest&) { return Reply::None(); });
+  handlers_.Register(Operation::ReadVemla, [](CommandRequest&) { return Reply::None(); });
   EXPECT_EQ(Dispatch("/Read_Vemla"), "");
 }
 

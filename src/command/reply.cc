@@ -14,13 +14,13 @@ Reply Reply::ErrorLine(std::string_view line) {
 
 std::string Reply::WireText() const {
   switch (kind_) {
-    case Kind::kOk:
+    case Kind::Ok:
       return std::string(kOkPrefix) + text_;
-    case Kind::kError:
+    case Kind::Error:
       return std::string(kErrorPrefix) + text_;
-    case Kind::kNotice:
+    case Kind::Notice:
       return text_;
-    case Kind::kNone:
+    case Kind::None:
       break;
   }
   return {};

@@ -14,25 +14,23 @@ namespace vardbro {
 class Reply {
  public:
   // "OK:" + data (data keeps its own leading blank where a command has one).
-  static Reply Ok(std::string data = {}) { return Reply(Kind::kOk, std::move(data)); }
+  static Reply Ok(std::string data = {}) { return Reply(Kind::Ok, std::move(data)); }
   // "ERROR: " + reason.
-  static Reply Error(std::string reason) { return Reply(Kind::kError, std::move(reason)); }
+  static Reply Error(std::string reason) { return Reply(Kind::Error, std::move(reason)); }
   // The text alone, without a prefix: the client shows it and does not take
   // it for a success.
-  static Reply Notice(std::string text) { return Reply(Kind::kNotice, std::move(text)); }
+  static Reply Notice(std::string text) { return Reply(Kind::Notice, std::move(text)); }
   // No reply line.
-  static Reply None() { return Reply(Kind::kNone, {}); }
+  static Reply None() { return Reply(Kind::None, {}); }
   // A refusal that a lower layer wrote as a whole reply line ("ERROR: " +
   // reason; a text without the prefix is the reason itself).
   static Reply ErrorLine(std::string_view line);
 
-  bool ok() const { return kind_ == Kind::kOk; }
-  bool failed() const { return kind_ == Kind::kError; }
-  bool none() const { return kind_ == Kind::kNone; }
+  bool Failed() const { return kind_ == Kind::Error; }
 
   // The text after the prefix: the data of an OK reply, the reason of an
   // error, the whole notice.
-  const std::string& text() const { return text_; }
+  const std::string& Text() const { return text_; }
   // Appends to that text.
   Reply& Append(std::string_view more) {
     text_ += more;
@@ -45,7 +43,7 @@ class Reply {
   bool operator==(const Reply&) const = default;
 
  private:
-  enum class Kind { kNone, kOk, kError, kNotice };
+  enum class Kind { None, Ok, Error, Notice };
   Reply(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
 
   Kind kind_;

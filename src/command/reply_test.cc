@@ -28,7 +28,7 @@ TEST(ReplyTest, AnErrorLineOfALowerLayerKeepsItsReasonOnce) {
 TEST(ReplyTest, AppendingExtendsTheTextAfterThePrefix) {
   Reply reply = Reply::Error("");
   reply.Append("1 Nekad\r").Append("2 Nekad\r");
-  EXPECT_TRUE(reply.failed());
+  EXPECT_TRUE(reply.Failed());
   EXPECT_EQ(reply.WireText(), "ERROR: 1 Nekad\r2 Nekad\r");
 }
 

@@ -32,7 +32,7 @@ bool CheckSlot(const OrganisationSlot& slot, const DataModuleOwner& owner, std::
     out << "  could not connect: " << ReplaceAll(reply, "\r", " ") << '\n';
     return false;
   }
-  out << "  connected (" << (module.Database1.dialect() == Dialect::PostgreSQL ? "PostgreSQL" : "SQL Server") << ")\n";
+  out << "  connected (" << (module.Database1.ServerDialect() == Dialect::PostgreSQL ? "PostgreSQL" : "SQL Server") << ")\n";
   const SchemaCheckResult& check = module.lastSchemaCheck;
   if (check.changes.empty()) {
     out << "  schema: up to date, nothing changed\n";

@@ -408,7 +408,7 @@ Reply FetchAllMessagesForCommand(const AgencyServices& services, CommandRequest&
 }
 
 void RegisterInboundOperations(CommandHandlers& handlers, const AgencyServices& services) {
-  handlers.Register(Operation::kFetchAllMessages,
+  handlers.Register(Operation::FetchAllMessages,
                     [&services](CommandRequest& request) { return FetchAllMessagesForCommand(services, request); });
 }
 

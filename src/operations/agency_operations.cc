@@ -18,18 +18,18 @@ void RegisterAgencyOperations(CommandHandlers& handlers, const AgencyServices& s
   const auto bind = [&services](Reply (*handler)(const AgencyServices&, CommandRequest&)) {
     return [&services, handler](CommandRequest& request) { return handler(services, request); };
   };
-  handlers.Register(Operation::kValidateClaimDoneTreatment, bind(ValidateClaimDoneTreatment));
-  handlers.Register(Operation::kSubmitClaimKundkorg, bind(SubmitClaimKundkorg));
-  handlers.Register(Operation::kKassaValidateClaim, bind(KassaValidateClaim));
-  handlers.Register(Operation::kValidateTreatmentPlan, bind(ValidateTreatmentPlan));
-  handlers.Register(Operation::kCheckPatient, bind(CheckPatientCommand));
-  handlers.Register(Operation::kRegisterPatient, bind(RegisterPatientCommand));
-  handlers.Register(Operation::kReadVemla, bind(ReadVemlaCommand));
-  handlers.Register(Operation::kRoundtrip, bind(Roundtrip));
-  handlers.Register(Operation::kConnectivityTest, bind(CheckConnection2));
-  handlers.Register(Operation::kPreAssessmentClaim, bind(PreAssessmentClaimCommand));
-  handlers.Register(Operation::kReverseClaim, bind(ReverseClaim));
-  handlers.Register(Operation::kSendAttachment, bind(SendAttachmentCommand));
+  handlers.Register(Operation::ValidateClaimDoneTreatment, bind(ValidateClaimDoneTreatment));
+  handlers.Register(Operation::SubmitClaimKundkorg, bind(SubmitClaimKundkorg));
+  handlers.Register(Operation::KassaValidateClaim, bind(KassaValidateClaim));
+  handlers.Register(Operation::ValidateTreatmentPlan, bind(ValidateTreatmentPlan));
+  handlers.Register(Operation::CheckPatient, bind(CheckPatientCommand));
+  handlers.Register(Operation::RegisterPatient, bind(RegisterPatientCommand));
+  handlers.Register(Operation::ReadVemla, bind(ReadVemlaCommand));
+  handlers.Register(Operation::Roundtrip, bind(Roundtrip));
+  handlers.Register(Operation::ConnectivityTest, bind(CheckConnection2));
+  handlers.Register(Operation::PreAssessmentClaim, bind(PreAssessmentClaimCommand));
+  handlers.Register(Operation::ReverseClaim, bind(ReverseClaim));
+  handlers.Register(Operation::SendAttachment, bind(SendAttachmentCommand));
 }
 
 }  // namespace vardbro

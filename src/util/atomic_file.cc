@@ -46,7 +46,7 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& Path() const { return path_; }
 
   void MoveOverTarget() {
     if (rename(path_.c_str(), target_.c_str()) != 0) ThrowErrno(errno, "cannot write", target_);
@@ -90,7 +90,7 @@ void WriteFileReplacingChecked(const std::filesystem::path& file, std::string_vi
                                std::optional<FileOwner> owner,
                                const std::function<void(const std::filesystem::path& staged)>& check) {
   StagedFile staged(file, contents, mode, owner);
-  check(staged.path());
+  check(staged.Path());
   staged.MoveOverTarget();
 }
 

@@ -29,10 +29,10 @@ ArmedPoint ReadArmedPoint() {
 }  // namespace
 
 void FailPoint(std::string_view name) {
-  static const ArmedPoint armed = ReadArmedPoint();
+  static const ArmedPoint kArmed = ReadArmedPoint();
   static std::atomic<int> passes{0};
-  if (armed.name.empty() || armed.name != name) return;
-  if (++passes >= armed.pass) raise(SIGKILL);
+  if (kArmed.name.empty() || kArmed.name != name) return;
+  if (++passes >= kArmed.pass) raise(SIGKILL);
 }
 
 }  // namespace vardbro

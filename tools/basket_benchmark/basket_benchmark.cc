@@ -110,7 +110,7 @@ std::string StatementWithValues(vardbro::TNVAdoQuery& query) {
   for (const std::string& line : query.SQL()) text += line + "\n";
   for (vardbro::TParameter& parameter : query.Parameters()) {
     const vardbro::FieldValue value = parameter.ValueToSend();
-    const std::string literal = value.kind() == vardbro::FieldValue::Kind::Integer
+    const std::string literal = value.ValueKind() == vardbro::FieldValue::Kind::Integer
                                     ? value.AsString()
                                     : "'" + vardbro::ReplaceAll(value.AsString(), "'", "''") + "'";
     text = std::regex_replace(text, std::regex(":" + parameter.Name() + "\\b", std::regex::icase), literal);

@@ -94,7 +94,7 @@ int Run(int commands) {
                  .authorityFile = simulator.pki() / "ca.pem",
                  .certificateFile = simulator.pki() / "clinic.pem",
                  .keyFile = simulator.pki() / "clinic-key.pem"},
-      .soapAction = tanden::TandenHosts{.action_host = testing::Installation::kActionHost}.SoapAction(
+      .soapAction = tanden::TandenHosts{.actionHost = testing::Installation::kActionHost}.SoapAction(
           tanden::TandenOperationNamed("FK_TV_SubmitClaim_v4")),
       .envelope = SubmitClaimEnvelope(lines, kRequestIdMark)};
 

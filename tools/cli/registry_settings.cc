@@ -18,7 +18,7 @@ void RegistrySettings::Open() {
   const RegistryStore& store = OpenProcessRegistry(ResolveRegistryFile(commandLine));
   // The store has already said on stderr what is wrong with the file.
   if (store.LoadProblem()) {
-    throw SettingsError("the settings in " + store.file().string() + " cannot be used");
+    throw SettingsError("the settings in " + store.File().string() + " cannot be used");
   }
   opened_ = true;
 }

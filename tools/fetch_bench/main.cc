@@ -155,7 +155,7 @@ int Run(int answers) {
                                    .authorityFile = simulator.pki() / "ca.pem",
                                    .certificateFile = simulator.pki() / "clinic.pem",
                                    .keyFile = simulator.pki() / "clinic-key.pem"});
-  const std::string action = tanden::TandenHosts{.action_host = testing::Installation::kActionHost}.SoapAction(
+  const std::string action = tanden::TandenHosts{.actionHost = testing::Installation::kActionHost}.SoapAction(
       tanden::TandenOperationNamed("FK_TV_GetMessage"));
   const std::string envelope = EmptyQueueRequest();
   agency.Post(action, envelope);

@@ -35,7 +35,7 @@ namespace vardbro::fksim {
 // The answers to one request: the answer element sent at once and, for the
 // requests FK answers later, the answer queued for the clinic.
 struct RuleOutcome {
-  std::string answer_element;
+  std::string answerElement;
   std::optional<tanden::GetMessageResponseType> queued;
 };
 

@@ -48,7 +48,7 @@ TEST_F(AnswerRulesTest, AValidationDeniesTreatment999AndSumsTheAcceptedLines) {
                        Line<treatment3>("2", "999", "6000.50"),
                        Line<treatment3>("3", "101", "25.25")};
   const auto answer =
-      ReadMessageText<FK_TV_ValidateClaimResponse_v3>(Apply("FK_TV_ValidateClaim_v3", request).answer_element);
+      ReadMessageText<FK_TV_ValidateClaimResponse_v3>(Apply("FK_TV_ValidateClaim_v3", request).answerElement);
   EXPECT_EQ(answer.request_id, "r-1");
   EXPECT_EQ(answer.claim_status, ValidateClaimStatusType::D);
   EXPECT_EQ(answer.claim_amount, Decimal("10025.25"));
@@ -65,7 +65,7 @@ TEST_F(AnswerRulesTest, ASubmissionGetsAReceiptAndQueuesItsAnswerWithANewClaimNu
   request.request_id = "r-2";
   request.treatment = {Line<treatment4>("1", "301", "800"), Line<treatment4>("2", "302", "200")};
   const RuleOutcome outcome = Apply("FK_TV_SubmitClaim_v4", request);
-  EXPECT_EQ(ReadMessageText<FK_TV_ReceiptResponse>(outcome.answer_element).request_id, "r-2");
+  EXPECT_EQ(ReadMessageText<FK_TV_ReceiptResponse>(outcome.answerElement).request_id, "r-2");
   ASSERT_TRUE(outcome.queued && outcome.queued->SubmitClaimResponse_v4);
   const auto& queued = *outcome.queued->SubmitClaimResponse_v4;
   EXPECT_EQ(queued.request_id, "r-2");
@@ -108,7 +108,7 @@ TEST_F(AnswerRulesTest, ThePatientCheckReadsTheIdentityNumber) {
     request.social_security_number = c.ssn;
     request.foreign_identity_number = c.foreign;
     const auto answer =
-        ReadMessageText<FK_TV_CheckPatientResponse_v5>(Apply("FK_TV_CheckPatient_v5", request).answer_element);
+        ReadMessageText<FK_TV_CheckPatientResponse_v5>(Apply("FK_TV_CheckPatient_v5", request).answerElement);
     EXPECT_EQ(answer.birth_date, c.birth) << c.ssn.value_or("foreign");
     EXPECT_EQ(answer.eligble, c.eligible) << c.ssn.value_or("foreign");
     EXPECT_EQ(answer.atb.empty() ? std::string() : answer.atb[0].amount.text(), c.atb) << c.ssn.value_or("foreign");

@@ -70,7 +70,7 @@ inline std::vector<OperationCall> CallEveryOperation(tanden::TandenPortType& por
 inline std::vector<std::string> EveryOperationSent() {
   std::vector<std::string> names;
   for (const tanden::TandenOperation& operation : tanden::kTandenOperations) {
-    if (operation.name != "FK_TV_GetMessage") names.emplace_back(operation.external_name);
+    if (operation.name != "FK_TV_GetMessage") names.emplace_back(operation.externalName);
   }
   return names;
 }

@@ -40,9 +40,9 @@ FksimOptions ParseFksimOptions(const std::vector<std::string>& arguments) {
     } else if (option == "--control-port") {
       options.server.control_port = PortOf(option, value);
     } else if (option == "--schema-host") {
-      options.hosts.schema_host = value;
+      options.hosts.schemaHost = value;
     } else if (option == "--action-host") {
-      options.hosts.action_host = value;
+      options.hosts.actionHost = value;
     } else if (option == "--make-test-pki") {
       options.make_test_pki = value;
     } else if (option == "--pki-password") {

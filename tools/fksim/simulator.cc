@@ -23,14 +23,14 @@ constexpr std::string_view kRequestIdPlaceholder = "{request-id}";
 
 const tanden::TandenOperation* OperationOfElement(std::string_view element) {
   for (const tanden::TandenOperation& operation : tanden::kTandenOperations) {
-    if (operation.request_element == element) return &operation;
+    if (operation.requestElement == element) return &operation;
   }
   return nullptr;
 }
 
 const tanden::TandenOperation* OperationNamed(std::string_view externalName) {
   for (const tanden::TandenOperation& operation : tanden::kTandenOperations) {
-    if (operation.external_name == externalName) return &operation;
+    if (operation.externalName == externalName) return &operation;
   }
   return nullptr;
 }
@@ -65,11 +65,11 @@ bool IsAnswerElement(std::string_view name) { return name.starts_with("FK.TV.");
 void Simulator::CheckAction(const tanden::TandenOperation& operation, const std::optional<std::string>& action) const {
   const std::string expected = hosts_.SoapAction(operation);
   if (!action && !expected.empty()) {
-    throw RequestError("the Content-Type carries no action; " + std::string(operation.external_name) +
+    throw RequestError("the Content-Type carries no action; " + std::string(operation.externalName) +
                        " needs action=\"" + expected + "\"");
   }
   if (action && *action != expected) {
-    throw RequestError("the action \"" + *action + "\" is not that of " + std::string(operation.external_name) +
+    throw RequestError("the action \"" + *action + "\" is not that of " + std::string(operation.externalName) +
                        " (\"" + expected + "\")");
   }
 }
@@ -128,7 +128,7 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
   const std::string elementName(LocalNameOf(element.name()));
   exchange.operation = OperationOfElement(elementName);
   if (!exchange.operation) throw RequestError("no operation of the service takes the element " + elementName);
-  exchange.record.operation = std::string(exchange.operation->external_name);
+  exchange.record.operation = std::string(exchange.operation->externalName);
   if (NamespaceOf(element) != typesNamespace_) {
     throw RequestError("the element " + elementName + " is in the namespace \"" + NamespaceOf(element) +
                        "\", not in \"" + typesNamespace_ + "\"");
@@ -170,7 +170,7 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
     RuleOutcome outcome = ApplyAnswerRules(*exchange.operation, exchange.message, context);
     if (scriptedText) outcome.queued = ReadSlot(*scriptedText);
 
-    exchange.record.outcome = "answered " + std::string(exchange.operation->answer_element);
+    exchange.record.outcome = "answered " + std::string(exchange.operation->answerElement);
     if (outcome.queued) {
       if (exchange.record.clinic_id.empty()) {
         return Refuse(exchange, "500", "the request names no clinic-id whose queue the answer could go to", "");
@@ -179,7 +179,7 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
                                  exchange.record.clinic_id + (scripted ? " (scripted)" : "");
       queues_.Push(exchange.record.clinic_id, std::move(*outcome.queued));
     }
-    return SoapAnswer(exchange.version, outcome.answer_element);
+    return SoapAnswer(exchange.version, outcome.answerElement);
   } catch (const RequestError& error) {
     return Refuse(exchange, "400", error.what(), "");
   } catch (const tanden::TandenMessageError& error) {

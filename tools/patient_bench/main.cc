@@ -96,7 +96,7 @@ int Run(int patients) {
   const long peak = StatusKiB("VmHWM");
   const std::string engineChecked = Checked(database, engineFirst, patients);
 
-  const std::string action = tanden::TandenHosts{.action_host = testing::Installation::kActionHost}.SoapAction(
+  const std::string action = tanden::TandenHosts{.actionHost = testing::Installation::kActionHost}.SoapAction(
       tanden::TandenOperationNamed("FK_TV_CheckPatient_v5"));
   DirectCheck direct(database.ConnectionString(),
                      {.endpoint = simulator.Endpoint(),

@@ -13,8 +13,8 @@
 namespace {
 
 const vardbro::CommandCipher& Cipher() {
-  static const vardbro::CommandCipher cipher(vardbro::DefaultCommandKey());
-  return cipher;
+  static const vardbro::CommandCipher kCipher(vardbro::DefaultCommandKey());
+  return kCipher;
 }
 
 void CheckDecoding(const std::string& document) {

@@ -18,7 +18,7 @@ namespace {
 struct Engine {
   Engine() {
     // Every operation a later layer adds answers like a real one would.
-    for (int operation = 0; operation <= static_cast<int>(vardbro::Operation::kReadVemla); ++operation) {
+    for (int operation = 0; operation <= static_cast<int>(vardbro::Operation::ReadVemla); ++operation) {
       handlers.Register(static_cast<vardbro::Operation>(operation),
                         [](vardbro::CommandRequest& request) { return vardbro::Reply::Ok(request.context.glob_orgnr); });
     }

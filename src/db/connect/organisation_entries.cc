@@ -120,7 +120,7 @@ OrgEntryRegistration AddOrgEntry(std::string_view orgnr, std::string_view connec
   const bool stored = ProcessRegistry().Update([&](RegistryData& data) {
     const std::string prefix = organisations + "\\";
     int highest = 0;
-    for (const RegistryKey& key : data.keys()) {
+    for (const RegistryKey& key : data.Keys()) {
       if (key.path.size() <= prefix.size() || !IEquals(key.path.substr(0, prefix.size()), prefix)) continue;
       const std::string_view rest = std::string_view(key.path).substr(prefix.size());
       const auto number = EntryNumberOf(rest.substr(0, rest.find('\\')));
@@ -141,10 +141,10 @@ OrgEntryRegistration AddOrgEntry(std::string_view orgnr, std::string_view connec
     }
     result.entry = highest + 1;
     const std::string entryKey = prefix + std::string(kEntryPrefix) + std::to_string(result.entry);
-    data.SetValue(entryKey, RegistryValue{"OrganisationsNr", kRegSz, EncodeRegistryString(orgnr)});
-    data.SetValue(entryKey, RegistryValue{"CheckVemla", kRegSz, EncodeRegistryString("1")});
+    data.SetValue(entryKey, RegistryValue{"OrganisationsNr", RegSz, EncodeRegistryString(orgnr)});
+    data.SetValue(entryKey, RegistryValue{"CheckVemla", RegSz, EncodeRegistryString("1")});
     data.SetValue(entryKey + "\\DataProvider",
-                  RegistryValue{"ConnectionString", kRegSz, EncodeRegistryString(connectionString)});
+                  RegistryValue{"ConnectionString", RegSz, EncodeRegistryString(connectionString)});
     return true;
   });
   if (!stored) return {Outcome::kNotWritten, 0, ProcessRegistry().LastError()};

@@ -32,7 +32,7 @@ void Connection::Close() noexcept {
 }
 
 bool Connection::ReadyForReuse() noexcept {
-  SQLHDBC connection = session_->handle.get();
+  SQLHDBC connection = session_->handle.Get();
   if (inTransaction_) {
     inTransaction_ = false;
     // Autocommit must not be switched on over a transaction still open: that
@@ -46,7 +46,7 @@ bool Connection::ReadyForReuse() noexcept {
   return !failed_ && !DriverReportsLost(connection);
 }
 
-Dialect Connection::dialect() const { return session_ ? session_->dialect : Dialect::SqlServer; }
+Dialect Connection::ServerDialect() const { return session_ ? session_->dialect : Dialect::SqlServer; }
 
 const std::string& Connection::ConnectionString() const {
   static const std::string kNone;
@@ -84,13 +84,13 @@ void Connection::Reconnect() {
   session_ = ConnectToServer(connectionString);
 }
 
-SQLHDBC Connection::handle() {
+SQLHDBC Connection::Handle() {
   Verify();
-  return session_->handle.get();
+  return session_->handle.Get();
 }
 
 StatementHandle Connection::NewStatement() {
-  SQLHDBC connection = handle();
+  SQLHDBC connection = Handle();
   return vardbro::NewStatement(connection, session_->queryTimeout);
 }
 
@@ -103,7 +103,7 @@ void Connection::RequireConnected(const char* action) const {
 }
 
 void Connection::SetAutocommit(bool on, const char* action) {
-  SQLHDBC connection = handle();
+  SQLHDBC connection = Handle();
   const SQLRETURN set = SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
                                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
   if (!OdbcSucceeded(set)) failed_ = true;
@@ -123,7 +123,7 @@ void Connection::EndTransaction(SQLSMALLINT completion, const char* action) {
   // The transaction is over whatever the server says; a failed commit has
   // rolled back there.
   inTransaction_ = false;
-  SQLHDBC connection = session_->handle.get();
+  SQLHDBC connection = session_->handle.Get();
   try {
     CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, connection, completion), SQL_HANDLE_DBC, connection, action);
   } catch (...) {
@@ -151,23 +151,23 @@ const std::vector<std::string>& Connection::PrimaryKey(const std::string& table)
 
   StatementHandle statement = NewStatement();
   // PostgreSQL keeps unquoted names in lower case, SQL Server as written.
-  WideText name = ToWide(dialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : table);
-  CheckOdbc(SQLPrimaryKeysW(statement.get(), nullptr, 0, nullptr, 0, name.data(),
+  WideText name = ToWide(ServerDialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : table);
+  CheckOdbc(SQLPrimaryKeysW(statement.Get(), nullptr, 0, nullptr, 0, name.data(),
                             static_cast<SQLSMALLINT>(name.size())),
-            SQL_HANDLE_STMT, statement.get(), "read a table's key");
+            SQL_HANDLE_STMT, statement.Get(), "read a table's key");
   std::map<SQLSMALLINT, std::string> columns;  // by position in the key
   for (;;) {
-    const SQLRETURN fetched = SQLFetch(statement.get());
+    const SQLRETURN fetched = SQLFetch(statement.Get());
     if (fetched == SQL_NO_DATA) break;
-    CheckOdbc(fetched, SQL_HANDLE_STMT, statement.get(), "read a table's key");
+    CheckOdbc(fetched, SQL_HANDLE_STMT, statement.Get(), "read a table's key");
     SQLWCHAR column[256] = {};
     SQLLEN columnBytes = 0;
     SQLSMALLINT position = 0;
     SQLLEN positionIndicator = 0;
-    CheckOdbc(SQLGetData(statement.get(), 4, SQL_C_WCHAR, column, sizeof(column), &columnBytes),
-              SQL_HANDLE_STMT, statement.get(), "read a table's key");
-    CheckOdbc(SQLGetData(statement.get(), 5, SQL_C_SSHORT, &position, 0, &positionIndicator), SQL_HANDLE_STMT,
-              statement.get(), "read a table's key");
+    CheckOdbc(SQLGetData(statement.Get(), 4, SQL_C_WCHAR, column, sizeof(column), &columnBytes),
+              SQL_HANDLE_STMT, statement.Get(), "read a table's key");
+    CheckOdbc(SQLGetData(statement.Get(), 5, SQL_C_SSHORT, &position, 0, &positionIndicator), SQL_HANDLE_STMT,
+              statement.Get(), "read a table's key");
     if (columnBytes > 0) columns[position] = FromWide(column, static_cast<size_t>(columnBytes) / sizeof(SQLWCHAR));
   }
   std::vector<std::string> key;

@@ -40,7 +40,7 @@ class Connection {
   // Rolls back an open transaction and gives the session back. Never fails.
   void Close() noexcept;
   bool Connected() const { return session_ != nullptr; }
-  Dialect dialect() const;
+  Dialect ServerDialect() const;
   // The string it was opened with; empty when closed.
   const std::string& ConnectionString() const;
 
@@ -69,7 +69,7 @@ class Connection {
   bool InTransaction() const { return inTransaction_; }
 
   // The session's handle for running something on it, verified first.
-  SQLHDBC handle();
+  SQLHDBC Handle();
   // A statement on the session, verified first, that gives up after the
   // session's query timeout.
   StatementHandle NewStatement();

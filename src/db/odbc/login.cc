@@ -46,7 +46,7 @@ SQLPOINTER Seconds(std::chrono::seconds seconds) {
 }
 
 ConnectionHandle Connect(const std::string& odbcConnectionString, const DatabaseTimeouts& timeouts) {
-  SQLHENV environment = OdbcEnvironment::Process().handle();
+  SQLHENV environment = OdbcEnvironment::Process().Handle();
   SQLHANDLE dbc = SQL_NULL_HANDLE;
   CheckOdbc(SQLAllocHandle(SQL_HANDLE_DBC, environment, &dbc), SQL_HANDLE_ENV, environment, "create a connection");
   ConnectionHandle handle(dbc);
@@ -84,7 +84,7 @@ void RunAttempt(const std::shared_ptr<Attempt>& attempt, const std::string& odbc
       return;
     }
   }
-  if (handle) SQLDisconnect(handle.get());
+  if (handle) SQLDisconnect(handle.Get());
   std::lock_guard stuck(StuckMutex());
   Stuck().erase(odbcConnectionString);
 }

@@ -13,7 +13,7 @@ class OdbcEnvironment {
  public:
   static OdbcEnvironment& Process();
 
-  SQLHENV handle() const { return handle_.get(); }
+  SQLHENV Handle() const { return handle_.Get(); }
 
  private:
   OdbcEnvironment();

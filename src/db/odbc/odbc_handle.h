@@ -7,7 +7,7 @@
 namespace vardbro {
 
 // Owns one ODBC handle of the given type and frees it when it goes away.
-template <SQLSMALLINT kHandleType>
+template <SQLSMALLINT HandleType>
 class OdbcHandle {
  public:
   OdbcHandle() = default;
@@ -24,11 +24,11 @@ class OdbcHandle {
   OdbcHandle(const OdbcHandle&) = delete;
   OdbcHandle& operator=(const OdbcHandle&) = delete;
 
-  SQLHANDLE get() const { return handle_; }
+  SQLHANDLE Get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
 
   void Reset() {
-    if (handle_ != nullptr) SQLFreeHandle(kHandleType, std::exchange(handle_, SQLHANDLE{}));
+    if (handle_ != nullptr) SQLFreeHandle(HandleType, std::exchange(handle_, SQLHANDLE{}));
   }
 
  private:

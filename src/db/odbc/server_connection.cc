@@ -42,8 +42,8 @@ void RunOnSession(SQLHDBC connection, std::string_view statementText, std::chron
                   const char* action) {
   const StatementHandle statement = NewStatement(connection, timeout);
   WideText text = ToWide(statementText);
-  CheckOdbc(SQLExecDirectW(statement.get(), text.data(), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT,
-            statement.get(), action);
+  CheckOdbc(SQLExecDirectW(statement.Get(), text.data(), static_cast<SQLINTEGER>(text.size())), SQL_HANDLE_STMT,
+            statement.Get(), action);
 }
 
 void SetLockWait(SQLHDBC connection, Dialect dialect, const DatabaseTimeouts& timeouts) {
@@ -63,16 +63,16 @@ ServerConnection::ServerConnection(std::string odbcConnectionString, ConnectionH
       queryTimeout(statementTimeout) {}
 
 ServerConnection::~ServerConnection() {
-  if (OdbcSucceeded(SQLDisconnect(handle.get()))) return;
+  if (OdbcSucceeded(SQLDisconnect(handle.Get()))) return;
   // A session inside a transaction stays connected: end that and try again.
-  SQLEndTran(SQL_HANDLE_DBC, handle.get(), SQL_ROLLBACK);
-  SQLDisconnect(handle.get());
+  SQLEndTran(SQL_HANDLE_DBC, handle.Get(), SQL_ROLLBACK);
+  SQLDisconnect(handle.Get());
 }
 
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& odbcConnectionString) {
   const DatabaseTimeouts timeouts = ConfiguredDatabaseTimeouts();
   ConnectionHandle handle = LogIn(odbcConnectionString, timeouts);
-  SQLHDBC dbc = handle.get();
+  SQLHDBC dbc = handle.Get();
   try {
     SetSessionAttributes(dbc);
     const Dialect dialect = DialectOf(dbc);
@@ -88,15 +88,15 @@ StatementHandle NewStatement(SQLHDBC connection, std::chrono::seconds timeout) {
   SQLHANDLE raw = SQL_NULL_HANDLE;
   CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, connection, &raw), SQL_HANDLE_DBC, connection, "create a statement");
   StatementHandle statement(raw);
-  CheckOdbc(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+  CheckOdbc(SQLSetStmtAttr(statement.Get(), SQL_ATTR_QUERY_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout.count())), 0),
-            SQL_HANDLE_STMT, statement.get(), "set the query timeout");
+            SQL_HANDLE_STMT, statement.Get(), "set the query timeout");
   return statement;
 }
 
 bool ServerAnswers(const ServerConnection& connection) noexcept {
   try {
-    RunOnSession(connection.handle.get(), "SELECT 1", std::min(connection.queryTimeout, kLivenessTimeout),
+    RunOnSession(connection.handle.Get(), "SELECT 1", std::min(connection.queryTimeout, kLivenessTimeout),
                  "check the server");
     return true;
   } catch (const std::exception&) {

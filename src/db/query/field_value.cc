@@ -110,7 +110,7 @@ double CurrencyToFloat(Currency value) {
 }
 
 std::string FieldValue::AsString() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return {};
     case Kind::Integer:
@@ -130,7 +130,7 @@ std::string FieldValue::AsString() const {
 }
 
 int64_t FieldValue::AsInteger() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return 0;
     case Kind::Integer:
@@ -153,7 +153,7 @@ int64_t FieldValue::AsInteger() const {
 }
 
 double FieldValue::AsFloat() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return 0;
     case Kind::Integer:
@@ -176,7 +176,7 @@ double FieldValue::AsFloat() const {
 }
 
 Currency FieldValue::AsCurrency() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return {};
     case Kind::Integer:
@@ -200,7 +200,7 @@ Currency FieldValue::AsCurrency() const {
 }
 
 DateTimeValue FieldValue::AsDateTime() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return {};
     case Kind::DateTime:
@@ -218,7 +218,7 @@ DateTimeValue FieldValue::AsDateTime() const {
 }
 
 bool FieldValue::AsBoolean() const {
-  switch (kind()) {
+  switch (ValueKind()) {
     case Kind::Null:
       return false;
     case Kind::Text: {

@@ -42,8 +42,8 @@ class FieldValue {
   static FieldValue DateTime(DateTimeValue value) { return FieldValue(value); }
   static FieldValue Bytes(std::string bytes) { return FieldValue(Binary{std::move(bytes)}); }
 
-  Kind kind() const { return static_cast<Kind>(value_.index()); }
-  bool IsNull() const { return kind() == Kind::Null; }
+  Kind ValueKind() const { return static_cast<Kind>(value_.index()); }
+  bool IsNull() const { return ValueKind() == Kind::Null; }
 
   std::string AsString() const;
   int64_t AsInteger() const;

@@ -49,7 +49,7 @@ FieldValue ConvertForColumn(const ResultColumn& column, const FieldValue& value)
 }
 
 bool IsNumeric(const FieldValue& value) {
-  const auto kind = value.kind();
+  const auto kind = value.ValueKind();
   return kind == FieldValue::Kind::Integer || kind == FieldValue::Kind::Float || kind == FieldValue::Kind::Currency;
 }
 

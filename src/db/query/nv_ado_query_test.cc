@@ -12,21 +12,21 @@ using testing::TestDatabase;
 
 class QueryTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { database_ = new TestDatabase(); }
+  static void SetUpTestSuite() { database = new TestDatabase(); }
   static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
+    delete database;
+    database = nullptr;
   }
   void SetUp() override {
-    connection_.Open(database_->ConnectionString());
-    database_->Execute("DELETE FROM FIELDCOUNTERS; DELETE FROM FK; DELETE FROM TRKLINIK");
+    connection_.Open(database->ConnectionString());
+    database->Execute("DELETE FROM FIELDCOUNTERS; DELETE FROM FK; DELETE FROM TRKLINIK");
   }
 
-  static TestDatabase* database_;
+  static TestDatabase* database;
   Connection connection_;
 };
 
-TestDatabase* QueryTest::database_ = nullptr;
+TestDatabase* QueryTest::database = nullptr;
 
 TEST_F(QueryTest, ParametersOfEveryTypeReachTheServerAndFieldsComeBackTyped) {
   TNVAdoQuery insert(connection_, {"INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID)",
@@ -54,9 +54,9 @@ namespace vardbro {
 namespace {
 
 TEST_F(QueryTest, PostWritesAnEditedRowOnlyWhileNoOneElseChangedIt) {
-  database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('FK', 'LOPNR', 41)");
+  database->Execute("INSERT INTO FIELDCOUNTERS VALUES ('FK', 'LOPNR', 41)");
   Connection other;
-  other.Open(database_->ConnectionString());
+  other.Open(database->ConnectionString());
   const std::vector<std::string> counterSql = {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename",
                                                "AND FIELDNAME =:fieldname"};
   TNVAdoQuery mine(connection_, counterSql);
@@ -81,7 +81,7 @@ TEST_F(QueryTest, PostWritesAnEditedRowOnlyWhileNoOneElseChangedIt) {
   }
   EXPECT_EQ(mine.GetState(), TNVAdoQuery::State::Edit);
   mine.Cancel();
-  EXPECT_EQ(database_->Scalar("SELECT COUNTER FROM FIELDCOUNTERS"), "42");
+  EXPECT_EQ(database->Scalar("SELECT COUNTER FROM FIELDCOUNTERS"), "42");
 }
 
 TEST_F(QueryTest, InsertedRowsArePostedAndFoundByLocate) {
@@ -97,7 +97,7 @@ TEST_F(QueryTest, InsertedRowsArePostedAndFoundByLocate) {
     clinics.Post();
   }
   EXPECT_EQ(clinics.RecordCount(), 2);
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM TRKLINIK WHERE KLINIK LIKE 'Tand %'"), "2");
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM TRKLINIK WHERE KLINIK LIKE 'Tand %'"), "2");
 
   EXPECT_TRUE(clinics.Locate("KLINIKNR;ORGNR", {FieldValue::Text("2"), FieldValue::Text("556000-2222")}));
   EXPECT_EQ(clinics.FieldByName("KLINIK").AsString(), "Tand Väst");
@@ -113,7 +113,7 @@ TEST_F(QueryTest, InsertedRowsArePostedAndFoundByLocate) {
 }
 
 TEST_F(QueryTest, AmountsAreExactAndRowCountsAreReported) {
-  database_->Execute("INSERT INTO TRKLINIK (KLINIKNR) VALUES (1), (2), (3)");
+  database->Execute("INSERT INTO TRKLINIK (KLINIKNR) VALUES (1), (2), (3)");
   TNVAdoQuery update(connection_, {"UPDATE TRKLINIK SET AKTIV = :aktiv WHERE KLINIKNR >= :from"});
   update.ParamByName("aktiv").SetAsString("T");
   update.ParamByName("from").SetAsInteger(2);
@@ -131,7 +131,7 @@ TEST_F(QueryTest, AmountsAreExactAndRowCountsAreReported) {
 
 TEST_F(QueryTest, ATransactionIsInvisibleToOtherConnectionsUntilCommittedAndGoneAfterRollback) {
   Connection other;
-  other.Open(database_->ConnectionString());
+  other.Open(database->ConnectionString());
   TNVAdoQuery insert(connection_, {"INSERT INTO FK (FKLOPNR) VALUES (:nr)"});
   TNVAdoQuery count(other, {"SELECT COUNT(*) AS N FROM FK"});
 
@@ -153,7 +153,7 @@ TEST_F(QueryTest, ATransactionIsInvisibleToOtherConnectionsUntilCommittedAndGone
 }
 
 TEST_F(QueryTest, ADetailTakesItsParametersFromTheMastersCurrentRow) {
-  database_->Execute(
+  database->Execute(
       "INSERT INTO TRKLINIK (KLINIKNR, KLINIK) VALUES (1, 'A'), (2, 'B');"
       "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (10, '1'), (11, '1'), (20, '2')");
   TNVAdoQuery master(connection_, {"SELECT KLINIKNR FROM TRKLINIK ORDER BY KLINIKNR"});
@@ -175,7 +175,7 @@ TEST_F(QueryTest, ADetailTakesItsParametersFromTheMastersCurrentRow) {
 }
 
 TEST_F(QueryTest, OnlyASingleTableQueryCanPostAndErrorsCarryTheServersMessage) {
-  database_->Execute("INSERT INTO TRKLINIK (KLINIKNR) VALUES (1); INSERT INTO FK (FKLOPNR) VALUES (1)");
+  database->Execute("INSERT INTO TRKLINIK (KLINIKNR) VALUES (1); INSERT INTO FK (FKLOPNR) VALUES (1)");
   TNVAdoQuery joined(connection_, {"SELECT * FROM TRKLINIK, FK WHERE TRKLINIK.KLINIKNR = FK.FKLOPNR"});
   joined.Open();
   joined.Edit();

@@ -20,7 +20,7 @@ void TParameter::SetAsIntegerText(std::string_view text) {
 }
 
 ParamType ParamTypeOf(const FieldValue& value) {
-  switch (value.kind()) {
+  switch (value.ValueKind()) {
     case FieldValue::Kind::Integer:
       return ParamType::Integer;
     case FieldValue::Kind::Float:

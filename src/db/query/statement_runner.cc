@@ -237,31 +237,31 @@ StatementResult Run(Connection& connection, std::string_view text, const std::ve
 
   std::deque<ParameterBuffer> buffers;
   for (size_t i = 0; i < values.size(); ++i) {
-    Bind(statement.get(), static_cast<SQLUSMALLINT>(i + 1), values[i], buffers.emplace_back());
+    Bind(statement.Get(), static_cast<SQLUSMALLINT>(i + 1), values[i], buffers.emplace_back());
   }
   WideText wide = ToWide(text);
-  CheckOdbc(SQLExecDirectW(statement.get(), wide.data(), static_cast<SQLINTEGER>(wide.size())), SQL_HANDLE_STMT,
-            statement.get(), "execute");
+  CheckOdbc(SQLExecDirectW(statement.Get(), wide.data(), static_cast<SQLINTEGER>(wide.size())), SQL_HANDLE_STMT,
+            statement.Get(), "execute");
 
   StatementResult result;
   bool firstResult = true;
   for (;;) {
     SQLSMALLINT columnCount = 0;
-    CheckOdbc(SQLNumResultCols(statement.get(), &columnCount), SQL_HANDLE_STMT, statement.get(), "execute");
+    CheckOdbc(SQLNumResultCols(statement.Get(), &columnCount), SQL_HANDLE_STMT, statement.Get(), "execute");
     if (columnCount > 0) {
       if (firstResult && result.columns.empty()) {
-        result.columns = DescribeColumns(statement.get(), columnCount);
-        ReadRows(statement.get(), result);
+        result.columns = DescribeColumns(statement.Get(), columnCount);
+        ReadRows(statement.Get(), result);
       }
       firstResult = false;
     } else if (result.rowsAffected < 0) {
       SQLLEN affected = -1;
-      CheckOdbc(SQLRowCount(statement.get(), &affected), SQL_HANDLE_STMT, statement.get(), "execute");
+      CheckOdbc(SQLRowCount(statement.Get(), &affected), SQL_HANDLE_STMT, statement.Get(), "execute");
       if (affected >= 0) result.rowsAffected = affected;
     }
-    const SQLRETURN more = SQLMoreResults(statement.get());
+    const SQLRETURN more = SQLMoreResults(statement.Get());
     if (more == SQL_NO_DATA) break;
-    CheckOdbc(more, SQL_HANDLE_STMT, statement.get(), "execute");
+    CheckOdbc(more, SQL_HANDLE_STMT, statement.Get(), "execute");
   }
   return result;
 }

@@ -18,7 +18,7 @@ constexpr int32_t kDefaultMaxStbAmount = 600;
 class SchemaCheck {
  public:
   SchemaCheck(TDM2& dm, SchemaCheckResult& result)
-      : dm_(dm), scripts_(ScriptsFor(dm.Database1.dialect())), result_(result) {}
+      : dm_(dm), scripts_(ScriptsFor(dm.Database1.ServerDialect())), result_(result) {}
 
   void Run() {
     WidenContractId();

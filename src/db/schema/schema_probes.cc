@@ -32,15 +32,15 @@ bool Opens(TNVAdoQuery& query, std::string statement) {
 std::vector<std::string> IndexLeadingColumns(Connection& connection, std::string_view table) {
   StatementHandle statement = connection.NewStatement();
   // PostgreSQL keeps unquoted names in lower case, SQL Server as written.
-  WideText name = ToWide(connection.dialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : std::string(table));
-  CheckOdbc(SQLStatisticsW(statement.get(), nullptr, 0, nullptr, 0, name.data(), static_cast<SQLSMALLINT>(name.size()),
+  WideText name = ToWide(connection.ServerDialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : std::string(table));
+  CheckOdbc(SQLStatisticsW(statement.Get(), nullptr, 0, nullptr, 0, name.data(), static_cast<SQLSMALLINT>(name.size()),
                            SQL_INDEX_ALL, SQL_QUICK),
-            SQL_HANDLE_STMT, statement.get(), "read a table's indexes");
+            SQL_HANDLE_STMT, statement.Get(), "read a table's indexes");
   std::vector<std::string> leading;
   for (;;) {
-    const SQLRETURN fetched = SQLFetch(statement.get());
+    const SQLRETURN fetched = SQLFetch(statement.Get());
     if (fetched == SQL_NO_DATA) break;
-    CheckOdbc(fetched, SQL_HANDLE_STMT, statement.get(), "read a table's indexes");
+    CheckOdbc(fetched, SQL_HANDLE_STMT, statement.Get(), "read a table's indexes");
     // Column 7 TYPE, 8 ORDINAL_POSITION, 9 COLUMN_NAME; the table's own
     // statistics row (TYPE SQL_TABLE_STAT) names no column.
     SQLSMALLINT type = SQL_TABLE_STAT;
@@ -48,13 +48,13 @@ std::vector<std::string> IndexLeadingColumns(Connection& connection, std::string
     SQLLEN indicator = 0;
     SQLWCHAR column[256] = {};
     SQLLEN columnBytes = 0;
-    CheckOdbc(SQLGetData(statement.get(), 7, SQL_C_SSHORT, &type, 0, &indicator), SQL_HANDLE_STMT, statement.get(),
+    CheckOdbc(SQLGetData(statement.Get(), 7, SQL_C_SSHORT, &type, 0, &indicator), SQL_HANDLE_STMT, statement.Get(),
               "read a table's indexes");
-    CheckOdbc(SQLGetData(statement.get(), 8, SQL_C_SSHORT, &position, 0, &indicator), SQL_HANDLE_STMT,
-              statement.get(), "read a table's indexes");
+    CheckOdbc(SQLGetData(statement.Get(), 8, SQL_C_SSHORT, &position, 0, &indicator), SQL_HANDLE_STMT,
+              statement.Get(), "read a table's indexes");
     if (type == SQL_TABLE_STAT || indicator == SQL_NULL_DATA || position != 1) continue;
-    CheckOdbc(SQLGetData(statement.get(), 9, SQL_C_WCHAR, column, sizeof(column), &columnBytes), SQL_HANDLE_STMT,
-              statement.get(), "read a table's indexes");
+    CheckOdbc(SQLGetData(statement.Get(), 9, SQL_C_WCHAR, column, sizeof(column), &columnBytes), SQL_HANDLE_STMT,
+              statement.Get(), "read a table's indexes");
     if (columnBytes > 0) leading.push_back(FromWide(column, static_cast<size_t>(columnBytes) / sizeof(SQLWCHAR)));
   }
   return leading;

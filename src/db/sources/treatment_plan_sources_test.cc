@@ -37,7 +37,7 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
     rows.emplace(therapy, query.FieldByName("TANDFROM").AsInteger(), position, query.FieldByName("YNR").AsInteger(),
                  query.FieldByName("KAKNR").AsInteger());
     // The jaw is a number in every part, 0 where the row has none.
-    EXPECT_EQ(query.FieldByName("KAKNR").Value().kind(), FieldValue::Kind::Integer) << therapy;
+    EXPECT_EQ(query.FieldByName("KAKNR").Value().ValueKind(), FieldValue::Kind::Integer) << therapy;
     order.emplace_back(therapy, position);
     // Each therapy with its own visit's date, not once per visit of the plan.
     EXPECT_EQ(query.FieldByName("DATUM").IsNull() ? "undated" : query.FieldByName("DATUM").AsString(),

@@ -112,7 +112,7 @@ bool LockPatientForCheckStore(TDM2& dm, int32_t patientnr) {
   // with itself and with writers of the row: SQL Server's update lock lets
   // readers share the row, and PostgreSQL's NO KEY UPDATE lets rows that
   // refer to the patient be written meanwhile.
-  const char* statement = dm.Database2.dialect() == Dialect::PostgreSQL
+  const char* statement = dm.Database2.ServerDialect() == Dialect::PostgreSQL
                               ? "SELECT PATIENTNR FROM KUNDER WHERE PATIENTNR = ? FOR NO KEY UPDATE"
                               : "SELECT PATIENTNR FROM KUNDER WITH (UPDLOCK, ROWLOCK) WHERE PATIENTNR = ?";
   return !RunStatement(dm.Database2, statement, {BoundValue::Integer(patientnr)}).rows.empty();

@@ -63,12 +63,12 @@ std::vector<RecordingEventSink::Event> RecordingEventSink::Events() const {
 EventLogWriter::EventLogWriter(std::unique_ptr<EventSink> sink) : sink_(std::move(sink)) {}
 
 void EventLogWriter::InitLogging(const std::filesystem::path& executablePath) {
-  constexpr auto root = RegistryRoot::LocalMachine;
+  constexpr auto kRoot = RegistryRoot::LocalMachine;
   bool stored = true;
   // An existing source keeps the message file it was registered with.
-  if (!RegKeyExists(root, kEventSourceKey)) {
-    stored = RegWriteString(root, kEventSourceKey, "EventMessageFile", executablePath.string()) &&
-             RegWriteDWord(root, kEventSourceKey, "TypesSupported", kTypesSupported);
+  if (!RegKeyExists(kRoot, kEventSourceKey)) {
+    stored = RegWriteString(kRoot, kEventSourceKey, "EventMessageFile", executablePath.string()) &&
+             RegWriteDWord(kRoot, kEventSourceKey, "TypesSupported", kTypesSupported);
   }
   if (!stored) throw std::runtime_error("Unable to register application.");
   if (sink_ == nullptr) throw std::runtime_error("Unable to register event source.");

@@ -73,7 +73,7 @@ class EventLogWriter {
   // Throws std::runtime_error "Unable to register application." when the key
   // cannot be written and "Unable to register event source." without a sink.
   void InitLogging(const std::filesystem::path& executablePath);
-  bool registered() const { return registered_; }
+  bool Registered() const { return registered_; }
 
   // The file with the texts of the categories. The system log has no such
   // thing, so there is none: events carry bare category numbers.

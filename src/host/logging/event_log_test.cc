@@ -36,7 +36,7 @@ class EventLogWriterTest : public ::testing::Test {
 TEST_F(EventLogWriterTest, RegistersANewSourceWithTheExecutableAndTheThreeTypes) {
   writer_.InitLogging("/opt/vardbro/vardbro");
 
-  EXPECT_TRUE(writer_.registered());
+  EXPECT_TRUE(writer_.Registered());
   const std::string registry = RegistryText();
   EXPECT_THAT(registry, HasSubstr(kSourceSection));
   EXPECT_THAT(registry, HasSubstr("\"EventMessageFile\"=\"/opt/vardbro/vardbro\""));
@@ -50,7 +50,7 @@ TEST_F(EventLogWriterTest, AnExistingSourceKeepsItsMessageFile) {
 
   writer_.InitLogging("/opt/vardbro/vardbro");
 
-  EXPECT_TRUE(writer_.registered());
+  EXPECT_TRUE(writer_.Registered());
   EXPECT_EQ(SourceValue("EventMessageFile"), "/old/vardbro");
   EXPECT_THAT(RegistryText(), Not(HasSubstr("TypesSupported")));
 }
@@ -81,7 +81,7 @@ TEST_F(EventLogWriterTest, ARegistryThatCannotBeWrittenLeavesTheSourceUnregister
     EXPECT_STREQ(e.what(), "Unable to register application.");
   }
   writer_.LogWarning("not written", 0);
-  EXPECT_FALSE(writer_.registered());
+  EXPECT_FALSE(writer_.Registered());
   EXPECT_TRUE(sink_.Events().empty());
 }
 
@@ -94,7 +94,7 @@ TEST_F(EventLogWriterTest, WithoutASinkTheSourceCannotBeOpened) {
     EXPECT_STREQ(e.what(), "Unable to register event source.");
   }
   withoutSink.LogInfo("goes nowhere", 1);
-  EXPECT_FALSE(withoutSink.registered());
+  EXPECT_FALSE(withoutSink.Registered());
 }
 
 TEST(EventMessageTextTest, CarriesCategoryAndEventId) {

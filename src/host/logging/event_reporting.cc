@@ -92,13 +92,12 @@ void EventReporting::ReportWithoutFiles(const std::string& text) noexcept {
   }
 }
 
-void EventReporting::Log_Error(std::string_view sError, std::string_view sFile,
-                               uint16_t wCategory) noexcept {
+void EventReporting::Log_Error(std::string_view text, std::string_view filePrefix, uint16_t category) noexcept {
   // Each step on its own: a failing one must not keep the report from the others.
-  if (eventLogEnabled_) eventLog_.LogWarning(sError, wCategory);
-  AddToMessageList(std::to_string(wCategory) + " - " + std::string(sError));
-  if (!sFile.empty() && (!eventLogEnabled_ || alwaysLogToFile_) && logger_ != nullptr) {
-    logger_->Log(sFile, sError);
+  if (eventLogEnabled_) eventLog_.LogWarning(text, category);
+  AddToMessageList(std::to_string(category) + " - " + std::string(text));
+  if (!filePrefix.empty() && (!eventLogEnabled_ || alwaysLogToFile_) && logger_ != nullptr) {
+    logger_->Log(filePrefix, text);
   }
 }
 

@@ -43,9 +43,9 @@ class EventReporting {
 
   // The one entry point for the program's reports, in this order: a warning
   // event when the event log is enabled; the line "<category> - <text>" to the
-  // message list when one is attached; the file of prefix `sFile` when the
+  // message list when one is attached; the file of prefix `filePrefix` when the
   // prefix is not empty and the event log is off or AlwaysLogToFile is on.
-  void Log_Error(std::string_view sError, std::string_view sFile, uint16_t wCategory) noexcept;
+  void Log_Error(std::string_view text, std::string_view filePrefix, uint16_t category) noexcept;
 
   // Attaches the tray window's message list, or detaches it with an empty
   // function. When this returns, calls of the previous function have finished

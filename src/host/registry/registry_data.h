@@ -11,20 +11,20 @@ namespace vardbro {
 // Value types with the registry's own numbers, so that hex(n): lines keep
 // their meaning.
 enum RegistryValueType : uint32_t {
-  kRegNone = 0,
-  kRegSz = 1,
-  kRegExpandSz = 2,
-  kRegBinary = 3,
-  kRegDword = 4,
-  kRegMultiSz = 7,
-  kRegQword = 11,
+  RegNone = 0,
+  RegSz = 1,
+  RegExpandSz = 2,
+  RegBinary = 3,
+  RegDword = 4,
+  RegMultiSz = 7,
+  RegQword = 11,
 };
 
 // A value as the registry keeps it: a type and the raw bytes (strings as
 // UTF-16 LE with their terminating zero).
 struct RegistryValue {
   std::string name;  // empty for the key's default value ("@")
-  uint32_t type = kRegSz;
+  uint32_t type = RegSz;
   std::string data;
 
   bool operator==(const RegistryValue&) const = default;
@@ -51,7 +51,7 @@ class RegistryData {
   void SetValue(std::string_view path, RegistryValue value);
   void DeleteValue(std::string_view path, std::string_view name);
 
-  const std::vector<RegistryKey>& keys() const { return keys_; }
+  const std::vector<RegistryKey>& Keys() const { return keys_; }
 
  private:
   void RebuildIndex();

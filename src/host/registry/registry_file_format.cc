@@ -177,22 +177,22 @@ void ParseValueLine(const Line& line, bool ansiFile, const std::string& key, Reg
   }
   if (rest.starts_with('"')) {
     size_t end = 0;
-    value.type = kRegSz;
+    value.type = RegSz;
     value.data = EncodeRegistryString(ParseQuoted(line, rest, end));
     if (!Trim(rest.substr(end)).empty()) Fail(line, "text after the closing quote");
   } else if (rest.starts_with("dword:")) {
     const uint32_t number = ParseHexNumber(line, rest.substr(6), 8);
-    value.type = kRegDword;
+    value.type = RegDword;
     value.data = DWordData(number);
   } else if (rest.starts_with("hex:")) {
-    value.type = kRegBinary;
+    value.type = RegBinary;
     value.data = ParseHexBytes(line, rest.substr(4));
   } else if (rest.starts_with("hex(")) {
     const size_t close = rest.find("):");
     if (close == std::string_view::npos) Fail(line, "\"hex(\" without \"):\"");
     value.type = ParseHexNumber(line, rest.substr(4, close - 4), 8);
     value.data = ParseHexBytes(line, rest.substr(close + 2));
-    if (ansiFile && (value.type == kRegExpandSz || value.type == kRegMultiSz)) {
+    if (ansiFile && (value.type == RegExpandSz || value.type == RegMultiSz)) {
       value.data = WidenAnsiStringData(value.data);
     }
   } else {
@@ -243,7 +243,7 @@ bool HasControlCharacter(std::string_view text) {
 // it: one terminating zero, no zero inside, and no control character (a line
 // break would end the line, and the reader trims blanks and controls).
 bool IsPlainString(const RegistryValue& value) {
-  if (value.type != kRegSz) return false;
+  if (value.type != RegSz) return false;
   const std::string text = DecodeRegistryString(value.data);
   return !HasControlCharacter(text) && EncodeRegistryString(text) == value.data;
 }
@@ -265,10 +265,10 @@ std::string ValueLine(const RegistryValue& value) {
   char buffer[16];
   if (IsPlainString(value)) {
     line += Quote(DecodeRegistryString(value.data));
-  } else if (value.type == kRegDword && value.data.size() == 4) {
+  } else if (value.type == RegDword && value.data.size() == 4) {
     std::snprintf(buffer, sizeof buffer, "dword:%08x", DWordOf(value.data));
     line += buffer;
-  } else if (value.type == kRegBinary) {
+  } else if (value.type == RegBinary) {
     line += "hex:" + HexBytes(value.data);
   } else {
     std::snprintf(buffer, sizeof buffer, "hex(%x):", value.type);
@@ -327,7 +327,7 @@ std::string SerializeRegistryFile(const RegistryData& data, const RegistryFileSt
   const std::string_view newline = style.crlf ? "\r\n" : "\n";
   std::string text(kHeader5);
   text += newline;
-  for (const RegistryKey& key : data.keys()) {
+  for (const RegistryKey& key : data.Keys()) {
     CheckWritableKey(key);
     text.append(newline).append("[").append(key.path).append("]").append(newline);
     for (const RegistryValue& value : key.values) text.append(ValueLine(value)).append(newline);

@@ -38,7 +38,7 @@ TEST(RegistryFileFormatTest, ReadsAWindowsExport) {
   const std::string service = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\norvidafk";
   EXPECT_EQ(TextOf(parsed.data, service, "ImagePath"), "C:\\v.exe");
   EXPECT_EQ(TextOf(parsed.data, service, "description"), "Sköter kommunikationen");
-  EXPECT_EQ(parsed.data.FindKey(service)->FindValue("Type")->type, kRegDword);
+  EXPECT_EQ(parsed.data.FindKey(service)->FindValue("Type")->type, RegDword);
   EXPECT_EQ(DWordOf(parsed.data.FindKey(service)->FindValue("Type")->data), 0x110u);
 
   const std::string slot = "hkey_local_machine\\software\\norvida\\vardbro\\organisation\\orgnr1\\dataprovider";
@@ -54,10 +54,10 @@ TEST(RegistryFileFormatTest, RewriteKeepsEveryValueAndTheFormOfTheFile) {
   const std::string rewritten = SerializeRegistryFile(first.data, first.style);
   EXPECT_TRUE(rewritten.starts_with("\xFF\xFE"));
   const ParsedRegistryFile second = ParseRegistryFile(rewritten);
-  ASSERT_EQ(second.data.keys().size(), first.data.keys().size());
-  for (size_t k = 0; k < first.data.keys().size(); ++k) {
-    const RegistryKey& a = first.data.keys()[k];
-    const RegistryKey& b = second.data.keys()[k];
+  ASSERT_EQ(second.data.Keys().size(), first.data.Keys().size());
+  for (size_t k = 0; k < first.data.Keys().size(); ++k) {
+    const RegistryKey& a = first.data.Keys()[k];
+    const RegistryKey& b = second.data.Keys()[k];
     EXPECT_EQ(a.path, b.path);
     ASSERT_EQ(a.values.size(), b.values.size()) << a.path;
     for (size_t v = 0; v < a.values.size(); ++v) {
@@ -112,19 +112,19 @@ TEST(RegistryFileFormatTest, MalformedFilesNameTheLine) {
 
 TEST(RegistryFileFormatTest, ATextWithControlCharactersIsWrittenAsHexAndNamesThatNoLineHoldsAreRefused) {
   RegistryData data;
-  data.SetValue("HKEY_LOCAL_MACHINE\\A", RegistryValue{"v", kRegSz, EncodeRegistryString("a\nb")});
+  data.SetValue("HKEY_LOCAL_MACHINE\\A", RegistryValue{"v", RegSz, EncodeRegistryString("a\nb")});
   const std::string text = SerializeRegistryFile(data, {});
   EXPECT_NE(text.find("\"v\"=hex(1):61,00,0a,00,62,00,00,00\n"), std::string::npos) << text;
-  EXPECT_EQ(ParseRegistryFile(text).data.keys(), data.keys());
+  EXPECT_EQ(ParseRegistryFile(text).data.Keys(), data.Keys());
 
   RegistryData badName;
-  badName.SetValue("HKEY_LOCAL_MACHINE\\A", RegistryValue{"v\r", kRegSz, EncodeRegistryString("x")});
+  badName.SetValue("HKEY_LOCAL_MACHINE\\A", RegistryValue{"v\r", RegSz, EncodeRegistryString("x")});
   EXPECT_THROW(SerializeRegistryFile(badName, {}), RegistryFormatError);
 }
 
 TEST(RegistryFileFormatTest, AnEmptyFileIsAnEmptyRegistry) {
-  EXPECT_TRUE(ParseRegistryFile("").data.keys().empty());
-  EXPECT_TRUE(ParseRegistryFile(" \n\n").data.keys().empty());
+  EXPECT_TRUE(ParseRegistryFile("").data.Keys().empty());
+  EXPECT_TRUE(ParseRegistryFile(" \n\n").data.Keys().empty());
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
 
  private:
   int fd_;
@@ -84,8 +84,8 @@ class WriterLock {
  public:
   explicit WriterLock(const std::filesystem::path& file)
       : fd_(::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode)) {
-    if (fd_.get() < 0) ThrowErrno("cannot open " + file.string() + ".lock");
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
+    if (fd_.Get() < 0) ThrowErrno("cannot open " + file.string() + ".lock");
+    while (::flock(fd_.Get(), LOCK_EX) != 0) {
       if (errno != EINTR) ThrowErrno("cannot lock " + file.string() + ".lock");
     }
   }
@@ -96,11 +96,11 @@ class WriterLock {
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) ThrowErrno("cannot open " + file.string());
+  if (fd.Get() < 0) ThrowErrno("cannot open " + file.string());
   std::string contents;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ThrowErrno("cannot read " + file.string());
     if (got == 0) return contents;
@@ -112,7 +112,7 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
 // hold exactly `meant`; otherwise the old file stays.
 void ReadBackBeforeReplacing(const std::filesystem::path& staged, const RegistryData& meant) {
   try {
-    if (ParseRegistryFile(ReadWholeFile(staged)).data.keys() == meant.keys()) return;
+    if (ParseRegistryFile(ReadWholeFile(staged)).data.Keys() == meant.Keys()) return;
   } catch (const RegistryFormatError& error) {
     throw RegistryFormatError(std::string("the new settings file would not load (") + error.what() +
                               "); the old one was kept");
@@ -247,7 +247,7 @@ std::optional<uint32_t> RegistryStore::ReadDWord(std::string_view key, std::stri
   std::shared_lock lock(mutex_);
   const RegistryKey* found = model_->data.FindKey(key);
   const RegistryValue* value = found ? found->FindValue(name) : nullptr;
-  if (!value || value->type != kRegDword || value->data.size() != 4) return std::nullopt;
+  if (!value || value->type != RegDword || value->data.size() != 4) return std::nullopt;
   return DWordOf(value->data);
 }
 
@@ -262,7 +262,7 @@ std::vector<std::string> RegistryStore::SubkeyNames(std::string_view key) const 
   std::shared_lock lock(mutex_);
   const std::string prefix = std::string(key) + "\\";
   std::vector<std::string> names;
-  for (const RegistryKey& candidate : model_->data.keys()) {
+  for (const RegistryKey& candidate : model_->data.Keys()) {
     // Every key below, also one whose parent has no section of its own.
     if (candidate.path.size() <= prefix.size() || !IEquals(candidate.path.substr(0, prefix.size()), prefix)) continue;
     const std::string_view rest = std::string_view(candidate.path).substr(prefix.size());
@@ -277,14 +277,14 @@ std::vector<std::string> RegistryStore::SubkeyNames(std::string_view key) const 
 bool RegistryStore::WriteString(std::string_view key, std::string_view name, std::string_view text) {
   return Modify([&](Model& model) {
     CheckStorableText(key, name, text);
-    model.data.SetValue(key, RegistryValue{std::string(name), kRegSz, EncodeRegistryString(text)});
+    model.data.SetValue(key, RegistryValue{std::string(name), RegSz, EncodeRegistryString(text)});
     return true;
   });
 }
 
 bool RegistryStore::WriteDWord(std::string_view key, std::string_view name, uint32_t value) {
   return Modify([&](Model& model) {
-    model.data.SetValue(key, RegistryValue{std::string(name), kRegDword, DWordData(value)});
+    model.data.SetValue(key, RegistryValue{std::string(name), RegDword, DWordData(value)});
     return true;
   });
 }

@@ -45,7 +45,7 @@ class RegistryStore {
   RegistryStore(const RegistryStore&) = delete;
   RegistryStore& operator=(const RegistryStore&) = delete;
 
-  const std::filesystem::path& file() const { return file_; }
+  const std::filesystem::path& File() const { return file_; }
 
   // The value as a string read of it gives: the text of a string value, the
   // first string of a multi-string, or the value's bytes read as UTF-16 up to

@@ -117,7 +117,7 @@ TEST(RegistryStoreTest, AnUpdateSeesAndChangesTheKeysInOneStep) {
     return store.Update([](RegistryData& data) {
       const RegistryValue* value = data.FindKey(kKey)->FindValue("counter");
       const int now = std::stoi(DecodeRegistryString(value->data));
-      data.SetValue(kKey, RegistryValue{"counter", kRegSz, EncodeRegistryString(std::to_string(now + 1))});
+      data.SetValue(kKey, RegistryValue{"counter", RegSz, EncodeRegistryString(std::to_string(now + 1))});
       return true;
     });
   };

@@ -65,7 +65,7 @@ TEST(FailureConversionTest, RepliesReportsAndJournalMessagesPerForm) {
   };
   for (const Case& c : cases) {
     const ConvertedFailure failure = ConvertFailure(c.policy, c.error, soFar);
-    EXPECT_TRUE(failure.reply.failed());
+    EXPECT_TRUE(failure.reply.Failed());
     EXPECT_TRUE(failure.reply.WireText().starts_with(c.reply)) << failure.reply.WireText();
     EXPECT_TRUE(failure.logText.starts_with(c.log)) << failure.logText;
     EXPECT_TRUE(failure.journalMessage.starts_with(c.journal)) << failure.journalMessage;
@@ -138,7 +138,7 @@ TEST(FailureConversionTest, ThePatientCheckRegistrationBatchRowAndConnectivityFo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ConvertedFailure failure = ConvertFailure(c.policy, c.error, Reply::None());
-    EXPECT_TRUE(failure.reply.failed());
+    EXPECT_TRUE(failure.reply.Failed());
     EXPECT_EQ(failure.reply.WireText(), c.reply);
     EXPECT_TRUE(failure.logText.starts_with(c.log)) << failure.logText;
     EXPECT_TRUE(failure.journalMessage.starts_with(c.journal)) << failure.journalMessage;

@@ -24,9 +24,9 @@ Reply CheckOnePatient(AgencyExchange& exchange, int fkRelease, const PatientChec
 Reply CheckRegisteringUnknown(AgencyExchange& exchange, int fkRelease, const PatientCheckParty& party,
                               int32_t patientnr) {
   const Reply check = CheckOnePatient(exchange, fkRelease, party, patientnr);
-  if (!Contains(check.text(), kUnknownPatient)) return check;
+  if (!Contains(check.Text(), kUnknownPatient)) return check;
   const Reply registration = RegisterPatient(exchange, party, patientnr);
-  if (registration.failed()) return registration;
+  if (registration.Failed()) return registration;
   return CheckOnePatient(exchange, fkRelease, party, patientnr);
 }
 

@@ -171,7 +171,7 @@ class PlanValidation {
 
     Transaction write(dm_.Database2);
     if (AnyItemDenied(answer) || !allApproved_) {
-      if (!reply_.failed()) reply_ = Reply::Error(reply_.text());
+      if (!reply_.Failed()) reply_ = Reply::Error(reply_.Text());
       allApproved_ = false;
       // In a plan with undated treatments the pre-assessment flag is the
       // whole plan's, given by its first pass; a single visit's answer must

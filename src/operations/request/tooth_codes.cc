@@ -60,7 +60,7 @@ std::string NormaliseToothCode(std::string_view code) {
 }
 
 std::optional<std::string> JawCode(const FieldValue& kaknr) {
-  if (kaknr.kind() == FieldValue::Kind::Text) {
+  if (kaknr.ValueKind() == FieldValue::Kind::Text) {
     const std::string text = kaknr.AsString();
     const std::string upper = ToUpperLatin(Trim(text));
     if (upper == kUpperJaw || upper == "OK") return std::string(kUpperJaw);  // also without the diaeresis

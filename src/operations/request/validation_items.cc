@@ -9,7 +9,7 @@ StepResult CheckValidationItems(const tanden::ValidateClaimResponseFields& answe
   bool subscriptionMentioned = false;
   for (const tanden::ValidateClaimItemResultType& item : answer.item_result) {
     if (item.status == Status::N) continue;
-    if (!reply.failed()) reply = Reply::Error("");
+    if (!reply.Failed()) reply = Reply::Error("");
     if (item.status == Status::S) {
       if (subscriptionMentioned) continue;
       reply.Append(
@@ -20,7 +20,7 @@ StepResult CheckValidationItems(const tanden::ValidateClaimResponseFields& answe
       reply.Append(item.item_id + " " + item.reimbursement_comment.value_or("") + "\r");
     }
   }
-  return reply.failed() ? StepResult::Failed(reply) : StepResult::Ok();
+  return reply.Failed() ? StepResult::Failed(reply) : StepResult::Ok();
 }
 
 }  // namespace vardbro

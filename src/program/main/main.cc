@@ -51,14 +51,14 @@ class Engine final : public vardbro::ServingSwitch {
       : module_(module),
         commands_(module),
         agency_(vardbro::ReadTransportSettings(),
-                [this](std::string_view passwd) { return vardbro::DecodeCertificatePassword(commands_.cipher(), passwd); },
+                [this](std::string_view passwd) { return vardbro::DecodeCertificatePassword(commands_.Cipher(), passwd); },
                 module.Reporting()),
         scheduler_(module, SchedulerWork(), std::make_unique<vardbro::ProcessRestarts>(module),
                    ReadSchedulerOptions(module)) {
     agency_.SelectTandenEndpoint(module.UseSjunet());
-    vardbro::RegisterAgencyOperations(commands_.handlers(), services_);
-    vardbro::RegisterInboundOperations(commands_.handlers(), services_);
-    module.SetServerListeningProbe([this] { return commands_.server().IsListening(); });
+    vardbro::RegisterAgencyOperations(commands_.Handlers(), services_);
+    vardbro::RegisterInboundOperations(commands_.Handlers(), services_);
+    module.SetServerListeningProbe([this] { return commands_.Server().IsListening(); });
     module.SetAgencyEndpointProbe([this] { return agency_.TandenEndpoint(); });
     module.SetTrayWork(scheduler_);
   }
@@ -103,7 +103,7 @@ class Engine final : public vardbro::ServingSwitch {
   const vardbro::AgencyServices services_{
       {module_.Reporting(), module_.clock(), module_.ProgramVersion(), module_.DataLinkDirectory(), {}},
       agency_,
-      commands_.cipher(),
+      commands_.Cipher(),
       [this] { return module_.FKRelease(); }};
   vardbro::SelfUpdate update_{module_.Reporting(), module_.clock(), {module_.AppDir(), module_.ApplicationExeName()}};
   // Last: it is stopped, and its tick has ended, before the rest goes.

@@ -32,11 +32,11 @@ std::string ReadHost(std::string_view valueName, std::string_view defaultHost) {
 
 }  // namespace
 
-std::string TandenHosts::TypesNamespace() const { return schema_host + std::string(kTypesNamespacePath); }
+std::string TandenHosts::TypesNamespace() const { return schemaHost + std::string(kTypesNamespacePath); }
 
 std::string TandenHosts::SoapAction(const TandenOperation& operation) const {
-  if (operation.action_path.empty()) return {};
-  return action_host + std::string(operation.action_path);
+  if (operation.actionPath.empty()) return {};
+  return actionHost + std::string(operation.actionPath);
 }
 
 TandenHosts ReadTandenHosts() {

@@ -19,8 +19,8 @@ inline constexpr std::string_view kDefaultActionHost = "https://tanden.forsakrin
 inline constexpr std::string_view kTypesNamespacePath = "/SHS/xsd/tanden";
 
 struct TandenHosts {
-  std::string schema_host = std::string(kDefaultSchemaHost);  // scheme and host, no path
-  std::string action_host = std::string(kDefaultActionHost);  // scheme and host, no path
+  std::string schemaHost = std::string(kDefaultSchemaHost);  // scheme and host, no path
+  std::string actionHost = std::string(kDefaultActionHost);  // scheme and host, no path
 
   std::string TypesNamespace() const;
   // Empty for an operation without an action path (the action is sent empty).

@@ -12,10 +12,10 @@ namespace vardbro::tanden {
 
 struct TandenOperation {
   std::string_view name;           // "FK_TV_GetMessage"
-  std::string_view external_name;  // "FK.TV.GetMessage"
-  std::string_view request_element;
-  std::string_view answer_element;
-  std::string_view action_path;  // after the action host; empty: the action is sent empty
+  std::string_view externalName;  // "FK.TV.GetMessage"
+  std::string_view requestElement;
+  std::string_view answerElement;
+  std::string_view actionPath;  // after the action host; empty: the action is sent empty
 };
 
 // In the port's order, which is also the order in which the actions were

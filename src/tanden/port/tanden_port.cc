@@ -76,7 +76,7 @@ class BoundTandenPort : public TandenPortType {
 
   static pugi::xml_node AnswerElementOrBody(pugi::xml_node body, const TandenOperation& operation) {
     for (pugi::xml_node child = body.first_child(); child; child = child.next_sibling()) {
-      if (child.type() == pugi::node_element && detail::LocalName(child.name()) == operation.answer_element) {
+      if (child.type() == pugi::node_element && detail::LocalName(child.name()) == operation.answerElement) {
         return child;
       }
     }

@@ -26,16 +26,16 @@ using testing::SampleMessage;
 // The smallest valid answer of each answer element, its request-id naming the
 // operation that asked.
 std::string AnswerBody(const TandenOperation& operation) {
-  const std::string start = "<" + std::string(operation.answer_element) + R"( xmlns="urn:x" request-id="answer to )" +
+  const std::string start = "<" + std::string(operation.answerElement) + R"( xmlns="urn:x" request-id="answer to )" +
                             std::string(operation.name) + R"(">)";
-  const std::string end = "</" + std::string(operation.answer_element) + ">";
+  const std::string end = "</" + std::string(operation.answerElement) + ">";
   std::string content;
-  if (operation.answer_element.starts_with("FK.TV.CheckPatientResponse")) {
+  if (operation.answerElement.starts_with("FK.TV.CheckPatientResponse")) {
     content =
         "<birth-date>1950-05-05</birth-date><eligble>true</eligble><high-cost-details><amount>0</amount>"
         "<start-date>2024-01-01</start-date><end-date>2024-12-31</end-date>"
         "<last-treatment-date>2024-06-01</last-treatment-date></high-cost-details>";
-  } else if (operation.answer_element.starts_with("FK.TV.ValidateClaimResponse")) {
+  } else if (operation.answerElement.starts_with("FK.TV.ValidateClaimResponse")) {
     content = "<pre-assessment-flag>false</pre-assessment-flag><claim-status>A</claim-status>";
   }
   return start + content + end;
@@ -132,14 +132,14 @@ TEST_F(TandenPortTest, EveryOperationSendsItsRequestElementUnderItsActionAndRead
     ASSERT_EQ(client_.sent.size(), i + 1);
     const RecordingSoapClient::Sent& sent = client_.sent.back();
     EXPECT_EQ(sent.operation, operation.name);
-    EXPECT_EQ(sent.element, operation.request_element) << operation.name;
+    EXPECT_EQ(sent.element, operation.requestElement) << operation.name;
     EXPECT_EQ(sent.typesNamespace, "http://www.forsakringskassan.se/SHS/xsd/tanden");
     const std::string expectedAction =
-        operation.action_path.empty() ? "" : "https://tanden.forsakringskassan.se" + std::string(operation.action_path);
+        operation.actionPath.empty() ? "" : "https://tanden.forsakringskassan.se" + std::string(operation.actionPath);
     EXPECT_EQ(sent.action, expectedAction);
     std::string dotted(operation.name);
     std::replace(dotted.begin(), dotted.end(), '_', '.');
-    EXPECT_EQ(operation.external_name, dotted);
+    EXPECT_EQ(operation.externalName, dotted);
   }
   EXPECT_EQ(client_.sent[1].action, "https://tanden.forsakringskassan.se/ws/GetMessage");
   EXPECT_EQ(client_.sent[4].action, "https://tanden.forsakringskassan.se/ws/SendAttachment2");

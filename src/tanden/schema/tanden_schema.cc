@@ -20,8 +20,8 @@ const void* TypeIdentity() {
   if constexpr (Described<T>) {
     return &T::kTypeName;
   } else {
-    static const char identity = 0;
-    return &identity;
+    static const char kIdentity = 0;
+    return &kIdentity;
   }
 }
 

@@ -18,7 +18,7 @@ std::string ValueOr(std::string_view name, std::string_view fallback) {
 TransportSettings ReadTransportSettings() {
   TransportSettings settings;
   settings.internetAddress =
-      ValueOr("InternetAddress", tanden::ReadTandenHosts().action_host + std::string(kServicePath));
+      ValueOr("InternetAddress", tanden::ReadTandenHosts().actionHost + std::string(kServicePath));
   settings.sjunetAddress = ValueOr("SjunetAddress", kDefaultSjunetAddress);
   // Only the exact word switches the check off, so that a typing error keeps it on.
   settings.verifyServerCertificate = ReadSetting(tanden::kTandenSettingsKey, "VerifyServerCertificate") != "FALSE";

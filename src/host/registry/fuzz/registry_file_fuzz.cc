@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string written = vardbro::SerializeRegistryFile(parsed.data, parsed.style);
-  if (vardbro::ParseRegistryFile(written).data.keys() != parsed.data.keys()) std::abort();
+  if (vardbro::ParseRegistryFile(written).data.Keys() != parsed.data.Keys()) std::abort();
   return 0;
 }
