@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "db/bookkeeping_flags.h"
+#include "db/bookkeeping_services.h"
 #include "db/odbc/connection.h"
 #include "db/query/nv_ado_query.h"
 #include "db/schema/schema_check_result.h"
 #include "db/sources/claim_source_queries.h"
 #include "db/writes/write_back_queries.h"
+#include "db/writes/write_back_services.h"
 #include "host/command_context.h"
 #include "host/logging/event_reporting.h"
 #include "util/clock.h"
@@ -73,6 +75,10 @@ class TDM2 {
   void Log_Error(std::string_view text, std::string_view file);
   Clock& clock() const { return owner_.clock; }
   const DataModuleOwner& owner() const { return owner_; }
+  // What the write-back and the bookkeeping take from this module; each lives
+  // no longer than the module.
+  WriteBackServices WriteBack();
+  BookkeepingServices Bookkeeping();
   CommandContext& context() const { return context_; }
 
   Connection Database1;

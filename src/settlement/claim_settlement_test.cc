@@ -20,7 +20,7 @@ class ClaimAnswerTest : public testing::WriteBackSuite {
   bool Answer(int32_t fklopnr, const char* godkand, const char* status, const char* claimId, const char* amount) {
     bool denied = false;
     Committed(
-        [&] { denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(*module_, fklopnr, godkand, status, claimId, amount); });
+        [&] { denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(module_->WriteBack(), module_->Bookkeeping(), fklopnr, godkand, status, claimId, amount); });
     return denied;
   }
   std::vector<std::string> Basket() {
@@ -106,7 +106,7 @@ TEST_F(ClaimAnswerTest, NothingIsPostedWithBookkeepingOffOrForAnAmountThatIsNoAm
 
   module_->lBokforing_RT = true;
   RolledBack<std::invalid_argument>(
-      [&] { M_Kundkorg_Update_AfterGetSubFromFK_2b(*module_, 30, "T", "M", "5001", "600,00"); });
+      [&] { M_Kundkorg_Update_AfterGetSubFromFK_2b(module_->WriteBack(), module_->Bookkeeping(), 30, "T", "M", "5001", "600,00"); });
   EXPECT_THAT(Basket(), ElementsAre("1|5001|A|T|500"));
 }
 
