@@ -131,10 +131,10 @@ class TDM2 {
 
   // The queries that outbound requests read their data with.
   ClaimSourceQueries sources{Database1, Database2, Database4};
-  // The queries that write what was sent and what FK answered.
-  WriteBackQueries writes;
-
  private:
+  // The queries that write what was sent and what FK answered; the layers
+  // above reach them through WriteBack().
+  WriteBackQueries writes;
   DataModuleOwner owner_;
   CommandContext& context_;
 };

@@ -36,7 +36,7 @@ TEST_F(PaymentWritesTest, APaymentIsWrittenAgainUnderItsIdAndKeepsUnreadableValu
   const std::string log = Log("GeneralError_");
   EXPECT_THAT(log, HasSubstr("TOTALAMOUNT \"1 500\" of payment 40000000001 is not an amount; written as -1"));
   EXPECT_THAT(log, HasSubstr("issue date \"28/2 2024\" of payment 40000000001 is not a date; written as now"));
-  EXPECT_FALSE(module_->writes.ADOQFKBETALNING_Ver2b.Active());
+  EXPECT_FALSE(module_->WriteBack().queries.ADOQFKBETALNING_Ver2b.Active());
 }
 
 TEST_F(PaymentWritesTest, APaidClaimIsPostedOnceOnTheUncancelledBasketOfItsClaim) {
@@ -83,7 +83,7 @@ TEST_F(PaymentWritesTest, APaidClaimWithoutItsBasketOrAmountIsReported) {
   RolledBack<std::invalid_argument>(
       [&] { FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), "40000000003", "6000", "1,5", "", "", "", false); });
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM FKBETCLAIM"), "1");
-  EXPECT_FALSE(module_->writes.ADOQFKBETCLAIM_Ver2b.Active());
+  EXPECT_FALSE(module_->WriteBack().queries.ADOQFKBETCLAIM_Ver2b.Active());
 }
 
 }  // namespace
