@@ -6,7 +6,8 @@
 
 namespace vardbro {
 
-void LogBookingStep(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action, std::string_view position) {
+void LogBookingStep(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action,
+                    std::string_view position) {
   WriteLogg(bookkeeping, message, action, position, 0, 0);
 }
 
@@ -18,6 +19,8 @@ void LogBookingError(const BookkeepingServices& bookkeeping, std::string_view me
   }
 }
 
-void ReportToOperator(const BookkeepingServices& bookkeeping, std::string_view message) { bookkeeping.report.Log_Error(message, kBookkeepingLogFile); }
+void ReportToOperator(const BookkeepingServices& bookkeeping, std::string_view message) {
+  bookkeeping.report.Log_Error(message, kBookkeepingLogFile);
+}
 
 }  // namespace vardbro

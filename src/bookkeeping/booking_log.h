@@ -12,7 +12,8 @@ inline constexpr std::string_view kBookkeepingLogFile = "Bokforing_";
 
 // A START or SLUT entry in the database event log (written only while that
 // log is switched on).
-void LogBookingStep(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action, std::string_view position);
+void LogBookingStep(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action,
+                    std::string_view position);
 
 // An error entry in the database event log, written whatever the log's
 // setting; while errors are not to go to the database (ErrorsToDatabaseLog

@@ -25,15 +25,16 @@ int32_t GetKassanr(const BookkeepingServices& bookkeeping, Connection& connectio
     if (kassanr == 0) kassanr = FirstKassanr(connection, "M_HANDELSE", vernr);
     return kassanr == 0 ? -1 : static_cast<int32_t>(kassanr);
   } catch (const std::exception& error) {
-    LogBookingError(bookkeeping,
-                    "Det gick inte att hämta kassanummer för verifikationnummer. " + std::to_string(vernr) + " " +
-                        error.what(),
-                    "GetKassanr");
+    LogBookingError(
+        bookkeeping,
+        "Det gick inte att hämta kassanummer för verifikationnummer. " + std::to_string(vernr) + " " + error.what(),
+        "GetKassanr");
     return -1;
   }
 }
 
-void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, int32_t kliniknr, Tkontering& kontering) {
+void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, int32_t kliniknr,
+                Tkontering& kontering) {
   try {
     TNVAdoQuery query(connection, {"SELECT ANSVARSKOD, KORTKOD FROM TRKLINIK WHERE KLINIKNR = :kliniknr"});
     query.ParamByName("kliniknr").SetAsInteger(kliniknr);
@@ -55,12 +56,14 @@ int32_t GetSummaNr(const BookkeepingServices& bookkeeping, Connection& connectio
     query.Open();
     return query.IsEmpty() ? -1 : static_cast<int32_t>(query.FieldByName("BOKFSUMMOR_ID").AsInteger());
   } catch (const std::exception& error) {
-    ReportToOperator(bookkeeping, "Det gick inte att hämta konto för summan " + std::string(summanamn) + "\r\r" + error.what());
+    ReportToOperator(bookkeeping,
+                     "Det gick inte att hämta konto för summan " + std::string(summanamn) + "\r\r" + error.what());
     return -1;
   }
 }
 
-std::string GetKontoForSumma(const BookkeepingServices& bookkeeping, Connection& connection, int32_t vernr, int32_t summanr) {
+std::string GetKontoForSumma(const BookkeepingServices& bookkeeping, Connection& connection, int32_t vernr,
+                             int32_t summanr) {
   try {
     TNVAdoQuery query(connection,
                       {"SELECT * from M_BOKFORINGRAD_RT ", "WHERE VERIFIKATIONNR = :vernr", "AND SUMMANR = :summanr"});
@@ -69,8 +72,8 @@ std::string GetKontoForSumma(const BookkeepingServices& bookkeeping, Connection&
     query.Open();
     return query.FieldByName("KONTO").AsString();
   } catch (const std::exception& error) {
-    ReportToOperator(bookkeeping,
-                     "Det gick inte att hämta konto för summanummer " + std::to_string(summanr) + "\r\r" + error.what());
+    ReportToOperator(bookkeeping, "Det gick inte att hämta konto för summanummer " + std::to_string(summanr) + "\r\r" +
+                                      error.what());
     return {};
   }
 }

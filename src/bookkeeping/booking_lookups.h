@@ -19,7 +19,8 @@ int32_t GetKassanr(const BookkeepingServices& bookkeeping, Connection& connectio
 // The clinic's responsibility unit (ANSVARSKOD) and economic unit (KORTKOD)
 // into the record; both stay as they are when the clinic has no row. A
 // failure is an error entry in the database log.
-void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, int32_t kliniknr, Tkontering& kontering);
+void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, int32_t kliniknr,
+                Tkontering& kontering);
 
 // The number (BOKFSUMMOR_ID) of a sum name; -1 when it has none or on a
 // failure, which is reported to the operator.
@@ -27,6 +28,7 @@ int32_t GetSummaNr(const BookkeepingServices& bookkeeping, Connection& connectio
 
 // The account of a row already on the voucher with this sum number; empty
 // when there is none or on a failure, which is reported to the operator.
-std::string GetKontoForSumma(const BookkeepingServices& bookkeeping, Connection& connection, int32_t vernr, int32_t summanr);
+std::string GetKontoForSumma(const BookkeepingServices& bookkeeping, Connection& connection, int32_t vernr,
+                             int32_t summanr);
 
 }  // namespace vardbro

@@ -95,8 +95,8 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
   const std::vector<AccountTemplateRow> rows = ReadAccountTemplateRows(connection, *mallId);
   if (rows.empty()) {
     LogBookingError(bookkeeping_,
-                    "Vernr: " + std::to_string(lastVernr) + "  " + std::string(kBookedBy) + "Händelse: " +
-                        std::to_string(kind) + " " + BookingResultText(kBookingNoAccounts),
+                    "Vernr: " + std::to_string(lastVernr) + "  " + std::string(kBookedBy) +
+                        "Händelse: " + std::to_string(kind) + " " + BookingResultText(kBookingNoAccounts),
                     "BookThis_RT");
     return kBookingNoAccounts;
   }

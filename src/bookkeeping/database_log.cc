@@ -18,7 +18,8 @@ constexpr std::string_view kLogSettingField = "Loggining_RT";
 constexpr std::string_view kApplicationCode = "6";
 
 // The on/off setting, found without regard to case; -1 when missing or unreadable.
-int64_t ReadLogSetting(const BookkeepingServices& bookkeeping, TNVAdoQuery& query, std::string_view table, std::string_view field) {
+int64_t ReadLogSetting(const BookkeepingServices& bookkeeping, TNVAdoQuery& query, std::string_view table,
+                       std::string_view field) {
   if (Trim(table).empty() || Trim(field).empty()) return -1;
   try {
     // Whatever was left open is rolled back; the read itself is one
@@ -53,8 +54,8 @@ std::string FilterLogPosition(std::string_view position) {
   return filtered;
 }
 
-void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action, std::string_view position, int errorFlag,
-               int32_t patientNumber) {
+void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action,
+               std::string_view position, int errorFlag, int32_t patientNumber) {
   if (!bookkeeping.logConnection.Connected()) return;
   TNVAdoQuery query(bookkeeping.logConnection);
   if (errorFlag == 0 && ReadLogSetting(bookkeeping, query, kLogSettingTable, kLogSettingField) != 1) return;
@@ -78,7 +79,8 @@ void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message,
     // entry stays whatever becomes of the posting on the other connections.
     query.ExecSQL();
   } catch (const std::exception& error) {
-    bookkeeping.report.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -", "GeneralError_");
+    bookkeeping.report.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -",
+                                 "GeneralError_");
   }
 }
 

@@ -17,8 +17,8 @@ namespace vardbro {
 // ("Sirka", "Loggining_RT") is 1, read again for every entry; error entries
 // (errorFlag 1) always. Never raises: a failure loses the entry and is
 // reported to the operator through the owner's reporting.
-void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action, std::string_view position, int errorFlag,
-               int32_t patientNumber);
+void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action,
+               std::string_view position, int errorFlag, int32_t patientNumber);
 
 // The program position as written: without tabs, line breaks and the
 // characters ! & - / \.

@@ -87,7 +87,8 @@ int SkapaBokforingHeader(const BookkeepingServices& bookkeeping, Connection& con
 }
 
 int SkapaBokforingRad(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering) {
-  LogBookingStep(bookkeeping, "Skapar bokföringsrad START", "vernr = " + std::to_string(kontering.vernr), "SkapaBokforingRad");
+  LogBookingStep(bookkeeping, "Skapar bokföringsrad START", "vernr = " + std::to_string(kontering.vernr),
+                 "SkapaBokforingRad");
   int result = kBookingOk;
   try {
     InsertRow(connection, kontering);

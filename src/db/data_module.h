@@ -131,6 +131,7 @@ class TDM2 {
 
   // The queries that outbound requests read their data with.
   ClaimSourceQueries sources{Database1, Database2, Database4};
+
  private:
   // The queries that write what was sent and what FK answered; the layers
   // above reach them through WriteBack().

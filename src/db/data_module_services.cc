@@ -17,8 +17,8 @@ WriteBackServices TDM2::WriteBack() {
 }
 
 BookkeepingServices TDM2::Bookkeeping() {
-  return BookkeepingServices{lBokforing_RT,    bookkeepingFlags,  Database4, owner_.clock,
-                             ModuleReport(owner_.reporting), owner_.programVersion};
+  return BookkeepingServices{
+      lBokforing_RT, bookkeepingFlags, Database4, owner_.clock, ModuleReport(owner_.reporting), owner_.programVersion};
 }
 
 }  // namespace vardbro

@@ -16,8 +16,8 @@ namespace vardbro {
 // which only logs).
 //
 // True when FK did not approve the claim (sGodkand "F").
-bool M_Kundkorg_Update_AfterGetSubFromFK_2b(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping, int32_t iFKLopNr, std::string_view sGodkand,
-                                            std::string_view sStatus, std::string_view sClaimId,
-                                            std::string_view sClaimAmount);
+bool M_Kundkorg_Update_AfterGetSubFromFK_2b(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                                            int32_t iFKLopNr, std::string_view sGodkand, std::string_view sStatus,
+                                            std::string_view sClaimId, std::string_view sClaimAmount);
 
 }  // namespace vardbro

@@ -20,7 +20,8 @@ class PaymentWritesTest : public testing::WriteBackSuite {
   void PaidClaim(const char* paymentId, const char* claimId, const char* amount, const char* originalClaimId = "",
                  bool makulerad = false) {
     Committed([&] {
-      FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), paymentId, claimId, amount, "", "19121212-1212", originalClaimId, makulerad);
+      FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), paymentId, claimId, amount, "", "19121212-1212",
+                         originalClaimId, makulerad);
     });
   }
 };
@@ -50,7 +51,10 @@ TEST_F(PaymentWritesTest, APaidClaimIsPostedOnceOnTheUncancelledBasketOfItsClaim
 
   // Written a second time: updated, not posted again; amount 0 keeps the amount.
   PaidClaim("40000000001", "5001", "0");
-  Committed([&] { FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), "40000000001", "5001", "810", "X123", "", "", false); });
+  Committed([&] {
+    FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), "40000000001", "5001", "810", "X123", "", "",
+                       false);
+  });
   EXPECT_THAT(Rows("SELECT PAYMENTID, CLAIMID, CLAIMAMOUNT, FOREIGN_IDENTITY_NUMBER, SOCIAL_SECURITY_NUMBER, "
                    "ORIGINAL_CLAIM_ID FROM FKBETCLAIM"),
               ElementsAre("40000000001|5001|810|X123|19121212-1212|null"));
@@ -80,8 +84,9 @@ TEST_F(PaymentWritesTest, APaidClaimWithoutItsBasketOrAmountIsReported) {
               HasSubstr("Error in FKBetClaim2b_Write.Bokforing: no basket with a voucher, its events and its clinic "
                         "for CLAIMID = 5999"));
 
-  RolledBack<std::invalid_argument>(
-      [&] { FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), "40000000003", "6000", "1,5", "", "", "", false); });
+  RolledBack<std::invalid_argument>([&] {
+    FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), "40000000003", "6000", "1,5", "", "", "", false);
+  });
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM FKBETCLAIM"), "1");
   EXPECT_FALSE(module_->WriteBack().queries.ADOQFKBETCLAIM_Ver2b.Active());
 }

@@ -41,22 +41,25 @@ BasketVoucher FindBasketVoucher(const WriteBackServices& writeBack, const Vouche
 
 }  // namespace
 
-void PostFKVoucher(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping, const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine) {
+void PostFKVoucher(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                   const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine) {
   try {
     const BasketVoucher voucher = FindBasketVoucher(writeBack, basket);
     const int32_t vernr = voucher.vernr;
     TBooking_RT booking(bookkeeping);
     const ScopeExit ended([&booking] { booking.EndBooking(); });
-    booking.InitBooking(bookkeeping.postingSwitchedOn, true, voucher.defaultAccount, bookkeeping.report.reporting().LoggDir());
+    booking.InitBooking(bookkeeping.postingSwitchedOn, true, voucher.defaultAccount,
+                        bookkeeping.report.reporting().LoggDir());
     if (TSummatyp* sums = booking.Summor()) {
       sums->AddPris("%TerapibeloppFK%", vernr, amount);
       sums->AddPris("%FK Ersättning%", vernr, amount);
     }
     const int result = booking.BookThis(kind, voucher.kliniknr, writeBack.database2, false);
     if (result > 0) {
-      bookkeeping.report.Log_Error(std::string(routine) + ".Bokforing. BookThis returnerade följande fel: " + std::to_string(result) +
-                       ", vernr: " + std::to_string(vernr) + ", ClaimAmount: " + CurrencyText(amount),
-                   "Bokforing_");
+      bookkeeping.report.Log_Error(std::string(routine) +
+                                       ".Bokforing. BookThis returnerade följande fel: " + std::to_string(result) +
+                                       ", vernr: " + std::to_string(vernr) + ", ClaimAmount: " + CurrencyText(amount),
+                                   "Bokforing_");
     }
   } catch (const std::exception& error) {
     bookkeeping.report.Log_Error("Error in " + std::string(routine) + ".Bokforing: " + error.what(), "Bokforing_");

@@ -130,7 +130,8 @@ class SchemaCheck {
   }
 
   void JournalColumns() {
-    if (!checkIfFieldExists(dm_.qryDiverse1, "FK", "PATIENTNR")) Single(scripts_.addPatientNrToFk, "FK: added PATIENTNR, TERAPIER");
+    if (!checkIfFieldExists(dm_.qryDiverse1, "FK", "PATIENTNR"))
+      Single(scripts_.addPatientNrToFk, "FK: added PATIENTNR, TERAPIER");
     if (!checkIfFieldExists(dm_.qryDiverse1, "FK", "QUICKREQUESTCOUNT")) {
       Single(scripts_.addQuickRequestToFk, "FK: added KLINIKNR, QUICKREQUESTCOUNT");
     }
@@ -156,7 +157,8 @@ class SchemaCheck {
   }
 
   void VerifikationColumns() {
-    if (!checkIfTableExists(dm_.qryDiverse1, "M_VERIFIKATION") || checkIfFieldExists(dm_.qryDiverse1, "M_VERIFIKATION", "IGNORE_ABOMANG")) {
+    if (!checkIfTableExists(dm_.qryDiverse1, "M_VERIFIKATION") ||
+        checkIfFieldExists(dm_.qryDiverse1, "M_VERIFIKATION", "IGNORE_ABOMANG")) {
       return;
     }
     InTransaction([&] { Direct(scripts_.addStbToVerifikation); }, "M_VERIFIKATION: added USED_STB_AMOUNT, IGNORE_ABOMANG");
@@ -175,7 +177,8 @@ class SchemaCheck {
   }
 
   void BokforingRadColumns() {
-    if (!checkIfTableExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT") || checkIfFieldExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT", "HANDELSEID")) {
+    if (!checkIfTableExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT") ||
+        checkIfFieldExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT", "HANDELSEID")) {
       return;
     }
     InTransaction([&] { Direct(scripts_.addHandelseIdToBokforingRad); }, "M_BOKFORINGRAD_RT: added HANDELSEID, SUMMANR");
@@ -197,7 +200,9 @@ class SchemaCheck {
   // (its step failed) gets its index at the check that adds it.
   void LookupIndexes() {
     for (const LookupIndex& index : scripts_.lookupIndexes) {
-      if (!checkIfTableExists(dm_.qryDiverse1, index.table) || checkIfIndexLeadsWith(dm_.Database1, index.table, index.column)) continue;
+      if (!checkIfTableExists(dm_.qryDiverse1, index.table) ||
+          checkIfIndexLeadsWith(dm_.Database1, index.table, index.column))
+        continue;
       Single(index.CreateStatement(), index.table + ": index on " + index.column);
     }
   }

@@ -43,8 +43,9 @@ bool RunScriptAsk(const DataModuleOwner& owner, TNVAdoQuery& script) {
     const std::string question = "Följande SQL-fråga resulterade i ett fel\r\r" + batch + "\r\rFelet är\r\r" +
                                  error.what() + "\r\rFortsätta databaskonverteringen ändå?";
     if (Ask(owner, question) &&
-        Ask(owner, "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
-                "skall!\r\rFortsätta?")) {
+        Ask(owner,
+            "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
+            "skall!\r\rFortsätta?")) {
       return;
     }
     throw;

@@ -16,14 +16,16 @@ namespace vardbro {
 void AttachmentItem_MarkSent(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr);
 // A file FK refused, or that failed on its way: E_STATUS := "E", FELKOD := FK's
 // error code (NULL when there is none) and FELMSG := the error text.
-void AttachmentItem_MarkFailed(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr, std::optional<int32_t> errorCode,
-                               std::string_view errorMessage);
+void AttachmentItem_MarkFailed(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr,
+                               std::optional<int32_t> errorCode, std::string_view errorMessage);
 // The request-id the attachment's files travel under.
-void Attachment_SetRequestId(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr, std::string_view requestId);
+void Attachment_SetRequestId(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr,
+                             std::string_view requestId);
 // SKICKAD := today.
 void Attachment_MarkSent(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr);
 // FK's receipt of every attachment sent under the request-id: RESPONSEID :=
 // the receipt's message id, BESVARAD := now, E_STATUS := "G".
-void Attachments_MarkReceived(const WriteBackServices& writeBack, std::string_view requestId, std::string_view responseId);
+void Attachments_MarkReceived(const WriteBackServices& writeBack, std::string_view requestId,
+                              std::string_view responseId);
 
 }  // namespace vardbro

@@ -36,11 +36,11 @@ std::string Minutes(const DateTimeValue& moment) {
 }  // namespace
 
 std::optional<SentClaim> Kundkorg_SentClaim(const WriteBackServices& writeBack, int32_t kundkorgnr) {
-  const StatementResult result = RunStatement(
-      writeBack.database1,
-      "SELECT M.FKLOPNR, M.SKICKATDATUM, M.FKGODKAND, F.REQUESTID FROM M_KUNDKORG M "
-      "LEFT JOIN FK F ON F.FKLOPNR = M.FKLOPNR WHERE M.KUNDKORGNR = ? AND M.SKICKATDATUM IS NOT NULL",
-      {BoundValue::Integer(kundkorgnr)});
+  const StatementResult result =
+      RunStatement(writeBack.database1,
+                   "SELECT M.FKLOPNR, M.SKICKATDATUM, M.FKGODKAND, F.REQUESTID FROM M_KUNDKORG M "
+                   "LEFT JOIN FK F ON F.FKLOPNR = M.FKLOPNR WHERE M.KUNDKORGNR = ? AND M.SKICKATDATUM IS NOT NULL",
+                   {BoundValue::Integer(kundkorgnr)});
   if (result.rows.empty()) return std::nullopt;
   const ResultRow& row = result.rows.front();
   SentClaim claim;
@@ -53,8 +53,9 @@ std::optional<SentClaim> Kundkorg_SentClaim(const WriteBackServices& writeBack, 
 
 BasketSendMarks Kundkorg_ReadSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr) {
   BasketSendMarks marks;
-  const StatementResult basket = RunStatement(
-      writeBack.database1, "SELECT FKLOPNR, FKGODKAND FROM M_KUNDKORG WHERE KUNDKORGNR = ?", {BoundValue::Integer(kundkorgnr)});
+  const StatementResult basket =
+      RunStatement(writeBack.database1, "SELECT FKLOPNR, FKGODKAND FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
+                   {BoundValue::Integer(kundkorgnr)});
   if (!basket.rows.empty()) {
     marks.fklopnr = IntegerOf(basket.rows.front()[0]);
     marks.fkgodkand = TextOf(basket.rows.front()[1]);
@@ -68,29 +69,32 @@ BasketSendMarks Kundkorg_ReadSendMarks(const WriteBackServices& writeBack, int32
   return marks;
 }
 
-bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr, const BasketSendMarks& before) {
-  const StatementResult basket = RunStatement(
-      writeBack.database1,
-      "UPDATE M_KUNDKORG SET FKLOPNR = ?, SKICKATDATUM = NULL, FKGODKAND = ? "
-      "WHERE KUNDKORGNR = ? AND FKLOPNR = ? AND SKICKATDATUM IS NOT NULL",
-      {OptionalInteger(before.fklopnr), OptionalText(before.fkgodkand), BoundValue::Integer(kundkorgnr),
-       BoundValue::Integer(fklopnr)});
+bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                               const BasketSendMarks& before) {
+  const StatementResult basket = RunStatement(writeBack.database1,
+                                              "UPDATE M_KUNDKORG SET FKLOPNR = ?, SKICKATDATUM = NULL, FKGODKAND = ? "
+                                              "WHERE KUNDKORGNR = ? AND FKLOPNR = ? AND SKICKATDATUM IS NOT NULL",
+                                              {OptionalInteger(before.fklopnr), OptionalText(before.fkgodkand),
+                                               BoundValue::Integer(kundkorgnr), BoundValue::Integer(fklopnr)});
   if (basket.rowsAffected != 1) return false;
   for (const BasketSendMarks::Line& line : before.lines) {
-    RunStatement(writeBack.database1, "UPDATE M_HANDELSE SET SKICKADTILLFK = ?, ITEMID = ? WHERE HANDELSENR = ?",
-                 {OptionalText(line.skickadtillfk), OptionalInteger(line.itemid), BoundValue::Integer(line.handelsenr)});
+    RunStatement(
+        writeBack.database1, "UPDATE M_HANDELSE SET SKICKADTILLFK = ?, ITEMID = ? WHERE HANDELSENR = ?",
+        {OptionalText(line.skickadtillfk), OptionalInteger(line.itemid), BoundValue::Integer(line.handelsenr)});
   }
   return true;
 }
 
 std::optional<int64_t> Kundkorg_ReversalJournal(const WriteBackServices& writeBack, int32_t kundkorgnr) {
-  const StatementResult result = RunStatement(writeBack.database2, "SELECT REV_FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
-                                              {BoundValue::Integer(kundkorgnr)});
+  const StatementResult result =
+      RunStatement(writeBack.database2, "SELECT REV_FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
+                   {BoundValue::Integer(kundkorgnr)});
   if (result.rows.empty()) return std::nullopt;
   return IntegerOf(result.rows.front()[0]);
 }
 
-bool Kundkorg_TakeBackReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr, std::optional<int64_t> before) {
+bool Kundkorg_TakeBackReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                               std::optional<int64_t> before) {
   const StatementResult result = RunStatement(
       writeBack.database2,
       "UPDATE M_KUNDKORG SET REV_CLAIM_SKICKADDATUM = NULL, REV_FKLOPNR = ? "

@@ -43,7 +43,8 @@ BasketSendMarks Kundkorg_ReadSendMarks(const WriteBackServices& writeBack, int32
 // NULL), so the clinic can correct the basket and send it again. Only while
 // the basket is still sent under that row; false when it is not (an answer or
 // an operator moved it on), and then nothing is written.
-bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr, const BasketSendMarks& before);
+bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                               const BasketSendMarks& before);
 
 // A reversal (Database2): the journal row of the basket's earlier reversal
 // (REV_FKLOPNR), read before the reversal is marked; and, after FK refused the
@@ -52,6 +53,7 @@ bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundk
 // sent again. Only while the basket's reversal is that one and unanswered;
 // false when it is not, and then nothing is written.
 std::optional<int64_t> Kundkorg_ReversalJournal(const WriteBackServices& writeBack, int32_t kundkorgnr);
-bool Kundkorg_TakeBackReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr, std::optional<int64_t> before);
+bool Kundkorg_TakeBackReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                               std::optional<int64_t> before);
 
 }  // namespace vardbro

@@ -20,8 +20,8 @@ bool M_Kundkorg_Update_AfterSentSubToFK(const WriteBackServices& writeBack, int3
   return query.ExecSQL() == 1;
 }
 
-void M_Handelse_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iItemId, std::string_view sStatus, int32_t iUnikNr,
-                                    int32_t iKundKorgNr) {
+void M_Handelse_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iItemId, std::string_view sStatus,
+                                    int32_t iUnikNr, int32_t iKundKorgNr) {
   TNVAdoQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk_Ver2b;
   query.ParamByName("SKICKADTILLFK").SetAsString(std::string(sStatus));
   query.ParamByName("itemid").SetAsInteger(iItemId);
@@ -37,7 +37,8 @@ void M_Handelse_Update_SetNotSentToFK(const WriteBackServices& writeBack, int32_
   query.ExecSQL();
 }
 
-void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_view sClaimAmount) {
+void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int32_t iFKLopNr,
+                   std::string_view sClaimAmount) {
   const Currency amount = AmountFromText(sClaimAmount, "validated claim amount of the basket");
   TNVAdoQuery& query = writeBack.queries.ADOQRedKundkorg;
   EditRequiredRow(query, "kundkorgnr", iKundKorgNr, "basket (M_KUNDKORG) with KUNDKORGNR");
@@ -49,7 +50,8 @@ void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int3
   query.Close();
 }
 
-bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sKundkorgNr) {
+bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                             std::string_view sKundkorgNr) {
   const int32_t kundkorgnr = RowNumberFromText(sKundkorgNr, "basket number of the reversal");
   TNVAdoQuery& query = writeBack.queries.qryKundkorgUpdateAfterSentRevClaimToFK;
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
@@ -58,8 +60,8 @@ bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack,
   return query.ExecSQL() == 1;
 }
 
-void M_Kundkorg_Update_AfterRevClaimFromFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sCorrCaseId,
-                                           std::string_view sRevStatus) {
+void M_Kundkorg_Update_AfterRevClaimFromFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                           std::string_view sCorrCaseId, std::string_view sRevStatus) {
   const DateTimeValue now = DatabaseNow(writeBack.clock);
   TNVAdoQuery& basket = writeBack.queries.qryKundkorgUpdateOnRevClaimFromFK;
   basket.ParamByName("REV_CLAIM_SVARDATUM").SetAsDateTime(now);
@@ -74,7 +76,8 @@ void M_Kundkorg_Update_AfterRevClaimFromFK(const WriteBackServices& writeBack, i
   voucher.ExecSQL();
 }
 
-void M_Handelse_Update(const WriteBackServices& writeBack, int32_t iKundkorg, const std::vector<ItemVerdict>& verdicts) {
+void M_Handelse_Update(const WriteBackServices& writeBack, int32_t iKundkorg,
+                       const std::vector<ItemVerdict>& verdicts) {
   // The last verdict of an item-id counts, as when the lines were written one
   // after the other.
   std::map<int32_t, const ItemVerdict*> last;

@@ -20,25 +20,27 @@ namespace vardbro {
 bool M_Kundkorg_Update_AfterSentSubToFK(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iKundKorgNr);
 // The basket's event of the therapy was (sStatus "T") or was not ("F") sent,
 // under that item-id (Database1).
-void M_Handelse_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iItemId, std::string_view sStatus, int32_t iUnikNr,
-                                    int32_t iKundKorgNr);
+void M_Handelse_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iItemId, std::string_view sStatus,
+                                    int32_t iUnikNr, int32_t iKundKorgNr);
 // SKICKADTILLFK := 'F' on the basket's event of the therapy (Database1).
 void M_Handelse_Update_SetNotSentToFK(const WriteBackServices& writeBack, int32_t iUnikNr, int32_t iKundKorgNr);
 // The validation's answer on the basket: FKLOPNR and VALIDATECLAIMAMOUNT
 // (an amount text, "." as decimal separator); a sent basket keeps the
 // FKLOPNR of its claim. Throws std::runtime_error when
 // there is no such basket, std::invalid_argument when the text is no amount.
-void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_view sClaimAmount);
+void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int32_t iFKLopNr,
+                   std::string_view sClaimAmount);
 // A reversal goes for the basket (its number as text):
 // REV_CLAIM_SKICKADDATUM := now, REV_FKLOPNR := the reversal's journal number.
 // Only a basket without a reversal (REV_CLAIM_SKICKADDATUM NULL) is marked;
 // false when there was none.
-bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sKundkorgNr);
+bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                             std::string_view sKundkorgNr);
 // FK's answer to the reversal on the basket of that reversal journal number:
 // answer date (now), status and correction case id; the basket's negative
 // (cancelling) voucher gets MAKULERAD := now.
-void M_Kundkorg_Update_AfterRevClaimFromFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sCorrCaseId,
-                                           std::string_view sRevStatus);
+void M_Kundkorg_Update_AfterRevClaimFromFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                           std::string_view sCorrCaseId, std::string_view sRevStatus);
 // FK's verdict on one line of a claimed basket.
 struct ItemVerdict {
   int32_t itemId = 0;

@@ -83,9 +83,9 @@ TEST_F(BasketWritesTest, ALineVerdictIsWrittenOnlyWhenOneEventHasTheItem) {
   // Item 2 is named twice: its last verdict counts. Item 3 belongs to two
   // events, item 4 to none; basket 9 is another basket's.
   Committed([&] {
-    M_Handelse_Update(module_->WriteBack(), 8,
-                      {{1, "D", "Saknar underlag"}, {2, "D", "first"}, {3, "D", "twice"}, {4, "D", "nobody"},
-                       {2, "A", ""}});
+    M_Handelse_Update(
+        module_->WriteBack(), 8,
+        {{1, "D", "Saknar underlag"}, {2, "D", "first"}, {3, "D", "twice"}, {4, "D", "nobody"}, {2, "A", ""}});
     M_Handelse_Update(module_->WriteBack(), 8, {});
   });
   EXPECT_THAT(Rows("SELECT HANDELSENR, STATUS, REIMBURSMENTCOMMENT FROM M_HANDELSE ORDER BY 1"),

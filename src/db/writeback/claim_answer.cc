@@ -15,9 +15,9 @@ void LogAnswerError(const WriteBackServices& writeBack, const std::string& text)
 
 }  // namespace
 
-BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sGodkand,
-                                           std::string_view sStatus, std::string_view sClaimId,
-                                           std::string_view sClaimAmount) {
+BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                           std::string_view sGodkand, std::string_view sStatus,
+                                           std::string_view sClaimId, std::string_view sClaimAmount) {
   const std::optional<Currency> newAmount = AmountWhenGiven(sClaimAmount, "claim amount of the answer");
   const std::string number = std::to_string(iFKLopNr);
   const std::string amountText = newAmount ? CurrencyText(*newAmount) : std::string();
@@ -33,7 +33,7 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, i
                    "Ingen post med FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
   } else if (query.RecordCount() > 1) {
     LogAnswerError(writeBack, "Flera poster (" + std::to_string(query.RecordCount()) + ") med FKLOPNR = " + number +
-                           ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
+                                  ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
   } else {
     query.Edit();
     const std::string oldClaimId = query.FieldByName("CLAIMID").AsString();
@@ -41,7 +41,7 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, i
       if (!claimId.empty()) query.FieldByName("CLAIMID").SetAsString(claimId);
     } else if (!claimId.empty() && oldClaimId != claimId) {
       LogAnswerError(writeBack, "Nytt CLAIMID för FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText +
-                             ", newCLAIMID = " + claimId + ", oldCLAIMID = " + oldClaimId);
+                                    ", newCLAIMID = " + claimId + ", oldCLAIMID = " + oldClaimId);
     }
     if (!sStatus.empty()) query.FieldByName("STATUS").SetAsString(std::string(sStatus));
     if (!sGodkand.empty()) query.FieldByName("FKGODKAND").SetAsString(std::string(sGodkand));
@@ -51,8 +51,9 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, i
       if (oldAmount <= Currency{}) {
         newlyPaid = true;
       } else {
-        LogAnswerError(writeBack, "FKLOPNR = " + number + ", Posten redan sparad med annat CLAIMAMOUNT! OldCLAIMAMOUNT = " +
-                               CurrencyText(oldAmount) + ", NewCLAIMAMOUNT = " + amountText);
+        LogAnswerError(writeBack, "FKLOPNR = " + number +
+                                      ", Posten redan sparad med annat CLAIMAMOUNT! OldCLAIMAMOUNT = " +
+                                      CurrencyText(oldAmount) + ", NewCLAIMAMOUNT = " + amountText);
       }
     }
     query.Post();

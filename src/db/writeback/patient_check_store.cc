@@ -54,7 +54,8 @@ void WriteHighCostPeriod(TNVAdoQuery& query, const tanden::HighCostDetails2Type&
   query.FieldByName("LASTTREATMDATE").SetAsDateTime(FromAnswerDate(details.last_treatment_date));
 }
 
-void WriteSpecialDentalCare(const WriteBackServices& writeBack, TNVAdoQuery& query, const std::optional<tanden::pre_assessment_stb>& decision,
+void WriteSpecialDentalCare(const WriteBackServices& writeBack, TNVAdoQuery& query,
+                            const std::optional<tanden::pre_assessment_stb>& decision,
                             const std::optional<tanden::Decimal>& amountAvailable) {
   for (const char* column : {"STB_AMOUNT", "STB_END_DATE", "STB_START_DATE", "STBID"})
     query.FieldByName(column).Clear();
@@ -76,25 +77,27 @@ void WriteSpecialDentalCare(const WriteBackServices& writeBack, TNVAdoQuery& que
   }
 }
 
-void WriteSubscription(const WriteBackServices& writeBack, TNVAdoQuery& query, const tanden::SubscriptionShow2Type& subscription) {
+void WriteSubscription(const WriteBackServices& writeBack, TNVAdoQuery& query,
+                       const tanden::SubscriptionShow2Type& subscription) {
   query.FieldByName("CONTRACT_ID").SetAsString(subscription.contract_id.text());
   if (subscription.care_provider_id) {
     const std::string& id = subscription.care_provider_id->text();
     if (tanden::IsDecimalText(id)) {
       query.FieldByName("CARE_PROV_ID").SetAsString(id);
     } else {
-      writeBack.report.Log_Error("ERROR in FKCostContract_Insert_2b.subscription.care_provider_id.DecimalString: \"" + id +
-                       "\" is not a number",
-                   "GeneralError_");
+      writeBack.report.Log_Error("ERROR in FKCostContract_Insert_2b.subscription.care_provider_id.DecimalString: \"" +
+                                     id + "\" is not a number",
+                                 "GeneralError_");
     }
   }
   if (subscription.price) {
     try {
       query.FieldByName("CONTRACT_PRICE").SetAsCurrency(AmountFromText(subscription.price->text(), "price"));
     } catch (const std::invalid_argument& error) {
-      writeBack.report.Log_Error(std::string("ERROR in FKCostContract_Insert_2b.strtofloat(subscription.price.DecimalString): ") +
-                       error.what(),
-                   "GeneralError_");
+      writeBack.report.Log_Error(
+          std::string("ERROR in FKCostContract_Insert_2b.strtofloat(subscription.price.DecimalString): ") +
+              error.what(),
+          "GeneralError_");
     }
   }
   query.FieldByName("START_DATE").SetAsDateTime(FromAnswerDate(subscription.start_date));
@@ -121,7 +124,8 @@ void DeleteCheck(const WriteBackServices& writeBack, int32_t patientnr) {
   DeleteRowsOf(writeBack, "fkcheck", patientnr);
   DeleteRowsOf(writeBack, "FKHIGHCOSTCONTRACT", patientnr);
   DeleteRowsOf(writeBack, "FKDIAGNOSIS", patientnr);
-  if (checkIfTableExists(writeBack.tableProbe, "FKCHECKCOMMENTS")) DeleteRowsOf(writeBack, "FKCHECKCOMMENTS", patientnr);
+  if (checkIfTableExists(writeBack.tableProbe, "FKCHECKCOMMENTS"))
+    DeleteRowsOf(writeBack, "FKCHECKCOMMENTS", patientnr);
 }
 
 void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::ATBType& atb) {
@@ -144,7 +148,8 @@ void FKDiagnosis_Insert(const WriteBackServices& writeBack, int32_t patientnr, i
   PostAndClose(query);
 }
 
-void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::CommentaryType& commentary) {
+void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr,
+                         const tanden::CommentaryType& commentary) {
   TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKCHECKCOMMENTS, patientnr);
   query.FieldByName("nr").SetAsInteger(nr);
   query.FieldByName("id").SetAsString(commentary.id);

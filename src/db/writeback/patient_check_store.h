@@ -34,7 +34,8 @@ void DeleteCheck(const WriteBackServices& writeBack, int32_t patientnr);
 // is stored as NULL.
 void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::ATBType& atb);
 void FKDiagnosis_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, std::string_view diagnosis);
-void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::CommentaryType& commentary);
+void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr,
+                         const tanden::CommentaryType& commentary);
 
 // The patient's row of FKHIGHCOSTCONTRACT. Without an STB amount from FK, a
 // special-dental-care decision that runs today (strictly between its start

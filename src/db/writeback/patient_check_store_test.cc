@@ -48,8 +48,8 @@ TEST_F(PatientCheckStoreTest, ACheckReplacesWhatTheLastCheckStoredForThePatient)
                                                    Date{2024, 1, 1},        Date{2024, 12, 31},       {"K02", "K05"}};
   Committed([&] {
     DeleteCheck(module_->WriteBack(), 5);
-    FKCostContract_Insert_3(module_->WriteBack(), 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt, subscription,
-                            HighCost(), Date{1980, 5, 17});
+    FKCostContract_Insert_3(module_->WriteBack(), 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt,
+                            subscription, HighCost(), Date{1980, 5, 17});
     FKCheck_Insert3(module_->WriteBack(), 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, false});
     FKCheck_Insert3(module_->WriteBack(), 5, 2, {Decimal("150.5"), Date{}, Date{1899, 12, 30}, true});
     FKDiagnosis_Insert(module_->WriteBack(), 5, 1, "K02");
@@ -130,8 +130,8 @@ TEST_F(PatientCheckStoreTest, TheStbAmountIsFKsOrTheMaximumWhileADecisionRuns) {
   for (const Case& c : cases) {
     Committed([&] {
       DeleteCheck(module_->WriteBack(), 5);
-      FKCostContract_Insert_3(module_->WriteBack(), 5, false, c.decision, c.amountAvailable, std::nullopt, HighCost({2024, 1, 1}),
-                              Date{1980, 5, 17});
+      FKCostContract_Insert_3(module_->WriteBack(), 5, false, c.decision, c.amountAvailable, std::nullopt,
+                              HighCost({2024, 1, 1}), Date{1980, 5, 17});
     });
     EXPECT_EQ(Stored("FKHIGHCOSTCONTRACT", "STB_AMOUNT, STB_START_DATE, STB_END_DATE, STBID"),
               std::string(c.stored) + "\n")
@@ -140,8 +140,8 @@ TEST_F(PatientCheckStoreTest, TheStbAmountIsFKsOrTheMaximumWhileADecisionRuns) {
   SetDataText(*module_, "FKSETTINGS", "MAXSTBAMOUNT", 750);
   Committed([&] {
     DeleteCheck(module_->WriteBack(), 5);
-    FKCostContract_Insert_3(module_->WriteBack(), 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt, std::nullopt,
-                            HighCost({2024, 1, 1}), Date{1980, 5, 17});
+    FKCostContract_Insert_3(module_->WriteBack(), 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt,
+                            std::nullopt, HighCost({2024, 1, 1}), Date{1980, 5, 17});
   });
   EXPECT_EQ(Stored("FKHIGHCOSTCONTRACT", "ELIGIBILITY_STATUS, HCPSTARTDATE, STB_AMOUNT"), "T|2024-01-01|750\n");
 }
@@ -152,8 +152,8 @@ TEST_F(PatientCheckStoreTest, AnAnswerWithAValueThatCannotBeStoredStoresNothing)
                             Date{1980, 5, 17});
   });
   RolledBack<std::invalid_argument>([&] {
-    FKCostContract_Insert_3(module_->WriteBack(), 5, true, std::nullopt, std::nullopt, std::nullopt, HighCost({2024, 2, 30}),
-                            Date{1980, 5, 17});
+    FKCostContract_Insert_3(module_->WriteBack(), 5, true, std::nullopt, std::nullopt, std::nullopt,
+                            HighCost({2024, 2, 30}), Date{1980, 5, 17});
   });
   RolledBack<std::invalid_argument>([&] {
     FKCheck_Insert3(module_->WriteBack(), 5, 1, {Decimal(""), Date{2024, 1, 1}, Date{2025, 12, 31}, false});

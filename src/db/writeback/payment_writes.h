@@ -28,8 +28,8 @@ struct PaidClaimWrite {
 // (settlement/payment_settlement.h). An amount that is no amount throws
 // std::invalid_argument before anything is written; database errors reach the
 // caller.
-PaidClaimWrite WritePaidClaim(const WriteBackServices& writeBack, std::string_view sPaymentId, std::string_view sClaimId,
-                              std::string_view sClaimAmount, std::string_view sForeignIdNr, std::string_view sSSN,
-                              std::string_view sOrgClaimId);
+PaidClaimWrite WritePaidClaim(const WriteBackServices& writeBack, std::string_view sPaymentId,
+                              std::string_view sClaimId, std::string_view sClaimAmount, std::string_view sForeignIdNr,
+                              std::string_view sSSN, std::string_view sOrgClaimId);
 
 }  // namespace vardbro

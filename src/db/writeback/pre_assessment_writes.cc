@@ -19,8 +19,8 @@ void Patfhp_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, in
 
 namespace {
 
-bool UpdateUnansweredForms(const WriteBackServices& writeBack, const std::string& set, std::vector<BoundValue> values, int32_t iTerapiplanNr,
-                           int32_t iFKLopNr) {
+bool UpdateUnansweredForms(const WriteBackServices& writeBack, const std::string& set, std::vector<BoundValue> values,
+                           int32_t iTerapiplanNr, int32_t iFKLopNr) {
   values.push_back(BoundValue::Integer(iTerapiplanNr));
   values.push_back(BoundValue::Integer(iFKLopNr));
   return RunStatement(writeBack.database2,
@@ -30,8 +30,8 @@ bool UpdateUnansweredForms(const WriteBackServices& writeBack, const std::string
              .rowsAffected > 0;
 }
 
-bool UpdateUnansweredApplication(const WriteBackServices& writeBack, const std::string& set, int32_t iTerapiplanNr, int32_t iLopNr,
-                                 int32_t iFKLopNr) {
+bool UpdateUnansweredApplication(const WriteBackServices& writeBack, const std::string& set, int32_t iTerapiplanNr,
+                                 int32_t iLopNr, int32_t iFKLopNr) {
   return RunStatement(writeBack.database2,
                       "UPDATE PATFHPSTB SET " + set +
                           " WHERE TERAPIPLANNR = ? AND LOPNR = ? AND FKLOPNR = ? AND SKICKAD IS NOT NULL AND "
@@ -42,24 +42,27 @@ bool UpdateUnansweredApplication(const WriteBackServices& writeBack, const std::
 
 }  // namespace
 
-bool PatfhpStb_CloseRefused(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr) {
+bool PatfhpStb_CloseRefused(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr,
+                            int32_t iFKLopNr) {
   return UpdateUnansweredApplication(writeBack, "ASTATUS = 'E'", iTerapiplanNr, iLopNr, iFKLopNr);
 }
 
-bool PatfhpStb_MarkNotSent(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr) {
+bool PatfhpStb_MarkNotSent(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr,
+                           int32_t iFKLopNr) {
   return UpdateUnansweredApplication(writeBack, "SKICKAD = NULL", iTerapiplanNr, iLopNr, iFKLopNr);
 }
 
 bool Patfhp_CloseRefused(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr) {
-  return UpdateUnansweredForms(writeBack, "BESVARAD = ?, FKGODKAND = 'F'", {BoundValue::Moment(DatabaseNow(writeBack.clock))},
-                               iTerapiplanNr, iFKLopNr);
+  return UpdateUnansweredForms(writeBack, "BESVARAD = ?, FKGODKAND = 'F'",
+                               {BoundValue::Moment(DatabaseNow(writeBack.clock))}, iTerapiplanNr, iFKLopNr);
 }
 
 bool Patfhp_MarkNotSent(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr) {
   return UpdateUnansweredForms(writeBack, "SKICKATDATUM = NULL", {}, iTerapiplanNr, iFKLopNr);
 }
 
-void PatfhpStb_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr, bool refused) {
+void PatfhpStb_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr,
+                      bool refused) {
   TNVAdoQuery& query = writeBack.queries.QUpdatePatfhpSTB;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("skickad").SetAsDateTime(DatabaseNow(writeBack.clock));
@@ -73,8 +76,8 @@ void PatfhpStb_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
   query.ExecSQL();
 }
 
-bool PatfhpStb_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view letter, std::string_view stbId,
-                                    std::string_view text) {
+bool PatfhpStb_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view letter,
+                                    std::string_view stbId, std::string_view text) {
   const BoundValue journal = BoundValue::Integer(iFKLopNr);
   const StatementResult found =
       RunStatement(writeBack.database2, "SELECT COUNT(*) FROM PATFHPSTB WHERE FKLOPNR = ?", {journal});
@@ -107,8 +110,8 @@ void Patfhp_Update_EjGodk(const WriteBackServices& writeBack, int32_t iTerapipla
   query.ExecSQL();
 }
 
-int32_t PatFhp_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sClaimId, std::string_view sStatus,
-                                    std::string_view sGodkand) {
+int32_t PatFhp_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sClaimId,
+                                    std::string_view sStatus, std::string_view sGodkand) {
   TNVAdoQuery& query = writeBack.queries.ADOQUpdatePatfhpAfterAnswerFK;
   EditRequiredRow(query, "FKLOPNR", iFKLopNr, "pre-assessment form (PATFHP) with FKLOPNR");
   query.FieldByName("CLAIMID").SetAsString(std::string(sClaimId));

@@ -38,7 +38,8 @@ void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate
   query.ExecSQL();
 }
 
-void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand, int32_t iUnikNr) {
+void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand,
+                                int32_t iUnikNr) {
   TNVAdoQuery& query = writeBack.queries.ADOQUpdateTerapiplanTPTerapi;
   query.ParamByName("fkgodkand").SetAsString(YesNo(bGodkand));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
@@ -46,7 +47,8 @@ void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTer
   query.ExecSQL();
 }
 
-void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, const std::vector<std::string>& slTerapi) {
+void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
+                                      const std::vector<std::string>& slTerapi) {
   std::vector<int32_t> therapies;
   therapies.reserve(slTerapi.size());
   for (const std::string& text : slTerapi) therapies.push_back(RowNumberFromText(text, "therapy number"));
@@ -60,8 +62,9 @@ void TpTerapi_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iT
   query.ExecSQL();
 }
 
-void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t iTerapiplanNr, std::string_view sItemId,
-                                     tanden::PAClaimItemStatusType cisStatus, std::string_view comment) {
+void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
+                                     std::string_view sItemId, tanden::PAClaimItemStatusType cisStatus,
+                                     std::string_view comment) {
   const int32_t itemId = RowNumberFromText(sItemId, "item-id of the pre-assessment answer");
   const std::string letter = tanden::PAItemStatusLetter(cisStatus);
   TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
@@ -73,7 +76,8 @@ void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t
   query.ExecSQL();
 }
 
-void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr, int32_t iTerapiplanNr) {
+void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
+                         int32_t iTerapiplanNr) {
   TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTillfalle1;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("skickatdatum").SetAsDateTime(DatabaseToday(writeBack.clock));
@@ -82,8 +86,8 @@ void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, i
   query.ExecSQL();
 }
 
-void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr, std::string_view sClaimAmount,
-                         bool bFKGodkand) {
+void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
+                         std::string_view sClaimAmount, bool bFKGodkand) {
   const std::optional<Currency> amount = AmountWhenGiven(sClaimAmount, "claim amount of the visit");
   TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTillfalle2;
   SetAmountOrNull(query.ParamByName("claimamount"), amount);

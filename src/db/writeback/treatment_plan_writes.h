@@ -35,23 +35,27 @@ struct TerapiplanUpdate {
 void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate& update);
 
 // FKGODKAND := "T" or "F" on one therapy of the plan.
-void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand, int32_t iUnikNr);
+void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand,
+                                int32_t iUnikNr);
 // Every therapy number of the list approved, in list order. A text that is no
 // number throws before any therapy is written.
-void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, const std::vector<std::string>& slTerapi);
+void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
+                                      const std::vector<std::string>& slTerapi);
 // ITEMID := the item-id the therapy got in the request.
 void TpTerapi_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iTreatmentsCount, int32_t iUnikNr);
 // FK's verdict on the therapy with that item-id: FKGODKAND and STATUS :=
 // PAItemStatusLetter(cisStatus); REIMBURSMENTCOMMENT := the comment for a
 // denied item (D), otherwise "".
-void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t iTerapiplanNr, std::string_view sItemId,
-                                     tanden::PAClaimItemStatusType cisStatus, std::string_view comment);
+void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
+                                     std::string_view sItemId, tanden::PAClaimItemStatusType cisStatus,
+                                     std::string_view comment);
 
 // The visit was sent: FKLOPNR, SKICKATDATUM := today.
-void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr, int32_t iTerapiplanNr);
+void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
+                         int32_t iTerapiplanNr);
 // FK's answer for the visit: claimamount (NULL when FK gave none),
 // fkgodkand "T"/"F", svarsdatum := today.
-void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr, std::string_view sClaimAmount,
-                         bool bFKGodkand);
+void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
+                         std::string_view sClaimAmount, bool bFKGodkand);
 
 }  // namespace vardbro

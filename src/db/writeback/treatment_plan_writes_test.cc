@@ -23,8 +23,9 @@ TEST_F(TreatmentPlanWritesTest, APlanUpdateWritesWhatItSaysAndNothingAnEarlierUp
       "SELECT FKLOPNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND FROM TERAPIPLAN WHERE TERAPIPLANNR = ";
 
   Committed([&] {
-    UpdateTerapiplan(module_->WriteBack(), {.terapiplannr = 2, .fklopnr = 52, .claimAmount = "1234.5", .approvedToday = true,
-                                .fhpFlag = "T"});
+    UpdateTerapiplan(
+        module_->WriteBack(),
+        {.terapiplannr = 2, .fklopnr = 52, .claimAmount = "1234.5", .approvedToday = true, .fhpFlag = "T"});
   });
   EXPECT_THAT(Rows(plan + "2"), ElementsAre("52|1234.5|T|2024-03-05"));
 
@@ -32,13 +33,16 @@ TEST_F(TreatmentPlanWritesTest, APlanUpdateWritesWhatItSaysAndNothingAnEarlierUp
   // are NULL, a flag not given stays as the plan had it.
   Committed([&] { UpdateTerapiplan(module_->WriteBack(), {.terapiplannr = 1, .fklopnr = 51}); });
   EXPECT_THAT(Rows(plan + "1"), ElementsAre("51|null|X|null"));
-  Committed([&] { UpdateTerapiplan(module_->WriteBack(), {.terapiplannr = 3, .fklopnr = 53, .claimAmount = "0", .fhpFlag = ""}); });
+  Committed([&] {
+    UpdateTerapiplan(module_->WriteBack(), {.terapiplannr = 3, .fklopnr = 53, .claimAmount = "0", .fhpFlag = ""});
+  });
   EXPECT_THAT(Rows(plan + "3"), ElementsAre("53|0||null"));
 
   // An amount that is no amount writes nothing.
   for (const char* notAnAmount : {"12,50", "1 234", "abc", "12.5.0"}) {
     RolledBack<std::invalid_argument>([&] {
-      UpdateTerapiplan(module_->WriteBack(), {.terapiplannr = 3, .fklopnr = 54, .claimAmount = notAnAmount, .fhpFlag = "F"});
+      UpdateTerapiplan(module_->WriteBack(),
+                       {.terapiplannr = 3, .fklopnr = 54, .claimAmount = notAnAmount, .fhpFlag = "F"});
     });
   }
   EXPECT_THAT(Rows(plan + "3"), ElementsAre("53|0||null"));
@@ -66,7 +70,8 @@ TEST_F(TreatmentPlanWritesTest, PreAssessmentItemStatusesAreStoredAsTheirLetters
       " (1, 7, 1, 'old'), (2, 7, 2, 'old'), (3, 7, 3, 'old'), (4, 7, 4, 'old'), (5, 8, 1, 'old')");
   using tanden::PAClaimItemStatusType;
   Committed([&] {
-    TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "1", PAClaimItemStatusType::R, "Ej ersättningsberättigande");
+    TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "1", PAClaimItemStatusType::R,
+                                    "Ej ersättningsberättigande");
     TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "2", PAClaimItemStatusType::D, "Saknar diagnos");
     TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "3", PAClaimItemStatusType::A, "Godkänd");
     TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "4", PAClaimItemStatusType::O, "");

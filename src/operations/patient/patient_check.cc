@@ -51,13 +51,15 @@ void StoreAnswer(TDM2& dm, PatientCheckVersion version, int32_t patientnr, const
     throw NotInKunder(patientnr);
   }
   DeleteCheck(dm.WriteBack(), patientnr);
-  FKCostContract_Insert_3(dm.WriteBack(), patientnr, answer.eligble, answer.pre_assessment_stb, answer.stb_amount_available,
-                          answer.subscription, answer.high_cost_details, answer.birth_date);
+  FKCostContract_Insert_3(dm.WriteBack(), patientnr, answer.eligble, answer.pre_assessment_stb,
+                          answer.stb_amount_available, answer.subscription, answer.high_cost_details,
+                          answer.birth_date);
   const std::vector<int32_t> numbers = ChequeNumbers(version, answer.atb);
   for (size_t i = 0; i < answer.atb.size(); ++i) FKCheck_Insert3(dm.WriteBack(), patientnr, numbers[i], answer.atb[i]);
   if (answer.subscription) {
     int32_t nr = 0;
-    for (const std::string& diagnosis : answer.subscription->diagnosis) FKDiagnosis_Insert(dm.WriteBack(), patientnr, ++nr, diagnosis);
+    for (const std::string& diagnosis : answer.subscription->diagnosis)
+      FKDiagnosis_Insert(dm.WriteBack(), patientnr, ++nr, diagnosis);
   }
   int32_t nr = 0;
   for (const tanden::CommentaryType& commentary : CommentariesOf(answer)) {
@@ -129,8 +131,8 @@ std::vector<int32_t> ChequeNumbers(PatientCheckVersion version, const std::vecto
 
 int32_t GetPatientInfoFromFK3(AgencyExchange& exchange, int fkRelease, int32_t patientnr,
                               const PatientCheckParty& party) {
-  const PatientCheckVersion version =
-      ChoosePatientCheckVersion(fkRelease, fkRelease == 5 && checkIfTableExists(exchange.dm().qryDiverse1, "FKCHECKCOMMENTS"));
+  const PatientCheckVersion version = ChoosePatientCheckVersion(
+      fkRelease, fkRelease == 5 && checkIfTableExists(exchange.dm().qryDiverse1, "FKCHECKCOMMENTS"));
   switch (version) {
     case PatientCheckVersion::kV5:
       return Check<CheckV5>(exchange, version, patientnr, party);

@@ -191,21 +191,22 @@ class PlanValidation {
       // whole plan's, given by its first pass; a single visit's answer must
       // not take it away.
       const bool passOwnsTheFlag = allDated_ || pass.wholePlan;
-      UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
-                             .fklopnr = journal,
-                             .claimAmount = "",
-                             .approvedToday = false,
-                             .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.pre_assessment_flag) : std::nullopt});
+      UpdateTerapiplan(dm_.WriteBack(),
+                       {.terapiplannr = plan_,
+                        .fklopnr = journal,
+                        .claimAmount = "",
+                        .approvedToday = false,
+                        .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.pre_assessment_flag) : std::nullopt});
       if (allDated_) TpTillfalle2_Update(dm_.WriteBack(), journal, tillfallenr, "0", false);
     } else if (allDated_) {
       if (!amount.empty()) total_.units += AmountOf(amount).units;
       TpTillfalle2_Update(dm_.WriteBack(), journal, tillfallenr, amount, true);
     } else if (pass.wholePlan) {
       UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
-                             .fklopnr = journal,
-                             .claimAmount = amount,
-                             .approvedToday = true,
-                             .fhpFlag = answer.pre_assessment_flag ? "T" : "F"});
+                                         .fklopnr = journal,
+                                         .claimAmount = amount,
+                                         .approvedToday = true,
+                                         .fhpFlag = answer.pre_assessment_flag ? "T" : "F"});
     }
     TpTerapi_Update_MarkAllAsGodkand(dm_.WriteBack(), plan_, sent);
     const bool remarks = WriteItemRemarks(answer, journal, sent);
@@ -250,16 +251,16 @@ class PlanValidation {
     Transaction write(dm_.Database2);
     if (allApproved_) {
       UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
-                             .fklopnr = lastJournal_,
-                             .claimAmount = FormatCurrency(total_),
-                             .approvedToday = true,
-                             .fhpFlag = ""});
+                                         .fklopnr = lastJournal_,
+                                         .claimAmount = FormatCurrency(total_),
+                                         .approvedToday = true,
+                                         .fhpFlag = ""});
     } else {
       UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
-                             .fklopnr = lastJournal_,
-                             .claimAmount = "0",
-                             .approvedToday = false,
-                             .fhpFlag = ClearedWhen(lastPreAssessmentFlag_)});
+                                         .fklopnr = lastJournal_,
+                                         .claimAmount = "0",
+                                         .approvedToday = false,
+                                         .fhpFlag = ClearedWhen(lastPreAssessmentFlag_)});
     }
     write.Commit();
   }
