@@ -75,8 +75,8 @@ class TDM2 {
   void Log_Error(std::string_view text, std::string_view file);
   Clock& clock() const { return owner_.clock; }
   const DataModuleOwner& owner() const { return owner_; }
-  // What the write-back and the bookkeeping take from this module; each lives
-  // no longer than the module.
+  // What the write-back and the bookkeeping take from this module (neither
+  // outlives it).
   WriteBackServices WriteBack();
   BookkeepingServices Bookkeeping();
   CommandContext& context() const { return context_; }
