@@ -6,18 +6,21 @@
 
 namespace vardbro {
 
-void LogBookingStep(TDM2& dm, std::string_view message, std::string_view action, std::string_view position) {
-  WriteLogg(dm, message, action, position, 0, 0);
+void LogBookingStep(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action,
+                    std::string_view position) {
+  WriteLogg(bookkeeping, message, action, position, 0, 0);
 }
 
-void LogBookingError(TDM2& dm, std::string_view message, std::string_view position) {
-  if (dm.bookkeepingFlags.ErrorsToDatabaseLog) {
-    WriteLogg(dm, message, "", position, 1, 0);
+void LogBookingError(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view position) {
+  if (bookkeeping.flags.ErrorsToDatabaseLog) {
+    WriteLogg(bookkeeping, message, "", position, 1, 0);
   } else {
-    dm.Log_Error(std::string(position) + ": " + std::string(message), kBookkeepingLogFile);
+    bookkeeping.report.Log_Error(std::string(position) + ": " + std::string(message), kBookkeepingLogFile);
   }
 }
 
-void ReportToOperator(TDM2& dm, std::string_view message) { dm.Log_Error(message, kBookkeepingLogFile); }
+void ReportToOperator(const BookkeepingServices& bookkeeping, std::string_view message) {
+  bookkeeping.report.Log_Error(message, kBookkeepingLogFile);
+}
 
 }  // namespace vardbro

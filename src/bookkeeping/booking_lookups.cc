@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "bookkeeping/booking_log.h"
+#include "db/query/nv_ado_query.h"
 
 namespace vardbro {
 
@@ -18,21 +19,22 @@ int64_t FirstKassanr(Connection& connection, const char* table, int32_t vernr) {
 
 }  // namespace
 
-int32_t GetKassanr(TDM2& dm, Connection& connection, int32_t vernr) {
+int32_t GetKassanr(const BookkeepingServices& bookkeeping, Connection& connection, int32_t vernr) {
   try {
     int64_t kassanr = FirstKassanr(connection, "M_VERIFIKATION", vernr);
     if (kassanr == 0) kassanr = FirstKassanr(connection, "M_HANDELSE", vernr);
     return kassanr == 0 ? -1 : static_cast<int32_t>(kassanr);
   } catch (const std::exception& error) {
-    LogBookingError(dm,
-                    "Det gick inte att hämta kassanummer för verifikationnummer. " + std::to_string(vernr) + " " +
-                        error.what(),
-                    "GetKassanr");
+    LogBookingError(
+        bookkeeping,
+        "Det gick inte att hämta kassanummer för verifikationnummer. " + std::to_string(vernr) + " " + error.what(),
+        "GetKassanr");
     return -1;
   }
 }
 
-void GetEkenhet(TDM2& dm, Connection& connection, int32_t kliniknr, Tkontering& kontering) {
+void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, int32_t kliniknr,
+                Tkontering& kontering) {
   try {
     TNVAdoQuery query(connection, {"SELECT ANSVARSKOD, KORTKOD FROM TRKLINIK WHERE KLINIKNR = :kliniknr"});
     query.ParamByName("kliniknr").SetAsInteger(kliniknr);
@@ -41,12 +43,12 @@ void GetEkenhet(TDM2& dm, Connection& connection, int32_t kliniknr, Tkontering& 
     kontering.ansvarsenhet = query.FieldByName("ANSVARSKOD").AsString();
     kontering.ekenhet = query.FieldByName("KORTKOD").AsString();
   } catch (const std::exception& error) {
-    LogBookingError(dm, std::string("Det gick inte att hämta ekonomienhet till bokföringen.") + error.what(),
+    LogBookingError(bookkeeping, std::string("Det gick inte att hämta ekonomienhet till bokföringen.") + error.what(),
                     "GetEkenhet");
   }
 }
 
-int32_t GetSummaNr(TDM2& dm, Connection& connection, std::string_view summanamn) {
+int32_t GetSummaNr(const BookkeepingServices& bookkeeping, Connection& connection, std::string_view summanamn) {
   try {
     TNVAdoQuery query(connection, {"SELECT * from M_BOKFSUMMOR_RT ", "WHERE SUMMANAMN = :summanamn"});
     query.ParamByName("summanamn").SetDataType(ParamType::Text);
@@ -54,12 +56,14 @@ int32_t GetSummaNr(TDM2& dm, Connection& connection, std::string_view summanamn)
     query.Open();
     return query.IsEmpty() ? -1 : static_cast<int32_t>(query.FieldByName("BOKFSUMMOR_ID").AsInteger());
   } catch (const std::exception& error) {
-    ReportToOperator(dm, "Det gick inte att hämta konto för summan " + std::string(summanamn) + "\r\r" + error.what());
+    ReportToOperator(bookkeeping,
+                     "Det gick inte att hämta konto för summan " + std::string(summanamn) + "\r\r" + error.what());
     return -1;
   }
 }
 
-std::string GetKontoForSumma(TDM2& dm, Connection& connection, int32_t vernr, int32_t summanr) {
+std::string GetKontoForSumma(const BookkeepingServices& bookkeeping, Connection& connection, int32_t vernr,
+                             int32_t summanr) {
   try {
     TNVAdoQuery query(connection,
                       {"SELECT * from M_BOKFORINGRAD_RT ", "WHERE VERIFIKATIONNR = :vernr", "AND SUMMANR = :summanr"});
@@ -68,8 +72,8 @@ std::string GetKontoForSumma(TDM2& dm, Connection& connection, int32_t vernr, in
     query.Open();
     return query.FieldByName("KONTO").AsString();
   } catch (const std::exception& error) {
-    ReportToOperator(dm,
-                     "Det gick inte att hämta konto för summanummer " + std::to_string(summanr) + "\r\r" + error.what());
+    ReportToOperator(bookkeeping, "Det gick inte att hämta konto för summanummer " + std::to_string(summanr) + "\r\r" +
+                                      error.what());
     return {};
   }
 }

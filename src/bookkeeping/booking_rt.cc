@@ -52,27 +52,27 @@ void SetSideAndAmount(Tkontering& kontering, const std::string& templateSide, Cu
 }  // namespace
 
 bool TBooking_RT::InitBooking(bool enabled, bool errorsToDatabaseLog, std::string_view, std::string_view) {
-  BookkeepingFlags& flags = dm_.bookkeepingFlags;
+  BookkeepingFlags& flags = bookkeeping_.flags;
   if (!enabled) flags.BookkeepingAllowed = false;
   if (!errorsToDatabaseLog) flags.ErrorsToDatabaseLog = false;
   if (!flags.BookkeepingAllowed) return false;
-  LogBookingStep(dm_, "Bokföringen initieras START.", "", "InitBooking");
+  LogBookingStep(bookkeeping_, "Bokföringen initieras START.", "", "InitBooking");
   summor_ = std::make_unique<TSummatyp>();
-  LogBookingStep(dm_, "Bokföringen initieras SLUT.", "", "");
+  LogBookingStep(bookkeeping_, "Bokföringen initieras SLUT.", "", "");
   return true;
 }
 
 int TBooking_RT::BookThis(int32_t kind, int32_t kliniknr, Connection& connection, bool rollbackOnError) {
-  if (!dm_.bookkeepingFlags.BookkeepingAllowed) return kBookingOk;
-  LogBookingStep(dm_, "Bookthis START.", "BookThis", "Booking_RT");
+  if (!bookkeeping_.flags.BookkeepingAllowed) return kBookingOk;
+  LogBookingStep(bookkeeping_, "Bookthis START.", "BookThis", "Booking_RT");
   if (!connection.InTransaction()) return kBookingNoTransaction;
   Tkontering kontering;
   int result = kBookingOk;
   try {
     result = PostSums(kind, kliniknr, connection, kontering);
   } catch (const std::exception& error) {
-    LogBookingError(dm_,
-                    "Det gick inte att bokföra denna posten." + Today(dm_.clock()) + "\r\nVernr: " +
+    LogBookingError(bookkeeping_,
+                    "Det gick inte att bokföra denna posten." + Today(bookkeeping_.clock) + "\r\nVernr: " +
                         std::to_string(kontering.vernr) + "\r\nAvvem: " + kontering.avvem + "\r\n" + error.what(),
                     "BookThis_RT");
     // The caller's transaction: nothing of its work stays.
@@ -80,7 +80,7 @@ int TBooking_RT::BookThis(int32_t kind, int32_t kliniknr, Connection& connection
     result = kBookingException;
   }
   if (result == kBookingNoAccounts) return result;
-  LogBookingStep(dm_, "Bookthis SLUT.", "BookThis", "Booking_RT");
+  LogBookingStep(bookkeeping_, "Bookthis SLUT.", "BookThis", "Booking_RT");
   return result;
 }
 
@@ -89,14 +89,14 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
   const std::vector<TSumma>& sums = summor_->Items();
   const int32_t lastVernr = sums.back().vernr;
 
-  const int32_t kassanr = GetKassanr(dm_, connection, lastVernr);
+  const int32_t kassanr = GetKassanr(bookkeeping_, connection, lastVernr);
   const auto mallId = FindAccountTemplate(connection, kind, kliniknr, kassanr);
   if (!mallId) return kBookingNoAccounts;
   const std::vector<AccountTemplateRow> rows = ReadAccountTemplateRows(connection, *mallId);
   if (rows.empty()) {
-    LogBookingError(dm_,
-                    "Vernr: " + std::to_string(lastVernr) + "  " + std::string(kBookedBy) + "Händelse: " +
-                        std::to_string(kind) + " " + BookingResultText(kBookingNoAccounts),
+    LogBookingError(bookkeeping_,
+                    "Vernr: " + std::to_string(lastVernr) + "  " + std::string(kBookedBy) +
+                        "Händelse: " + std::to_string(kind) + " " + BookingResultText(kBookingNoAccounts),
                     "BookThis_RT");
     return kBookingNoAccounts;
   }
@@ -104,7 +104,7 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
   kontering.kliniknr = kliniknr;
   kontering.kassanr = kassanr;
   kontering.avvem = std::string(kBookedBy);
-  GetEkenhet(dm_, connection, kliniknr, kontering);
+  GetEkenhet(bookkeeping_, connection, kliniknr, kontering);
 
   for (const TSumma& sum : sums) {
     kontering.vernr = sum.vernr;
@@ -115,14 +115,14 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
     });
     if (row == rows.end()) continue;
     kontering.beskrivning = row->beskrivning;
-    kontering.summanr = GetSummaNr(dm_, connection, sum.summatyp);
+    kontering.summanr = GetSummaNr(bookkeeping_, connection, sum.summatyp);
     kontering.handelseid = kind;
     kontering.konto = AccountFor(kind, connection, kontering, row->konto);
     kontering.motpart = row->motpart;
     kontering.beskrivningRad = row->kontobeskrivning;
     SetSideAndAmount(kontering, row->debetOrKredit, sum.summa);
-    if (SkapaBokforingHeader(dm_, connection, kontering) != kBookingOk ||
-        SkapaBokforingRad(dm_, connection, kontering) != kBookingOk) {
+    if (SkapaBokforingHeader(bookkeeping_, connection, kontering) != kBookingOk ||
+        SkapaBokforingRad(bookkeeping_, connection, kontering) != kBookingOk) {
       throw std::runtime_error(BookingResultText(kBookingWriteFailed));
     }
   }
@@ -132,8 +132,8 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
 std::string TBooking_RT::AccountFor(int32_t kind, Connection& connection, const Tkontering& kontering,
                                     const std::string& templateAccount) {
   for (const CarriedAccount& carried : kCarriedAccounts) {
-    if (carried.kind != kind || GetSummaNr(dm_, connection, carried.summanamn) != kontering.summanr) continue;
-    std::string account = GetKontoForSumma(dm_, connection, kontering.vernr, kontering.summanr);
+    if (carried.kind != kind || GetSummaNr(bookkeeping_, connection, carried.summanamn) != kontering.summanr) continue;
+    std::string account = GetKontoForSumma(bookkeeping_, connection, kontering.vernr, kontering.summanr);
     if (!account.empty()) return account;
   }
   return templateAccount;

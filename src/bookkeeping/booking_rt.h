@@ -8,7 +8,7 @@
 #include "bookkeeping/booking_result.h"
 #include "bookkeeping/posting_record.h"
 #include "bookkeeping/sum_list.h"
-#include "db/data_module.h"
+#include "db/bookkeeping_services.h"
 
 // Posting FK's confirmed amounts as accounting vouchers: a list of named sums
 // becomes one voucher header and one row per sum, with account, side and
@@ -26,7 +26,7 @@ inline constexpr int32_t kBookingKindFkPayment = 28;             // FK paid (or 
 class TBooking_RT {
  public:
   // Log entries go through the module's database event log.
-  explicit TBooking_RT(TDM2& dm) : dm_(dm) {}
+  explicit TBooking_RT(const BookkeepingServices& bookkeeping) : bookkeeping_(bookkeeping) {}
 
   // Narrows the module's flags with the two switches (logical and; only the
   // module's next connect sets them again) and, while bookkeeping is allowed,
@@ -57,7 +57,7 @@ class TBooking_RT {
   std::string AccountFor(int32_t kind, Connection& connection, const Tkontering& kontering,
                          const std::string& templateAccount);
 
-  TDM2& dm_;
+  BookkeepingServices bookkeeping_;
   std::unique_ptr<TSummatyp> summor_;
 };
 

@@ -88,7 +88,7 @@ class BookingTest : public testing::UpgradedDatabaseSuite {
   // (unless told otherwise), which is committed afterwards when still open.
   int Post(const std::vector<TSumma>& sums, int32_t kind, int32_t kliniknr, bool inTransaction = true,
            bool rollbackOnError = false) {
-    TBooking_RT booking(*module_);
+    TBooking_RT booking(module_->Bookkeeping());
     EXPECT_TRUE(booking.InitBooking(true, true, "1930", "/tmp/"));
     for (const TSumma& sum : sums) booking.Summor()->AddPris(sum.summatyp, sum.vernr, sum.summa);
     std::optional<Transaction> posting;
@@ -273,7 +273,7 @@ TEST_F(BookingTest, ErrorEntriesIgnoreTheLogSwitchAndGoToTheFileLogWhileKeptFrom
   EXPECT_THAT(LogEntries(), ElementsAre(StartsWith("BookThis_RT|Vernr: 100  FKHändelse: 1 ")));
 
   database_->Execute("DELETE FROM LOGGNING");
-  TBooking_RT booking(*module_);
+  TBooking_RT booking(module_->Bookkeeping());
   ASSERT_TRUE(booking.InitBooking(true, false, "", ""));
   booking.Summor()->AddPris("%TerapibeloppFK%", 100, Amount(150));
   Transaction posting(module_->Database2);
@@ -287,14 +287,14 @@ TEST_F(BookingTest, ASwitchedOffPostingDoesNothingOnItsModuleUntilTheModuleConne
   database_->Execute(Template(1, 1, "-1"));
   SwitchDatabaseLogOn();
   const auto otherCommand = harness_.Connected(*database_);
-  TBooking_RT booking(*module_);
+  TBooking_RT booking(module_->Bookkeeping());
   EXPECT_FALSE(booking.InitBooking(false, true, "", ""));
   EXPECT_EQ(booking.Summor(), nullptr);
   Transaction posting(module_->Database2);
   EXPECT_EQ(booking.BookThis(1, 7, module_->Database2, false), kBookingOk);
   booking.EndBooking();
   posting.Commit();
-  EXPECT_FALSE(TBooking_RT(*module_).InitBooking(true, true, "", ""));  // the flag stays off
+  EXPECT_FALSE(TBooking_RT(module_->Bookkeeping()).InitBooking(true, true, "", ""));  // the flag stays off
   EXPECT_TRUE(otherCommand->bookkeepingFlags.BookkeepingAllowed);
   EXPECT_TRUE(LogEntries().empty());
   EXPECT_TRUE(Rows().empty());
@@ -315,8 +315,8 @@ TEST_F(BookingTest, TheWritersTakeAGivenDateAndRefuseAnyOtherAmountColumn) {
   kontering.debetOrKredit = "DEBET, KREDIT";
   kontering.belopp = Amount(5);
   Transaction posting(module_->Database2);
-  EXPECT_EQ(SkapaBokforingHeader(*module_, module_->Database2, kontering), kBookingOk);
-  EXPECT_EQ(SkapaBokforingRad(*module_, module_->Database2, kontering), kBookingException);
+  EXPECT_EQ(SkapaBokforingHeader(module_->Bookkeeping(), module_->Database2, kontering), kBookingOk);
+  EXPECT_EQ(SkapaBokforingRad(module_->Bookkeeping(), module_->Database2, kontering), kBookingException);
   posting.Commit();
   EXPECT_EQ(database_->Scalar("SELECT DATUM FROM M_BOKFORING_RT WHERE VERIFIKATIONNR = 200"), "2024-01-02 03:04:05");
   EXPECT_TRUE(Rows().empty());

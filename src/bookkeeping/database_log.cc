@@ -4,6 +4,7 @@
 
 #include "db/odbc/transaction.h"
 #include "db/query/database_time.h"
+#include "db/query/nv_ado_query.h"
 #include "util/computer_name.h"
 #include "util/scope_exit.h"
 #include "util/text.h"
@@ -17,13 +18,14 @@ constexpr std::string_view kLogSettingField = "Loggining_RT";
 constexpr std::string_view kApplicationCode = "6";
 
 // The on/off setting, found without regard to case; -1 when missing or unreadable.
-int64_t ReadLogSetting(TDM2& dm, TNVAdoQuery& query, std::string_view table, std::string_view field) {
+int64_t ReadLogSetting(const BookkeepingServices& bookkeeping, TNVAdoQuery& query, std::string_view table,
+                       std::string_view field) {
   if (Trim(table).empty() || Trim(field).empty()) return -1;
   try {
     // Whatever was left open is rolled back; the read itself is one
     // statement that commits by itself, a transaction of its own without
     // the round trips of beginning and ending one.
-    RollbackOpenTransaction(dm.Database4);
+    RollbackOpenTransaction(bookkeeping.logConnection);
     const ScopeExit closed([&query] { query.Close(); });
     query.SetSQL({"SELECT * FROM FIELDCOUNTERS WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
     query.ParamByName("tablename").SetDataType(ParamType::Text);
@@ -37,7 +39,7 @@ int64_t ReadLogSetting(TDM2& dm, TNVAdoQuery& query, std::string_view table, std
                ? query.FieldByName("COUNTER").AsInteger()
                : -1;
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Det gick inte att hämta värdet!\r\r") + error.what(), "GeneralError_");
+    bookkeeping.report.Log_Error(std::string("Det gick inte att hämta värdet!\r\r") + error.what(), "GeneralError_");
     return -1;
   }
 }
@@ -52,11 +54,11 @@ std::string FilterLogPosition(std::string_view position) {
   return filtered;
 }
 
-void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std::string_view position, int errorFlag,
-               int32_t patientNumber) {
-  if (!dm.Database4.Connected()) return;
-  TNVAdoQuery query(dm.Database4);
-  if (errorFlag == 0 && ReadLogSetting(dm, query, kLogSettingTable, kLogSettingField) != 1) return;
+void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action,
+               std::string_view position, int errorFlag, int32_t patientNumber) {
+  if (!bookkeeping.logConnection.Connected()) return;
+  TNVAdoQuery query(bookkeeping.logConnection);
+  if (errorFlag == 0 && ReadLogSetting(bookkeeping, query, kLogSettingTable, kLogSettingField) != 1) return;
   try {
     // The number and the entry in one statement: one round trip, and no
     // other writer's entry can take the number in between.
@@ -65,19 +67,20 @@ void WriteLogg(TDM2& dm, std::string_view message, std::string_view action, std:
                   "SELECT ISNULL(MAX(LOPNR) + 1, 1), :APPNAME, :DATUM, :UNAME, :PATNR, :UACTION, :ERRORMSG, "
                   ":PRG_POSITION, :PRG_VERSION, :COMPUTERNAME FROM LOGGNING"});
     query.ParamByName("APPNAME").SetAsString(std::string(kApplicationCode));
-    query.ParamByName("DATUM").SetAsDateTime(DatabaseNow(dm.clock()));
+    query.ParamByName("DATUM").SetAsDateTime(DatabaseNow(bookkeeping.clock));
     query.ParamByName("UNAME").SetAsString("");
     query.ParamByName("PATNR").SetAsString(std::to_string(patientNumber));
     query.ParamByName("UACTION").SetAsString(std::string(action));
     query.ParamByName("ERRORMSG").SetAsString(std::string(message));
     query.ParamByName("PRG_POSITION").SetAsString(FilterLogPosition(position));
-    query.ParamByName("PRG_VERSION").SetAsString(dm.owner().programVersion);
+    query.ParamByName("PRG_VERSION").SetAsString(std::string(bookkeeping.programVersion));
     query.ParamByName("COMPUTERNAME").SetAsString(ComputerName());
     // Outside a transaction the one statement commits by itself, so the
     // entry stays whatever becomes of the posting on the other connections.
     query.ExecSQL();
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -", "GeneralError_");
+    bookkeeping.report.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -",
+                                 "GeneralError_");
   }
 }
 

@@ -20,17 +20,17 @@ class DatabaseLogTest : public testing::UpgradedDatabaseSuite {
 
 TEST_F(DatabaseLogTest, ErrorEntriesAreAlwaysWrittenOrdinaryOnesOnlyWhileSwitchedOn) {
   auto module = harness_.Connected(*database_);
-  WriteLogg(*module, "Bookthis START.", "BookThis", "Booking_RT", 0, 0);
+  WriteLogg(module->Bookkeeping(), "Bookthis START.", "BookThis", "Booking_RT", 0, 0);
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
-  WriteLogg(*module, "Det finns inga konto", "", "BookThis_RT", 1, 0);
+  WriteLogg(module->Bookkeeping(), "Det finns inga konto", "", "BookThis_RT", 1, 0);
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "1");
 
   database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('SIRKA', 'loggining_rt', 2)");
-  WriteLogg(*module, "not on", "", "", 0, 0);
+  WriteLogg(module->Bookkeeping(), "not on", "", "", 0, 0);
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "1");
   database_->Execute("UPDATE FIELDCOUNTERS SET COUNTER = 1");  // found whatever the letter case
-  WriteLogg(*module, "Bookthis START.", "BookThis", "Booking_RT", 0, 0);
-  WriteLogg(*module, "x", "", "!&-/\\\t\r\n", 0, 123);
+  WriteLogg(module->Bookkeeping(), "Bookthis START.", "BookThis", "Booking_RT", 0, 0);
+  WriteLogg(module->Bookkeeping(), "x", "", "!&-/\\\t\r\n", 0, 123);
 
   const auto rows = database_->Query(
       "SELECT LOPNR, APPNAME, UNAME, PATNR, UACTION, ERRORMSG, PRG_POSITION, PRG_VERSION, COMPUTERNAME, DATUM "
@@ -58,7 +58,7 @@ TEST_F(DatabaseLogTest, AnEntryStaysWhenThePostingIsRolledBackOnAnotherConnectio
   auto module = harness_.Connected(*database_);
   Transaction posting(module->Database2);
   RunStatement(module->Database2, "INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR) VALUES (1)", {});
-  WriteLogg(*module, "Skapar bokföring header START", "vernr = 1", "SkapaBokforingHeader", 1, 0);
+  WriteLogg(module->Bookkeeping(), "Skapar bokföring header START", "vernr = 1", "SkapaBokforingHeader", 1, 0);
   posting.Rollback();
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT"), "0");
   EXPECT_EQ(database_->Scalar("SELECT ERRORMSG FROM LOGGNING"), "Skapar bokföring header START");
@@ -67,20 +67,20 @@ TEST_F(DatabaseLogTest, AnEntryStaysWhenThePostingIsRolledBackOnAnotherConnectio
 TEST_F(DatabaseLogTest, FailuresReachTheOperatorAndNeverTheCaller) {
   auto module = harness_.Connected(*database_);
   database_->Execute("ALTER TABLE LOGGNING RENAME TO LOGGNING_AWAY");
-  WriteLogg(*module, "lost", "", "", 1, 0);
+  WriteLogg(module->Bookkeeping(), "lost", "", "", 1, 0);
   EXPECT_TRUE(harness_.Reported("0 - Följande fel har uppstått:\r\r"));
   EXPECT_TRUE(harness_.Reported("\r\r- LOGG -"));
   EXPECT_FALSE(module->Database4.InTransaction());
   database_->Execute("ALTER TABLE LOGGNING_AWAY RENAME TO LOGGNING");
 
   database_->Execute("ALTER TABLE FIELDCOUNTERS RENAME TO FC_AWAY");
-  WriteLogg(*module, "not written", "", "", 0, 0);
+  WriteLogg(module->Bookkeeping(), "not written", "", "", 0, 0);
   EXPECT_TRUE(harness_.Reported("0 - Det gick inte att hämta värdet!\r\r"));
   database_->Execute("ALTER TABLE FC_AWAY RENAME TO FIELDCOUNTERS");
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
 
   module->Database4.Close();
-  WriteLogg(*module, "dropped", "", "", 1, 0);  // silently
+  WriteLogg(module->Bookkeeping(), "dropped", "", "", 1, 0);  // silently
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
 }
 

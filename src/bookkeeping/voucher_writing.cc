@@ -6,6 +6,7 @@
 
 #include "bookkeeping/booking_log.h"
 #include "bookkeeping/booking_result.h"
+#include "db/query/nv_ado_query.h"
 
 namespace vardbro {
 
@@ -70,34 +71,35 @@ void InsertRow(Connection& connection, const Tkontering& kontering) {
 
 }  // namespace
 
-int SkapaBokforingHeader(TDM2& dm, Connection& connection, const Tkontering& kontering) {
-  LogBookingStep(dm, "Skapar bokföring header START", "vernr = " + std::to_string(kontering.vernr),
+int SkapaBokforingHeader(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering) {
+  LogBookingStep(bookkeeping, "Skapar bokföring header START", "vernr = " + std::to_string(kontering.vernr),
                  "SkapaBokforingHeader");
   int result = kBookingOk;
   try {
     if (!HasHeader(connection, kontering.vernr)) InsertHeader(connection, kontering);
   } catch (const std::exception& error) {
-    LogBookingError(dm, std::string("Det gick inte att skriva headern för bokföringsposten.  ") + error.what(),
+    LogBookingError(bookkeeping, std::string("Det gick inte att skriva headern för bokföringsposten.  ") + error.what(),
                     "SkapaBokforingHeader");
     result = kBookingException;
   }
-  LogBookingStep(dm, "Skapar bokföring header SLUT", "", "");
+  LogBookingStep(bookkeeping, "Skapar bokföring header SLUT", "", "");
   return result;
 }
 
-int SkapaBokforingRad(TDM2& dm, Connection& connection, const Tkontering& kontering) {
-  LogBookingStep(dm, "Skapar bokföringsrad START", "vernr = " + std::to_string(kontering.vernr), "SkapaBokforingRad");
+int SkapaBokforingRad(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering) {
+  LogBookingStep(bookkeeping, "Skapar bokföringsrad START", "vernr = " + std::to_string(kontering.vernr),
+                 "SkapaBokforingRad");
   int result = kBookingOk;
   try {
     InsertRow(connection, kontering);
   } catch (const std::exception& error) {
-    LogBookingError(dm,
+    LogBookingError(bookkeeping,
                     "Det gick inte att skriva raden för bokföringsposten. Verifikationnr: " +
                         std::to_string(kontering.vernr) + " " + error.what(),
                     "SkapaBokforingRad");
     result = kBookingException;
   }
-  LogBookingStep(dm, "Skapar bokföringsrad SLUT", "", "");
+  LogBookingStep(bookkeeping, "Skapar bokföringsrad SLUT", "", "");
   return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bookkeeping/posting_record.h"
-#include "db/data_module.h"
+#include "db/bookkeeping_services.h"
 
 // Writing a voucher into M_BOKFORING_RT (header) and M_BOKFORINGRAD_RT (rows),
 // on the posting's connection and in its transaction. Every value from the
@@ -12,10 +12,10 @@ namespace vardbro {
 
 // Writes the voucher's header unless it already has one (a voucher keeps its
 // first header; later postings add rows under it).
-int SkapaBokforingHeader(TDM2& dm, Connection& connection, const Tkontering& kontering);
+int SkapaBokforingHeader(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering);
 
 // Writes one row numbered after the voucher's highest row, the amount in the
 // column debetOrKredit names (a side other than DEBET or KREDIT is a failure).
-int SkapaBokforingRad(TDM2& dm, Connection& connection, const Tkontering& kontering);
+int SkapaBokforingRad(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering);
 
 }  // namespace vardbro

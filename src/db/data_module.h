@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "db/bookkeeping_flags.h"
+#include "db/bookkeeping_services.h"
 #include "db/odbc/connection.h"
 #include "db/query/nv_ado_query.h"
 #include "db/schema/schema_check_result.h"
 #include "db/sources/claim_source_queries.h"
 #include "db/writes/write_back_queries.h"
+#include "db/writes/write_back_services.h"
 #include "host/command_context.h"
 #include "host/logging/event_reporting.h"
 #include "util/clock.h"
@@ -77,6 +79,10 @@ class TDM2 {
   void Log_Error(std::string_view text, std::string_view file);
   Clock& clock() const { return owner_.clock; }
   const DataModuleOwner& owner() const { return owner_; }
+  // What the write-back and the bookkeeping take from this module (neither
+  // outlives it).
+  WriteBackServices WriteBack();
+  BookkeepingServices Bookkeeping();
   CommandContext& context() const { return context_; }
 
   Connection Database1;
@@ -119,10 +125,11 @@ class TDM2 {
 
   // The queries that outbound requests read their data with.
   ClaimSourceQueries sources{Database1, Database2, Database4};
-  // The queries that write what was sent and what FK answered.
-  WriteBackQueries writes;
 
  private:
+  // The queries that write what was sent and what FK answered; the layers
+  // above reach them through WriteBack().
+  WriteBackQueries writes;
   DataModuleOwner owner_;
   CommandContext& context_;
 };

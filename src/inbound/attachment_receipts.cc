@@ -19,9 +19,9 @@ void Process_SendAttachmentResponse_v2(AnswerScope& scope, const tanden::GetMess
   if (answer == nullptr) return;
   scope.run.raknare.AntalSendAttachMent++;
   scope.MatchCommandRequest(answer->request_id);
-  ApplyJournalAnswer(scope, answer->request_id, kReceiptCodes, "Error in SendAttachmentResponse_v2: ",
-                     [&](int32_t journal) {
-                       Attachments_MarkReceived(scope.dm, answer->request_id, message.request_id);
+  ApplyJournalAnswer(scope, answer->request_id, kReceiptCodes,
+                     "Error in SendAttachmentResponse_v2: ", [&](int32_t journal) {
+                       Attachments_MarkReceived(scope.dm.WriteBack(), answer->request_id, message.request_id);
                        scope.NoteResultText(answer->request_id, "OK:");
                        if (journal != 0) scope.PostAndCloseJournal("OK:");
                      });

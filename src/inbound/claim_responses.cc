@@ -43,8 +43,8 @@ std::string DecimalText(const std::optional<tanden::Decimal>& value) { return va
 // Returns whether FK denied the claim.
 bool WriteClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
   const bool denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(
-      dm, journal, tanden::ClaimApprovalLetter(answer.claim_status), tanden::ClaimStatusLetter(answer.claim_status),
-      DecimalText(answer.claim_id), DecimalText(answer.claim_amount));
+      dm.WriteBack(), dm.Bookkeeping(), journal, tanden::ClaimApprovalLetter(answer.claim_status),
+      tanden::ClaimStatusLetter(answer.claim_status), DecimalText(answer.claim_id), DecimalText(answer.claim_amount));
   FailPoint("claim-answer-basket-written");
   const int32_t cart = GetKundkorgNrFromFKLopNr(dm, journal);
   try {
@@ -53,7 +53,7 @@ bool WriteClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimRespon
       verdicts.push_back({ItemIdNumber(item.item_id), tanden::ItemStatusLetter(item.status),
                           item.reimbursement_comment.value_or("")});
     }
-    M_Handelse_Update(dm, cart, verdicts);
+    M_Handelse_Update(dm.WriteBack(), cart, verdicts);
   } catch (const std::exception& error) {
     throw std::runtime_error(std::string(error.what()) + " in M_Handelse_Update");
   }
@@ -203,8 +203,8 @@ void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* 
     scope.run.replyId = answer->request_id;
     RequireJournalRow(journal, answer->request_id);
     const std::string approval = answer->failed_reimbursement.empty() ? "T" : "F";
-    M_Kundkorg_Update_AfterGetSubFromFK_2b(dm, journal, approval, "", answer->claim_id.text(),
-                                           answer->claim_amount.text());
+    M_Kundkorg_Update_AfterGetSubFromFK_2b(dm.WriteBack(), dm.Bookkeeping(), journal, approval, "",
+                                           answer->claim_id.text(), answer->claim_amount.text());
     const std::string resultText = FailedReimbursementText(*answer);
     scope.NoteResultText(answer->request_id, resultText);
     scope.PostAndCloseJournal(resultText);

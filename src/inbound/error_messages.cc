@@ -33,14 +33,14 @@ void Process_ErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* an
       return;
     }
     const bool basket = KundkorgExists_RequestId(dm, answer->request_id);
-    if (basket) M_Kundkorg_Update_AfterGetSubFromFK_2b(dm, journal, "F", "", "", "");
-    Attachments_MarkRejected(dm, answer->request_id);
-    PatfhpStb_MarkRejected(dm, journal, texts);
-    Patfhp_MarkRejected(dm, journal);
+    if (basket) M_Kundkorg_Update_AfterGetSubFromFK_2b(dm.WriteBack(), dm.Bookkeeping(), journal, "F", "", "", "");
+    Attachments_MarkRejected(dm.WriteBack(), answer->request_id);
+    PatfhpStb_MarkRejected(dm.WriteBack(), journal, texts);
+    Patfhp_MarkRejected(dm.WriteBack(), journal);
     scope.NoteResultText(answer->request_id, "ERROR:" + texts);
     scope.PostAndCloseJournal(texts, texts + details);
     if (basket && !answer->error.empty() && answer->error.front().error_code == kSendAgain) {
-      Kundkorg_MarkNotSent(dm, journal);
+      Kundkorg_MarkNotSent(dm.WriteBack(), journal);
     }
   });
 }

@@ -67,11 +67,12 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
   scope.run.raknare.AntalSamlRakn++;
   try {
     Transaction write(dm.Database2);
-    FKBetalning2b_Write(dm, answer->payment_id, answer->clinic_id.text(), answer->total_amount.text(),
+    FKBetalning2b_Write(dm.WriteBack(), answer->payment_id, answer->clinic_id.text(), answer->total_amount.text(),
                         DateText(answer->issue_date));
     for (const tanden::reimbursed_claim& claim : answer->reimbursed_claim) {
-      FKBetClaim2b_Write(dm, answer->payment_id, claim.claim_id.text(), ClaimAmountText(claim),
-                         claim.foreign_identity_number.value_or(""), claim.social_security_number.value_or(""),
+      FKBetClaim2b_Write(dm.WriteBack(), dm.Bookkeeping(), answer->payment_id, claim.claim_id.text(),
+                         ClaimAmountText(claim), claim.foreign_identity_number.value_or(""),
+                         claim.social_security_number.value_or(""),
                          claim.original_claim_id ? claim.original_claim_id->text() : "", false);
     }
     scope.CommitSettled(write, AnswerState::Applied);

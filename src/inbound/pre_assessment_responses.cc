@@ -28,13 +28,15 @@ void ProcessPreAssessment(AnswerScope& scope, const tanden::PreAssessmentClaimRe
   ApplyJournalAnswer(scope, answer.request_id, kPreAssessmentCodes, kReport, [&](int32_t journal) {
     TDM2& dm = scope.dm;
     const std::string approval = tanden::ClaimApprovalLetter(answer.claim_status);
-    const int32_t plan = PatFhp_Update_AfterAnswerFK(dm, journal, answer.claim_id ? answer.claim_id->text() : "",
-                                                     tanden::ClaimStatusLetter(answer.claim_status), approval);
+    const int32_t plan =
+        PatFhp_Update_AfterAnswerFK(dm.WriteBack(), journal, answer.claim_id ? answer.claim_id->text() : "",
+                                    tanden::ClaimStatusLetter(answer.claim_status), approval);
     for (const tanden::PAClaimItemResultType& item : answer.item_result) {
       // A line whose verdict FK's answer did not make known keeps its state;
       // the gap is reported with the answer.
       if (tanden::PAItemStatusLetter(item.status).empty()) continue;
-      TpTerapi_Update_AfterAnswerFK_3(dm, plan, item.item_id, item.status, item.reimbursement_comment.value_or(""));
+      TpTerapi_Update_AfterAnswerFK_3(dm.WriteBack(), plan, item.item_id, item.status,
+                                      item.reimbursement_comment.value_or(""));
     }
     const std::string resultText = DeniedItemsText(answer, approval != "T");
     scope.NoteResultText(answer.request_id, resultText);
@@ -57,9 +59,9 @@ void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAs
   scope.run.raknare.AntalFhpSTBSvar++;
   ApplyJournalAnswer(scope, answer->request_id, kStbCodes, kReport, [&](int32_t journal) {
     TDM2& dm = scope.dm;
-    const bool written = PatfhpStb_Update_AfterAnswerFK(dm, journal, tanden::StbStatusLetter(answer->pa_stb_status),
-                                                        answer->pa_stb_id ? answer->pa_stb_id->text() : "",
-                                                        CommentaryLines(answer->commentary));
+    const bool written = PatfhpStb_Update_AfterAnswerFK(
+        dm.WriteBack(), journal, tanden::StbStatusLetter(answer->pa_stb_status),
+        answer->pa_stb_id ? answer->pa_stb_id->text() : "", CommentaryLines(answer->commentary));
     if (!written) dm.Log_Error(std::string(kReport) + "No record found with FKLOPNR=" + std::to_string(journal), "GeneralError_");
   });
 }

@@ -19,7 +19,7 @@ void ProcessReversal(AnswerScope& scope, const tanden::ReverseClaimResponseType&
   scope.run.raknare.AntalUppdaterade++;
   ApplyJournalAnswer(scope, answer.request_id, kReversalCodes, report, [&](int32_t journal) {
     if (journal == 0) throw std::runtime_error("no journal row has the request-id \"" + answer.request_id + "\"");
-    M_Kundkorg_Update_AfterRevClaimFromFK(scope.dm, journal,
+    M_Kundkorg_Update_AfterRevClaimFromFK(scope.dm.WriteBack(), journal,
                                           answer.correction_case_id ? answer.correction_case_id->text() : "",
                                           tanden::ReverseStatusLetter(answer.status));
     scope.NoteResultText(answer.request_id, "OK:");

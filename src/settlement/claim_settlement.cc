@@ -6,13 +6,14 @@
 
 namespace vardbro {
 
-bool M_Kundkorg_Update_AfterGetSubFromFK_2b(TDM2& dm, int32_t iFKLopNr, std::string_view sGodkand,
-                                            std::string_view sStatus, std::string_view sClaimId,
-                                            std::string_view sClaimAmount) {
-  const BasketClaimAnswer written = WriteClaimAnswerOnBasket(dm, iFKLopNr, sGodkand, sStatus, sClaimId, sClaimAmount);
-  if (dm.lBokforing_RT && written.newlyPaid) {
-    PostFKVoucher(dm, VoucherBasket{iFKLopNr, {}}, *written.newlyPaid, kBookingKindApprovedCashDeskClaim,
-                  kClaimAnswerRoutine);
+bool M_Kundkorg_Update_AfterGetSubFromFK_2b(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                                            int32_t iFKLopNr, std::string_view sGodkand, std::string_view sStatus,
+                                            std::string_view sClaimId, std::string_view sClaimAmount) {
+  const BasketClaimAnswer written =
+      WriteClaimAnswerOnBasket(writeBack, iFKLopNr, sGodkand, sStatus, sClaimId, sClaimAmount);
+  if (bookkeeping.postingSwitchedOn && written.newlyPaid) {
+    PostFKVoucher(writeBack, bookkeeping, VoucherBasket{iFKLopNr, {}}, *written.newlyPaid,
+                  kBookingKindApprovedCashDeskClaim, kClaimAnswerRoutine);
   }
   return written.denied;
 }

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/bookkeeping_services.h"
+#include "db/writes/write_back_services.h"
 
 // FK's answer to a claim of a cash-desk basket, written and settled.
 namespace vardbro {
@@ -15,8 +16,8 @@ namespace vardbro {
 // which only logs).
 //
 // True when FK did not approve the claim (sGodkand "F").
-bool M_Kundkorg_Update_AfterGetSubFromFK_2b(TDM2& dm, int32_t iFKLopNr, std::string_view sGodkand,
-                                            std::string_view sStatus, std::string_view sClaimId,
-                                            std::string_view sClaimAmount);
+bool M_Kundkorg_Update_AfterGetSubFromFK_2b(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                                            int32_t iFKLopNr, std::string_view sGodkand, std::string_view sStatus,
+                                            std::string_view sClaimId, std::string_view sClaimAmount);
 
 }  // namespace vardbro

@@ -19,8 +19,10 @@ class ClaimAnswerTest : public testing::WriteBackSuite {
  protected:
   bool Answer(int32_t fklopnr, const char* godkand, const char* status, const char* claimId, const char* amount) {
     bool denied = false;
-    Committed(
-        [&] { denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(*module_, fklopnr, godkand, status, claimId, amount); });
+    Committed([&] {
+      denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(module_->WriteBack(), module_->Bookkeeping(), fklopnr, godkand,
+                                                      status, claimId, amount);
+    });
     return denied;
   }
   std::vector<std::string> Basket() {
@@ -105,8 +107,10 @@ TEST_F(ClaimAnswerTest, NothingIsPostedWithBookkeepingOffOrForAnAmountThatIsNoAm
   EXPECT_THAT(PostedRows(), IsEmpty());
 
   module_->lBokforing_RT = true;
-  RolledBack<std::invalid_argument>(
-      [&] { M_Kundkorg_Update_AfterGetSubFromFK_2b(*module_, 30, "T", "M", "5001", "600,00"); });
+  RolledBack<std::invalid_argument>([&] {
+    M_Kundkorg_Update_AfterGetSubFromFK_2b(module_->WriteBack(), module_->Bookkeeping(), 30, "T", "M", "5001",
+                                           "600,00");
+  });
   EXPECT_THAT(Basket(), ElementsAre("1|5001|A|T|500"));
 }
 

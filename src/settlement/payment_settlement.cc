@@ -9,16 +9,19 @@
 
 namespace vardbro {
 
-void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
+void FKBetClaim2b_Write(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                        std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
                         std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
                         bool makulerad) {
-  const PaidClaimWrite written = WritePaidClaim(dm, sPaymentId, sClaimId, sClaimAmount, sForeignIdNr, sSSN, sOrgClaimId);
-  if (dm.lBokforing_RT && written.isNew) {
+  const PaidClaimWrite written =
+      WritePaidClaim(writeBack, sPaymentId, sClaimId, sClaimAmount, sForeignIdNr, sSSN, sOrgClaimId);
+  if (bookkeeping.postingSwitchedOn && written.isNew) {
     const Currency amount = written.amount;
     const Currency magnitude{amount.units < 0 ? -amount.units : amount.units};
     const Currency posted = makulerad ? Currency{-magnitude.units} : amount;
     const std::string basketClaimId(sOrgClaimId.empty() ? sClaimId : sOrgClaimId);
-    PostFKVoucher(dm, VoucherBasket{std::nullopt, basketClaimId}, posted, kBookingKindFkPayment, "FKBetClaim2b_Write");
+    PostFKVoucher(writeBack, bookkeeping, VoucherBasket{std::nullopt, basketClaimId}, posted, kBookingKindFkPayment,
+                  "FKBetClaim2b_Write");
   }
 }
 

@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/bookkeeping_services.h"
+#include "db/writes/write_back_services.h"
 
 // A claim FK paid, written and settled.
 namespace vardbro {
@@ -12,7 +13,8 @@ namespace vardbro {
 // as an FK payment voucher on the basket of the original claim id (or of the
 // claim id when none is given); a cancelled payment (makulerad) posts the
 // amount negative, whatever its sign. The voucher only logs.
-void FKBetClaim2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
+void FKBetClaim2b_Write(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                        std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
                         std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
                         bool makulerad);
 

@@ -17,8 +17,8 @@ struct BasketVoucher {
   std::string defaultAccount;
 };
 
-BasketVoucher FindBasketVoucher(TDM2& dm, const VoucherBasket& basket) {
-  TNVAdoQuery& query = basket.fklopnr ? dm.writes.ADOQVoucherByFKLopNr : dm.writes.ADOQVoucherByClaimId;
+BasketVoucher FindBasketVoucher(const WriteBackServices& writeBack, const VoucherBasket& basket) {
+  TNVAdoQuery& query = basket.fklopnr ? writeBack.queries.ADOQVoucherByFKLopNr : writeBack.queries.ADOQVoucherByClaimId;
   query.Close();
   if (basket.fklopnr) {
     query.ParamByName("FKLOPNR").SetAsInteger(*basket.fklopnr);
@@ -41,25 +41,28 @@ BasketVoucher FindBasketVoucher(TDM2& dm, const VoucherBasket& basket) {
 
 }  // namespace
 
-void PostFKVoucher(TDM2& dm, const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine) {
+void PostFKVoucher(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                   const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine) {
   try {
-    const BasketVoucher voucher = FindBasketVoucher(dm, basket);
+    const BasketVoucher voucher = FindBasketVoucher(writeBack, basket);
     const int32_t vernr = voucher.vernr;
-    TBooking_RT booking(dm);
+    TBooking_RT booking(bookkeeping);
     const ScopeExit ended([&booking] { booking.EndBooking(); });
-    booking.InitBooking(dm.lBokforing_RT, true, voucher.defaultAccount, dm.owner().reporting.LoggDir());
+    booking.InitBooking(bookkeeping.postingSwitchedOn, true, voucher.defaultAccount,
+                        bookkeeping.report.reporting().LoggDir());
     if (TSummatyp* sums = booking.Summor()) {
       sums->AddPris("%TerapibeloppFK%", vernr, amount);
       sums->AddPris("%FK Ersättning%", vernr, amount);
     }
-    const int result = booking.BookThis(kind, voucher.kliniknr, dm.Database2, false);
+    const int result = booking.BookThis(kind, voucher.kliniknr, writeBack.database2, false);
     if (result > 0) {
-      dm.Log_Error(std::string(routine) + ".Bokforing. BookThis returnerade följande fel: " + std::to_string(result) +
-                       ", vernr: " + std::to_string(vernr) + ", ClaimAmount: " + CurrencyText(amount),
-                   "Bokforing_");
+      bookkeeping.report.Log_Error(std::string(routine) +
+                                       ".Bokforing. BookThis returnerade följande fel: " + std::to_string(result) +
+                                       ", vernr: " + std::to_string(vernr) + ", ClaimAmount: " + CurrencyText(amount),
+                                   "Bokforing_");
     }
   } catch (const std::exception& error) {
-    dm.Log_Error("Error in " + std::string(routine) + ".Bokforing: " + error.what(), "Bokforing_");
+    bookkeeping.report.Log_Error("Error in " + std::string(routine) + ".Bokforing: " + error.what(), "Bokforing_");
   }
 }
 

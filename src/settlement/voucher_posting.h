@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/bookkeeping_services.h"
 #include "db/query/field_value.h"
+#include "db/writes/write_back_services.h"
 
 // The accounting voucher of money FK confirmed for a cash-desk basket: the
 // amount under "%TerapibeloppFK%" and again under "%FK Ersättning%", posted
@@ -25,6 +26,7 @@ struct VoucherBasket {
 // routine + ".Bokforing. BookThis returnerade följande fel: " + code + ",
 // vernr: " + voucher + ", ClaimAmount: " + the amount ("1 234,50 kr"). A
 // basket without a voucher is such a failure: nothing is posted for voucher 0.
-void PostFKVoucher(TDM2& dm, const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine);
+void PostFKVoucher(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                   const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine);
 
 }  // namespace vardbro

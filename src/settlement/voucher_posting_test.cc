@@ -71,8 +71,8 @@ class ConcurrentVoucherTest : public ::testing::TestWithParam<Schedule> {
     });
     InTurn(posts, schedule, [&] {
       Transaction transaction(module.Database2);
-      PostFKVoucher(module, VoucherBasket{kJournalNumber, {}}, Currency{1500'0000}, kBookingKindApprovedCashDeskClaim,
-                    "ConcurrentVoucherTest");
+      PostFKVoucher(module.WriteBack(), module.Bookkeeping(), VoucherBasket{kJournalNumber, {}}, Currency{1500'0000},
+                    kBookingKindApprovedCashDeskClaim, "ConcurrentVoucherTest");
       transaction.Commit();
     });
   }

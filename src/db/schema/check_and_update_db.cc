@@ -37,7 +37,7 @@ class SchemaCheck {
       SetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT", kDefaultMaxStbAmount);
       Changed("FIELDCOUNTERS: FKSETTINGS MAXSTBAMOUNT set to 600");
     }
-    dm_.FKKOPPLINGARexists = checkIfTableExists(dm_, "FKKOPPLINGAR");
+    dm_.FKKOPPLINGARexists = checkIfTableExists(dm_.qryDiverse1, "FKKOPPLINGAR");
     BokforingRadColumns();
     DeliveredAnswers();
     SendingRows();
@@ -86,9 +86,9 @@ class SchemaCheck {
   void Script(const std::vector<std::string>& lines, bool ask) {
     TNVAdoQuery script(dm_.Database1, lines);
     if (ask) {
-      RunScriptAsk(dm_, script);
+      RunScriptAsk(dm_.owner(), script);
     } else {
-      RunScript(dm_, script);
+      RunScript(script);
     }
   }
 
@@ -98,55 +98,56 @@ class SchemaCheck {
   }
 
   void WidenContractId() {
-    if (ColumnLengthProbe(dm_, "FKHIGHCOSTCONTRACT", "CONTRACT_ID") <= 4 &&
-        checkIfFieldExists(dm_, "FKHIGHCOSTCONTRACT", "CONTRACT_ID")) {
+    if (ColumnLengthProbe(dm_.qryColumnLength, "FKHIGHCOSTCONTRACT", "CONTRACT_ID") <= 4 &&
+        checkIfFieldExists(dm_.qryDiverse1, "FKHIGHCOSTCONTRACT", "CONTRACT_ID")) {
       Single(scripts_.widenContractId, "FKHIGHCOSTCONTRACT: CONTRACT_ID widened to BIGINT");
     }
   }
 
   void AddSkickadTillFk() {
-    if (!checkIfFieldExists(dm_, "M_HANDELSE", "SKICKADTILLFK")) {
+    if (!checkIfFieldExists(dm_.qryDiverse1, "M_HANDELSE", "SKICKADTILLFK")) {
       Single(scripts_.addSkickadTillFk, "M_HANDELSE: added SKICKADTILLFK");
     }
   }
 
   void Release2B() {
-    if (checkIfFieldExists(dm_, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER")) return;
+    if (checkIfFieldExists(dm_.qryDiverse1, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER")) return;
     InTransaction([&] { Script(scripts_.ADOUpdateDBRelease2B, false); },
                   "FKBETCLAIM, FKBETALNING rebuilt with PAYMENTID varchar(11); columns added to FKBETCLAIM, "
                   "M_KUNDKORG, M_HANDELSE, PATFHP; amounts made decimal(10,2)");
   }
 
   void ClaimHead() {
-    if (checkIfTableExists(dm_, "CLAIMHEAD")) return;
+    if (checkIfTableExists(dm_.qryDiverse1, "CLAIMHEAD")) return;
     InTransaction([&] { Script(scripts_.ADOUpdateDBClaimHead, false); },
                   "created CLAIMHEAD, CLAIMLINES; FK: added PATIENTNR, TERAPIER");
   }
 
   void ProcessedCount() {
-    if (checkIfFieldExists(dm_, "CLAIMHEAD", "PROCESSEDCOUNT")) return;
+    if (checkIfFieldExists(dm_.qryDiverse1, "CLAIMHEAD", "PROCESSEDCOUNT")) return;
     Single(scripts_.addProcessedCount, "CLAIMHEAD: added PROCESSEDCOUNT, PROCESSEDMESSAGE");
     RunAlone("update CLAIMHEAD set PROCESSEDCOUNT = 0 where PROCESSEDCOUNT is null");
   }
 
   void JournalColumns() {
-    if (!checkIfFieldExists(dm_, "FK", "PATIENTNR")) Single(scripts_.addPatientNrToFk, "FK: added PATIENTNR, TERAPIER");
-    if (!checkIfFieldExists(dm_, "FK", "QUICKREQUESTCOUNT")) {
+    if (!checkIfFieldExists(dm_.qryDiverse1, "FK", "PATIENTNR"))
+      Single(scripts_.addPatientNrToFk, "FK: added PATIENTNR, TERAPIER");
+    if (!checkIfFieldExists(dm_.qryDiverse1, "FK", "QUICKREQUESTCOUNT")) {
       Single(scripts_.addQuickRequestToFk, "FK: added KLINIKNR, QUICKREQUESTCOUNT");
     }
   }
 
   void TreatmentColumns() {
-    if (!checkIfFieldExists(dm_, "TPTERAPI", "ITEMID")) {
+    if (!checkIfFieldExists(dm_.qryDiverse1, "TPTERAPI", "ITEMID")) {
       Single(scripts_.addItemIdToTpTerapi, "TPTERAPI: added ITEMID, STATUS, REIMBURSMENTCOMMENT");
     }
-    if (!checkIfFieldExists(dm_, "TRKLINIK", "DEFAULTMAKKONTO")) {
+    if (!checkIfFieldExists(dm_.qryDiverse1, "TRKLINIK", "DEFAULTMAKKONTO")) {
       Single(scripts_.addDefaultMakKonto, "TRKLINIK: added DEFAULTMAKKONTO");
     }
   }
 
   void StbTables() {
-    if (checkIfTableExists(dm_, "FK_STB")) return;
+    if (checkIfTableExists(dm_.qryDiverse1, "FK_STB")) return;
     InTransaction(
         [&] {
           Script(scripts_.QCREATEFK_STB, true);
@@ -156,26 +157,28 @@ class SchemaCheck {
   }
 
   void VerifikationColumns() {
-    if (!checkIfTableExists(dm_, "M_VERIFIKATION") || checkIfFieldExists(dm_, "M_VERIFIKATION", "IGNORE_ABOMANG")) {
+    if (!checkIfTableExists(dm_.qryDiverse1, "M_VERIFIKATION") ||
+        checkIfFieldExists(dm_.qryDiverse1, "M_VERIFIKATION", "IGNORE_ABOMANG")) {
       return;
     }
     InTransaction([&] { Direct(scripts_.addStbToVerifikation); }, "M_VERIFIKATION: added USED_STB_AMOUNT, IGNORE_ABOMANG");
   }
 
   void StbStuff() {
-    if (checkIfTableExists(dm_, "PATFHPSTB")) return;
+    if (checkIfTableExists(dm_.qryDiverse1, "PATFHPSTB")) return;
     InTransaction([&] { Script(scripts_.QCREATESTBSTUFF, true); },
                   "created PATFHPSTB, PATFHBSTBAVSEENDE; STB columns added to FKHIGHCOSTCONTRACT, TERAPIPLAN, "
                   "TERAPI, TPTERAPI, PATFHB");
   }
 
   void FkMessages() {
-    if (checkIfTableExists(dm_, "FKMESSAGES")) return;
+    if (checkIfTableExists(dm_.qryDiverse1, "FKMESSAGES")) return;
     InTransaction([&] { Direct(scripts_.createFkMessages); }, "created FKMESSAGES");
   }
 
   void BokforingRadColumns() {
-    if (!checkIfTableExists(dm_, "M_BOKFORINGRAD_RT") || checkIfFieldExists(dm_, "M_BOKFORINGRAD_RT", "HANDELSEID")) {
+    if (!checkIfTableExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT") ||
+        checkIfFieldExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT", "HANDELSEID")) {
       return;
     }
     InTransaction([&] { Direct(scripts_.addHandelseIdToBokforingRad); }, "M_BOKFORINGRAD_RT: added HANDELSEID, SUMMANR");
@@ -183,13 +186,13 @@ class SchemaCheck {
 
   // The store of FK's delivered answers (FKSVAR) with its index, together.
   void DeliveredAnswers() {
-    if (checkIfTableExists(dm_, "FKSVAR")) return;
+    if (checkIfTableExists(dm_.qryDiverse1, "FKSVAR")) return;
     InTransaction([&] { Script(scripts_.createFkSvar, false); }, "created FKSVAR (delivered answers)");
   }
 
   // The claims batch runs make on the rows they send (db/journal/sending_claims.h).
   void SendingRows() {
-    if (checkIfTableExists(dm_, "FKSANDNING")) return;
+    if (checkIfTableExists(dm_.qryDiverse1, "FKSANDNING")) return;
     InTransaction([&] { Direct(scripts_.createFkSandning); }, "created FKSANDNING (rows being sent)");
   }
 
@@ -197,7 +200,9 @@ class SchemaCheck {
   // (its step failed) gets its index at the check that adds it.
   void LookupIndexes() {
     for (const LookupIndex& index : scripts_.lookupIndexes) {
-      if (!checkIfTableExists(dm_, index.table) || checkIfIndexLeadsWith(dm_, index.table, index.column)) continue;
+      if (!checkIfTableExists(dm_.qryDiverse1, index.table) ||
+          checkIfIndexLeadsWith(dm_.Database1, index.table, index.column))
+        continue;
       Single(index.CreateStatement(), index.table + ": index on " + index.column);
     }
   }

@@ -39,7 +39,7 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
   EXPECT_EQ(first.changes.size(), 20u);  // step 6 finds PATIENTNR added by step 4
   for (const std::string& change : first.changes) EXPECT_EQ(change.find("failed"), std::string::npos) << change;
 
-  EXPECT_EQ(ColumnLengthProbe(*module, "FKHIGHCOSTCONTRACT", "CONTRACT_ID"), 8);
+  EXPECT_EQ(ColumnLengthProbe(module->qryColumnLength, "FKHIGHCOSTCONTRACT", "CONTRACT_ID"), 8);
   EXPECT_EQ(ColumnType(database, "fkbetclaim", "paymentid"), "character varying");
   EXPECT_EQ(database.Scalar("SELECT PAYMENTID || '/' || CLAIMAMOUNT FROM FKBETCLAIM"), "12345678901/10.50");
   EXPECT_EQ(database.Scalar("SELECT PAYMENTID || MAKULERAD FROM FKBETALNING"), "42F");
@@ -60,7 +60,7 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
                                       {"FKMESSAGES", "MEDDELANDE"}, {"M_BOKFORINGRAD_RT", "HANDELSEID"},
                                       {"M_HANDELSE", "SKICKADTILLFK"}, {"FKHIGHCOSTCONTRACT", "STBID"},
                                       {"FKSVAR", "SVAR"}, {"FKSANDNING", "TAGEN"}}) {
-    EXPECT_TRUE(checkIfFieldExists(*module, table, column)) << table << "." << column;
+    EXPECT_TRUE(checkIfFieldExists(module->qryDiverse1, table, column)) << table << "." << column;
   }
   EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT"), 600);
   EXPECT_TRUE(module->lBokforing_RT);
@@ -88,13 +88,13 @@ TEST_F(SchemaUpgradeTest, AFailingScriptIsRolledBackLoggedAndEndsTheCheckButNotT
     auto module = harness_.Connected(database);  // the connect succeeds, and checks again
     EXPECT_TRUE(module->lastSchemaCheck.ran);
     EXPECT_NE(module->lastSchemaCheck.error.find("patientnr"), std::string::npos) << module->lastSchemaCheck.error;
-    EXPECT_FALSE(checkIfTableExists(*module, "CLAIMHEAD"));
-    EXPECT_FALSE(checkIfTableExists(*module, "CLAIMLINES"));
-    EXPECT_FALSE(checkIfTableExists(*module, "FKMESSAGES"));  // step 12 never ran
+    EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "CLAIMHEAD"));
+    EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "CLAIMLINES"));
+    EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "FKMESSAGES"));  // step 12 never ran
     EXPECT_FALSE(module->lBokforing_RT);
     EXPECT_FALSE(module->FKKOPPLINGARexists);
     EXPECT_FALSE(module->Database1.InTransaction());
-    EXPECT_TRUE(checkIfFieldExists(*module, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER"));  // step 3 ran before
+    EXPECT_TRUE(checkIfFieldExists(module->qryDiverse1, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER"));  // step 3 ran before
   }
   EXPECT_TRUE(harness_.Reported("0 - Error in CheckAndUpdateDB: "));
 
@@ -120,7 +120,7 @@ TEST_F(SchemaUpgradeTest, TheBookkeepingSwitchIsOnOnlyForExactlyOne) {
   auto module = harness_.Connected(*database, SchemaCheckMode::Always);
   EXPECT_FALSE(module->FKKOPPLINGARexists);
   EXPECT_TRUE(module->lastSchemaCheck.changes.empty());
-  EXPECT_FALSE(checkIfTableExists(*module, "M_VERIFIKATION"));
+  EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "M_VERIFIKATION"));
 }
 
 TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
@@ -130,7 +130,7 @@ TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
                                          "GO", "INSERT INTO FK (FKLOPNR) VALUES (2)", "GO"});
   // Nobody to ask (a service): No, and the question is logged.
   Transaction work(module->Database1);
-  EXPECT_THROW(RunScriptAsk(*module, script), std::exception);
+  EXPECT_THROW(RunScriptAsk(module->owner(), script), std::exception);
   work.Rollback();
   EXPECT_TRUE(harness_.Reported("Följande SQL-fråga resulterade i ett fel\r\rINSERT INTO NOWHERE VALUES (1)\n"));
   EXPECT_TRUE(harness_.Reported("Fortsätta databaskonverteringen ändå?"));
@@ -143,7 +143,7 @@ TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
   auto asked = harness_.Connected(*database);
   TNVAdoQuery again(asked->Database1, script.SQL());
   Transaction askedWork(asked->Database1);
-  EXPECT_TRUE(RunScriptAsk(*asked, again));
+  EXPECT_TRUE(RunScriptAsk(asked->owner(), again));
   askedWork.Commit();
   ASSERT_EQ(questions.size(), 2u);
   EXPECT_EQ(questions[1], "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
@@ -236,16 +236,16 @@ TEST_F(SchemaUpgradeTest, AnIndexTheAdministratorMadeServesAndOneLedByAnotherCol
 TEST_F(SchemaUpgradeTest, ProbesSayMissingForAnyFailure) {
   auto database = testing::UpgradedTestDatabase();
   auto module = harness_.Connected(*database);
-  EXPECT_EQ(ColumnLengthProbe(*module, "NO_TABLE", "X"), 0);
-  EXPECT_EQ(ColumnLengthProbe(*module, "FK", "NO_COLUMN"), 0);
-  EXPECT_EQ(ColumnLengthProbe(*module, "FK", "REQUESTID"), 50);
-  EXPECT_FALSE(checkIfFieldExists(*module, "FK", "NO_COLUMN"));
-  EXPECT_TRUE(checkIfIndexLeadsWith(*module, "fk", "fklopnr"));
-  EXPECT_FALSE(checkIfIndexLeadsWith(*module, "FK", "TID"));
-  EXPECT_FALSE(checkIfIndexLeadsWith(*module, "NO_TABLE", "X"));
+  EXPECT_EQ(ColumnLengthProbe(module->qryColumnLength, "NO_TABLE", "X"), 0);
+  EXPECT_EQ(ColumnLengthProbe(module->qryColumnLength, "FK", "NO_COLUMN"), 0);
+  EXPECT_EQ(ColumnLengthProbe(module->qryColumnLength, "FK", "REQUESTID"), 50);
+  EXPECT_FALSE(checkIfFieldExists(module->qryDiverse1, "FK", "NO_COLUMN"));
+  EXPECT_TRUE(checkIfIndexLeadsWith(module->Database1, "fk", "fklopnr"));
+  EXPECT_FALSE(checkIfIndexLeadsWith(module->Database1, "FK", "TID"));
+  EXPECT_FALSE(checkIfIndexLeadsWith(module->Database1, "NO_TABLE", "X"));
   module->Database1.Close();
-  EXPECT_FALSE(checkIfTableExists(*module, "FK"));
-  EXPECT_FALSE(checkIfIndexLeadsWith(*module, "FK", "FKLOPNR"));
+  EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "FK"));
+  EXPECT_FALSE(checkIfIndexLeadsWith(module->Database1, "FK", "FKLOPNR"));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(SchemaCheckOnceTest, TheCheckRunsOncePerDatabaseWhileTheBookkeepingSwitch
       "INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
   auto second = harness_.Connected(*database);
   EXPECT_FALSE(second->lastSchemaCheck.ran);
-  EXPECT_FALSE(checkIfFieldExists(*second, "TRKLINIK", "DEFAULTMAKKONTO"));
+  EXPECT_FALSE(checkIfFieldExists(second->qryDiverse1, "TRKLINIK", "DEFAULTMAKKONTO"));
   EXPECT_TRUE(second->FKKOPPLINGARexists);  // as the first check found
   EXPECT_TRUE(second->lBokforing_RT);
   EXPECT_TRUE(second->bookkeepingFlags.BookkeepingAllowed);
@@ -40,7 +40,7 @@ TEST_F(SchemaCheckOnceTest, TheCheckRunsOncePerDatabaseWhileTheBookkeepingSwitch
   // The operator's check-db checks whatever ran before.
   auto checked = harness_.Connected(*database, SchemaCheckMode::Always);
   EXPECT_THAT(checked->lastSchemaCheck.changes, ElementsAre("TRKLINIK: added DEFAULTMAKKONTO"));
-  EXPECT_TRUE(checkIfFieldExists(*checked, "TRKLINIK", "DEFAULTMAKKONTO"));
+  EXPECT_TRUE(checkIfFieldExists(checked->qryDiverse1, "TRKLINIK", "DEFAULTMAKKONTO"));
 }
 
 TEST_F(SchemaCheckOnceTest, AChangeThatFailedLeavesTheDatabaseToBeCheckedAgain) {

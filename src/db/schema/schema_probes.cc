@@ -62,17 +62,17 @@ std::vector<std::string> IndexLeadingColumns(Connection& connection, std::string
 
 }  // namespace
 
-bool checkIfTableExists(TDM2& dm, std::string_view table) {
-  return Opens(dm.qryDiverse1, "SELECT * FROM " + std::string(table) + " WHERE 1 = 0");
+bool checkIfTableExists(TNVAdoQuery& probe, std::string_view table) {
+  return Opens(probe, "SELECT * FROM " + std::string(table) + " WHERE 1 = 0");
 }
 
-bool checkIfFieldExists(TDM2& dm, std::string_view table, std::string_view column) {
-  return Opens(dm.qryDiverse1, "SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE 1 = 0");
+bool checkIfFieldExists(TNVAdoQuery& probe, std::string_view table, std::string_view column) {
+  return Opens(probe, "SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE 1 = 0");
 }
 
-bool checkIfIndexLeadsWith(TDM2& dm, std::string_view table, std::string_view column) {
+bool checkIfIndexLeadsWith(Connection& connection, std::string_view table, std::string_view column) {
   try {
-    for (const std::string& leading : IndexLeadingColumns(dm.Database1, table)) {
+    for (const std::string& leading : IndexLeadingColumns(connection, table)) {
       if (IEquals(leading, column)) return true;
     }
   } catch (const std::exception&) {
@@ -81,8 +81,7 @@ bool checkIfIndexLeadsWith(TDM2& dm, std::string_view table, std::string_view co
   return false;
 }
 
-int ColumnLengthProbe(TDM2& dm, std::string_view table, std::string_view column) {
-  TNVAdoQuery& query = dm.qryColumnLength;
+int ColumnLengthProbe(TNVAdoQuery& query, std::string_view table, std::string_view column) {
   int length = 0;
   try {
     query.Close();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "db/module_report.h"
 #include "db/schema/script_batches.h"
 
 namespace vardbro {
@@ -9,9 +10,9 @@ namespace vardbro {
 namespace {
 
 // The operator's answer; No when there is none, after logging the question.
-bool Ask(TDM2& dm, const std::string& question) {
-  if (dm.owner().askOperator) return dm.owner().askOperator(question);
-  dm.Log_Error(question, "GeneralError_");
+bool Ask(const DataModuleOwner& owner, const std::string& question) {
+  if (owner.askOperator) return owner.askOperator(question);
+  ModuleReport(owner.reporting).Log_Error(question, "GeneralError_");
   return false;
 }
 
@@ -33,17 +34,18 @@ bool RunBatches(TNVAdoQuery& script, bool beginTransactions, OnError onError) {
 
 }  // namespace
 
-bool RunScript(TDM2&, TNVAdoQuery& script) {
+bool RunScript(TNVAdoQuery& script) {
   return RunBatches(script, true, [](const std::string&, const std::exception&) { throw; });
 }
 
-bool RunScriptAsk(TDM2& dm, TNVAdoQuery& script) {
+bool RunScriptAsk(const DataModuleOwner& owner, TNVAdoQuery& script) {
   return RunBatches(script, false, [&](const std::string& batch, const std::exception& error) {
     const std::string question = "Följande SQL-fråga resulterade i ett fel\r\r" + batch + "\r\rFelet är\r\r" +
                                  error.what() + "\r\rFortsätta databaskonverteringen ändå?";
-    if (Ask(dm, question) &&
-        Ask(dm, "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
-                "skall!\r\rFortsätta?")) {
+    if (Ask(owner, question) &&
+        Ask(owner,
+            "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
+            "skall!\r\rFortsätta?")) {
       return;
     }
     throw;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/writes/write_back_services.h"
 
 // The attachments a clinic sends FK (FK_ATTACHMENTS) and their files
 // (FK_ATTACHMENTITEMS). On Database2, in the caller's transaction; database
@@ -13,17 +13,19 @@ namespace vardbro {
 
 // A file FK took: E_STATUS := "S" and nothing else, so what an earlier refusal
 // recorded stays for the operator.
-void AttachmentItem_MarkSent(TDM2& dm, int32_t attlopnr, int32_t lopnr);
+void AttachmentItem_MarkSent(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr);
 // A file FK refused, or that failed on its way: E_STATUS := "E", FELKOD := FK's
 // error code (NULL when there is none) and FELMSG := the error text.
-void AttachmentItem_MarkFailed(TDM2& dm, int32_t attlopnr, int32_t lopnr, std::optional<int32_t> errorCode,
-                               std::string_view errorMessage);
+void AttachmentItem_MarkFailed(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr,
+                               std::optional<int32_t> errorCode, std::string_view errorMessage);
 // The request-id the attachment's files travel under.
-void Attachment_SetRequestId(TDM2& dm, int32_t patientnr, int32_t lopnr, std::string_view requestId);
+void Attachment_SetRequestId(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr,
+                             std::string_view requestId);
 // SKICKAD := today.
-void Attachment_MarkSent(TDM2& dm, int32_t patientnr, int32_t lopnr);
+void Attachment_MarkSent(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr);
 // FK's receipt of every attachment sent under the request-id: RESPONSEID :=
 // the receipt's message id, BESVARAD := now, E_STATUS := "G".
-void Attachments_MarkReceived(TDM2& dm, std::string_view requestId, std::string_view responseId);
+void Attachments_MarkReceived(const WriteBackServices& writeBack, std::string_view requestId,
+                              std::string_view responseId);
 
 }  // namespace vardbro

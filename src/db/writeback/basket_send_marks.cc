@@ -35,12 +35,12 @@ std::string Minutes(const DateTimeValue& moment) {
 
 }  // namespace
 
-std::optional<SentClaim> Kundkorg_SentClaim(TDM2& dm, int32_t kundkorgnr) {
-  const StatementResult result = RunStatement(
-      dm.Database1,
-      "SELECT M.FKLOPNR, M.SKICKATDATUM, M.FKGODKAND, F.REQUESTID FROM M_KUNDKORG M "
-      "LEFT JOIN FK F ON F.FKLOPNR = M.FKLOPNR WHERE M.KUNDKORGNR = ? AND M.SKICKATDATUM IS NOT NULL",
-      {BoundValue::Integer(kundkorgnr)});
+std::optional<SentClaim> Kundkorg_SentClaim(const WriteBackServices& writeBack, int32_t kundkorgnr) {
+  const StatementResult result =
+      RunStatement(writeBack.database1,
+                   "SELECT M.FKLOPNR, M.SKICKATDATUM, M.FKGODKAND, F.REQUESTID FROM M_KUNDKORG M "
+                   "LEFT JOIN FK F ON F.FKLOPNR = M.FKLOPNR WHERE M.KUNDKORGNR = ? AND M.SKICKATDATUM IS NOT NULL",
+                   {BoundValue::Integer(kundkorgnr)});
   if (result.rows.empty()) return std::nullopt;
   const ResultRow& row = result.rows.front();
   SentClaim claim;
@@ -51,16 +51,17 @@ std::optional<SentClaim> Kundkorg_SentClaim(TDM2& dm, int32_t kundkorgnr) {
   return claim;
 }
 
-BasketSendMarks Kundkorg_ReadSendMarks(TDM2& dm, int32_t kundkorgnr) {
+BasketSendMarks Kundkorg_ReadSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr) {
   BasketSendMarks marks;
-  const StatementResult basket = RunStatement(
-      dm.Database1, "SELECT FKLOPNR, FKGODKAND FROM M_KUNDKORG WHERE KUNDKORGNR = ?", {BoundValue::Integer(kundkorgnr)});
+  const StatementResult basket =
+      RunStatement(writeBack.database1, "SELECT FKLOPNR, FKGODKAND FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
+                   {BoundValue::Integer(kundkorgnr)});
   if (!basket.rows.empty()) {
     marks.fklopnr = IntegerOf(basket.rows.front()[0]);
     marks.fkgodkand = TextOf(basket.rows.front()[1]);
   }
   const StatementResult lines =
-      RunStatement(dm.Database1, "SELECT HANDELSENR, SKICKADTILLFK, ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = ?",
+      RunStatement(writeBack.database1, "SELECT HANDELSENR, SKICKADTILLFK, ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = ?",
                    {BoundValue::Integer(kundkorgnr)});
   for (const ResultRow& row : lines.rows) {
     marks.lines.push_back({static_cast<int32_t>(row[0].AsInteger()), TextOf(row[1]), IntegerOf(row[2])});
@@ -68,31 +69,34 @@ BasketSendMarks Kundkorg_ReadSendMarks(TDM2& dm, int32_t kundkorgnr) {
   return marks;
 }
 
-bool Kundkorg_RestoreSendMarks(TDM2& dm, int32_t kundkorgnr, int32_t fklopnr, const BasketSendMarks& before) {
-  const StatementResult basket = RunStatement(
-      dm.Database1,
-      "UPDATE M_KUNDKORG SET FKLOPNR = ?, SKICKATDATUM = NULL, FKGODKAND = ? "
-      "WHERE KUNDKORGNR = ? AND FKLOPNR = ? AND SKICKATDATUM IS NOT NULL",
-      {OptionalInteger(before.fklopnr), OptionalText(before.fkgodkand), BoundValue::Integer(kundkorgnr),
-       BoundValue::Integer(fklopnr)});
+bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                               const BasketSendMarks& before) {
+  const StatementResult basket = RunStatement(writeBack.database1,
+                                              "UPDATE M_KUNDKORG SET FKLOPNR = ?, SKICKATDATUM = NULL, FKGODKAND = ? "
+                                              "WHERE KUNDKORGNR = ? AND FKLOPNR = ? AND SKICKATDATUM IS NOT NULL",
+                                              {OptionalInteger(before.fklopnr), OptionalText(before.fkgodkand),
+                                               BoundValue::Integer(kundkorgnr), BoundValue::Integer(fklopnr)});
   if (basket.rowsAffected != 1) return false;
   for (const BasketSendMarks::Line& line : before.lines) {
-    RunStatement(dm.Database1, "UPDATE M_HANDELSE SET SKICKADTILLFK = ?, ITEMID = ? WHERE HANDELSENR = ?",
-                 {OptionalText(line.skickadtillfk), OptionalInteger(line.itemid), BoundValue::Integer(line.handelsenr)});
+    RunStatement(
+        writeBack.database1, "UPDATE M_HANDELSE SET SKICKADTILLFK = ?, ITEMID = ? WHERE HANDELSENR = ?",
+        {OptionalText(line.skickadtillfk), OptionalInteger(line.itemid), BoundValue::Integer(line.handelsenr)});
   }
   return true;
 }
 
-std::optional<int64_t> Kundkorg_ReversalJournal(TDM2& dm, int32_t kundkorgnr) {
-  const StatementResult result = RunStatement(dm.Database2, "SELECT REV_FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
-                                              {BoundValue::Integer(kundkorgnr)});
+std::optional<int64_t> Kundkorg_ReversalJournal(const WriteBackServices& writeBack, int32_t kundkorgnr) {
+  const StatementResult result =
+      RunStatement(writeBack.database2, "SELECT REV_FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
+                   {BoundValue::Integer(kundkorgnr)});
   if (result.rows.empty()) return std::nullopt;
   return IntegerOf(result.rows.front()[0]);
 }
 
-bool Kundkorg_TakeBackReversal(TDM2& dm, int32_t kundkorgnr, int32_t fklopnr, std::optional<int64_t> before) {
+bool Kundkorg_TakeBackReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                               std::optional<int64_t> before) {
   const StatementResult result = RunStatement(
-      dm.Database2,
+      writeBack.database2,
       "UPDATE M_KUNDKORG SET REV_CLAIM_SKICKADDATUM = NULL, REV_FKLOPNR = ? "
       "WHERE KUNDKORGNR = ? AND REV_FKLOPNR = ? AND REV_CLAIM_SKICKADDATUM IS NOT NULL AND REV_CLAIM_SVARDATUM IS NULL",
       {OptionalInteger(before), BoundValue::Integer(kundkorgnr), BoundValue::Integer(fklopnr)});

@@ -19,9 +19,9 @@ class BasketSendMarksTest : public testing::WriteBackSuite {
   // basket's struck-out line, which the claim does not visit).
   void MarkSent() {
     Transaction work(module_->Database1);
-    ASSERT_TRUE(M_Kundkorg_Update_AfterSentSubToFK(*module_, 30, 1));
-    M_Handelse_Update_SkickatFK_2b(*module_, 1, "T", 101, 1);
-    M_Handelse_Update_SkickatFK_2b(*module_, -1, "F", 102, 1);
+    ASSERT_TRUE(M_Kundkorg_Update_AfterSentSubToFK(module_->WriteBack(), 30, 1));
+    M_Handelse_Update_SkickatFK_2b(module_->WriteBack(), 1, "T", 101, 1);
+    M_Handelse_Update_SkickatFK_2b(module_->WriteBack(), -1, "F", 102, 1);
     work.Commit();
   }
   std::vector<std::string> State() {
@@ -33,7 +33,7 @@ class BasketSendMarksTest : public testing::WriteBackSuite {
   }
   bool Restore(int32_t fklopnr, const BasketSendMarks& before) {
     Transaction work(module_->Database1);
-    const bool restored = Kundkorg_RestoreSendMarks(*module_, 1, fklopnr, before);
+    const bool restored = Kundkorg_RestoreSendMarks(module_->WriteBack(), 1, fklopnr, before);
     work.Commit();
     return restored;
   }
@@ -58,7 +58,7 @@ TEST_F(BasketSendMarksTest, ASentBasketNamesItsClaimAndWhetherFkAnswered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.basket);
-    const std::optional<SentClaim> claim = Kundkorg_SentClaim(*module_, c.basket);
+    const std::optional<SentClaim> claim = Kundkorg_SentClaim(module_->WriteBack(), c.basket);
     ASSERT_EQ(claim.has_value(), c.claim.has_value());
     if (!claim) continue;
     EXPECT_EQ(claim->fklopnr, c.claim->fklopnr);
@@ -76,7 +76,7 @@ TEST_F(BasketSendMarksTest, FksRefusalPutsBackWhatTheSubmissionMarked) {
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR, SKICKADTILLFK, ITEMID) VALUES"
       " (10, 1, 101, 'T', 2), (11, 1, 102, NULL, NULL), (12, 1, 103, NULL, NULL), (13, 2, 101, 'T', 1)");
   const std::vector<std::string> before = State();
-  const BasketSendMarks marks = Kundkorg_ReadSendMarks(*module_, 1);
+  const BasketSendMarks marks = Kundkorg_ReadSendMarks(module_->WriteBack(), 1);
 
   MarkSent();
   ASSERT_NE(State(), before);
@@ -98,19 +98,19 @@ TEST_F(BasketSendMarksTest, AReversalFkRefusedIsTakenBackOnlyWhileItIsTheBaskets
   database_->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM) VALUES"
       " (1, NULL, NULL, NULL), (2, 50, '2026-11-02 10:00', '2026-11-03 10:00'), (3, 40, NULL, NULL)");
-  const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(*module_, 3);
+  const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(module_->WriteBack(), 3);
   EXPECT_EQ(earlier, 40);
-  EXPECT_EQ(Kundkorg_ReversalJournal(*module_, 1), std::nullopt);
+  EXPECT_EQ(Kundkorg_ReversalJournal(module_->WriteBack(), 1), std::nullopt);
   Committed([&] {
-    ASSERT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 60, "1"));
-    ASSERT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(*module_, 61, "3"));
+    ASSERT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(module_->WriteBack(), 60, "1"));
+    ASSERT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(module_->WriteBack(), 61, "3"));
   });
   Committed([&] {
-    EXPECT_FALSE(Kundkorg_TakeBackReversal(*module_, 1, 61, std::nullopt)) << "another reversal's row";
-    EXPECT_FALSE(Kundkorg_TakeBackReversal(*module_, 2, 50, std::nullopt)) << "FK answered it";
-    EXPECT_TRUE(Kundkorg_TakeBackReversal(*module_, 1, 60, std::nullopt));
-    EXPECT_TRUE(Kundkorg_TakeBackReversal(*module_, 3, 61, earlier));
-    EXPECT_FALSE(Kundkorg_TakeBackReversal(*module_, 3, 61, earlier)) << "taken back already";
+    EXPECT_FALSE(Kundkorg_TakeBackReversal(module_->WriteBack(), 1, 61, std::nullopt)) << "another reversal's row";
+    EXPECT_FALSE(Kundkorg_TakeBackReversal(module_->WriteBack(), 2, 50, std::nullopt)) << "FK answered it";
+    EXPECT_TRUE(Kundkorg_TakeBackReversal(module_->WriteBack(), 1, 60, std::nullopt));
+    EXPECT_TRUE(Kundkorg_TakeBackReversal(module_->WriteBack(), 3, 61, earlier));
+    EXPECT_FALSE(Kundkorg_TakeBackReversal(module_->WriteBack(), 3, 61, earlier)) << "taken back already";
   });
   EXPECT_THAT(Rows("SELECT KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM FROM M_KUNDKORG "
                    "ORDER BY 1"),

@@ -12,17 +12,17 @@
 
 namespace vardbro {
 
-bool M_Kundkorg_Update_AfterSentSubToFK(TDM2& dm, int32_t iFKLopNr, int32_t iKundKorgNr) {
-  TNVAdoQuery& query = dm.writes.ADOQUppdateKunkorgAftSentSubToFK;
+bool M_Kundkorg_Update_AfterSentSubToFK(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iKundKorgNr) {
+  TNVAdoQuery& query = writeBack.queries.ADOQUppdateKunkorgAftSentSubToFK;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
-  query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
+  query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
   query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
   return query.ExecSQL() == 1;
 }
 
-void M_Handelse_Update_SkickatFK_2b(TDM2& dm, int32_t iItemId, std::string_view sStatus, int32_t iUnikNr,
-                                    int32_t iKundKorgNr) {
-  TNVAdoQuery& query = dm.writes.ADOQUpdateM_HandelseSkickatFk_Ver2b;
+void M_Handelse_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iItemId, std::string_view sStatus,
+                                    int32_t iUnikNr, int32_t iKundKorgNr) {
+  TNVAdoQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk_Ver2b;
   query.ParamByName("SKICKADTILLFK").SetAsString(std::string(sStatus));
   query.ParamByName("itemid").SetAsInteger(iItemId);
   query.ParamByName("uniknr").SetAsInteger(iUnikNr);
@@ -30,16 +30,17 @@ void M_Handelse_Update_SkickatFK_2b(TDM2& dm, int32_t iItemId, std::string_view 
   query.ExecSQL();
 }
 
-void M_Handelse_Update_SetNotSentToFK(TDM2& dm, int32_t iUnikNr, int32_t iKundKorgNr) {
-  TNVAdoQuery& query = dm.writes.ADOQUpdateM_HandelseSkickatFk;
+void M_Handelse_Update_SetNotSentToFK(const WriteBackServices& writeBack, int32_t iUnikNr, int32_t iKundKorgNr) {
+  TNVAdoQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk;
   query.ParamByName("uniknr").SetAsInteger(iUnikNr);
   query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
   query.ExecSQL();
 }
 
-void Kundkorg_Edit(TDM2& dm, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_view sClaimAmount) {
+void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int32_t iFKLopNr,
+                   std::string_view sClaimAmount) {
   const Currency amount = AmountFromText(sClaimAmount, "validated claim amount of the basket");
-  TNVAdoQuery& query = dm.writes.ADOQRedKundkorg;
+  TNVAdoQuery& query = writeBack.queries.ADOQRedKundkorg;
   EditRequiredRow(query, "kundkorgnr", iKundKorgNr, "basket (M_KUNDKORG) with KUNDKORGNR");
   // A sent basket keeps its claim's journal row: FK's answer to the claim
   // finds the basket by it.
@@ -49,32 +50,34 @@ void Kundkorg_Edit(TDM2& dm, int32_t iKundKorgNr, int32_t iFKLopNr, std::string_
   query.Close();
 }
 
-bool M_Kundkorg_Update_AfterSentRevClaimToFK(TDM2& dm, int32_t iFKLopNr, std::string_view sKundkorgNr) {
+bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                             std::string_view sKundkorgNr) {
   const int32_t kundkorgnr = RowNumberFromText(sKundkorgNr, "basket number of the reversal");
-  TNVAdoQuery& query = dm.writes.qryKundkorgUpdateAfterSentRevClaimToFK;
-  query.ParamByName("datum").SetAsDateTime(DatabaseNow(dm.clock()));
+  TNVAdoQuery& query = writeBack.queries.qryKundkorgUpdateAfterSentRevClaimToFK;
+  query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
   query.ParamByName("LOPNR").SetAsInteger(iFKLopNr);
   query.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
   return query.ExecSQL() == 1;
 }
 
-void M_Kundkorg_Update_AfterRevClaimFromFK(TDM2& dm, int32_t iFKLopNr, std::string_view sCorrCaseId,
-                                           std::string_view sRevStatus) {
-  const DateTimeValue now = DatabaseNow(dm.clock());
-  TNVAdoQuery& basket = dm.writes.qryKundkorgUpdateOnRevClaimFromFK;
+void M_Kundkorg_Update_AfterRevClaimFromFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                           std::string_view sCorrCaseId, std::string_view sRevStatus) {
+  const DateTimeValue now = DatabaseNow(writeBack.clock);
+  TNVAdoQuery& basket = writeBack.queries.qryKundkorgUpdateOnRevClaimFromFK;
   basket.ParamByName("REV_CLAIM_SVARDATUM").SetAsDateTime(now);
   basket.ParamByName("REV_CLAIM_STATUS").SetAsString(std::string(sRevStatus));
   basket.ParamByName("REV_CLAIM_CORR_CASE_ID").SetAsString(std::string(sCorrCaseId));
   basket.ParamByName("FKLOPNR").SetAsInteger(iFKLopNr);
   basket.ExecSQL();
 
-  TNVAdoQuery& voucher = dm.writes.QUpdateVerifikationOnRevClaimFromFK;
+  TNVAdoQuery& voucher = writeBack.queries.QUpdateVerifikationOnRevClaimFromFK;
   voucher.ParamByName("MAKULERAD").SetAsDateTime(now);
   voucher.ParamByName("FKLOPNR").SetAsInteger(iFKLopNr);
   voucher.ExecSQL();
 }
 
-void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, const std::vector<ItemVerdict>& verdicts) {
+void M_Handelse_Update(const WriteBackServices& writeBack, int32_t iKundkorg,
+                       const std::vector<ItemVerdict>& verdicts) {
   // The last verdict of an item-id counts, as when the lines were written one
   // after the other.
   std::map<int32_t, const ItemVerdict*> last;
@@ -84,7 +87,7 @@ void M_Handelse_Update(TDM2& dm, int32_t iKundkorg, const std::vector<ItemVerdic
   // two events of the basket share is left alone: each line needs exactly
   // one event.
   constexpr size_t kItemsPerStatement = 500;
-  TNVAdoQuery& query = dm.writes.ADOQMhandelse;
+  TNVAdoQuery& query = writeBack.queries.ADOQMhandelse;
   for (auto first = last.begin(); first != last.end();) {
     const auto end = std::next(first, static_cast<std::ptrdiff_t>(
                                           std::min<size_t>(kItemsPerStatement, std::distance(first, last.end()))));

@@ -9,39 +9,39 @@ namespace vardbro {
 
 namespace {
 
-void LogAnswerError(TDM2& dm, const std::string& text) {
-  dm.Log_Error("Error in " + std::string(kClaimAnswerRoutine) + ": " + text, "SubmitClaimResponse_");
+void LogAnswerError(const WriteBackServices& writeBack, const std::string& text) {
+  writeBack.report.Log_Error("Error in " + std::string(kClaimAnswerRoutine) + ": " + text, "SubmitClaimResponse_");
 }
 
 }  // namespace
 
-BasketClaimAnswer WriteClaimAnswerOnBasket(TDM2& dm, int32_t iFKLopNr, std::string_view sGodkand,
-                                           std::string_view sStatus, std::string_view sClaimId,
-                                           std::string_view sClaimAmount) {
+BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                           std::string_view sGodkand, std::string_view sStatus,
+                                           std::string_view sClaimId, std::string_view sClaimAmount) {
   const std::optional<Currency> newAmount = AmountWhenGiven(sClaimAmount, "claim amount of the answer");
   const std::string number = std::to_string(iFKLopNr);
   const std::string amountText = newAmount ? CurrencyText(*newAmount) : std::string();
   const std::string claimId(sClaimId);
 
-  TNVAdoQuery& query = dm.writes.QM_KUNDKORGEDIT;
+  TNVAdoQuery& query = writeBack.queries.QM_KUNDKORGEDIT;
   query.Close();
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.Open();
   bool newlyPaid = false;
   if (query.IsEmpty()) {
-    LogAnswerError(dm,
+    LogAnswerError(writeBack,
                    "Ingen post med FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
   } else if (query.RecordCount() > 1) {
-    LogAnswerError(dm, "Flera poster (" + std::to_string(query.RecordCount()) + ") med FKLOPNR = " + number +
-                           ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
+    LogAnswerError(writeBack, "Flera poster (" + std::to_string(query.RecordCount()) + ") med FKLOPNR = " + number +
+                                  ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
   } else {
     query.Edit();
     const std::string oldClaimId = query.FieldByName("CLAIMID").AsString();
     if (oldClaimId.empty()) {
       if (!claimId.empty()) query.FieldByName("CLAIMID").SetAsString(claimId);
     } else if (!claimId.empty() && oldClaimId != claimId) {
-      LogAnswerError(dm, "Nytt CLAIMID för FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText +
-                             ", newCLAIMID = " + claimId + ", oldCLAIMID = " + oldClaimId);
+      LogAnswerError(writeBack, "Nytt CLAIMID för FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText +
+                                    ", newCLAIMID = " + claimId + ", oldCLAIMID = " + oldClaimId);
     }
     if (!sStatus.empty()) query.FieldByName("STATUS").SetAsString(std::string(sStatus));
     if (!sGodkand.empty()) query.FieldByName("FKGODKAND").SetAsString(std::string(sGodkand));
@@ -51,8 +51,9 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(TDM2& dm, int32_t iFKLopNr, std::stri
       if (oldAmount <= Currency{}) {
         newlyPaid = true;
       } else {
-        LogAnswerError(dm, "FKLOPNR = " + number + ", Posten redan sparad med annat CLAIMAMOUNT! OldCLAIMAMOUNT = " +
-                               CurrencyText(oldAmount) + ", NewCLAIMAMOUNT = " + amountText);
+        LogAnswerError(writeBack, "FKLOPNR = " + number +
+                                      ", Posten redan sparad med annat CLAIMAMOUNT! OldCLAIMAMOUNT = " +
+                                      CurrencyText(oldAmount) + ", NewCLAIMAMOUNT = " + amountText);
       }
     }
     query.Post();

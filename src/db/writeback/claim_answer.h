@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/writes/write_back_services.h"
 
 namespace vardbro {
 
@@ -32,8 +32,8 @@ struct BasketClaimAnswer {
 // already stored (which is then overwritten, without a voucher). An amount
 // text that is no amount throws std::invalid_argument before anything is
 // written; database errors reach the caller.
-BasketClaimAnswer WriteClaimAnswerOnBasket(TDM2& dm, int32_t iFKLopNr, std::string_view sGodkand,
-                                           std::string_view sStatus, std::string_view sClaimId,
-                                           std::string_view sClaimAmount);
+BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, int32_t iFKLopNr,
+                                           std::string_view sGodkand, std::string_view sStatus,
+                                           std::string_view sClaimId, std::string_view sClaimAmount);
 
 }  // namespace vardbro

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "db/journal/counters.h"
 #include "db/query/database_time.h"
 #include "db/query/statement_runner.h"
 #include "db/schema/schema_probes.h"
@@ -36,8 +35,8 @@ void PostAndClose(TNVAdoQuery& query) {
   query.Close();
 }
 
-void DeleteRowsOf(TDM2& dm, const std::string& table, int32_t patientnr) {
-  TNVAdoQuery& query = dm.writes.ADOQdeleteCheck;
+void DeleteRowsOf(const WriteBackServices& writeBack, const std::string& table, int32_t patientnr) {
+  TNVAdoQuery& query = writeBack.queries.ADOQdeleteCheck;
   query.SetSQL({"delete from " + table + " where patientnr=:patientnr"});
   query.ParamByName("patientnr").SetAsInteger(patientnr);
   query.ExecSQL();
@@ -55,7 +54,8 @@ void WriteHighCostPeriod(TNVAdoQuery& query, const tanden::HighCostDetails2Type&
   query.FieldByName("LASTTREATMDATE").SetAsDateTime(FromAnswerDate(details.last_treatment_date));
 }
 
-void WriteSpecialDentalCare(TDM2& dm, TNVAdoQuery& query, const std::optional<tanden::pre_assessment_stb>& decision,
+void WriteSpecialDentalCare(const WriteBackServices& writeBack, TNVAdoQuery& query,
+                            const std::optional<tanden::pre_assessment_stb>& decision,
                             const std::optional<tanden::Decimal>& amountAvailable) {
   for (const char* column : {"STB_AMOUNT", "STB_END_DATE", "STB_START_DATE", "STBID"})
     query.FieldByName(column).Clear();
@@ -69,33 +69,35 @@ void WriteSpecialDentalCare(TDM2& dm, TNVAdoQuery& query, const std::optional<ta
   query.FieldByName("STB_START_DATE").SetValue(start);
   query.FieldByName("STB_END_DATE").SetValue(end);
   if (amountAvailable || start.IsNull() || end.IsNull()) return;
-  const int today = DayNumber(DatabaseToday(dm.clock()));
+  const int today = DayNumber(DatabaseToday(writeBack.clock));
   if (DayNumber(start.AsDateTime()) < today && today < DayNumber(end.AsDateTime())) {
     // -1 is the store's "no such setting": then there is no amount to give.
-    const int32_t maxStbAmount = GetDataText(dm, "FKSETTINGS", "MAXSTBAMOUNT");
+    const int32_t maxStbAmount = writeBack.readSetting("FKSETTINGS", "MAXSTBAMOUNT");
     if (maxStbAmount >= 0) query.FieldByName("STB_AMOUNT").SetAsInteger(maxStbAmount);
   }
 }
 
-void WriteSubscription(TDM2& dm, TNVAdoQuery& query, const tanden::SubscriptionShow2Type& subscription) {
+void WriteSubscription(const WriteBackServices& writeBack, TNVAdoQuery& query,
+                       const tanden::SubscriptionShow2Type& subscription) {
   query.FieldByName("CONTRACT_ID").SetAsString(subscription.contract_id.text());
   if (subscription.care_provider_id) {
     const std::string& id = subscription.care_provider_id->text();
     if (tanden::IsDecimalText(id)) {
       query.FieldByName("CARE_PROV_ID").SetAsString(id);
     } else {
-      dm.Log_Error("ERROR in FKCostContract_Insert_2b.subscription.care_provider_id.DecimalString: \"" + id +
-                       "\" is not a number",
-                   "GeneralError_");
+      writeBack.report.Log_Error("ERROR in FKCostContract_Insert_2b.subscription.care_provider_id.DecimalString: \"" +
+                                     id + "\" is not a number",
+                                 "GeneralError_");
     }
   }
   if (subscription.price) {
     try {
       query.FieldByName("CONTRACT_PRICE").SetAsCurrency(AmountFromText(subscription.price->text(), "price"));
     } catch (const std::invalid_argument& error) {
-      dm.Log_Error(std::string("ERROR in FKCostContract_Insert_2b.strtofloat(subscription.price.DecimalString): ") +
-                       error.what(),
-                   "GeneralError_");
+      writeBack.report.Log_Error(
+          std::string("ERROR in FKCostContract_Insert_2b.strtofloat(subscription.price.DecimalString): ") +
+              error.what(),
+          "GeneralError_");
     }
   }
   query.FieldByName("START_DATE").SetAsDateTime(FromAnswerDate(subscription.start_date));
@@ -104,32 +106,33 @@ void WriteSubscription(TDM2& dm, TNVAdoQuery& query, const tanden::SubscriptionS
 
 }  // namespace
 
-bool LockPatientForCheckStore(TDM2& dm, int32_t patientnr) {
-  if (!dm.Database2.InTransaction()) {
+bool LockPatientForCheckStore(const WriteBackServices& writeBack, int32_t patientnr) {
+  if (!writeBack.database2.InTransaction()) {
     throw std::logic_error("LockPatientForCheckStore needs the store's transaction open on Database2");
   }
   // The two servers have no row lock in common. Each of these conflicts only
   // with itself and with writers of the row: SQL Server's update lock lets
   // readers share the row, and PostgreSQL's NO KEY UPDATE lets rows that
   // refer to the patient be written meanwhile.
-  const char* statement = dm.Database2.ServerDialect() == Dialect::PostgreSQL
+  const char* statement = writeBack.database2.ServerDialect() == Dialect::PostgreSQL
                               ? "SELECT PATIENTNR FROM KUNDER WHERE PATIENTNR = ? FOR NO KEY UPDATE"
                               : "SELECT PATIENTNR FROM KUNDER WITH (UPDLOCK, ROWLOCK) WHERE PATIENTNR = ?";
-  return !RunStatement(dm.Database2, statement, {BoundValue::Integer(patientnr)}).rows.empty();
+  return !RunStatement(writeBack.database2, statement, {BoundValue::Integer(patientnr)}).rows.empty();
 }
 
-void DeleteCheck(TDM2& dm, int32_t patientnr) {
-  DeleteRowsOf(dm, "fkcheck", patientnr);
-  DeleteRowsOf(dm, "FKHIGHCOSTCONTRACT", patientnr);
-  DeleteRowsOf(dm, "FKDIAGNOSIS", patientnr);
-  if (checkIfTableExists(dm, "FKCHECKCOMMENTS")) DeleteRowsOf(dm, "FKCHECKCOMMENTS", patientnr);
+void DeleteCheck(const WriteBackServices& writeBack, int32_t patientnr) {
+  DeleteRowsOf(writeBack, "fkcheck", patientnr);
+  DeleteRowsOf(writeBack, "FKHIGHCOSTCONTRACT", patientnr);
+  DeleteRowsOf(writeBack, "FKDIAGNOSIS", patientnr);
+  if (checkIfTableExists(writeBack.tableProbe, "FKCHECKCOMMENTS"))
+    DeleteRowsOf(writeBack, "FKCHECKCOMMENTS", patientnr);
 }
 
-void FKCheck_Insert3(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::ATBType& atb) {
+void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::ATBType& atb) {
   const Currency amount = AmountFromText(atb.amount.text(), "atb amount");
   const FieldValue start = AnswerDateOrNull(atb.start_date);
   const FieldValue end = AnswerDateOrNull(atb.end_date);
-  TNVAdoQuery& query = InsertFor(dm.writes.ADOQFKCHECK, patientnr);
+  TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKCHECK, patientnr);
   query.FieldByName("NR").SetAsInteger(nr);
   query.FieldByName("ATB_AMOUNT").SetAsCurrency(amount);
   query.FieldByName("ATB_START_DATE").SetValue(start);
@@ -138,15 +141,16 @@ void FKCheck_Insert3(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::ATBT
   PostAndClose(query);
 }
 
-void FKDiagnosis_Insert(TDM2& dm, int32_t patientnr, int32_t nr, std::string_view diagnosis) {
-  TNVAdoQuery& query = InsertFor(dm.writes.ADOQFKDIAGNOSIS, patientnr);
+void FKDiagnosis_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, std::string_view diagnosis) {
+  TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKDIAGNOSIS, patientnr);
   query.FieldByName("nr").SetAsInteger(nr);
   query.FieldByName("diagnos").SetAsString(std::string(diagnosis));
   PostAndClose(query);
 }
 
-void FKCommentary_Insert(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::CommentaryType& commentary) {
-  TNVAdoQuery& query = InsertFor(dm.writes.ADOQFKCHECKCOMMENTS, patientnr);
+void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr,
+                         const tanden::CommentaryType& commentary) {
+  TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKCHECKCOMMENTS, patientnr);
   query.FieldByName("nr").SetAsInteger(nr);
   query.FieldByName("id").SetAsString(commentary.id);
   query.FieldByName("code").SetAsString(commentary.code);
@@ -154,20 +158,20 @@ void FKCommentary_Insert(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::
   PostAndClose(query);
 }
 
-void FKCostContract_Insert_3(TDM2& dm, int32_t patientnr, bool eligible,
+void FKCostContract_Insert_3(const WriteBackServices& writeBack, int32_t patientnr, bool eligible,
                              const std::optional<tanden::pre_assessment_stb>& preAssessmentStb,
                              const std::optional<tanden::Decimal>& stbAmountAvailable,
                              const std::optional<tanden::SubscriptionShow2Type>& subscription,
                              const tanden::HighCostDetails2Type& highCostDetails, const tanden::Date& birthDate) {
   const Currency highCostAmount = AmountFromText(highCostDetails.amount.text(), "high-cost amount");
-  TNVAdoQuery& query = InsertFor(dm.writes.ADOQFKHCOSTCONTRACT, patientnr);
+  TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKHCOSTCONTRACT, patientnr);
   query.FieldByName("BIRTH_DATE").SetAsDateTime(FromAnswerDate(birthDate));
   query.FieldByName("ELIGIBILITY_STATUS").SetAsString(YesNo(eligible));
   query.FieldByName("HIGH_COST_AMOUNT").SetAsCurrency(highCostAmount);
   WriteHighCostPeriod(query, highCostDetails);
-  WriteSpecialDentalCare(dm, query, preAssessmentStb, stbAmountAvailable);
-  if (subscription) WriteSubscription(dm, query, *subscription);
-  query.FieldByName("UPDATE_DATE").SetAsDateTime(DatabaseNow(dm.clock()));
+  WriteSpecialDentalCare(writeBack, query, preAssessmentStb, stbAmountAvailable);
+  if (subscription) WriteSubscription(writeBack, query, *subscription);
+  query.FieldByName("UPDATE_DATE").SetAsDateTime(DatabaseNow(writeBack.clock));
   PostAndClose(query);
 }
 

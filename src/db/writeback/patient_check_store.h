@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/writes/write_back_services.h"
 #include "tanden/model/shared_types.h"
 #include "tanden/model/values.h"
 
@@ -24,24 +24,25 @@ namespace vardbro {
 // store one after the other and the data is always one check's whole answer.
 // The row is only locked, never written, and readers of it are not held up.
 // False when the patient is not in KUNDER.
-bool LockPatientForCheckStore(TDM2& dm, int32_t patientnr);
+bool LockPatientForCheckStore(const WriteBackServices& writeBack, int32_t patientnr);
 
 // Removes everything stored for the patient (FKCHECKCOMMENTS only where the
 // practice database has that table).
-void DeleteCheck(TDM2& dm, int32_t patientnr);
+void DeleteCheck(const WriteBackServices& writeBack, int32_t patientnr);
 
 // One cheque, numbered by the caller. A start or end date that was not given
 // is stored as NULL.
-void FKCheck_Insert3(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::ATBType& atb);
-void FKDiagnosis_Insert(TDM2& dm, int32_t patientnr, int32_t nr, std::string_view diagnosis);
-void FKCommentary_Insert(TDM2& dm, int32_t patientnr, int32_t nr, const tanden::CommentaryType& commentary);
+void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::ATBType& atb);
+void FKDiagnosis_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, std::string_view diagnosis);
+void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr,
+                         const tanden::CommentaryType& commentary);
 
 // The patient's row of FKHIGHCOSTCONTRACT. Without an STB amount from FK, a
 // special-dental-care decision that runs today (strictly between its start
 // and end day) stores the setting ("FKSETTINGS", "MAXSTBAMOUNT") as the
 // amount. A subscription's care-provider id or price that cannot be read is
 // logged ("GeneralError_") and left NULL; the row is still written.
-void FKCostContract_Insert_3(TDM2& dm, int32_t patientnr, bool eligible,
+void FKCostContract_Insert_3(const WriteBackServices& writeBack, int32_t patientnr, bool eligible,
                              const std::optional<tanden::pre_assessment_stb>& preAssessmentStb,
                              const std::optional<tanden::Decimal>& stbAmountAvailable,
                              const std::optional<tanden::SubscriptionShow2Type>& subscription,

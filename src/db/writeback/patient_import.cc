@@ -1,12 +1,12 @@
 #include "db/writeback/patient_import.h"
 
-#include "db/journal/counters.h"
 #include "db/odbc/database_error.h"
 
 namespace vardbro {
 
-int32_t Kunder_Insert(TDM2& dm, const PatientListRow& row, int& iNewCount, int& iChangeCount) {
-  TNVAdoQuery& query = dm.writes.ADOQKunder1;
+int32_t Kunder_Insert(const WriteBackServices& writeBack, const PatientListRow& row, int& iNewCount,
+                      int& iChangeCount) {
+  TNVAdoQuery& query = writeBack.queries.ADOQKunder1;
   query.Close();
   query.ParamByName("personnr").SetAsString(row.personnr);
   query.Open();
@@ -16,7 +16,7 @@ int32_t Kunder_Insert(TDM2& dm, const PatientListRow& row, int& iNewCount, int& 
     patientnr = static_cast<int32_t>(query.FieldByName("patientnr").AsInteger());
     query.Edit();
   } else {
-    patientnr = increaseCounterFieldDB3(dm, "kunder", "patientnr");
+    patientnr = writeBack.drawNumber("kunder", "patientnr");
     if (patientnr < 1) {
       throw DatabaseError("HY000", "no patient number could be drawn from FIELDCOUNTERS (kunder, patientnr)");
     }

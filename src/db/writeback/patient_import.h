@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "db/data_module.h"
+#include "db/writes/write_back_services.h"
 
 // Patients of the external patient lists, added to or updated in KUNDER.
 namespace vardbro {
@@ -26,6 +26,6 @@ struct PatientListRow {
 // "patientnr") (iNewCount + 1), on Database2 in the caller's transaction, and
 // gives the patient number. Throws when no patient number can be drawn or the
 // row cannot be written; the counts then stay as they were.
-int32_t Kunder_Insert(TDM2& dm, const PatientListRow& row, int& iNewCount, int& iChangeCount);
+int32_t Kunder_Insert(const WriteBackServices& writeBack, const PatientListRow& row, int& iNewCount, int& iChangeCount);
 
 }  // namespace vardbro

@@ -27,9 +27,9 @@ void SetTextWhenGiven(TNVAdoQuery& query, std::string_view field, std::string_vi
 
 }  // namespace
 
-void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClinicId,
+void FKBetalning2b_Write(const WriteBackServices& writeBack, std::string_view sPaymentId, std::string_view sClinicId,
                          std::string_view sTotalAmount, std::string_view sIssueDate) {
-  TNVAdoQuery& query = dm.writes.ADOQFKBETALNING_Ver2b;
+  TNVAdoQuery& query = writeBack.queries.ADOQFKBETALNING_Ver2b;
   const ScopeExit closed([&query] { query.Close(); });
   query.Close();
   query.ParamByName("paymentid1").SetAsString(std::string(sPaymentId));
@@ -43,26 +43,26 @@ void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view
   query.FieldByName("CLINIKID").SetAsString(std::string(sClinicId));
   const std::optional<Currency> total = ParseCurrency(sTotalAmount);
   if (!total) {
-    dm.Log_Error("Error in FKBetalning2b_Write: TOTALAMOUNT \"" + std::string(sTotalAmount) + "\" of payment " +
-                     std::string(sPaymentId) + " is not an amount; written as -1",
-                 "GeneralError_");
+    writeBack.report.Log_Error("Error in FKBetalning2b_Write: TOTALAMOUNT \"" + std::string(sTotalAmount) +
+                                   "\" of payment " + std::string(sPaymentId) + " is not an amount; written as -1",
+                               "GeneralError_");
   }
   query.FieldByName("TOTALAMOUNT").SetAsCurrency(total.value_or(Currency{-10'000}));
   const std::optional<DateTimeValue> issued = IssueDate(sIssueDate);
   if (!issued) {
-    dm.Log_Error("Error in FKBetalning2b_Write: issue date \"" + std::string(sIssueDate) + "\" of payment " +
-                     std::string(sPaymentId) + " is not a date; written as now",
-                 "GeneralError_");
+    writeBack.report.Log_Error("Error in FKBetalning2b_Write: issue date \"" + std::string(sIssueDate) +
+                                   "\" of payment " + std::string(sPaymentId) + " is not a date; written as now",
+                               "GeneralError_");
   }
-  query.FieldByName("DATUM").SetAsDateTime(issued.value_or(DatabaseNow(dm.clock())));
+  query.FieldByName("DATUM").SetAsDateTime(issued.value_or(DatabaseNow(writeBack.clock)));
   query.Post();
 }
 
-PaidClaimWrite WritePaidClaim(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId,
-                              std::string_view sClaimAmount, std::string_view sForeignIdNr, std::string_view sSSN,
-                              std::string_view sOrgClaimId) {
+PaidClaimWrite WritePaidClaim(const WriteBackServices& writeBack, std::string_view sPaymentId,
+                              std::string_view sClaimId, std::string_view sClaimAmount, std::string_view sForeignIdNr,
+                              std::string_view sSSN, std::string_view sOrgClaimId) {
   const Currency amount = AmountFromText(sClaimAmount, "claim amount of the payment");
-  TNVAdoQuery& query = dm.writes.ADOQFKBETCLAIM_Ver2b;
+  TNVAdoQuery& query = writeBack.queries.ADOQFKBETCLAIM_Ver2b;
   bool isNew = false;
   {
     const ScopeExit closed([&query] { query.Close(); });

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/writes/write_back_services.h"
 
 // FK's payment specifications: the payment (FKBETALNING) and the claims it
 // pays (FKBETCLAIM), on Database2 in the caller's transaction. Amounts are
@@ -12,7 +12,7 @@ namespace vardbro {
 // Writes the payment, new or again: CLINIKID, TOTALAMOUNT and DATUM. A total
 // that is no amount is stored as -1 and an issue date that cannot be read as
 // now, both logged ("GeneralError_"); database errors reach the caller.
-void FKBetalning2b_Write(TDM2& dm, std::string_view sPaymentId, std::string_view sClinicId,
+void FKBetalning2b_Write(const WriteBackServices& writeBack, std::string_view sPaymentId, std::string_view sClinicId,
                          std::string_view sTotalAmount, std::string_view sIssueDate);
 
 // What writing a paid claim came to: whether the claim was new to the
@@ -28,8 +28,8 @@ struct PaidClaimWrite {
 // (settlement/payment_settlement.h). An amount that is no amount throws
 // std::invalid_argument before anything is written; database errors reach the
 // caller.
-PaidClaimWrite WritePaidClaim(TDM2& dm, std::string_view sPaymentId, std::string_view sClaimId,
-                              std::string_view sClaimAmount, std::string_view sForeignIdNr, std::string_view sSSN,
-                              std::string_view sOrgClaimId);
+PaidClaimWrite WritePaidClaim(const WriteBackServices& writeBack, std::string_view sPaymentId,
+                              std::string_view sClaimId, std::string_view sClaimAmount, std::string_view sForeignIdNr,
+                              std::string_view sSSN, std::string_view sOrgClaimId);
 
 }  // namespace vardbro

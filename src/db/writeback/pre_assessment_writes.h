@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/writes/write_back_services.h"
 
 // The pre-assessment form of a treatment plan (PATFHP): sent, not sent at all,
 // and FK's answer. All on Database2, in the caller's transaction; database
@@ -11,40 +11,42 @@
 namespace vardbro {
 
 // FKLOPNR and SKICKATDATUM := now on the plan's forms not sent yet.
-void Patfhp_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr);
+void Patfhp_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr);
 // The plan is not sent to FK at all: sent, answered (now) and not approved
 // ('F') in one step, on the forms not sent yet.
-void Patfhp_Update_EjGodk(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr);
+void Patfhp_Update_EjGodk(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr);
 // The plan's forms marked as sent under the journal row before the send,
 // still unanswered, when FK did not get them. Refused by FK: answered now
 // and not approved ('F'). Never reached FK: not sent (SKICKATDATUM
 // emptied), FKLOPNR kept, so the next run sends them under the same journal
 // row and request-id. False, and nothing written, when no form is so any
 // more (FK's answer came meanwhile).
-bool Patfhp_CloseRefused(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr);
-bool Patfhp_MarkNotSent(TDM2& dm, int32_t iTerapiplanNr, int32_t iFKLopNr);
+bool Patfhp_CloseRefused(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr);
+bool Patfhp_MarkNotSent(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr);
 // A special-dental-care application (PATFHPSTB, by plan and LOPNR) sent
 // under the journal row: SKICKAD := now and the answer's columns emptied; a
 // refused one (FK's fault) also gets ASTATUS "E".
-void PatfhpStb_Update(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr, bool refused);
+void PatfhpStb_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr,
+                      bool refused);
 // The application marked as sent under the journal row before the send,
 // still without any answer, when FK did not get it: refused by FK, ASTATUS
 // "E"; never reached FK, not sent (SKICKAD emptied, FKLOPNR kept for the
 // next run). False, and nothing written, when it is not so any more.
-bool PatfhpStb_CloseRefused(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr);
-bool PatfhpStb_MarkNotSent(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr);
+bool PatfhpStb_CloseRefused(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr,
+                            int32_t iFKLopNr);
+bool PatfhpStb_MarkNotSent(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr);
 // FK's decision on the special-dental-care application with that journal
 // number: ASTATUS := letter (when given: a decision FK's answer did not make
 // known leaves it), STBID := stbId and, for a final decision (A, D),
 // BESVARAD := now and BESVARADTEXT := text, for M (more to come) MOTTAGEN and
 // MOTTAGENTEXT. False, and nothing written, unless exactly one application
 // has the number. On Database2, in the caller's transaction.
-bool PatfhpStb_Update_AfterAnswerFK(TDM2& dm, int32_t iFKLopNr, std::string_view letter, std::string_view stbId,
-                                    std::string_view text);
+bool PatfhpStb_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view letter,
+                                    std::string_view stbId, std::string_view text);
 // FK's answer on the form with that journal number: CLAIMID := sClaimId,
 // BESVARAD := now, STATUS and FKGODKAND when given. Gives the form's
 // TERAPIPLANNR. Throws std::runtime_error when no form has the number.
-int32_t PatFhp_Update_AfterAnswerFK(TDM2& dm, int32_t iFKLopNr, std::string_view sClaimId, std::string_view sStatus,
-                                    std::string_view sGodkand);
+int32_t PatFhp_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sClaimId,
+                                    std::string_view sStatus, std::string_view sGodkand);
 
 }  // namespace vardbro

@@ -8,8 +8,8 @@ namespace vardbro {
 
 namespace {
 
-bool ExactlyOne(TDM2& dm, const std::string& table, int32_t fklopnr) {
-  return RunStatement(dm.Database2, "SELECT COUNT(*) FROM " + table + " WHERE FKLOPNR = ?",
+bool ExactlyOne(const WriteBackServices& writeBack, const std::string& table, int32_t fklopnr) {
+  return RunStatement(writeBack.database2, "SELECT COUNT(*) FROM " + table + " WHERE FKLOPNR = ?",
                       {BoundValue::Integer(fklopnr)})
              .rows.at(0)
              .at(0)
@@ -18,24 +18,24 @@ bool ExactlyOne(TDM2& dm, const std::string& table, int32_t fklopnr) {
 
 }  // namespace
 
-void Attachments_MarkRejected(TDM2& dm, std::string_view requestId) {
-  RunStatement(dm.Database2, "UPDATE FK_ATTACHMENTS SET E_STATUS = 'E' WHERE REQUESTID = ?",
+void Attachments_MarkRejected(const WriteBackServices& writeBack, std::string_view requestId) {
+  RunStatement(writeBack.database2, "UPDATE FK_ATTACHMENTS SET E_STATUS = 'E' WHERE REQUESTID = ?",
                {BoundValue::Text(requestId)});
 }
 
-void PatfhpStb_MarkRejected(TDM2& dm, int32_t fklopnr, std::string_view texts) {
-  if (!ExactlyOne(dm, "PATFHPSTB", fklopnr)) return;
-  RunStatement(dm.Database2, "UPDATE PATFHPSTB SET ASTATUS = 'E', MOTTAGENTEXT = ? WHERE FKLOPNR = ?",
+void PatfhpStb_MarkRejected(const WriteBackServices& writeBack, int32_t fklopnr, std::string_view texts) {
+  if (!ExactlyOne(writeBack, "PATFHPSTB", fklopnr)) return;
+  RunStatement(writeBack.database2, "UPDATE PATFHPSTB SET ASTATUS = 'E', MOTTAGENTEXT = ? WHERE FKLOPNR = ?",
                {BoundValue::Text(texts), BoundValue::Integer(fklopnr)});
 }
 
-void Patfhp_MarkRejected(TDM2& dm, int32_t fklopnr) {
-  if (!ExactlyOne(dm, "PATFHP", fklopnr)) return;
-  RunStatement(dm.Database2, "UPDATE PATFHP SET STATUS = 'E' WHERE FKLOPNR = ?", {BoundValue::Integer(fklopnr)});
+void Patfhp_MarkRejected(const WriteBackServices& writeBack, int32_t fklopnr) {
+  if (!ExactlyOne(writeBack, "PATFHP", fklopnr)) return;
+  RunStatement(writeBack.database2, "UPDATE PATFHP SET STATUS = 'E' WHERE FKLOPNR = ?", {BoundValue::Integer(fklopnr)});
 }
 
-void Kundkorg_MarkNotSent(TDM2& dm, int32_t fklopnr) {
-  RunStatement(dm.Database2, "UPDATE M_KUNDKORG SET SKICKATDATUM = NULL WHERE FKLOPNR = ?",
+void Kundkorg_MarkNotSent(const WriteBackServices& writeBack, int32_t fklopnr) {
+  RunStatement(writeBack.database2, "UPDATE M_KUNDKORG SET SKICKATDATUM = NULL WHERE FKLOPNR = ?",
                {BoundValue::Integer(fklopnr)});
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "db/data_module.h"
+#include "db/writes/write_back_services.h"
 
 // What FK's rejection of a queued request (an error message) marks on the
 // practice rows that belong to the request. All on Database2, in the
@@ -11,15 +11,15 @@
 namespace vardbro {
 
 // The attachment rows the request carried: E_STATUS := "E".
-void Attachments_MarkRejected(TDM2& dm, std::string_view requestId);
+void Attachments_MarkRejected(const WriteBackServices& writeBack, std::string_view requestId);
 // The special-dental-care application of the journal row, when exactly one
 // has it: ASTATUS := "E", MOTTAGENTEXT := FK's texts.
-void PatfhpStb_MarkRejected(TDM2& dm, int32_t fklopnr, std::string_view texts);
+void PatfhpStb_MarkRejected(const WriteBackServices& writeBack, int32_t fklopnr, std::string_view texts);
 // The pre-assessment form of the journal row, when exactly one has it:
 // STATUS := "E".
-void Patfhp_MarkRejected(TDM2& dm, int32_t fklopnr);
+void Patfhp_MarkRejected(const WriteBackServices& writeBack, int32_t fklopnr);
 // The basket of the journal row counts as not sent (SKICKATDATUM NULL), so
 // it can be submitted again.
-void Kundkorg_MarkNotSent(TDM2& dm, int32_t fklopnr);
+void Kundkorg_MarkNotSent(const WriteBackServices& writeBack, int32_t fklopnr);
 
 }  // namespace vardbro

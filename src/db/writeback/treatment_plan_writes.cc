@@ -21,16 +21,16 @@ void SetAmountOrNull(TParameter& parameter, const std::optional<Currency>& amoun
 
 }  // namespace
 
-void UpdateTerapiplan(TDM2& dm, const TerapiplanUpdate& update) {
+void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate& update) {
   const std::optional<Currency> amount = AmountWhenGiven(update.claimAmount, "claim amount of the treatment plan");
-  TNVAdoQuery& query = dm.writes.ADOQUpdateTerapiplan;
+  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTerapiplan;
   query.ParamByName("terapiplannr").SetAsInteger(update.terapiplannr);
   query.ParamByName("fklopnr").SetAsInteger(update.fklopnr);
   SetAmountOrNull(query.ParamByName("claimamount"), amount);
   TParameter& approved = query.ParamByName("senastegodkand");
   approved.Clear();
   approved.SetDataType(ParamType::DateTime);
-  if (update.approvedToday) approved.SetAsDateTime(DatabaseToday(dm.clock()));
+  if (update.approvedToday) approved.SetAsDateTime(DatabaseToday(writeBack.clock));
   TParameter& flag = query.ParamByName("fhpflagg");
   flag.Clear();
   flag.SetDataType(ParamType::Text);
@@ -38,33 +38,36 @@ void UpdateTerapiplan(TDM2& dm, const TerapiplanUpdate& update) {
   query.ExecSQL();
 }
 
-void TpTerapi_Update_SetGodkand(TDM2& dm, int32_t iTerapiplanNr, bool bGodkand, int32_t iUnikNr) {
-  TNVAdoQuery& query = dm.writes.ADOQUpdateTerapiplanTPTerapi;
+void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand,
+                                int32_t iUnikNr) {
+  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTerapiplanTPTerapi;
   query.ParamByName("fkgodkand").SetAsString(YesNo(bGodkand));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
   query.ParamByName("uniknr").SetAsInteger(iUnikNr);
   query.ExecSQL();
 }
 
-void TpTerapi_Update_MarkAllAsGodkand(TDM2& dm, int32_t iTerapiplanNr, const std::vector<std::string>& slTerapi) {
+void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
+                                      const std::vector<std::string>& slTerapi) {
   std::vector<int32_t> therapies;
   therapies.reserve(slTerapi.size());
   for (const std::string& text : slTerapi) therapies.push_back(RowNumberFromText(text, "therapy number"));
-  for (const int32_t uniknr : therapies) TpTerapi_Update_SetGodkand(dm, iTerapiplanNr, true, uniknr);
+  for (const int32_t uniknr : therapies) TpTerapi_Update_SetGodkand(writeBack, iTerapiplanNr, true, uniknr);
 }
 
-void TpTerapi_Update_SkickatFK_2b(TDM2& dm, int32_t iTreatmentsCount, int32_t iUnikNr) {
-  TNVAdoQuery& query = dm.writes.ADOQUpdateTpterapiSkickatFk_Ver2b;
+void TpTerapi_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iTreatmentsCount, int32_t iUnikNr) {
+  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTpterapiSkickatFk_Ver2b;
   query.ParamByName("itemid").SetAsInteger(iTreatmentsCount);
   query.ParamByName("uniknr").SetAsInteger(iUnikNr);
   query.ExecSQL();
 }
 
-void TpTerapi_Update_AfterAnswerFK_3(TDM2& dm, int32_t iTerapiplanNr, std::string_view sItemId,
-                                     tanden::PAClaimItemStatusType cisStatus, std::string_view comment) {
+void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
+                                     std::string_view sItemId, tanden::PAClaimItemStatusType cisStatus,
+                                     std::string_view comment) {
   const int32_t itemId = RowNumberFromText(sItemId, "item-id of the pre-assessment answer");
   const std::string letter = tanden::PAItemStatusLetter(cisStatus);
-  TNVAdoQuery& query = dm.writes.ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
+  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
   query.ParamByName("BOOLPARAM").SetAsString(letter);
   query.ParamByName("STATUS").SetAsString(letter);
   query.ParamByName("REIMBURSMENTCOMMENT").SetAsString(letter == "D" ? std::string(comment) : std::string());
@@ -73,22 +76,23 @@ void TpTerapi_Update_AfterAnswerFK_3(TDM2& dm, int32_t iTerapiplanNr, std::strin
   query.ExecSQL();
 }
 
-void TpTillfalle1_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, int32_t iTerapiplanNr) {
-  TNVAdoQuery& query = dm.writes.ADOQUpdateTPTillfalle1;
+void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
+                         int32_t iTerapiplanNr) {
+  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTillfalle1;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
-  query.ParamByName("skickatdatum").SetAsDateTime(DatabaseToday(dm.clock()));
+  query.ParamByName("skickatdatum").SetAsDateTime(DatabaseToday(writeBack.clock));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
   query.ParamByName("tillfallenr").SetAsInteger(iTillfalleNr);
   query.ExecSQL();
 }
 
-void TpTillfalle2_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, std::string_view sClaimAmount,
-                         bool bFKGodkand) {
+void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
+                         std::string_view sClaimAmount, bool bFKGodkand) {
   const std::optional<Currency> amount = AmountWhenGiven(sClaimAmount, "claim amount of the visit");
-  TNVAdoQuery& query = dm.writes.ADOQUpdateTPTillfalle2;
+  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTillfalle2;
   SetAmountOrNull(query.ParamByName("claimamount"), amount);
   query.ParamByName("fkgodkand").SetAsString(YesNo(bFKGodkand));
-  query.ParamByName("svarsdatum").SetAsDateTime(DatabaseToday(dm.clock()));
+  query.ParamByName("svarsdatum").SetAsDateTime(DatabaseToday(writeBack.clock));
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("tillfallenr").SetAsInteger(iTillfalleNr);
   query.ExecSQL();

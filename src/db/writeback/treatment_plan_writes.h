@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/data_module.h"
+#include "db/writes/write_back_services.h"
 #include "tanden/model/enumerations.h"
 
 // Treatment plans (TERAPIPLAN), their therapies (TPTERAPI) and visits
@@ -32,26 +32,30 @@ struct TerapiplanUpdate {
 // The plan's FKLOPNR, CLAIMAMOUNT, SENASTEGODKAND and FHPFLAGG (the practice
 // applications call it UpdateTerapiplan_Init + UpdateTerapiplan_ExecSql).
 // An amount that is no amount throws before anything is written.
-void UpdateTerapiplan(TDM2& dm, const TerapiplanUpdate& update);
+void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate& update);
 
 // FKGODKAND := "T" or "F" on one therapy of the plan.
-void TpTerapi_Update_SetGodkand(TDM2& dm, int32_t iTerapiplanNr, bool bGodkand, int32_t iUnikNr);
+void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand,
+                                int32_t iUnikNr);
 // Every therapy number of the list approved, in list order. A text that is no
 // number throws before any therapy is written.
-void TpTerapi_Update_MarkAllAsGodkand(TDM2& dm, int32_t iTerapiplanNr, const std::vector<std::string>& slTerapi);
+void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
+                                      const std::vector<std::string>& slTerapi);
 // ITEMID := the item-id the therapy got in the request.
-void TpTerapi_Update_SkickatFK_2b(TDM2& dm, int32_t iTreatmentsCount, int32_t iUnikNr);
+void TpTerapi_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iTreatmentsCount, int32_t iUnikNr);
 // FK's verdict on the therapy with that item-id: FKGODKAND and STATUS :=
 // PAItemStatusLetter(cisStatus); REIMBURSMENTCOMMENT := the comment for a
 // denied item (D), otherwise "".
-void TpTerapi_Update_AfterAnswerFK_3(TDM2& dm, int32_t iTerapiplanNr, std::string_view sItemId,
-                                     tanden::PAClaimItemStatusType cisStatus, std::string_view comment);
+void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
+                                     std::string_view sItemId, tanden::PAClaimItemStatusType cisStatus,
+                                     std::string_view comment);
 
 // The visit was sent: FKLOPNR, SKICKATDATUM := today.
-void TpTillfalle1_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, int32_t iTerapiplanNr);
+void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
+                         int32_t iTerapiplanNr);
 // FK's answer for the visit: claimamount (NULL when FK gave none),
 // fkgodkand "T"/"F", svarsdatum := today.
-void TpTillfalle2_Update(TDM2& dm, int32_t iFKLopNr, int32_t iTillfalleNr, std::string_view sClaimAmount,
-                         bool bFKGodkand);
+void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
+                         std::string_view sClaimAmount, bool bFKGodkand);
 
 }  // namespace vardbro

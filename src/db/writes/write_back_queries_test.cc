@@ -21,7 +21,7 @@ class WriteBackQueriesTest : public testing::UpgradedDatabaseSuite {
 };
 
 TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) {
-  WriteBackQueries& writes = module_->writes;
+  WriteBackQueries& writes = module_->WriteBack().queries;
   for (TNVAdoQuery* query : {&writes.QUpdatePatfhpAfterAnswerFK, &writes.QUpdatePatfhpSTBAfterAnswerFK,
                              &writes.ADOQUpdateM_HandelseSkickatFk, &writes.ADOQUpdateM_HandelseSkickatFk_Ver2b}) {
     EXPECT_EQ(&query->GetConnection(), &module_->Database1) << query->CommandText();
@@ -52,7 +52,7 @@ TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithU
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, MOTTAGEN, BESVARAD) VALUES"
       " (5, 3, 1, '2020-01-01', '2020-01-01');"
       "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, REQUESTID) VALUES (5, 1, 'r-1')");
-  WriteBackQueries& writes = module_->writes;
+  WriteBackQueries& writes = module_->WriteBack().queries;
   const DateTimeValue sent{{2024, 3, 5, 10, 0, 0}, 0};
   Transaction work(module_->Database2);
   TNVAdoQuery& stb = writes.QUpdatePatfhpSTB;

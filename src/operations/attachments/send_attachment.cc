@@ -59,7 +59,7 @@ class AttachmentSending {
       // goes, so a sending cut short goes on under them.
       journal = exchange_.OpenJournal(request, true, kliniknr);
       Transaction write(dm_.Database2);
-      Attachment_SetRequestId(dm_, patientnr_, lopnr_, request.request_id);
+      Attachment_SetRequestId(dm_.WriteBack(), patientnr_, lopnr_, request.request_id);
       write.Commit();
     } else {
       request.request_id = storedRequestId;
@@ -78,7 +78,7 @@ class AttachmentSending {
     }
     if (firstSending && sent > 0) {
       Transaction write(dm_.Database2);
-      Attachment_MarkSent(dm_, patientnr_, lopnr_);
+      Attachment_MarkSent(dm_.WriteBack(), patientnr_, lopnr_);
       FK_Update_DB2(dm_, journal, "OK:", "", patientnr_, "");
       write.Commit();
     }
@@ -99,16 +99,16 @@ class AttachmentSending {
       const int32_t felkod = ParseInteger(Trim(ElementText(detail, "error-code"))).value_or(kFileNotNumbered);
       const std::string felmsg =
           std::string(ElementText(detail, "error-text")) + "; " + std::string(ElementText(detail, "error-details"));
-      Write([&] { AttachmentItem_MarkFailed(dm_, lopnr_, file.lopnr, felkod, felmsg); });
+      Write([&] { AttachmentItem_MarkFailed(dm_.WriteBack(), lopnr_, file.lopnr, felkod, felmsg); });
       return Reply::Error("Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: " +
                           std::to_string(felkod) + "\rFelmeddelande: " + felmsg);
     } catch (const std::exception& error) {
       dm_.Log_Error(std::string("Error in Send_Attachment_Request.Repeat_Until(Done): ") + error.what(),
                     "GeneralError_");
-      Write([&] { AttachmentItem_MarkFailed(dm_, lopnr_, file.lopnr, std::nullopt, error.what()); });
+      Write([&] { AttachmentItem_MarkFailed(dm_.WriteBack(), lopnr_, file.lopnr, std::nullopt, error.what()); });
       throw;
     }
-    Write([&] { AttachmentItem_MarkSent(dm_, lopnr_, file.lopnr); });
+    Write([&] { AttachmentItem_MarkSent(dm_.WriteBack(), lopnr_, file.lopnr); });
     return std::nullopt;
   }
 

@@ -34,7 +34,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
       const BasketClaim::Treatments treatments = basket.FillTreatments(
           request, [](const BasketLine&, int32_t) {},
           [&](const BasketLine& line, int32_t) {
-            M_Handelse_Update_SetNotSentToFK(dm, line.uniknr, kundkorgnr);
+            M_Handelse_Update_SetNotSentToFK(dm.WriteBack(), line.uniknr, kundkorgnr);
           });
       if (treatments.refusal) reply = *treatments.refusal;
       if (treatments.included > 0 && !treatments.refusal) {
@@ -52,7 +52,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
               items.ok && answer.claim_amount ? answer.claim_amount->text() : std::string("0");
           Transaction write(dm.Database2);
           FK_Update_DB2(dm, journal, reply.WireText(), "", 0, "");
-          Kundkorg_Edit(dm, basket.kundkorgnrValue(), journal, amount);
+          Kundkorg_Edit(dm.WriteBack(), basket.kundkorgnrValue(), journal, amount);
           write.Commit();
         }
       }

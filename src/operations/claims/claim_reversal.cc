@@ -66,10 +66,10 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
     request.clinic_id = tanden::Decimal(basket->levnr1);
     const int32_t journal = exchange.OpenJournal(request, true, clinic.kliniknr);
     underClaim = "journalrad " + std::to_string(journal) + ", begäran " + request.request_id;
-    const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(dm, *basketNumber);
+    const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(dm.WriteBack(), *basketNumber);
     {
       Transaction mark(dm.Database2);
-      if (!M_Kundkorg_Update_AfterSentRevClaimToFK(dm, journal, kundkorgnr)) {
+      if (!M_Kundkorg_Update_AfterSentRevClaimToFK(dm.WriteBack(), journal, kundkorgnr)) {
         // Another reversal of the basket marked it since it was read.
         mark.Rollback();
         const Reply refusal = AlreadyReversed(kundkorgnr);
@@ -86,7 +86,7 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
         dm, kHandlerName, [&] { receipt = exchange.port().FK_TV_ReverseClaim_v2(request); },
         [&] {
           Transaction undo(dm.Database2);
-          const bool taken = Kundkorg_TakeBackReversal(dm, *basketNumber, journal, earlier);
+          const bool taken = Kundkorg_TakeBackReversal(dm.WriteBack(), *basketNumber, journal, earlier);
           undo.Commit();
           return taken;
         },

@@ -24,7 +24,7 @@ auto Ordered(const DateTimeValue& value) {
 }  // namespace
 
 std::optional<ClinicCertificate> ImportClinicCertificate(TDM2& dm, const CertificatePasswordDecoder& decodePassword) {
-  if (!dm.Database1.Connected() || !checkIfTableExists(dm, "KLINIKCERTIFIKAT")) return std::nullopt;
+  if (!dm.Database1.Connected() || !checkIfTableExists(dm.qryDiverse1, "KLINIKCERTIFIKAT")) return std::nullopt;
   const std::optional<int64_t> clinic = ReadClinicOfOrganisation(dm);
   if (!clinic) return std::nullopt;
 

@@ -48,21 +48,23 @@ std::runtime_error NotInKunder(int32_t patientnr) {
 template <class Answer>
 void StoreAnswer(TDM2& dm, PatientCheckVersion version, int32_t patientnr, const Answer& answer) {
   Transaction write(dm.Database2);
-  if (!LockPatientForCheckStore(dm, patientnr)) {
+  if (!LockPatientForCheckStore(dm.WriteBack(), patientnr)) {
     throw NotInKunder(patientnr);
   }
-  DeleteCheck(dm, patientnr);
-  FKCostContract_Insert_3(dm, patientnr, answer.eligble, answer.pre_assessment_stb, answer.stb_amount_available,
-                          answer.subscription, answer.high_cost_details, answer.birth_date);
+  DeleteCheck(dm.WriteBack(), patientnr);
+  FKCostContract_Insert_3(dm.WriteBack(), patientnr, answer.eligble, answer.pre_assessment_stb,
+                          answer.stb_amount_available, answer.subscription, answer.high_cost_details,
+                          answer.birth_date);
   const std::vector<int32_t> numbers = ChequeNumbers(version, answer.atb);
-  for (size_t i = 0; i < answer.atb.size(); ++i) FKCheck_Insert3(dm, patientnr, numbers[i], answer.atb[i]);
+  for (size_t i = 0; i < answer.atb.size(); ++i) FKCheck_Insert3(dm.WriteBack(), patientnr, numbers[i], answer.atb[i]);
   if (answer.subscription) {
     int32_t nr = 0;
-    for (const std::string& diagnosis : answer.subscription->diagnosis) FKDiagnosis_Insert(dm, patientnr, ++nr, diagnosis);
+    for (const std::string& diagnosis : answer.subscription->diagnosis)
+      FKDiagnosis_Insert(dm.WriteBack(), patientnr, ++nr, diagnosis);
   }
   int32_t nr = 0;
   for (const tanden::CommentaryType& commentary : CommentariesOf(answer)) {
-    FKCommentary_Insert(dm, patientnr, ++nr, commentary);
+    FKCommentary_Insert(dm.WriteBack(), patientnr, ++nr, commentary);
   }
   write.Commit();
 }
@@ -130,8 +132,8 @@ std::vector<int32_t> ChequeNumbers(PatientCheckVersion version, const std::vecto
 
 int32_t GetPatientInfoFromFK3(AgencyExchange& exchange, int fkRelease, int32_t patientnr,
                               const PatientCheckParty& party) {
-  const PatientCheckVersion version =
-      ChoosePatientCheckVersion(fkRelease, fkRelease == 5 && checkIfTableExists(exchange.dm(), "FKCHECKCOMMENTS"));
+  const PatientCheckVersion version = ChoosePatientCheckVersion(
+      fkRelease, fkRelease == 5 && checkIfTableExists(exchange.dm().qryDiverse1, "FKCHECKCOMMENTS"));
   switch (version) {
     case PatientCheckVersion::kV5:
       return Check<CheckV5>(exchange, version, patientnr, party);

@@ -86,7 +86,7 @@ class PatientListImport {
     try {
       const PatientListRow row = ParsePatientListLine(line);
       Transaction write(dm.Database2);
-      patientnr = Kunder_Insert(dm, row, counts_.added, counts_.updated);
+      patientnr = Kunder_Insert(dm.WriteBack(), row, counts_.added, counts_.updated);
       write.Commit();
     } catch (const std::exception& failure) {
       Report("Error in Service_CheckPatient_Vemla_Ver2b: " + file.filename().string() + " line " +

@@ -162,7 +162,7 @@ class PlanValidation {
     lastJournal_ = journal;
     if (allDated_) {
       Transaction visitSent(dm_.Database2);
-      TpTillfalle1_Update(dm_, journal, tillfallenr, plan_);
+      TpTillfalle1_Update(dm_.WriteBack(), journal, tillfallenr, plan_);
       visitSent.Commit();
     }
     const auto answer = Variant::Validate(exchange_.port(), request);
@@ -177,23 +177,24 @@ class PlanValidation {
       // whole plan's, given by its first pass; a single visit's answer must
       // not take it away.
       const bool passOwnsTheFlag = allDated_ || pass.wholePlan;
-      UpdateTerapiplan(dm_, {.terapiplannr = plan_,
-                             .fklopnr = journal,
-                             .claimAmount = "",
-                             .approvedToday = false,
-                             .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.pre_assessment_flag) : std::nullopt});
-      if (allDated_) TpTillfalle2_Update(dm_, journal, tillfallenr, "0", false);
+      UpdateTerapiplan(dm_.WriteBack(),
+                       {.terapiplannr = plan_,
+                        .fklopnr = journal,
+                        .claimAmount = "",
+                        .approvedToday = false,
+                        .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.pre_assessment_flag) : std::nullopt});
+      if (allDated_) TpTillfalle2_Update(dm_.WriteBack(), journal, tillfallenr, "0", false);
     } else if (allDated_) {
       if (!amount.empty()) total_.units += AmountOf(amount).units;
-      TpTillfalle2_Update(dm_, journal, tillfallenr, amount, true);
+      TpTillfalle2_Update(dm_.WriteBack(), journal, tillfallenr, amount, true);
     } else if (pass.wholePlan) {
-      UpdateTerapiplan(dm_, {.terapiplannr = plan_,
-                             .fklopnr = journal,
-                             .claimAmount = amount,
-                             .approvedToday = true,
-                             .fhpFlag = answer.pre_assessment_flag ? "T" : "F"});
+      UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
+                                         .fklopnr = journal,
+                                         .claimAmount = amount,
+                                         .approvedToday = true,
+                                         .fhpFlag = answer.pre_assessment_flag ? "T" : "F"});
     }
-    TpTerapi_Update_MarkAllAsGodkand(dm_, plan_, sent);
+    TpTerapi_Update_MarkAllAsGodkand(dm_.WriteBack(), plan_, sent);
     const bool remarks = WriteItemRemarks(answer, journal, sent);
     if (!remarks && answer.claim_amount) {
       FK_Update_DB2(dm_, journal, "OK: Försäkringskassan ersätter " + amount, "", 0, "");
@@ -218,7 +219,7 @@ class PlanValidation {
       reply_.Append("\r");
       const std::optional<int32_t> index = ParseInteger(item.item_id);
       if (index && *index >= 1 && static_cast<size_t>(*index) <= sent.size()) {
-        TpTerapi_Update_SetGodkand(dm_, plan_, false, *ParseInteger(sent[*index - 1]));
+        TpTerapi_Update_SetGodkand(dm_.WriteBack(), plan_, false, *ParseInteger(sent[*index - 1]));
       }
       FK_Update_DB2(dm_, journal, reply_.WireText(), "", 0, "");
     }
@@ -235,17 +236,17 @@ class PlanValidation {
     if (!allDated_ || lastJournal_ == 0) return;
     Transaction write(dm_.Database2);
     if (allApproved_) {
-      UpdateTerapiplan(dm_, {.terapiplannr = plan_,
-                             .fklopnr = lastJournal_,
-                             .claimAmount = FormatCurrency(total_),
-                             .approvedToday = true,
-                             .fhpFlag = ""});
+      UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
+                                         .fklopnr = lastJournal_,
+                                         .claimAmount = FormatCurrency(total_),
+                                         .approvedToday = true,
+                                         .fhpFlag = ""});
     } else {
-      UpdateTerapiplan(dm_, {.terapiplannr = plan_,
-                             .fklopnr = lastJournal_,
-                             .claimAmount = "0",
-                             .approvedToday = false,
-                             .fhpFlag = ClearedWhen(lastPreAssessmentFlag_)});
+      UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
+                                         .fklopnr = lastJournal_,
+                                         .claimAmount = "0",
+                                         .approvedToday = false,
+                                         .fhpFlag = ClearedWhen(lastPreAssessmentFlag_)});
     }
     write.Commit();
   }

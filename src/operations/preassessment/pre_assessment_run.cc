@@ -88,7 +88,7 @@ class PreAssessmentRun {
       Transaction write(dm_.Database2);
       FK_Update_DB2(dm_, journal, "ERROR: Förhandsprövningen har ingen behandling som Försäkringskassan ersätter", "",
                     0, "");
-      Patfhp_Update_EjGodk(dm_, plan, journal);
+      Patfhp_Update_EjGodk(dm_.WriteBack(), plan, journal);
       write.Commit();
       return;
     }
@@ -96,8 +96,8 @@ class PreAssessmentRun {
     // or times out after FK's receipt leaves the form sent, not pending for
     // the next run to send again under a new request-id.
     Transaction mark(dm_.Database2);
-    for (const auto& [uniknr, itemId] : itemIds) TpTerapi_Update_SkickatFK_2b(dm_, itemId, uniknr);
-    Patfhp_Update(dm_, plan, journal);
+    for (const auto& [uniknr, itemId] : itemIds) TpTerapi_Update_SkickatFK_2b(dm_.WriteBack(), itemId, uniknr);
+    Patfhp_Update(dm_.WriteBack(), plan, journal);
     mark.Commit();
 
     SendMarkedForm(dm_,
@@ -105,8 +105,8 @@ class PreAssessmentRun {
                     .what = "the pre-assessment " + std::to_string(plan) + "/" + std::to_string(lopnr),
                     .journal = journal,
                     .requestId = request.request_id,
-                    .closeRefused = [&] { return Patfhp_CloseRefused(dm_, plan, journal); },
-                    .markNotSent = [&] { return Patfhp_MarkNotSent(dm_, plan, journal); }},
+                    .closeRefused = [&] { return Patfhp_CloseRefused(dm_.WriteBack(), plan, journal); },
+                    .markNotSent = [&] { return Patfhp_MarkNotSent(dm_.WriteBack(), plan, journal); }},
                    [&] { Variant::SendPreAssessment(exchange_.port(), request); });
     FailPoint("pre-assessment-received");
     ++sent_;

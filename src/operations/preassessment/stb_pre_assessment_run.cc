@@ -37,15 +37,15 @@ bool SendApplication(AgencyExchange& exchange, const StbApplication& application
   // is: a run that dies or times out after FK's receipt does not let the
   // next run send it again.
   Transaction mark(dm.Database2);
-  PatfhpStb_Update(dm, plan, lopnr, journal, false);
+  PatfhpStb_Update(dm.WriteBack(), plan, lopnr, journal, false);
   mark.Commit();
   SendMarkedForm(dm,
                  {.runName = kRunName,
                   .what = "the special-dental-care application " + std::to_string(plan) + "/" + std::to_string(lopnr),
                   .journal = journal,
                   .requestId = request.request_id,
-                  .closeRefused = [&] { return PatfhpStb_CloseRefused(dm, plan, lopnr, journal); },
-                  .markNotSent = [&] { return PatfhpStb_MarkNotSent(dm, plan, lopnr, journal); }},
+                  .closeRefused = [&] { return PatfhpStb_CloseRefused(dm.WriteBack(), plan, lopnr, journal); },
+                  .markNotSent = [&] { return PatfhpStb_MarkNotSent(dm.WriteBack(), plan, lopnr, journal); }},
                  [&] { exchange.port().FK_TV_PreAssessmentSTB_v3(request); });
   return true;
 }
