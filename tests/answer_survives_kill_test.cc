@@ -79,10 +79,11 @@ class AnswerSurvivesKillTest : public testing::InstallationSuite {
 
   // Everything both answers write, as one picture.
   static void ExpectAppliedOnce() {
-    EXPECT_EQ(installation_->Rows("SELECT KUNDKORGNR, FKGODKAND, STATUS, CLAIMAMOUNT FROM M_KUNDKORG "
-                                  "WHERE KUNDKORGNR IN (4001, 4003) ORDER BY KUNDKORGNR"),
-              (std::vector<Row>{{{"kundkorgnr", "4001"}, {"fkgodkand", "T"}, {"status", "A"}, {"claimamount", "11100"}},
-                                {{"kundkorgnr", "4003"}, {"fkgodkand", "T"}, {"status", "A"}, {"claimamount", "1300.5"}}}));
+    EXPECT_EQ(
+        installation_->Rows("SELECT KUNDKORGNR, FKGODKAND, STATUS, CLAIMAMOUNT FROM M_KUNDKORG "
+                            "WHERE KUNDKORGNR IN (4001, 4003) ORDER BY KUNDKORGNR"),
+        (std::vector<Row>{{{"kundkorgnr", "4001"}, {"fkgodkand", "T"}, {"status", "A"}, {"claimamount", "11100"}},
+                          {{"kundkorgnr", "4003"}, {"fkgodkand", "T"}, {"status", "A"}, {"claimamount", "1300.5"}}}));
     EXPECT_THAT(installation_->Rows("SELECT STATUS FROM M_HANDELSE WHERE KUNDKORGNR IN (4001, 4003) "
                                     "AND ITEMID IS NOT NULL"),
                 Each(Row{{"status", "A"}}));
@@ -177,7 +178,8 @@ TEST_F(AnswerSurvivesKillTest, AnAnswerDeliveredWhileTheDatabaseIsAwayIsAppliedO
   ExpectAppliedOnce();
   EXPECT_THAT(setAside(), ::testing::IsEmpty());
   const std::string report = installation_->LogSinceReset("FKAnswersNotKept_");
-  EXPECT_THAT(report, ::testing::HasSubstr("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept ("));
+  EXPECT_THAT(report,
+              ::testing::HasSubstr("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept ("));
   EXPECT_THAT(report, ::testing::HasSubstr(" until a run can keep it. Clinic 123456, organisation 5566778899"));
 }
 

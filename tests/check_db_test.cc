@@ -2,9 +2,9 @@
 
 #include <chrono>
 
+#include "support/data_module_harness.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
-#include "support/data_module_harness.h"
 #include "support/test_database.h"
 
 namespace vardbro::testing {

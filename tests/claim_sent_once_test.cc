@@ -41,8 +41,8 @@ class ClaimSentOnceTest : public testing::InstallationSuite {
   }
   static std::string Submit() { return installation_->Send(SubmitCommand()); }
   static std::string Fetch(const std::string& requestId) {
-    return installation_->Send(installation_->ClinicCommand(
-        "Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+    return installation_->Send(installation_->ClinicCommand("Timer_FetchAllMessages",
+                                                            {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
   }
   static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
   // The claims FK got, by request-id.
@@ -67,7 +67,8 @@ class ClaimSentOnceTest : public testing::InstallationSuite {
   // The refusal of a basket sent as the claim of `basket` (FKLOPNR, REQUESTID).
   static std::string AlreadySent(const Row& basket, const std::string& state) {
     return "ERROR: Kundkorgen med nummer 4001 är redan skickad till FK [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} "
-           "\\(journalrad " + basket.at("fklopnr") + ", begäran " + basket.at("requestid") + "\\) och " + state +
+           "\\(journalrad " +
+           basket.at("fklopnr") + ", begäran " + basket.at("requestid") + "\\) och " + state +
            "\\. Den skickas inte igen\\.";
   }
 };
@@ -193,8 +194,9 @@ TEST_F(ClaimSentOnceTest, AClaimWhoseReceiptCameTooLateStaysSentUntilFksAnswerIs
   EXPECT_EQ(sent.at("sent"), "1");
   EXPECT_THAT(reply, StartsWith("ERROR: Det gick inte att skicka ersättningskravet till FK!\r\rERROR: Timeout "));
   EXPECT_THAT(reply, ::testing::EndsWith("\r\rDet är okänt om FK tog emot ersättningskravet. Kundkorgen med nummer "
-                                         "4001 står som skickad (journalrad " + sent.at("fklopnr") + ", begäran " +
-                                         sent.at("requestid") + ") tills FK:s svar kommer; skicka den inte igen."));
+                                         "4001 står som skickad (journalrad " +
+                                         sent.at("fklopnr") + ", begäran " + sent.at("requestid") +
+                                         ") tills FK:s svar kommer; skicka den inte igen."));
   EXPECT_THAT(Submit(), MatchesRegex(AlreadySent(sent, "väntar på FK:s svar")));
 
   Fetch(sent.at("requestid"));
@@ -240,8 +242,9 @@ TEST_F(ClaimSentOnceTest, AReversalFkRefusedGoesAgainAndOneWhoseReceiptCameTooLa
   EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + marked.at("rev_fklopnr")),
             reversals().at(1));
   EXPECT_THAT(late, ::testing::EndsWith("\r\rDet är okänt om FK tog emot makuleringen. Kundkorgen med nummer 4001 "
-                                        "står som makulerad (journalrad " + marked.at("rev_fklopnr") + ", begäran " +
-                                        reversals().at(1) + ") tills FK:s svar kommer; skicka den inte igen."));
+                                        "står som makulerad (journalrad " +
+                                        marked.at("rev_fklopnr") + ", begäran " + reversals().at(1) +
+                                        ") tills FK:s svar kommer; skicka den inte igen."));
   EXPECT_EQ(installation_->Send(reverse), "ERROR: Kundkorgen med nummer 4001 är redan makulerad hos FK!");
   EXPECT_THAT(reversals(), SizeIs(2));
 }

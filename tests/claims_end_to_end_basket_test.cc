@@ -6,9 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <pugixml.hpp>
-
 #include <ctime>
+#include <pugixml.hpp>
 #include <thread>
 
 #include "support/installation.h"
@@ -262,9 +261,9 @@ TEST_F(BasketEndToEndTest, AClaimedBasketIsReversedOnceAndFksAnswerIsWrittenBack
   EXPECT_EQ(decided.at("rev_claim_status"), "A");
   EXPECT_FALSE(decided.at("rev_claim_corr_case_id").empty());
   EXPECT_EQ(decided.at("answered"), "1");
-  EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " +
-                               reversal.at("rev_fklopnr")),
-            (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2006"}}));
+  EXPECT_EQ(
+      installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + reversal.at("rev_fklopnr")),
+      (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2006"}}));
 }
 
 class AttachmentEndToEndTest : public BasketEndToEndTest {
@@ -280,7 +279,8 @@ class AttachmentEndToEndTest : public BasketEndToEndTest {
         {{"requestid", installation_->simulator().Received().at(0).requestId}, {"user_id", "19121212-1212"}}));
     const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
     installation_->Execute(
-        "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, TRANSAKTIONSID) VALUES (1001, 1, '" + claimId + "');"
+        "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, TRANSAKTIONSID) VALUES (1001, 1, '" + claimId +
+        "');"
         "INSERT INTO FK_ATTACHMENTITEMS (ATTLOPNR, LOPNR, FILNAMN, FILDATA) VALUES "
         "(1, 1, 'rontgen.bild.jpg', decode('ffd8ffe0', 'hex')), (1, 2, 'foto.png', decode('89504e47', 'hex')), "
         "(1, 3, 'remiss', decode('25504446', 'hex'))");
@@ -299,8 +299,9 @@ TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndF
 
   // FK refuses the first file: nothing more goes, the reply says why.
   Simulator().Fault("FK.TV.SendAttachment.v2", "A17", "Filen kan inte läsas", 1);
-  EXPECT_EQ(Send(command), "ERROR: Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: "
-                           "666\rFelmeddelande: Filen kan inte läsas; ");
+  EXPECT_EQ(Send(command),
+            "ERROR: Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: "
+            "666\rFelmeddelande: Filen kan inte läsas; ");
   EXPECT_THAT(Files(), ElementsAre(Row{{"lopnr", "1"}, {"e_status", "E"}, {"felkod", "666"}},
                                    Row{{"lopnr", "2"}, {"e_status", ""}, {"felkod", ""}},
                                    Row{{"lopnr", "3"}, {"e_status", ""}, {"felkod", ""}}));
@@ -329,14 +330,16 @@ TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndF
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + requestId + "'"), "1");
   // A file FK took changes only its status: the refusal before stays on
   // record, and the others never had an error code.
-  EXPECT_THAT(installation_->Rows("SELECT LOPNR, FELKOD, FELMSG, FELKOD IS NULL AS NO_CODE FROM FK_ATTACHMENTITEMS "
-                                  "ORDER BY LOPNR"),
-              ElementsAre(Row{{"lopnr", "1"}, {"felkod", "666"}, {"felmsg", "Filen kan inte läsas; "}, {"no_code", "0"}},
-                          Row{{"lopnr", "2"}, {"felkod", ""}, {"felmsg", ""}, {"no_code", "1"}},
-                          Row{{"lopnr", "3"}, {"felkod", ""}, {"felmsg", ""}, {"no_code", "1"}}));
+  EXPECT_THAT(
+      installation_->Rows("SELECT LOPNR, FELKOD, FELMSG, FELKOD IS NULL AS NO_CODE FROM FK_ATTACHMENTITEMS "
+                          "ORDER BY LOPNR"),
+      ElementsAre(Row{{"lopnr", "1"}, {"felkod", "666"}, {"felmsg", "Filen kan inte läsas; "}, {"no_code", "0"}},
+                  Row{{"lopnr", "2"}, {"felkod", ""}, {"felmsg", ""}, {"no_code", "1"}},
+                  Row{{"lopnr", "3"}, {"felkod", ""}, {"felmsg", ""}, {"no_code", "1"}}));
 
   // FK's receipt of the whole attachment.
-  Send(installation_->ClinicCommand("Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+  Send(
+      installation_->ClinicCommand("Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
   EXPECT_EQ(installation_->Row("SELECT E_STATUS, RESPONSEID <> '' AS ANSWERED FROM FK_ATTACHMENTS"),
             (Row{{"e_status", "G"}, {"answered", "1"}}));
 }

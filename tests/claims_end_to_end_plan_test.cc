@@ -83,8 +83,7 @@ TEST_F(PlanEndToEndTest, APlanWithAnUndatedVisitIsValidatedAsAWholeFirstAndThatG
   EXPECT_EQ(Approvals(), "8001=T 8002=T 8003=T ");
   // Visits are written only when every visit has a date.
   EXPECT_EQ(Visits().at(0).at("fklopnr"), "");
-  const std::vector<Row> journal =
-      installation_->Rows("SELECT REQUESTID, FKMESSAGE FROM FK ORDER BY FKLOPNR");
+  const std::vector<Row> journal = installation_->Rows("SELECT REQUESTID, FKMESSAGE FROM FK ORDER BY FKLOPNR");
   ASSERT_THAT(journal, SizeIs(2));
   EXPECT_EQ(journal[0].at("requestid"), received[0].requestId);
   EXPECT_EQ(journal[0].at("fkmessage"), "OK: Försäkringskassan ersätter 17450.00");  // FK's amount as FK wrote it
@@ -165,11 +164,13 @@ TEST_F(PlanEndToEndTest, APlanThatCannotBeValidatedSaysWhyAndWritesNothingOnTheP
     std::string plan;
     std::string reply;
   } cases[] = {
-      {"no such plan", "", "6999", "ERROR: Antingen ska inga terapier ha tillfälle valt eller så skall alla terapier ha det"},
+      {"no such plan", "", "6999",
+       "ERROR: Antingen ska inga terapier ha tillfälle valt eller så skall alla terapier ha det"},
       {"every treatment skipped (no agency code)", "UPDATE TERAPIPRIS SET FK_KOD = NULL", "6001", "OK: "},
       {"a treatment without diagnosis", "UPDATE TPTERAPI SET DIAGNOS = NULL WHERE UNIKNR = 8002", "6001",
        "ERROR: Diagnoskod måste väljas för att terapin 801 skall kunna skickas till Försäkringskassan!"},
-      {"no subsidy (no reference price)", "UPDATE TERAPIPRIS SET REFERENSPRIS = 0", "6001", "ERROR: Kontrollera att Subventionslista är vald"},
+      {"no subsidy (no reference price)", "UPDATE TERAPIPRIS SET REFERENSPRIS = 0", "6001",
+       "ERROR: Kontrollera att Subventionslista är vald"},
       {"cheques without tooth count", "UPDATE TERAPIPLAN SET CHECKUSAGE = '2'; DELETE FROM ANTALTANDER", "6001",
        "ERROR: Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
        "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!"},

@@ -8,10 +8,10 @@
 #include "command/command_cipher.h"
 #include "fksim/every_operation.h"
 #include "host/registry/settings.h"
+#include "operations/exchange/data_module_party.h"
 #include "support/exchange_harness.h"
 #include "support/installation.h"
 #include "tanden/port/tanden_port.h"
-#include "operations/exchange/data_module_party.h"
 #include "tanden/transport/tanden_transport.h"
 #include "tanden/transport/transport_settings.h"
 

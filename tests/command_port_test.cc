@@ -2,6 +2,7 @@
 // not behave: strangers, web browsers, slow and flooding clients, oversized
 // requests.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,8 +14,6 @@
 #include <fstream>
 #include <map>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/free_port.h"
 #include "support/program.h"
@@ -140,8 +139,7 @@ class CommandPortTest : public ::testing::Test {
         VARDBRO_EXECUTABLE, std::vector<std::string>{"--registry", (dir_ / "etc" / "vardbro.reg").string()},
         std::map<std::string, std::string>{{"TMPDIR", (dir_ / "tmp").string()}, {"VARDBRO_REGISTRY", ""}},
         dir_ / "out");
-    ASSERT_TRUE(WaitUntil([&] { return Body(Request(probe, kPlainRequest, 2s)) == "OK:"; }, 30s))
-        << program_->Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return Body(Request(probe, kPlainRequest, 2s)) == "OK:"; }, 30s)) << program_->Stderr();
   }
 
   void Stop() {
@@ -198,8 +196,10 @@ TEST_F(CommandPortTest, OnlyAllowedClientsGetInAndStrangersAreLoggedOnceAnHour) 
         EXPECT_EQ(reply, "") << "refused before any parsing";
       }
     }
-    const std::string refusal = "Command port: refused a connection, since \\Port AllowedClients does not name it, "
-                                "from " + std::string(c.client) + " (logged once an hour for each address)";
+    const std::string refusal =
+        "Command port: refused a connection, since \\Port AllowedClients does not name it, "
+        "from " +
+        std::string(c.client) + " (logged once an hour for each address)";
     EXPECT_EQ(Count(ErrorLog(), refusal), c.served ? 0u : 1u) << ErrorLog();
     Stop();
     std::filesystem::remove_all(dir_ / "tmp");
@@ -233,9 +233,8 @@ TEST_F(CommandPortTest, BrowsersAreRefusedAndRepliesArePlainText) {
       {"X-Origin: app\r\n", "HTTP/1.1 200 OK"},
   };
   for (const Case& c : cases) {
-    const std::string reply = Request(
-        "127.0.0.1", "GET /Check_Connection HTTP/1.1\r\nHost: vardbro\r\n" + std::string(c.header) +
-                         "Connection: close\r\n\r\n");
+    const std::string reply = Request("127.0.0.1", "GET /Check_Connection HTTP/1.1\r\nHost: vardbro\r\n" +
+                                                       std::string(c.header) + "Connection: close\r\n\r\n");
     EXPECT_EQ(StatusLine(reply), c.status) << c.header;
     EXPECT_NE(reply.find("\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n"), std::string::npos) << reply;
     EXPECT_NE(reply.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << reply;
@@ -290,8 +289,8 @@ TEST_F(CommandPortTest, OversizedHeadersAreRefusedAndTheirMemoryIsReturned) {
   for (int i = 0; i < 100; ++i) manyFields += "X-Field-" + std::to_string(i) + ": 1\r\n";
   EXPECT_EQ(StatusLine(Request("127.0.0.1", manyFields + "Connection: close\r\n\r\n")),
             "HTTP/1.1 431 Request Header Fields Too Large");
-  const std::string large = Request(
-      "127.0.0.1", "GET /Check_Connection HTTP/1.1\r\nX-Large: " + std::string(40 * 1024, 'a') + "\r\n\r\n");
+  const std::string large =
+      Request("127.0.0.1", "GET /Check_Connection HTTP/1.1\r\nX-Large: " + std::string(40 * 1024, 'a') + "\r\n\r\n");
   EXPECT_EQ(StatusLine(large), "HTTP/1.1 431 Request Header Fields Too Large");
 
   // Megabytes of header from several clients at once; what the server took

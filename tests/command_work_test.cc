@@ -77,9 +77,9 @@ TEST_F(CommandWorkTest, AFailureAfterTheCounterKeepsTheNumberUndoesTheCommandsWo
   EXPECT_THAT(reply.WireText(), HasSubstr("the write-back failed"));
   EXPECT_EQ(journal, before + 1);
   EXPECT_EQ(JournalCounter(), std::to_string(journal));  // the counter's unit is its own
-  EXPECT_EQ(Marked(), "");  // the command's work is undone
-  const auto row = installation_->Row("SELECT REQUESTID, MESSAGESTATUS FROM FK WHERE FKLOPNR = " +
-                                      std::to_string(journal));
+  EXPECT_EQ(Marked(), "");                               // the command's work is undone
+  const auto row =
+      installation_->Row("SELECT REQUESTID, MESSAGESTATUS FROM FK WHERE FKLOPNR = " + std::to_string(journal));
   EXPECT_EQ(row.at("requestid"), "units-request-1");
   EXPECT_THAT(row.at("messagestatus"), HasSubstr("error raised, with message: the write-back failed"));
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = 'units-request-1'"), "1");

@@ -3,7 +3,6 @@
 // load a library, never registers what it may not, never damages the settings
 // file, and no password from a connection string reaches a reply or a log.
 #include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -117,8 +116,9 @@ TEST_F(ConnectionStringTest, LineBreaksZerosAndLongTextsInAnyParameterLeaveEvery
   const std::string fakeSection = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]";
   const std::string elsewhere = "Provider=SQLOLEDB.1;Data Source=elsewhere;Initial Catalog=x";
   const std::string commands[] = {
-      CheckPatient("5566778899", "Provider=SQLOLEDB.1;Data Source=else\r\n" + fakeSection + "\r\n\"TcpIPPort\"=\"1\";"
-                                 "Initial Catalog=x"),
+      CheckPatient("5566778899", "Provider=SQLOLEDB.1;Data Source=else\r\n" + fakeSection +
+                                     "\r\n\"TcpIPPort\"=\"1\";"
+                                     "Initial Catalog=x"),
       CheckPatient("5566778899", "Provider=SQLOLEDB.1;Data Source=else\nwhere;Initial Catalog=x"),
       CheckPatient("5566778899", WithZero("Provider=SQLOLEDB.1;Data Source=else", "where;Initial Catalog=x")),
       CheckPatientWith("\"orgnr=5566778899\n" + fakeSection + "\"", elsewhere),

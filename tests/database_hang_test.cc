@@ -2,12 +2,12 @@
 // another program keeps locked, and a SQL Server that accepts the TCP
 // connection but never answers. The command gets an error reply, nothing is
 // left half-written, and other clinics' commands go on.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <future>
 #include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "db/odbc/connection.h"
 #include "db/query/statement_runner.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "inbound/message_fetch.h"
 #include "host/registry/settings.h"
+#include "inbound/message_fetch.h"
 #include "support/in_process_agency.h"
 #include "support/installation.h"
 
@@ -39,10 +39,12 @@ class FetchLoopTest : public testing::InstallationSuite {
   static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
   // Basket 4001 sent to FK by the program; the simulator queues its answer.
   static std::string SubmitBasket() {
-    EXPECT_EQ(Send(installation_->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
-              "OK:");
-    return installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM M_KUNDKORG "
-                                "WHERE KUNDKORGNR = 4001)");
+    EXPECT_EQ(
+        Send(installation_->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
+        "OK:");
+    return installation_->Value(
+        "SELECT REQUESTID FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM M_KUNDKORG "
+        "WHERE KUNDKORGNR = 4001)");
   }
   static int GetMessageCalls() {
     int calls = 0;
@@ -91,8 +93,10 @@ TEST_F(FetchLoopTest, AFullRunAsksUntilTheQueueIsEmptyAndKeepsAndAppliesWhatIsAp
               ::testing::Each(Row{{"status", "A"}}));
   // Only the submission answer is applied; the round trip and the
   // subscription answer have nothing to apply and are not kept.
-  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"},
-                                      {"orgnr", "5566778899"}}));
+  EXPECT_THAT(
+      Kept(),
+      ElementsAre(Row{
+          {"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"}, {"orgnr", "5566778899"}}));
   EXPECT_THAT(installation_->Value("SELECT REQUESTID FROM FKSVAR"), requestId);
   // The log file keeps a report on one line: its line breaks become tabs.
   EXPECT_THAT(harness_->Log("Fetch_AllMessages finished_"),
@@ -140,7 +144,8 @@ TEST_F(FetchLoopTest, TheFetchCommandAnswersItsCountAndResponseIdOrFksErrorText)
   EXPECT_EQ(Journal().at("fkmessage"), "ERROR: ITEMID1=Saknas, ITEMID2=Fel tand,");
 
   // FK rejects the awaited request: its error texts, as the journal gets them.
-  Simulator().Enqueue("123456", "<ErrorMessage request-id=\"" + requestId + "\"><error><error-code>105</error-code>"
+  Simulator().Enqueue("123456", "<ErrorMessage request-id=\"" + requestId +
+                                    "\"><error><error-code>105</error-code>"
                                     "<error-text>T1</error-text></error><error><error-code>7</error-code>"
                                     "<error-text>T2</error-text></error></ErrorMessage>");
   EXPECT_EQ(FetchCommand(requestId), "ERROR: T1,,T2,");
@@ -152,13 +157,16 @@ TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
   Simulator().Reset();  // FK delivered the answer; the program stopped before applying it
   installation_->Execute(
       "INSERT INTO FKSVAR (SVARNR, MOTTAGEN, REQUESTID, SVARSTYP, STATUS, FORSOK, SVAR) VALUES (1, GETDATE(), '" +
-      requestId + "', 'SubmitClaimResponse.v4', 'P', 0, '<FK.TV.GetMessageResponse request-id=\"r\">"
-      "<SubmitClaimResponse.v4 request-id=\"" + requestId + "\"><claim-id>5</claim-id><claim-status>A</claim-status>"
+      requestId +
+      "', 'SubmitClaimResponse.v4', 'P', 0, '<FK.TV.GetMessageResponse request-id=\"r\">"
+      "<SubmitClaimResponse.v4 request-id=\"" +
+      requestId +
+      "\"><claim-id>5</claim-id><claim-status>A</claim-status>"
       "<claim-amount>500.25</claim-amount></SubmitClaimResponse.v4></FK.TV.GetMessageResponse>')");
   Run(FetchMode::kFull);
   EXPECT_EQ(Basket().at("claimamount"), "500.25");
-  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", ""},
-                                      {"orgnr", ""}}));
+  EXPECT_THAT(Kept(), ElementsAre(Row{
+                          {"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", ""}, {"orgnr", ""}}));
   EXPECT_EQ(GetMessageCalls(), 1);
 }
 
@@ -177,8 +185,8 @@ TEST_F(FetchLoopTest, AnErrorMessageMarksTheRejectedBasketAndItsJournalRow) {
     installation_->Reset();
     const std::string requestId = SubmitBasket();
     Run(FetchMode::kFull);  // the claim's own answer
-    Simulator().Enqueue("123456", "<ErrorMessage request-id=\"" + requestId + "\"><error><error-code>" +
-                                      c.firstCode + "</error-code><error-text>T1</error-text></error><error>"
+    Simulator().Enqueue("123456", "<ErrorMessage request-id=\"" + requestId + "\"><error><error-code>" + c.firstCode +
+                                      "</error-code><error-text>T1</error-text></error><error>"
                                       "<error-code>7</error-code><error-text>T2</error-text>"
                                       "<error-details>D2</error-details></error></ErrorMessage>");
     Run(FetchMode::kFull);
@@ -273,8 +281,10 @@ TEST_F(FetchLoopTest, AnAnswerTheDatabaseCannotKeepWaitsInAFileForTheNextRun) {
   Run(FetchMode::kFull);
   EXPECT_EQ(Basket().at("claimamount"), "11100");
   EXPECT_EQ(GetMessageCalls(), 3) << "the round trip and the empty queue";
-  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"},
-                                      {"orgnr", "5566778899"}}));
+  EXPECT_THAT(
+      Kept(),
+      ElementsAre(Row{
+          {"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"}, {"orgnr", "5566778899"}}));
   EXPECT_TRUE(std::filesystem::is_empty(SetAsideDirectory()));
   Run(FetchMode::kFull);
   EXPECT_THAT(Kept(), ::testing::SizeIs(1));
@@ -296,8 +306,10 @@ TEST_F(FetchLoopTest, AnAnswerDeliveredWhileTheDatabaseServerRestartedIsKeptAndA
   restart.join();
 
   EXPECT_EQ(Basket().at("claimamount"), "11100");
-  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"},
-                                      {"orgnr", "5566778899"}}));
+  EXPECT_THAT(
+      Kept(),
+      ElementsAre(Row{
+          {"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"}, {"orgnr", "5566778899"}}));
   EXPECT_FALSE(std::filesystem::exists(SetAsideDirectory()) && !std::filesystem::is_empty(SetAsideDirectory()));
   EXPECT_EQ(harness_->Log("GeneralError_"), "");
 }
@@ -378,7 +390,8 @@ TEST_F(FetchLoopTest, AnAnswerThatBreaksTheSchemaIsAppliedAsFarAsItGoes) {
 
   // The amount and claim id FK gave are written; the verdict FK did not give
   // leaves the basket's, and line 2's, as they were.
-  EXPECT_EQ(Basket(), (Row{{"fkgodkand", sent.at("fkgodkand")}, {"status", sent.at("status")}, {"claimamount", "9100"}}));
+  EXPECT_EQ(Basket(),
+            (Row{{"fkgodkand", sent.at("fkgodkand")}, {"status", sent.at("status")}, {"claimamount", "9100"}}));
   EXPECT_EQ(installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001"), "500000077");
   std::vector<Row> expectedLines = linesSent;
   expectedLines[0].at("status") = "A";
@@ -418,8 +431,10 @@ TEST_F(FetchLoopTest, APaymentLineWithoutItsAmountIsStoredWithAmountZero) {
                                  "' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
             "500000091=200.00 500000092=none")
       << "an amount of 0 is not written";
-  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "PaymentSpecificationResponse.v2"}, {"status", "A"},
-                                      {"klinikid", "123456"}, {"orgnr", "5566778899"}}));
+  EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "PaymentSpecificationResponse.v2"},
+                                      {"status", "A"},
+                                      {"klinikid", "123456"},
+                                      {"orgnr", "5566778899"}}));
   EXPECT_THAT(harness_->Log("FKAnswerIncomplete_"),
               HasSubstr(R"(PaymentSpecificationResponse.v2 for request-id "aaaaaaaa-0000-4000-8000-000000000031")"
                         R"( (kept as answer )"));

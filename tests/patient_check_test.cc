@@ -72,12 +72,13 @@ class PatientCheckTest : public testing::InstallationSuite {
   // An earlier check's data for the patient: two cheques and a diagnosis.
   static void StoreEarlierCheck(int patientnr) {
     const std::string p = std::to_string(patientnr);
-    installation_->Execute(
-        "INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR, BIRTH_DATE, ELIGIBILITY_STATUS) VALUES (" + p +
-        ", '1900-01-01', 'F');"
-        "INSERT INTO FKCHECK (PATIENTNR, NR, ATB_AMOUNT, ATB_END_DATE) VALUES (" + p + ", 1, 111, '2020-12-31'), (" +
-        p + ", 2, 222, '2021-12-31');"
-        "INSERT INTO FKDIAGNOSIS (PATIENTNR, NR, DIAGNOS) VALUES (" + p + ", 1, 'gammal')");
+    installation_->Execute("INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR, BIRTH_DATE, ELIGIBILITY_STATUS) VALUES (" + p +
+                           ", '1900-01-01', 'F');"
+                           "INSERT INTO FKCHECK (PATIENTNR, NR, ATB_AMOUNT, ATB_END_DATE) VALUES (" +
+                           p + ", 1, 111, '2020-12-31'), (" + p +
+                           ", 2, 222, '2021-12-31');"
+                           "INSERT INTO FKDIAGNOSIS (PATIENTNR, NR, DIAGNOS) VALUES (" +
+                           p + ", 1, 'gammal')");
   }
 
   // The batch runs in this process, on the installation's registry, with a
@@ -95,10 +96,9 @@ class PatientCheckTest : public testing::InstallationSuite {
     installation_->WriteSetting(key, "CheckVemla", present ? "1" : "0");
     installation_->WriteSetting(key + "\\DataProvider", "ConnectionString",
                                 present ? installation_->ConnectionString() : "");
-    installation_->WriteSetting(key + "\\Certifikat", "DefaultFKCertificate",
-                                present ? installation_->ReadSetting("\\Organisation\\OrgNr1\\Certifikat",
-                                                                     "DefaultFKCertificate")
-                                        : "");
+    installation_->WriteSetting(
+        key + "\\Certifikat", "DefaultFKCertificate",
+        present ? installation_->ReadSetting("\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate") : "");
   }
 
   using Installation = testing::Installation;
@@ -140,8 +140,7 @@ TEST_F(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheCheckAndItsAnswerRepla
     ASSERT_EQ(cheques.size(), 1u) << "the earlier check's cheques are gone";
     EXPECT_EQ(cheques[0].at("atb_amount"), "600");
     EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKDIAGNOSIS WHERE PATIENTNR = 1001"), "0");
-    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + received[0].requestId + "'"),
-              "1");
+    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + received[0].requestId + "'"), "1");
   }
 }
 
@@ -152,12 +151,17 @@ std::string NumberedCheckAnswer(int n) {
   std::string answer = R"(<FK.TV.CheckPatientResponse.v5 request-id="{request-id}">)"
                        "<birth-date>1950-01-01</birth-date><eligble>true</eligble>";
   for (int nr = 1; nr <= 1 + n % 3; ++nr) {
-    answer += "<atb><amount>" + id + "0" + std::to_string(nr) + ".00</amount><start-date>2026-01-01</start-date>"
-              "<end-date>2027-12-" + std::to_string(10 + nr) + "</end-date><used>false</used></atb>";
+    answer += "<atb><amount>" + id + "0" + std::to_string(nr) +
+              ".00</amount><start-date>2026-01-01</start-date>"
+              "<end-date>2027-12-" +
+              std::to_string(10 + nr) + "</end-date><used>false</used></atb>";
   }
-  answer += "<high-cost-details><amount>" + id + ".00</amount><start-date>2026-01-01</start-date>"
+  answer += "<high-cost-details><amount>" + id +
+            ".00</amount><start-date>2026-01-01</start-date>"
             "<end-date>2026-12-31</end-date><last-treatment-date>2026-06-01</last-treatment-date>"
-            "</high-cost-details><subscription><contract-id>" + id + "</contract-id>"
+            "</high-cost-details><subscription><contract-id>" +
+            id +
+            "</contract-id>"
             "<start-date>2026-01-01</start-date><end-date>2026-12-31</end-date>";
   for (int nr = 1; nr <= 1 + n % 4; ++nr) answer += "<diagnosis>K" + id + "-" + std::to_string(nr) + "</diagnosis>";
   answer += "</subscription>";
@@ -300,8 +304,9 @@ TEST_F(PatientCheckTest, CheckConnection2SaysWhetherFkAcceptsARequest) {
 TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndEachOnce) {
   // The demo clinic's bookings: Sven and Karin on 14 December, Ola cancelled
   // (status 0); Lisa is booked for the day after.
-  installation_->Execute("INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (4, 1004, '2026-12-15', 1),"
-                         " (5, 1001, '2026-12-14', 1)");
+  installation_->Execute(
+      "INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (4, 1004, '2026-12-15', 1),"
+      " (5, 1001, '2026-12-14', 1)");
   SecondSlot(true);
   StartBatchServices();
   harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
@@ -328,8 +333,9 @@ TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndE
 // Lisa is unknown to FK and has no birth date recorded, so she cannot be
 // registered either: each failure is journaled on its own row.
 TEST_F(PatientCheckTest, AFailedRegistrationIsJournaledApartFromTheCheckBeforeIt) {
-  installation_->Execute("UPDATE TB SET STATUS = 0; INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES "
-                         "(7, 1004, '2026-12-14', 1)");
+  installation_->Execute(
+      "UPDATE TB SET STATUS = 0; INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES "
+      "(7, 1004, '2026-12-14', 1)");
   StartBatchServices();
   harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
   Simulator().Fault("FK.TV.CheckPatient.v5", "221", kUnknownPatient);
@@ -377,10 +383,14 @@ TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsT
   // Both slots name the database, so the file is read for each; the counts run over the run.
   EXPECT_THAT(CheckedIdentities(), ElementsAre("195001011236", "199002022382", "195001011236", "199002022382"));
   const std::string information = harness_->Log("Information_");
-  EXPECT_THAT(information, HasSubstr("External CheckPatient finished: 1 patients added, 1 patients updated, 2 CheckPatient"));
-  EXPECT_THAT(information, HasSubstr("External CheckPatient finished: 1 patients added, 3 patients updated, 4 CheckPatient"));
+  EXPECT_THAT(information,
+              HasSubstr("External CheckPatient finished: 1 patients added, 1 patients updated, 2 CheckPatient"));
+  EXPECT_THAT(information,
+              HasSubstr("External CheckPatient finished: 1 patients added, 3 patients updated, 4 CheckPatient"));
   const std::string errors = harness_->Log("GeneralError_");
-  EXPECT_THAT(errors, HasSubstr("Error in Service_CheckPatient_Vemla_Ver2b: SPDORAL_20261214.txt line 3: the line has 2 fields"));
+  EXPECT_THAT(
+      errors,
+      HasSubstr("Error in Service_CheckPatient_Vemla_Ver2b: SPDORAL_20261214.txt line 3: the line has 2 fields"));
   EXPECT_THAT(errors, HasSubstr("SPDORAL_20261214.txt line 4: \"19900202-2382\" does not begin with a 12-digit"));
 }
 
@@ -423,8 +433,9 @@ TEST_F(PatientCheckTest, TheProgramImportsTheListAndChecksTodaysBookedPatientsAt
   char hour[16];
   std::strftime(hour, sizeof hour, "%H:00:00", &local);
   // Karin is booked today; the demo clinic's other bookings move to tomorrow.
-  installation_->Execute("UPDATE TB SET DATUM = CURRENT_DATE + 1;"
-                         "INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (6, 1002, CURRENT_DATE, 1)");
+  installation_->Execute(
+      "UPDATE TB SET DATUM = CURRENT_DATE + 1;"
+      "INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (6, 1002, CURRENT_DATE, 1)");
   const testing::TempDir lists;
   std::ofstream(lists.path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
       << "\t\t\t\t199002022382\t\xC5str\xF6m, M\xE4rta\t\xD6stra v\xE4gen 3\t75320\tUppsala\t\r\n";
@@ -446,7 +457,8 @@ TEST_F(PatientCheckTest, TheProgramImportsTheListAndChecksTodaysBookedPatientsAt
   installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
   installation_->Start();
 
-  EXPECT_THAT(information, HasSubstr("External CheckPatient finished: 1 patients added, 0 patients updated, 1 CheckPatient"));
+  EXPECT_THAT(information,
+              HasSubstr("External CheckPatient finished: 1 patients added, 0 patients updated, 1 CheckPatient"));
   EXPECT_THAT(information, HasSubstr("CheckPatient finished, 1 records updated"));
   EXPECT_THAT(CheckedIdentities(), ElementsAre("199002022382", "198506152389"));
   EXPECT_EQ(installation_->Value("SELECT EFTERNAMN FROM KUNDER WHERE PERSONNR = '19900202-2382'"), "Åström");

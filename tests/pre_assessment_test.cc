@@ -5,15 +5,13 @@
 // special-dental-care applications and the statistical visits likewise.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
 #include <memory>
+#include <pugixml.hpp>
 #include <stdexcept>
 #include <thread>
-
-#include <pugixml.hpp>
 
 #include "inbound/message_fetch.h"
 #include "operations/preassessment/pre_assessment_run.h"
@@ -79,7 +77,8 @@ class PreAssessmentTest : public testing::InstallationSuite {
     installation_->Execute(
         "INSERT INTO TERAPIPLAN (TERAPIPLANNR, REGNR, DATUM, VARDGIVARENR, PATIENTTYP, SUBVENTIONSTYP, HKGODKAND, "
         "CHECKUSAGE, HIGHCOSTRESET, IGNORE_ABOMANG) SELECT 6002, REGNR, DATUM, VARDGIVARENR, PATIENTTYP, "
-        "SUBVENTIONSTYP, HKGODKAND, CHECKUSAGE, HIGHCOSTRESET, IGNORE_ABOMANG FROM TERAPIPLAN WHERE TERAPIPLANNR = 6001;"
+        "SUBVENTIONSTYP, HKGODKAND, CHECKUSAGE, HIGHCOSTRESET, IGNORE_ABOMANG FROM TERAPIPLAN WHERE TERAPIPLANNR = "
+        "6001;"
         "INSERT INTO TPTILLFALLE (TERAPIPLANNR, TILLFALLENR, DATUM) SELECT 6002, TILLFALLENR, DATUM FROM TPTILLFALLE "
         "WHERE TERAPIPLANNR = 6001;"
         "INSERT INTO TPTERAPI (UNIKNR, TERAPIPLANNR, TPTILLFALLENR, KOD, NYKOD, DIAGNOS, TANDNR, TANDPOS, ANTAL_MIN) "
@@ -251,8 +250,7 @@ TEST_F(PreAssessmentTest, AFormFkRefusesIsClosedUnapprovedAndTheOthersAreStillSe
   EXPECT_EQ(refused.at("sent"), "1");
   EXPECT_EQ(refused.at("answered"), "1");
   EXPECT_EQ(refused.at("fkgodkand"), "F");
-  const Row journal =
-      installation_->Row("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = " + refused.at("fklopnr"));
+  const Row journal = installation_->Row("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = " + refused.at("fklopnr"));
   EXPECT_THAT(journal.at("messagestatus"), StartsWith("ERemotableException1 error raised, with message: "));
   const Row other = Form(refusedPlan == 6001 ? 6002 : 6001);
   EXPECT_EQ(other.at("sent"), "1");
@@ -343,13 +341,15 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
                                "FROM PATFHPSTB"),
             (Row{{"astatus", "A"}, {"answered", "1"}, {"nothing_pending", "1"}}));
   EXPECT_FALSE(installation_->Value("SELECT STBID FROM PATFHPSTB").empty());
-  Simulator().Enqueue("123456", "<PreAssessmentSTBResponse.v3 request-id=\"" + sent[0].requestId +
-                                    "\"><pa-stb-id>4711</pa-stb-id><pa-stb-status>M</pa-stb-status>"
-                                    "<commentary id=\"1\"><code>K1</code><commentary>Intyg saknas</commentary></commentary>"
-                                    "<commentary id=\"2\"><code>K2</code><commentary>Komplettera</commentary></commentary>"
-                                    "</PreAssessmentSTBResponse.v3>");
+  Simulator().Enqueue("123456",
+                      "<PreAssessmentSTBResponse.v3 request-id=\"" + sent[0].requestId +
+                          "\"><pa-stb-id>4711</pa-stb-id><pa-stb-status>M</pa-stb-status>"
+                          "<commentary id=\"1\"><code>K1</code><commentary>Intyg saknas</commentary></commentary>"
+                          "<commentary id=\"2\"><code>K2</code><commentary>Komplettera</commentary></commentary>"
+                          "</PreAssessmentSTBResponse.v3>");
   FetchAll();
-  const Row pending = installation_->Row("SELECT ASTATUS, STBID, MOTTAGENTEXT, MOTTAGEN IS NOT NULL AS RECEIVED FROM PATFHPSTB");
+  const Row pending =
+      installation_->Row("SELECT ASTATUS, STBID, MOTTAGENTEXT, MOTTAGEN IS NOT NULL AS RECEIVED FROM PATFHPSTB");
   EXPECT_EQ(pending.at("astatus"), "M");
   EXPECT_EQ(pending.at("stbid"), "4711");
   EXPECT_EQ(pending.at("received"), "1");
@@ -357,8 +357,10 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
   EXPECT_THAT(pending.at("mottagentext"), HasSubstr("Komplettera"));
 
   // Two applications under one journal row: which one FK decided is not known, so neither is written.
-  installation_->Execute("INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD, FKLOPNR, SKICKAD) "
-                         "VALUES (1002, 6001, 2, '5', 2, " + journal + ", CURRENT_TIMESTAMP)");
+  installation_->Execute(
+      "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD, FKLOPNR, SKICKAD) "
+      "VALUES (1002, 6001, 2, '5', 2, " +
+      journal + ", CURRENT_TIMESTAMP)");
   Simulator().Enqueue("123456", "<PreAssessmentSTBResponse.v3 request-id=\"" + sent[0].requestId +
                                     "\"><pa-stb-id>4712</pa-stb-id><pa-stb-status>D</pa-stb-status>"
                                     "</PreAssessmentSTBResponse.v3>");
@@ -366,7 +368,8 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
   EXPECT_THAT(installation_->Rows("SELECT ASTATUS FROM PATFHPSTB ORDER BY LOPNR"),
               ElementsAre(Row{{"astatus", "M"}}, Row{{"astatus", ""}}));
   EXPECT_THAT(Log("GeneralError_"), HasSubstr("Error in Process_PreAssessmentClaimResponse_v2: No record found with "
-                                              "FKLOPNR=" + journal));
+                                              "FKLOPNR=" +
+                                              journal));
 }
 
 TEST_F(PreAssessmentTest, AnApplicationFkRefusesIsMarkedSoAndNotSentAgain) {
@@ -394,8 +397,8 @@ TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStati
       "UPDATE TERAPI SET KOD = 'X99' WHERE UNIKNR = 9101;"
       "INSERT INTO TERAPIPLAN (TERAPIPLANNR, REGNR) VALUES (6101, 5001), (6102, 5002);"
       "INSERT INTO PATFHB (LOPNR, REGNR, PATIENTNR, FBGODKAND) VALUES (1, 6101, 1001, 'T'), (2, 6102, 1003, 'T');"
-      "INSERT INTO PATFHBSTBAVSEENDE (PATFHBLOPNR, LOPNR, KOD) VALUES (1, 1, '" + reason + "'), (2, 1, '" + reason +
-      "')");
+      "INSERT INTO PATFHBSTBAVSEENDE (PATFHBLOPNR, LOPNR, KOD) VALUES (1, 1, '" +
+      reason + "'), (2, 1, '" + reason + "')");
   Tjanst_StatisticalVisist_Ver3(Services());
   Tjanst_StatisticalVisist_Ver3(Services());
 
@@ -408,7 +411,8 @@ TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStati
   EXPECT_EQ(visit.Text("teeth-count"), "26");
   EXPECT_EQ(visit.Text("untreated-teeth-count"), "1");
   std::vector<std::string> diagnoses;
-  for (pugi::xml_node t : visit.root.children("treatment")) diagnoses.push_back(t.child("diagnosis").text().as_string());
+  for (pugi::xml_node t : visit.root.children("treatment"))
+    diagnoses.push_back(t.child("diagnosis").text().as_string());
   EXPECT_THAT(diagnoses, ::testing::Contains("0000")) << "the treatment without diagnosis";
   EXPECT_THAT(installation_->Rows("SELECT LOPNR, CAST(SKICKADTILLFK AS DATE) = CURRENT_DATE AS TODAY, "
                                   "CAST(SKICKADTILLFK AS DATE) AS DAY FROM PATFHB ORDER BY LOPNR"),

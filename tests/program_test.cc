@@ -1,7 +1,9 @@
 // The real vardbro executable, started as a user or systemd would start it.
+#include "support/program.h"
+
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -9,9 +11,6 @@
 #include <map>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace vardbro {
@@ -70,9 +69,10 @@ class ProgramTest : public ::testing::Test {
   int WriteRegistryWithPort() const {
     const int port = 20000 + static_cast<int>(::getpid() % 30000);
     std::filesystem::create_directories(Registry().parent_path());
-    WriteFile(Registry(), "Windows Registry Editor Version 5.00\n\n"
-                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
-                              std::to_string(port) + "\"\n");
+    WriteFile(Registry(),
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
+                  std::to_string(port) + "\"\n");
     return port;
   }
   // What vardbro-cli prints for the command, and whether it succeeded. Its
@@ -136,8 +136,7 @@ TEST_F(ProgramTest, AServiceRegisteredWithoutTheSwitchIsRepairedAndRestarted) {
 
   // Repaired: the next start goes on to run.
   auto again = Start({"/SERVICE"});
-  EXPECT_TRUE(
-      WaitUntil([&] { return std::filesystem::exists(ServiceLogs() / ("Settings_" + Today() + ".log")); }, 20s))
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(ServiceLogs() / ("Settings_" + Today() + ".log")); }, 20s))
       << again->Stderr();
   again->Signal(SIGTERM);
   EXPECT_EQ(again->WaitForExit(10s), 0);
@@ -165,9 +164,9 @@ TEST_F(ProgramTest, InstallAndUninstallRegisterTheUnitWithoutStartingTheEngine) 
   // A hand installation: the service may rewrite its settings and replace
   // its own program (self-update), nothing else outside its folders.
   const std::filesystem::path programFolder = std::filesystem::canonical(VARDBRO_EXECUTABLE).parent_path();
-  EXPECT_NE(unit.find("\nReadWritePaths=\"" + Registry().parent_path().string() + "\" \"" + programFolder.string() +
-                      "\"\n"),
-            std::string::npos)
+  EXPECT_NE(
+      unit.find("\nReadWritePaths=\"" + Registry().parent_path().string() + "\" \"" + programFolder.string() + "\"\n"),
+      std::string::npos)
       << unit;
   EXPECT_NE(unit.find("\nUser=vardbro\n"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_symlink(Units() / "multi-user.target.wants" / "norvidafk.service"));
@@ -209,14 +208,14 @@ TEST_F(ProgramTest, AnUnreadableRegistryFileIsReportedAndKept) {
 TEST_F(ProgramTest, AnswersCommandsPlainAndEncryptedThroughTheClient) {
   const int port = 20000 + static_cast<int>(::getpid() % 30000);
   std::filesystem::create_directories(Registry().parent_path());
-  WriteFile(Registry(), "Windows Registry Editor Version 5.00\n\n"
-                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
-                            std::to_string(port) + "\"\n");
+  WriteFile(Registry(),
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
+                std::to_string(port) + "\"\n");
   auto program = Start({});
   const auto client = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--registry", Registry().string()});
-    auto run = std::make_unique<Program>(VARDBRO_CLI, arguments, std::map<std::string, std::string>{},
-                                         dir_ / "out");
+    auto run = std::make_unique<Program>(VARDBRO_CLI, arguments, std::map<std::string, std::string>{}, dir_ / "out");
     const auto code = run->WaitForExit(30s);
     return std::make_pair(code.value_or(-1), run->Stdout());
   };
@@ -233,7 +232,8 @@ TEST_F(ProgramTest, AnswersCommandsPlainAndEncryptedThroughTheClient) {
     EXPECT_EQ(with("Check_Connection"), std::make_pair(0, std::string("OK:\n")));
     EXPECT_EQ(with("Get_Version").second.rfind("OK:5.", 0), 0u);
     EXPECT_EQ(with("Get_Loggdir"), std::make_pair(0, "OK:" + LogDir().string() + "/\n"));
-    EXPECT_EQ(with("Nothing,orgnr=åäö"), std::make_pair(1, std::string("ERROR: Unknown command: /Nothing,orgnr=åäö\n")));
+    EXPECT_EQ(with("Nothing,orgnr=åäö"),
+              std::make_pair(1, std::string("ERROR: Unknown command: /Nothing,orgnr=åäö\n")));
   }
 
   program->Signal(SIGTERM);
@@ -276,8 +276,10 @@ TEST_F(ProgramTest, AnUnusableTickPeriodIsReportedAndTheMinuteKept) {
   auto program = Start({}, {{"VARDBRO_TICK_MILLISECONDS", "soon"}});
   EXPECT_TRUE(WaitUntil(
       [&] {
-        return Log("GeneralError_").find(" VARDBRO_TICK_MILLISECONDS is no positive number of milliseconds: soon; the "
-                                         "scheduler ticks every 60000 ms\r\n") != std::string::npos;
+        return Log("GeneralError_")
+                   .find(
+                       " VARDBRO_TICK_MILLISECONDS is no positive number of milliseconds: soon; the "
+                       "scheduler ticks every 60000 ms\r\n") != std::string::npos;
       },
       20s))
       << Log("GeneralError_") << program->Stderr();
@@ -303,18 +305,19 @@ TEST_F(ProgramTest, OnADesktopTheWindowRunsBesideTheEngine) {
     SCOPED_TRACE(desktop.name);
     const int port = 20000 + static_cast<int>(::getpid() % 30000);
     std::filesystem::create_directories(Registry().parent_path());
-    WriteFile(Registry(), "Windows Registry Editor Version 5.00\n\n"
-                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
-                              std::to_string(port) + "\"\n");
+    WriteFile(Registry(),
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
+                  std::to_string(port) + "\"\n");
     auto program = Start({}, desktop.environment);
     const auto checkConnection = [&] {
       Program client(VARDBRO_CLI, {"--registry", Registry().string(), "Check_Connection"}, {}, dir_ / "out");
       return client.WaitForExit(30s) == 0 && client.Stdout() == "OK:\n";
     };
     EXPECT_TRUE(WaitUntil(checkConnection, 20s)) << program->Stderr();
-    const std::string notShown = "The tray window is not shown: no desktop could be reached through the Qt platform xcb";
-    EXPECT_EQ(Log("GeneralError_").find(notShown) == std::string::npos, desktop.windowShown)
-        << Log("GeneralError_");
+    const std::string notShown =
+        "The tray window is not shown: no desktop could be reached through the Qt platform xcb";
+    EXPECT_EQ(Log("GeneralError_").find(notShown) == std::string::npos, desktop.windowShown) << Log("GeneralError_");
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitForExit(10s), 0) << program->Stderr();

@@ -9,12 +9,12 @@
 #include "fksim/answer_rules.h"
 #include "fksim/every_operation.h"
 #include "host/registry/settings.h"
+#include "operations/exchange/data_module_party.h"
 #include "support/agency_simulator.h"
 #include "support/data_module_harness.h"
 #include "support/exchange_harness.h"
 #include "support/test_certificates.h"
 #include "tanden/port/tanden_port.h"
-#include "operations/exchange/data_module_party.h"
 #include "tanden/transport/tanden_transport.h"
 #include "tanden/transport/transport_settings.h"
 #include "util/base64.h"
@@ -23,9 +23,9 @@
 namespace vardbro {
 namespace {
 
+using testing::AgencySimulator;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-using testing::AgencySimulator;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::TestDatabase;

@@ -7,15 +7,17 @@ namespace vardbro {
 std::optional<int32_t> FindAccountTemplate(Connection& connection, int32_t kind, int32_t kliniknr, int32_t kassanr) {
   TNVAdoQuery query(connection);
   if (kassanr == -1) {
-    query.SetSQL({"SELECT * FROM M_BOKFHANDELSE_KONTERINGMALL_RT LEFT OUTER JOIN M_KASSA_KLINIK ON "
-                  "(M_KASSA_KLINIK.KASSANR  = M_BOKFHANDELSE_KONTERINGMALL_RT.KASSANR) "
-                  "WHERE ISNULL(M_KASSA_KLINIK.KLINIKNR, :kliniknr) = :kliniknr "
-                  "AND M_BOKFHANDELSE_KONTERINGMALL_RT.BOKFHANDELSE_KUND_ID = :kind "
-                  "ORDER BY ISNULL(M_BOKFHANDELSE_KONTERINGMALL_RT.KASSANR, 10000) DESC"});
+    query.SetSQL(
+        {"SELECT * FROM M_BOKFHANDELSE_KONTERINGMALL_RT LEFT OUTER JOIN M_KASSA_KLINIK ON "
+         "(M_KASSA_KLINIK.KASSANR  = M_BOKFHANDELSE_KONTERINGMALL_RT.KASSANR) "
+         "WHERE ISNULL(M_KASSA_KLINIK.KLINIKNR, :kliniknr) = :kliniknr "
+         "AND M_BOKFHANDELSE_KONTERINGMALL_RT.BOKFHANDELSE_KUND_ID = :kind "
+         "ORDER BY ISNULL(M_BOKFHANDELSE_KONTERINGMALL_RT.KASSANR, 10000) DESC"});
     query.ParamByName("kliniknr").SetAsInteger(kliniknr);
   } else {
-    query.SetSQL({"SELECT * FROM M_BOKFHANDELSE_KONTERINGMALL_RT WHERE (KASSANR = :kassanr OR KASSANR = -1) "
-                  "AND BOKFHANDELSE_KUND_ID = :kind ORDER BY KASSANR DESC"});
+    query.SetSQL(
+        {"SELECT * FROM M_BOKFHANDELSE_KONTERINGMALL_RT WHERE (KASSANR = :kassanr OR KASSANR = -1) "
+         "AND BOKFHANDELSE_KUND_ID = :kind ORDER BY KASSANR DESC"});
     query.ParamByName("kassanr").SetAsInteger(kassanr);
   }
   query.ParamByName("kind").SetAsInteger(kind);

@@ -24,7 +24,7 @@ struct AccountTemplateRow {
   std::string beskrivning;  // the transaction kind's description
   std::string konto;
   std::string debetOrKredit;
-  std::string motpart;      // empty when the template has no counterpart
+  std::string motpart;  // empty when the template has no counterpart
   std::string summanamn;
   std::string kontobeskrivning;
 };

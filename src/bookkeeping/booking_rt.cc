@@ -30,9 +30,7 @@ constexpr std::array<CarriedAccount, 3> kCarriedAccounts{{
     {25, "%Fakturabelopp%"},
 }};
 
-std::string Today(const Clock& clock) {
-  return FormatDateTime(DatabaseToday(clock));
-}
+std::string Today(const Clock& clock) { return FormatDateTime(DatabaseToday(clock)); }
 
 // The side and amount a sum is written with: a negative amount goes as its
 // absolute value on the other side.

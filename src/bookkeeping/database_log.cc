@@ -62,10 +62,11 @@ void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message,
   try {
     // The number and the entry in one statement: one round trip, and no
     // other writer's entry can take the number in between.
-    query.SetSQL({"INSERT INTO LOGGNING (LOPNR, APPNAME, DATUM, UNAME, PATNR, UACTION, ERRORMSG, PRG_POSITION, "
-                  "PRG_VERSION, COMPUTERNAME)",
-                  "SELECT ISNULL(MAX(LOPNR) + 1, 1), :APPNAME, :DATUM, :UNAME, :PATNR, :UACTION, :ERRORMSG, "
-                  ":PRG_POSITION, :PRG_VERSION, :COMPUTERNAME FROM LOGGNING"});
+    query.SetSQL(
+        {"INSERT INTO LOGGNING (LOPNR, APPNAME, DATUM, UNAME, PATNR, UACTION, ERRORMSG, PRG_POSITION, "
+         "PRG_VERSION, COMPUTERNAME)",
+         "SELECT ISNULL(MAX(LOPNR) + 1, 1), :APPNAME, :DATUM, :UNAME, :PATNR, :UACTION, :ERRORMSG, "
+         ":PRG_POSITION, :PRG_VERSION, :COMPUTERNAME FROM LOGGNING"});
     query.ParamByName("APPNAME").SetAsString(std::string(kApplicationCode));
     query.ParamByName("DATUM").SetAsDateTime(DatabaseNow(bookkeeping.clock));
     query.ParamByName("UNAME").SetAsString("");

@@ -17,7 +17,6 @@ class DatabaseLogTest : public testing::UpgradedDatabaseSuite {
   testing::DataModuleHarness harness_;
 };
 
-
 TEST_F(DatabaseLogTest, ErrorEntriesAreAlwaysWrittenOrdinaryOnesOnlyWhileSwitchedOn) {
   auto module = harness_.Connected(*database_);
   WriteLogg(module->Bookkeeping(), "Bookthis START.", "BookThis", "Booking_RT", 0, 0);

@@ -20,16 +20,16 @@ struct Tkontering {
   std::string beskrivning;             // the transaction kind's description
   int32_t kliniknr = 0;
   int32_t kassanr = 0;
-  std::string avvem;                   // by whom
+  std::string avvem;  // by whom
   std::string konto;
-  std::string debetOrKredit;           // the column the amount goes into: "DEBET" or "KREDIT"
-  std::string motpart;                 // counterpart
+  std::string debetOrKredit;  // the column the amount goes into: "DEBET" or "KREDIT"
+  std::string motpart;        // counterpart
   Currency belopp;
-  std::string ekenhet;                 // economic unit
-  std::string ansvarsenhet;            // responsibility unit
-  std::string beskrivningRad;          // the account's description
+  std::string ekenhet;         // economic unit
+  std::string ansvarsenhet;    // responsibility unit
+  std::string beskrivningRad;  // the account's description
   int32_t summanr = 0;
-  int32_t handelseid = 0;              // the transaction kind
+  int32_t handelseid = 0;  // the transaction kind
 };
 
 // The amount column that a template side names ("DEBET" or "KREDIT", without

@@ -48,9 +48,10 @@ void ClearHostBits(IpNetwork& network) {
 
 int PrefixOfMask(const sockaddr* mask, int width) {
   if (mask == nullptr) return width;
-  const uint8_t* bytes = mask->sa_family == AF_INET
-                             ? reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in*>(mask)->sin_addr)
-                             : reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in6*>(mask)->sin6_addr);
+  const uint8_t* bytes =
+      mask->sa_family == AF_INET
+          ? reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in*>(mask)->sin_addr)
+          : reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in6*>(mask)->sin6_addr);
   int prefix = 0;
   for (int i = 0; i < width / 8; ++i) prefix += std::popcount(bytes[i]);
   return prefix;

@@ -1,9 +1,8 @@
 #include "command/allowed_clients.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 namespace vardbro {
 namespace {
@@ -100,9 +99,9 @@ TEST(AllowedClientsTest, TheDefaultIsLoopbackAndTheMachinesOwnNetworks) {
     EXPECT_TRUE(Allows(allowed, "127.1.2.3"));
     EXPECT_TRUE(Allows(allowed, "::1"));
     for (const IpNetwork& network : InterfaceNetworks()) {
-      EXPECT_TRUE(std::any_of(allowed.networks.begin(), allowed.networks.end(),
-                              [&](const IpNetwork& admitted) { return admitted.Contains(network); }))
-          << network.ToString();
+      EXPECT_TRUE(std::any_of(allowed.networks.begin(), allowed.networks.end(), [&](const IpNetwork& admitted) {
+        return admitted.Contains(network);
+      })) << network.ToString();
     }
     EXPECT_FALSE(Allows(allowed, "203.0.113.9")) << "a documentation address is on no interface here";
   }

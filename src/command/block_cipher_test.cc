@@ -28,8 +28,7 @@ const CommandKey kKeys[] = {
 uint32_t KeyWord(const CommandKey& key, size_t index) {
   // 18 words from 16 bytes: the key cycles every four words, first byte most significant.
   const size_t first = (index % 4) * 4;
-  return uint32_t{key[first]} << 24 | uint32_t{key[first + 1]} << 16 | uint32_t{key[first + 2]} << 8 |
-         key[first + 3];
+  return uint32_t{key[first]} << 24 | uint32_t{key[first + 1]} << 16 | uint32_t{key[first + 2]} << 8 | key[first + 3];
 }
 
 TEST(BlockCipherTest, EveryRoundFunctionCancelsSoABlockIsXoredWithTheAlternatePEntries) {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "command/command_cipher.h"
-#include "command/command_key.h"
 #include "command/command_handlers.h"
+#include "command/command_key.h"
 #include "command/command_server.h"
 #include "command/dispatcher.h"
 

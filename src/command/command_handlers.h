@@ -27,17 +27,17 @@ using CommandHandler = std::function<Reply(CommandRequest&)>;
 // layers that build them register here; a command whose operation is not
 // registered is answered with an error, never with "OK:".
 enum class Operation {
-  ConnectivityTest,          // "Check_Connection2"
+  ConnectivityTest,  // "Check_Connection2"
   ValidateClaimDoneTreatment,
   SubmitClaimKundkorg,
   KassaValidateClaim,
   CheckPatient,
-  ValidateTreatmentPlan,     // "Validate_Claim"
+  ValidateTreatmentPlan,  // "Validate_Claim"
   ReverseClaim,
   RegisterPatient,
   PreAssessmentClaim,
   Roundtrip,
-  FetchAllMessages,          // "Timer_FetchAllMessages"; fills Fresponseid and FetchCounterTotal
+  FetchAllMessages,  // "Timer_FetchAllMessages"; fills Fresponseid and FetchCounterTotal
   SendAttachment,
   ReadVemla,
 };

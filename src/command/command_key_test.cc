@@ -14,8 +14,11 @@ constexpr CommandKey kSequence = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF
 TEST(CommandKeyTest, KeyIsExactly32HexadecimalDigits) {
   EXPECT_EQ(ParseCommandKey("0123456789abcdefFEDCBA9876543210"), kSequence);
   const std::string_view refused[] = {
-      "", "0123456789abcdefFEDCBA987654321", "0123456789abcdefFEDCBA98765432100",
-      "0123456789abcdefFEDCBA987654321g", "0x23456789abcdefFEDCBA9876543210",
+      "",
+      "0123456789abcdefFEDCBA987654321",
+      "0123456789abcdefFEDCBA98765432100",
+      "0123456789abcdefFEDCBA987654321g",
+      "0x23456789abcdefFEDCBA9876543210",
       "0123456789abcdef FEDCBA987654321",
   };
   for (const auto text : refused) EXPECT_EQ(ParseCommandKey(text), std::nullopt) << text;

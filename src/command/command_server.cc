@@ -1,11 +1,10 @@
 #include "command/command_server.h"
 
 #include <arpa/inet.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <microhttpd.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -133,7 +132,8 @@ MHD_Result Queue(MHD_Connection* connection, unsigned status, const std::string&
   if (response == nullptr) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kReplyContentType);
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  if (status == MHD_HTTP_METHOD_NOT_ALLOWED) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, POST");
+  if (status == MHD_HTTP_METHOD_NOT_ALLOWED)
+    MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, POST");
   const MHD_Result queued = MHD_queue_response(connection, status, response);
   MHD_destroy_response(response);
   return queued;
@@ -187,20 +187,20 @@ MHD_Result CommandServer::Running::AcceptPolicy(void* self, const sockaddr* addr
 void CommandServer::Running::Refused(const std::string& what, const std::string& client) {
   if (!refusals.Admit(what + client)) return;
   module.Reporting().Log_Error(
-      "Command port: refused " + what + ", from " + client + " (logged once an hour for each address)",
-      "GeneralError_", 0);
+      "Command port: refused " + what + ", from " + client + " (logged once an hour for each address)", "GeneralError_",
+      0);
 }
 
-MHD_Result CommandServer::Running::Answer(void* self, MHD_Connection* connection, const char* url,
-                                          const char* method, const char*, const char*, size_t* uploadSize,
-                                          void** context) {
+MHD_Result CommandServer::Running::Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
+                                          const char*, const char*, size_t* uploadSize, void** context) {
   auto* running = static_cast<Running*>(self);
   if (*context == nullptr) return running->Begin(connection, url, method, context);
   auto* exchange = static_cast<Exchange*>(*context);
   if (*uploadSize != 0) {
     exchange->bodyBytes += *uploadSize;
     *uploadSize = 0;
-    if (exchange->bodyBytes > kMaxBody) return Queue(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
+    if (exchange->bodyBytes > kMaxBody)
+      return Queue(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
     return MHD_YES;
   }
   if (!exchange->handedOver) {
@@ -339,18 +339,18 @@ void CommandServer::StartHttpServer() {
 
     auto running = std::make_unique<Running>(module_, dispatcher_, settings, std::move(allowed));
     running->listening = OpenListeningSocket(settings.bindAddress, settings.port);
-    running->daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0,
-        &Running::AcceptPolicy, running.get(), &Running::Answer, running.get(),  //
-        MHD_OPTION_LISTEN_SOCKET, running->listening,                          //
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxOpenConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(settings.maxConnectionsPerClient),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,  //
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(settings.requestDeadlineSeconds),
-        MHD_OPTION_NOTIFY_CONNECTION, &Running::NotifyConnection, running.get(),  //
-        MHD_OPTION_NOTIFY_COMPLETED, &Running::Completed, running.get(),          //
-        MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,                       //
-        MHD_OPTION_END);
+    running->daemon =
+        MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0,
+                         &Running::AcceptPolicy, running.get(), &Running::Answer, running.get(),  //
+                         MHD_OPTION_LISTEN_SOCKET, running->listening,                            //
+                         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxOpenConnections),
+                         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(settings.maxConnectionsPerClient),
+                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,  //
+                         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(settings.requestDeadlineSeconds),
+                         MHD_OPTION_NOTIFY_CONNECTION, &Running::NotifyConnection, running.get(),  //
+                         MHD_OPTION_NOTIFY_COMPLETED, &Running::Completed, running.get(),          //
+                         MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,                      //
+                         MHD_OPTION_END);
     if (running->daemon == nullptr) {
       ::close(running->listening);
       throw std::runtime_error("the HTTP library cannot serve port " + std::to_string(settings.port));

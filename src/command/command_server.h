@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "command/dispatcher.h"
 #include "command/command_host.h"
+#include "command/dispatcher.h"
 #include "host/serving_switch.h"
 
 namespace vardbro {

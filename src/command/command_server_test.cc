@@ -1,5 +1,7 @@
 #include "command/command_server.h"
 
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -7,9 +9,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <thread>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "host/registry/settings.h"
 #include "support/test_module.h"
@@ -121,7 +120,8 @@ TEST_F(CommandServerTest, BindAddressChoosesTheInterfaceAndAnUnusableOneKeepsThe
     server_.StartHttpServer();
     EXPECT_EQ(server_.IsListening(), std::string(c.error).empty()) << c.bindAddress;
     if (c.error[0] != '\0') {
-      EXPECT_NE(installation_.Log("GeneralError_").find(c.error), std::string::npos) << installation_.Log("GeneralError_");
+      EXPECT_NE(installation_.Log("GeneralError_").find(c.error), std::string::npos)
+          << installation_.Log("GeneralError_");
       continue;
     }
     httplib::Client client(std::string(c.bindAddress).find(':') == std::string::npos ? "127.0.0.1" : "::1", port_);

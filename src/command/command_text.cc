@@ -77,8 +77,7 @@ std::string GlobalAnslutningFrom(std::string_view connectionString) {
   constexpr std::string_view kDataSource = "Data Source=";
   const size_t at = connectionString.find(kDataSource);
   if (at == std::string_view::npos) return {};
-  return std::string(connectionString.substr(0, at)) +
-         ReplaceAll(connectionString.substr(at), "/", "\\");
+  return std::string(connectionString.substr(0, at)) + ReplaceAll(connectionString.substr(at), "/", "\\");
 }
 
 }  // namespace vardbro

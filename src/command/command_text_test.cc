@@ -14,11 +14,11 @@ TEST(CommandTextTest, CommaTextRules) {
   } cases[] = {
       {"/Cmd,a=1,b=2", {"/Cmd", "a=1", "b=2"}},
       {"  /Cmd,a=1", {"/Cmd", "a=1"}},                          // leading blanks skipped
-      {"/Cmd,\"a=x,y\",b=2", {"/Cmd", "a=x,y", "b=2"}},          // a quoted item holds commas
-      {"/Cmd,\"a=say \"\"hi\"\"\"", {"/Cmd", "a=say \"hi\""}},   // doubled quotes
-      {"/Cmd,a = 1", {"/Cmd", "a", "=", "1"}},                   // a blank splits an item
-      {"/Cmd,a=1\tb=2", {"/Cmd", "a=1", "b=2"}},                 // so does any code 1..32
-      {"/Cmd,a=1,", {"/Cmd", "a=1", ""}},                        // a comma at the end adds an empty item
+      {"/Cmd,\"a=x,y\",b=2", {"/Cmd", "a=x,y", "b=2"}},         // a quoted item holds commas
+      {"/Cmd,\"a=say \"\"hi\"\"\"", {"/Cmd", "a=say \"hi\""}},  // doubled quotes
+      {"/Cmd,a = 1", {"/Cmd", "a", "=", "1"}},                  // a blank splits an item
+      {"/Cmd,a=1\tb=2", {"/Cmd", "a=1", "b=2"}},                // so does any code 1..32
+      {"/Cmd,a=1,", {"/Cmd", "a=1", ""}},                       // a comma at the end adds an empty item
       {"/Cmd,a=1,  ", {"/Cmd", "a=1", ""}},
       {"/Cmd,,a=1", {"/Cmd", "", "a=1"}},
       {"", {}},
@@ -27,7 +27,8 @@ TEST(CommandTextTest, CommaTextRules) {
 }
 
 TEST(CommandTextTest, ParametersAreFoundByNameInAnyCase) {
-  const CommandParameters parameters("/Check_Patient,ORGNR=5566,requestid=r1,orgnr=9999,x,connectionstring=Data Source=a b");
+  const CommandParameters parameters(
+      "/Check_Patient,ORGNR=5566,requestid=r1,orgnr=9999,x,connectionstring=Data Source=a b");
   EXPECT_EQ(parameters.Value("orgnr"), "5566");  // the first item wins
   EXPECT_EQ(parameters.Value("RequestId"), "r1");
   EXPECT_EQ(parameters.Value("x"), "");

@@ -36,8 +36,7 @@ Reply ErrorFromReply(const Reply& reply) {
 
 }  // namespace
 
-CommandDispatcher::CommandDispatcher(CommandHost& module, const CommandCipher& cipher,
-                                     const CommandHandlers& handlers)
+CommandDispatcher::CommandDispatcher(CommandHost& module, const CommandCipher& cipher, const CommandHandlers& handlers)
     : module_(module), cipher_(cipher), handlers_(handlers) {}
 
 std::string CommandDispatcher::HTTPServerNorvidaFKCommandGet(std::string_view received) const {
@@ -74,7 +73,8 @@ Reply CommandDispatcher::Dispatch(const std::string& document, CommandContext& c
   if (has("Validate_Claim")) return Run(Operation::ValidateTreatmentPlan, "Validate_Claim", document, context);
   if (has("Reverse_Claim")) return Run(Operation::ReverseClaim, "Reverse_Claim", document, context);
   if (has("Submit_Claim")) {
-    return Reply::Error("\"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!");
+    return Reply::Error(
+        "\"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!");
   }
   if (has("Set_FKRelease")) return SetFKRelease(CommandParameters(document).Value("newversion"));
   if (has("Get_FKRelease")) return Reply::Ok(std::to_string(module_.FKRelease()));

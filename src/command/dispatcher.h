@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "command/encrypted_command.h"
 #include "command/command_handlers.h"
 #include "command/command_host.h"
+#include "command/encrypted_command.h"
 
 namespace vardbro {
 

@@ -1,12 +1,12 @@
 #include "command/dispatcher.h"
 
-#include <stdexcept>
-
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "host/registry/settings.h"
-#include "util/event_loop.h"
 #include "support/test_module.h"
+#include "util/event_loop.h"
 
 namespace vardbro {
 namespace {
@@ -52,7 +52,8 @@ TEST_F(DispatcherTest, TheFirstNameOfTheTableFoundAnywhereInTheDocumentDecides) 
       {"/Check_Kassa_Validate_Claim,orgnr=3", "OK:kassa|3|"},
       {"/Validate_Claim,requestid=r-4", "OK:plan|r-4|"},
       {"/Reverse_Claim", "OK:reverse||"},
-      {"/Submit_Claim", "ERROR: \"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!"},
+      {"/Submit_Claim",
+       "ERROR: \"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!"},
       {"/Get_FKRelease", "OK:5"},
       {"/Get_Version", "OK:" + module_.ProgramVersion()},
       {"/Get_Loggdir", "OK:" + (installation_.dir() / "NV_Vardbro_LoggDir").string() + "/"},
@@ -82,9 +83,8 @@ TEST_F(DispatcherTest, TheContextComesFromTheParameters) {
 }
 
 TEST_F(DispatcherTest, AHandlerThatFailsGivesAnUnknownError) {
-  handlers_.Register(Operation::ReverseClaim, [](CommandRequest&) -> Reply {
-    throw std::runtime_error("the database went away");
-  });
+  handlers_.Register(Operation::ReverseClaim,
+                     [](CommandRequest&) -> Reply { throw std::runtime_error("the database went away"); });
   EXPECT_EQ(Dispatch("/Reverse_Claim"), "ERROR: Unknown error: the database went away");
 }
 
@@ -101,8 +101,14 @@ TEST_F(DispatcherTest, CheckPatientRegistersAPatientFkDoesNotKnowAndChecksAgain)
       {{Reply::Error("annat fel")}, Reply::None(), "ERROR: annat fel", 1},
       {{notFound, Reply::Ok("x")}, Reply::Ok("registrerad"), "OK:", 2},
       {{notFound}, Reply::Error("1,registreringen misslyckades"), "ERROR: registreringen misslyckades", 1},
-      {{notFound}, Reply::Ok("<error-code>7</error-code> utan komma"), "ERROR: OK:<error-code>7</error-code> utan komma", 1},
-      {{notFound, Reply::Ok("x,<error-code>9</error-code> nej")}, Reply::Ok(), "ERROR: <error-code>9</error-code> nej", 2},
+      {{notFound},
+       Reply::Ok("<error-code>7</error-code> utan komma"),
+       "ERROR: OK:<error-code>7</error-code> utan komma",
+       1},
+      {{notFound, Reply::Ok("x,<error-code>9</error-code> nej")},
+       Reply::Ok(),
+       "ERROR: <error-code>9</error-code> nej",
+       2},
       // A second check that fails otherwise is no success either.
       {{notFound, Reply::Error("igen")}, Reply::Ok(), "ERROR: igen", 2},
       {{notFound, Reply::Notice("OBS! Certifikatet går ut")}, Reply::Notice("1,x"), "OK:", 2},
@@ -111,7 +117,8 @@ TEST_F(DispatcherTest, CheckPatientRegistersAPatientFkDoesNotKnowAndChecksAgain)
     int checksRun = 0;
     handlers_.Register(Operation::CheckPatient, [&](CommandRequest&) { return c.checks.at(checksRun++); });
     handlers_.Register(Operation::RegisterPatient, [&](CommandRequest&) { return c.registration; });
-    EXPECT_EQ(Dispatch("/Check_Patient,orgnr=1"), c.reply) << c.checks[0].WireText() << " / " << c.registration.WireText();
+    EXPECT_EQ(Dispatch("/Check_Patient,orgnr=1"), c.reply)
+        << c.checks[0].WireText() << " / " << c.registration.WireText();
     EXPECT_EQ(checksRun, c.checksRun);
   }
   // A registration request whose connection string mentions the check is a check.
@@ -149,10 +156,10 @@ TEST_F(DispatcherTest, FetchAllMessagesAnswersTheCountAndTheResponse) {
 }
 
 TEST_F(DispatcherTest, RowsWithTheirOwnTextsAndNoText) {
-  handlers_.Register(Operation::SendAttachment, [](CommandRequest&) -> Reply {
-    throw std::runtime_error("filen saknas");
-  });
-  EXPECT_EQ(Dispatch("/SendAttachment,orgnr=1"), "ERROR: Det gick inte att skicka bifogade filer till FK! filen saknas");
+  handlers_.Register(Operation::SendAttachment,
+                     [](CommandRequest&) -> Reply { throw std::runtime_error("filen saknas"); });
+  EXPECT_EQ(Dispatch("/SendAttachment,orgnr=1"),
+            "ERROR: Det gick inte att skicka bifogade filer till FK! filen saknas");
   handlers_.Register(Operation::ReadVemla, [](CommandRequest&) { return Reply::None(); });
   EXPECT_EQ(Dispatch("/Read_Vemla"), "");
 }
@@ -163,10 +170,8 @@ TEST_F(DispatcherTest, SetFKReleaseChangesTheReleaseOnlyForNumbersAboveOne) {
     std::string reply;
     std::string currentVersion;
   } cases[] = {
-      {"/Set_FKRelease,newversion=1", "OK:5", "5"},
-      {"/Set_FKRelease", "OK:5", "5"},
-      {"/Set_FKRelease,newversion=fyra", "OK:5", "5"},
-      {"/Set_FKRelease,newversion=4", "OK:4", "4"},
+      {"/Set_FKRelease,newversion=1", "OK:5", "5"},    {"/Set_FKRelease", "OK:5", "5"},
+      {"/Set_FKRelease,newversion=fyra", "OK:5", "5"}, {"/Set_FKRelease,newversion=4", "OK:4", "4"},
       {"/Set_FKRelease,newversion=5", "OK:5", "5"},
   };
   for (const auto& c : cases) {

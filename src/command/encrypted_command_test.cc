@@ -24,9 +24,9 @@ TEST_F(EncryptedCommandTest, ReplyOfAnEncryptedRequestIsEncryptedWithoutItsLeadi
     size_t base64Length;
     std::string_view plainInside;
   } cases[] = {
-      {"OK:1234", 12, "OK:1234"},     // 7 bytes: one block
-      {"OK:12345", 24, "OK:12345"},   // 8 bytes: a data block and a fill block
-      {"", 12, ""},                   // no reply at all: the encrypted empty text
+      {"OK:1234", 12, "OK:1234"},    // 7 bytes: one block
+      {"OK:12345", 24, "OK:12345"},  // 8 bytes: a data block and a fill block
+      {"", 12, ""},                  // no reply at all: the encrypted empty text
       {"/OK:", 12, "OK:"},
       {"OK:\xC3\xA5 \xE2\x82\xAC\xC5\x82", 12, "OK:\xE5 \x80?"},  // å and € in Windows-1252, ł is not in it
   };
@@ -62,12 +62,12 @@ TEST_F(EncryptedCommandTest, DocumentThatIsNoValidEncryptedFormStaysPlain) {
   forgedCount[7] = static_cast<char>(forgedCount[7] ^ 0x08);
   const std::string refused[] = {
       "/Get_Version",
-      "/@LB3@",                                          // no block at all
-      "/@LB3@Zm9v",                                      // 3 bytes: not a whole block
+      "/@LB3@",                                                          // no block at all
+      "/@LB3@Zm9v",                                                      // 3 bytes: not a whole block
       "/@LB3@" + Base64Encode(cipher_.Encrypt("Get_Version")) + "\r\n",  // line break
-      "/@LB3@Get_Version",                               // not Base64
-      "/@LB3@" + Base64Encode(forgedCount),              // final count 8
-      "/@LB3@" + EncryptedForm(cipher_, "/Get_Version"), // the second marker stays in the rest
+      "/@LB3@Get_Version",                                               // not Base64
+      "/@LB3@" + Base64Encode(forgedCount),                              // final count 8
+      "/@LB3@" + EncryptedForm(cipher_, "/Get_Version"),                 // the second marker stays in the rest
   };
   for (const std::string& document : refused) {
     const DecodedDocument decoded = DecodeDocument(cipher_, document);

@@ -32,7 +32,8 @@ bool CheckSlot(const OrganisationSlot& slot, const DataModuleOwner& owner, std::
     out << "  could not connect: " << ReplaceAll(reply, "\r", " ") << '\n';
     return false;
   }
-  out << "  connected (" << (module.Database1.ServerDialect() == Dialect::PostgreSQL ? "PostgreSQL" : "SQL Server") << ")\n";
+  out << "  connected (" << (module.Database1.ServerDialect() == Dialect::PostgreSQL ? "PostgreSQL" : "SQL Server")
+      << ")\n";
   const SchemaCheckResult& check = module.lastSchemaCheck;
   if (check.changes.empty()) {
     out << "  schema: up to date, nothing changed\n";
@@ -85,8 +86,7 @@ std::string CheckDbUsage() {
          "FKKOPPLINGAR). Exit code 0 when every database connected and is up to date now, 1 otherwise.\n";
 }
 
-int RunCheckDb(const CheckDbOptions& options, const std::string& programVersion, std::ostream& out,
-               std::ostream& err) {
+int RunCheckDb(const CheckDbOptions& options, const std::string& programVersion, std::ostream& out, std::ostream& err) {
   if (options.help) {
     out << CheckDbUsage();
     return 0;

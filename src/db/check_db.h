@@ -29,8 +29,7 @@ std::string CheckDbUsage();
 // 0 when every checked database connected and its upgrade ran to the end,
 // 1 otherwise (also when no slot names a database). `programVersion` is the
 // running program's, as the data modules of a command carry it.
-int RunCheckDb(const CheckDbOptions& options, const std::string& programVersion, std::ostream& out,
-               std::ostream& err);
+int RunCheckDb(const CheckDbOptions& options, const std::string& programVersion, std::ostream& out, std::ostream& err);
 
 // A connection string fit for printing: passwords replaced by "***".
 std::string WithoutPassword(const std::string& connectionString);

@@ -21,8 +21,10 @@ constexpr std::string_view kForeignConnectionStringReply =
 }  // namespace
 
 TDM2::TDM2(const DataModuleOwner& owner, CommandContext& context)
-    : lopnrQuerydb2(Database2, {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
-      lopnrQuerydb3(Database3, {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
+    : lopnrQuerydb2(Database2,
+                    {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
+      lopnrQuerydb3(Database3,
+                    {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
       QGETSETDATATEXT(Database4),
       ADOQFKDB2(Database2, {"SELECT *  FROM FK", "WHERE FKLOPNR=:FKLOPNR"}),
       ADOQFKDB3(Database3, {"SELECT *  FROM FK", "WHERE FKLOPNR=:FKLOPNR"}),
@@ -33,15 +35,16 @@ TDM2::TDM2(const DataModuleOwner& owner, CommandContext& context)
       QGETMAXVALUE(Database2),
       QFKMESSAGES(Database2, {"SELECT * FROM FKMESSAGES WHERE 1 = 0"}),
       ADOQGetMessageRequestId(
-          Database1, {"select distinct(LEVNR1), trklinik.KLINIKNR, ORGNR, personnr, requestid, fk.fklopnr, fk.quickrequestcount",
-                      "from fk ", "join trklinik on trklinik.kliniknr = fk.kliniknr ",
-                      "join vardgivare on vardgivare.vardgivarenr = trklinik.vardgivarenr",
-                      "where quickrequestcount is not null and quickrequestcount < 10"}),
+          Database1,
+          {"select distinct(LEVNR1), trklinik.KLINIKNR, ORGNR, personnr, requestid, fk.fklopnr, fk.quickrequestcount",
+           "from fk ", "join trklinik on trklinik.kliniknr = fk.kliniknr ",
+           "join vardgivare on vardgivare.vardgivarenr = trklinik.vardgivarenr",
+           "where quickrequestcount is not null and quickrequestcount < 10"}),
       qryFKGetClinicIdViaRequestId(
           Database4,
           {"select LEVNR1 from TRKLINIK join FK on FK.KLINIKNR = TRKLINIK.KLINIKNR where FK.REQUESTID =:requestid"}),
-      qryKundkorgExist_RequestId(Database1, {"select fk.fklopnr from fk,m_kundkorg", "where requestid=:requestid", "and",
-                                             "m_kundkorg.fklopnr=fk.fklopnr"}),
+      qryKundkorgExist_RequestId(Database1, {"select fk.fklopnr from fk,m_kundkorg", "where requestid=:requestid",
+                                             "and", "m_kundkorg.fklopnr=fk.fklopnr"}),
       ADOQCheck_If_Fklopnr_In_M_kunkorg(Database2, {"select * from  M_KUNDKORG", "where", "FKLOPNR=:FKLOPNR"}),
       ADOQKundkorgNr(Database2, {"select KUNDKORGNR from m_kundkorg", "where FKLOPNR=:FKLOPNR"}),
       qryKundkorgClaimAmount(Database3,
@@ -79,8 +82,9 @@ std::optional<std::string> TDM2::set_Cert_And_Database(std::string_view requestT
   switch (registration.outcome) {
     case OrgEntryRegistration::Outcome::kAdded:
     case OrgEntryRegistration::Outcome::kAlreadyThere:
-      *reply = "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
-               "åtgärden igen!";
+      *reply =
+          "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
+          "åtgärden igen!";
       break;
     case OrgEntryRegistration::Outcome::kNotRegistrable:
     case OrgEntryRegistration::Outcome::kNoFreeEntry:
@@ -89,8 +93,8 @@ std::optional<std::string> TDM2::set_Cert_And_Database(std::string_view requestT
       break;
     case OrgEntryRegistration::Outcome::kNotWritten:
       Log_Error("Error registering organisation " + context_.glob_orgnr + ": " + registration.why, "GeneralError_");
-      *reply = "ERROR: Tjänsten hittar inte databaskopplingen i registret och kunde inte lägga upp den: " +
-               registration.why;
+      *reply =
+          "ERROR: Tjänsten hittar inte databaskopplingen i registret och kunde inte lägga upp den: " + registration.why;
       break;
   }
   return std::nullopt;

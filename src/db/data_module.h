@@ -25,7 +25,7 @@ namespace vardbro {
 struct DataModuleOwner {
   EventReporting& reporting;
   Clock& clock;
-  std::string programVersion;           // written into the database event log
+  std::string programVersion;               // written into the database event log
   std::filesystem::path dataLinkDirectory;  // where .udl files named without a directory are
   // Puts a yes/no question to an operator; empty when nobody can answer
   // (a service has no desktop), which counts as No.

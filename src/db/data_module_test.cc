@@ -13,14 +13,13 @@ namespace {
 
 class DataModuleTest : public testing::UpgradedDatabaseSuite {
  protected:
-
   testing::DataModuleHarness harness_;
 };
 
-
 TEST_F(DataModuleTest, AnUnknownDatabaseIsRegisteredWhenTheCommandNamesItsOrganisation) {
   auto module = harness_.Module();
-  const std::string request = "/Check_Patient,orgnr=556000-0001,connectionstring=Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t";
+  const std::string request =
+      "/Check_Patient,orgnr=556000-0001,connectionstring=Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t";
   std::string reply = "previous";
 
   EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
@@ -32,8 +31,9 @@ TEST_F(DataModuleTest, AnUnknownDatabaseIsRegisteredWhenTheCommandNamesItsOrgani
   harness_.context.glob_orgnr = "556000-0001";
   harness_.context.GlobalAnslutning = "Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t";
   EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
-  EXPECT_EQ(reply, "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
-                   "åtgärden igen!");
+  EXPECT_EQ(reply,
+            "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
+            "åtgärden igen!");
 
   // The client's retry finds the new entry.
   EXPECT_TRUE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
@@ -84,9 +84,8 @@ TEST_F(DataModuleTest, AStringThatNamesADriverOrFileIsRefusedUnlessAnEntryHoldsI
     harness_.context.GlobalAnslutning = connectionString;
     auto module = harness_.Module();
     std::string reply;
-    EXPECT_FALSE(module->set_Cert_And_Database("/Check_Patient,orgnr=556000-0001,dbconnection=x,connectionstring=" +
-                                                   connectionString,
-                                               &reply, "556000-0001"));
+    EXPECT_FALSE(module->set_Cert_And_Database(
+        "/Check_Patient,orgnr=556000-0001,dbconnection=x,connectionstring=" + connectionString, &reply, "556000-0001"));
     EXPECT_TRUE(reply.starts_with("ERROR: Anslutningssträngen anger en drivrutin, en datakälla eller en fil")) << reply;
     EXPECT_EQ(module->GlobConnectionString1, "");
   }
@@ -96,7 +95,7 @@ TEST_F(DataModuleTest, AStringThatNamesADriverOrFileIsRefusedUnlessAnEntryHoldsI
 TEST_F(DataModuleTest, ARequestThatCannotBeRegisteredSaysWhyAndRegistersNothing) {
   harness_.context.glob_orgnr = "556000-0001";
   const std::string requests[] = {
-      "/Check_Patient,orgnr=556000-0001",                                     // names no database
+      "/Check_Patient,orgnr=556000-0001",                                                   // names no database
       "/Check_Patient,orgnr=556000-0001,connectionstring=Data Source=s;Initial Catalog=t",  // no provider
   };
   for (const std::string& request : requests) {
@@ -104,8 +103,9 @@ TEST_F(DataModuleTest, ARequestThatCannotBeRegisteredSaysWhyAndRegistersNothing)
     auto module = harness_.Module();
     std::string reply;
     EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
-    EXPECT_TRUE(reply.starts_with("ERROR: Tjänsten hittar inte databaskopplingen i registret och kan inte lägga upp "
-                                  "den automatiskt: "))
+    EXPECT_TRUE(
+        reply.starts_with("ERROR: Tjänsten hittar inte databaskopplingen i registret och kan inte lägga upp "
+                          "den automatiskt: "))
         << reply;
   }
   EXPECT_EQ(LastOrgEntryNumber(), 0);

@@ -40,9 +40,9 @@ struct FetchRun {
 // are not kept here (they are kept there) and have no such record.
 struct KeptAnswer {
   int32_t number = 0;
-  bool settled = false;     // the settling transaction committed
-  std::string failure{};    // why the last attempt did not settle it
-  std::string gaps{};       // what FK left out of it (answer_gaps.h); empty when whole
+  bool settled = false;   // the settling transaction committed
+  std::string failure{};  // why the last attempt did not settle it
+  std::string gaps{};     // what FK left out of it (answer_gaps.h); empty when whole
 };
 
 // What an answer routine works with: the run, its data module and, for an

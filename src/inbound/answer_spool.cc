@@ -136,9 +136,8 @@ std::filesystem::path SetAnswerAside(const std::filesystem::path& directory, con
   const std::string content = std::string(kFirstLine) + "\ndatabase " + OneLine(databaseKey) + "\norganisation " +
                               OneLine(delivery.orgnr) + "\nclinic " + OneLine(delivery.clinicId) + "\n\n" +
                               delivery.text;
-  int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+  int64_t nanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   // Answers hold personal numbers: for this account only.
   std::filesystem::path file = directory / FileName(nanoseconds);
   while (!WriteFileIfMissing(file, content, 0600)) file = directory / FileName(++nanoseconds);

@@ -7,9 +7,8 @@
 
 #include <functional>
 
-#include "util/own_files.h"
-
 #include "support/temp_dir.h"
+#include "util/own_files.h"
 
 namespace vardbro {
 namespace {
@@ -113,7 +112,8 @@ TEST(AnswerSpoolTest, AFileThatFailsACheckIsNotAppliedAndSaysWhy) {
          testing::WriteFile(file, content + std::string(16 * 1024 * 1024, ' '));
          ::chmod(file.c_str(), 0600);
        },
-       "it is " + std::to_string(content.size() + 16 * 1024 * 1024) + " bytes, more than the 16777216 an answer may have",
+       "it is " + std::to_string(content.size() + 16 * 1024 * 1024) +
+           " bytes, more than the 16777216 an answer may have",
        false},
       {"d.answer", [&](const auto& file) { std::filesystem::create_hard_link(outside, file); },
        "it has other names (hard links)", false},

@@ -50,8 +50,8 @@ bool WriteClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimRespon
   try {
     std::vector<ItemVerdict> verdicts;
     for (const tanden::ClaimItemResultType& item : answer.item_result) {
-      verdicts.push_back({ItemIdNumber(item.item_id), tanden::ItemStatusLetter(item.status),
-                          item.reimbursement_comment.value_or("")});
+      verdicts.push_back(
+          {ItemIdNumber(item.item_id), tanden::ItemStatusLetter(item.status), item.reimbursement_comment.value_or("")});
     }
     M_Handelse_Update(dm.WriteBack(), cart, verdicts);
   } catch (const std::exception& error) {

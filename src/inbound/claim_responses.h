@@ -13,8 +13,7 @@ namespace vardbro {
 // answer the fetch command waits for, set the run's reply id and apply it as
 // FK's fresh answer (`bSaveError`: kept in CLAIMHEAD when it cannot be
 // applied). Under release 5 a v3 answer goes the v4 way.
-void Accept_SubmitClaimResponse_v3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer,
-                                   bool bSaveError);
+void Accept_SubmitClaimResponse_v3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer, bool bSaveError);
 void Accept_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
                                    bool bSaveError);
 

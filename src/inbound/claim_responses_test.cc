@@ -14,11 +14,11 @@
 namespace vardbro {
 namespace {
 
+using tanden::ClaimItemStatusType;
+using tanden::ClaimStatusType;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using tanden::ClaimItemStatusType;
-using tanden::ClaimStatusType;
 
 struct Line {
   std::string itemId;
@@ -128,8 +128,9 @@ TEST_F(ClaimResponseTest, DeniedItemsAndCommentariesMakeAnErrorResultText) {
   };
   const std::vector<Case> cases = {
       {"denied claim, two denied items",
-       SubmitAnswer("req-30", ClaimStatusType::D, "0",
-                    {{"1", ClaimItemStatusType::D, "Ej ersättningsberättigad"}, {"2", ClaimItemStatusType::D, "Dubbel"}}),
+       SubmitAnswer(
+           "req-30", ClaimStatusType::D, "0",
+           {{"1", ClaimItemStatusType::D, "Ej ersättningsberättigad"}, {"2", ClaimItemStatusType::D, "Dubbel"}}),
        "5001|D|F|null", "ERROR: ITEMID1=Ej ersättningsberättigad, ITEMID2=Dubbel,|3"},
       {"approved with commentaries",
        SubmitAnswer("req-30", ClaimStatusType::A, "300", {{"1", ClaimItemStatusType::A, ""}}, {"Se över", "Tack"}),
@@ -153,7 +154,8 @@ TEST_F(ClaimResponseTest, DeniedItemsAndCommentariesMakeAnErrorResultText) {
 
 TEST_F(ClaimResponseTest, ADeletedBasketKeepsTheAnswerForTheRetryWhichMarksIt200) {
   database_->Execute("DELETE FROM M_HANDELSE; DELETE FROM M_KUNDKORG");
-  const KeptAnswer kept = Deliver(SubmitAnswer("req-30", ClaimStatusType::A, "99.5", {{"1", ClaimItemStatusType::A, ""}}));
+  const KeptAnswer kept =
+      Deliver(SubmitAnswer("req-30", ClaimStatusType::A, "99.5", {{"1", ClaimItemStatusType::A, ""}}));
 
   EXPECT_EQ(KeptState(kept), "C") << "handed to the stored claim answers, in the same transaction";
   EXPECT_THAT(Journal(), ElementsAre("ERROR:Kundkorg saknas|3"));
@@ -170,13 +172,14 @@ TEST_F(ClaimResponseTest, ADeletedBasketKeepsTheAnswerForTheRetryWhichMarksIt200
 TEST_F(ClaimResponseTest, TheRetryAppliesAStoredAnswerOnceOrLeavesABasketPaidByHandAlone) {
   // A line FK names with an item-id that is no number fails the whole
   // write-back; the answer is stored, nothing is half written.
-  const KeptAnswer kept = Deliver(SubmitAnswer("req-30", ClaimStatusType::A, "400",
-                                               {{"1", ClaimItemStatusType::A, ""}, {"x2", ClaimItemStatusType::A, ""}}));
+  const KeptAnswer kept = Deliver(SubmitAnswer(
+      "req-30", ClaimStatusType::A, "400", {{"1", ClaimItemStatusType::A, ""}, {"x2", ClaimItemStatusType::A, ""}}));
   EXPECT_EQ(KeptState(kept), "P") << "an item-id that is no number cannot be stored either: kept as delivered";
   EXPECT_THAT(Basket(), ElementsAre("null|null|null|null"));
   EXPECT_THAT(Lines(), ElementsAre("1|null|null", "2|null|null"));
-  EXPECT_THAT(Log("GeneralError_"),
-              HasSubstr("Error in Process_SubmitClaimResponse_v4: item-id \"x2\" is not a number in M_Handelse_Update"));
+  EXPECT_THAT(
+      Log("GeneralError_"),
+      HasSubstr("Error in Process_SubmitClaimResponse_v4: item-id \"x2\" is not a number in M_Handelse_Update"));
   EXPECT_THAT(Heads(), IsEmpty());
 
   // A stored answer whose lines are fine: applied by the retry, marked 100 in

@@ -97,9 +97,7 @@ class MessageFetch {
   const TFKRaknare& raknare() const { return run_.raknare; }
 
  private:
-  static FailurePolicy Policy() {
-    return {.handlerName = "Timer_FetchAllMessages", .journalFailure = false};
-  }
+  static FailurePolicy Policy() { return {.handlerName = "Timer_FetchAllMessages", .journalFailure = false}; }
 
   void ReportRunError(const std::exception& error) {
     dm_.Log_Error(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_");
@@ -271,9 +269,11 @@ class MessageFetch {
       record.message = GapsOfPart(gaps, kind.slotName);
       if (skipKeptParts && IsAnswerKept(dm_, record)) continue;
       const KeptAnswer& stored =
-          kept.parts.emplace_back(&kind, KeptAnswer{.number = StoreDeliveredAnswer(dm_, record), .gaps = record.message})
+          kept.parts
+              .emplace_back(&kind, KeptAnswer{.number = StoreDeliveredAnswer(dm_, record), .gaps = record.message})
               .second;
-      if (!stored.gaps.empty()) ReportIncompleteAnswer(dm_, kind.slotName, record.requestId, stored.number, stored.gaps);
+      if (!stored.gaps.empty())
+        ReportIncompleteAnswer(dm_, kind.slotName, record.requestId, stored.number, stored.gaps);
     }
     return kept;
   }
@@ -290,16 +290,15 @@ class MessageFetch {
       databaseLost_ = true;
       const std::string whose = "Clinic " + delivery.clinicId + ", organisation " + delivery.orgnr;
       try {
-        const std::filesystem::path file =
-            SetAnswerAside(AnswerSpoolDirectory(), databaseKey_, delivery);
+        const std::filesystem::path file = SetAnswerAside(AnswerSpoolDirectory(), databaseKey_, delivery);
         dm_.Log_Error("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
-                          std::string(error.what()) + "); it waits in " + file.string() +
-                          " until a run can keep it. " + whose,
+                          std::string(error.what()) + "); it waits in " + file.string() + " until a run can keep it. " +
+                          whose,
                       "FKAnswersNotKept_");
       } catch (const std::exception& setAside) {
         dm_.Log_Error("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
-                          std::string(error.what()) + ") nor set aside (" + setAside.what() +
-                          "); apply it by hand. " + whose + ", answer: " + delivery.text,
+                          std::string(error.what()) + ") nor set aside (" + setAside.what() + "); apply it by hand. " +
+                          whose + ", answer: " + delivery.text,
                       "FKAnswersNotKept_");
       }
       throw;
@@ -311,12 +310,11 @@ class MessageFetch {
   // with the other pending answers.
   void KeepAnswersSetAside() {
     std::vector<std::string> unreadable;
-    const std::vector<SetAsideAnswer> waiting =
-        AnswersSetAside(AnswerSpoolDirectory(), databaseKey_, unreadable);
+    const std::vector<SetAsideAnswer> waiting = AnswersSetAside(AnswerSpoolDirectory(), databaseKey_, unreadable);
     for (const std::string& refusal : unreadable) {
-      dm_.Log_Error("Error in Timer_FetchAllMessages: an answer set aside is not applied and stays where it is: " +
-                        refusal,
-                    "GeneralError_");
+      dm_.Log_Error(
+          "Error in Timer_FetchAllMessages: an answer set aside is not applied and stays where it is: " + refusal,
+          "GeneralError_");
     }
     for (const SetAsideAnswer& answer : waiting) {
       try {
@@ -368,8 +366,8 @@ class MessageFetch {
       const int32_t attempts = CountFailedAttempt(dm_, kept.number, kept.failure, kKeptAnswerAttempts);
       if (attempts >= kKeptAnswerAttempts) {
         dm_.Log_Error("Error in Timer_FetchAllMessages: the answer kept as number " + std::to_string(kept.number) +
-                          " failed " + std::to_string(attempts) + " times and is left for an operator (FKSVAR): " +
-                          kept.failure,
+                          " failed " + std::to_string(attempts) +
+                          " times and is left for an operator (FKSVAR): " + kept.failure,
                       "GeneralError_");
       }
     } catch (const std::exception& error) {
@@ -395,8 +393,8 @@ void Timer_FetchAllMessages(const AgencyServices& services, FetchMode mode) {
     MessageFetch(services, mode, nullptr).RunSlots();
   } catch (const std::exception& error) {
     // The run's own parts could not be made (no data module, no client).
-    services.owner.reporting.Log_Error(std::string("Error in Timer_FetchAllMessages: ") + error.what(),
-                                       "GeneralError_", 0);
+    services.owner.reporting.Log_Error(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_",
+                                       0);
   }
 }
 

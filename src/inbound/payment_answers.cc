@@ -29,7 +29,8 @@ void WriteManualEntries(AnswerScope& scope, const tanden::PaymentSpecificationRe
     dm.owner().reporting.Log_Error(
         "Payment " + answer.payment_id + " could not be stored; it waits as answer " + kept +
             " in FKSVAR and is stored by a later run once the database accepts it. Enter the lines below by hand "
-            "only when FKSVAR shows answer " + kept + " with STATUS F (left for an operator), and then mark it A.",
+            "only when FKSVAR shows answer " +
+            kept + " with STATUS F (left for an operator), and then mark it A.",
         kManualLog, 0);
     for (const std::string& line : ManualEntryLines(answer)) dm.owner().reporting.Log_Error(line, kManualLog, 0);
   } catch (const std::exception& error) {

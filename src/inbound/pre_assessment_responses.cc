@@ -17,8 +17,8 @@ namespace {
 constexpr std::string_view kReport = "Error in Process_PreAssessmentClaimResponse_v2: ";
 
 constexpr JournalAnswerCodes kPreAssessmentCodes{.quickReceived = kQuickPreAssessmentReceived,
-                                                .quickFailed = kQuickPreAssessmentFailed,
-                                                .processed = kPreAssessmentProcessed};
+                                                 .quickFailed = kQuickPreAssessmentFailed,
+                                                 .processed = kPreAssessmentProcessed};
 constexpr JournalAnswerCodes kStbCodes{.quickReceived = kQuickStbPreAssessmentReceived,
                                        .quickFailed = kQuickPreAssessmentFailed,
                                        .processed = kPreAssessmentProcessed};
@@ -62,7 +62,8 @@ void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAs
     const bool written = PatfhpStb_Update_AfterAnswerFK(
         dm.WriteBack(), journal, tanden::StbStatusLetter(answer->pa_stb_status),
         answer->pa_stb_id ? answer->pa_stb_id->text() : "", CommentaryLines(answer->commentary));
-    if (!written) dm.Log_Error(std::string(kReport) + "No record found with FKLOPNR=" + std::to_string(journal), "GeneralError_");
+    if (!written)
+      dm.Log_Error(std::string(kReport) + "No record found with FKLOPNR=" + std::to_string(journal), "GeneralError_");
   });
 }
 

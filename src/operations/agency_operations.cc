@@ -9,8 +9,8 @@
 #include "operations/patient/check_patient_command.h"
 #include "operations/patient/patient_list_import.h"
 #include "operations/patient/patient_registration.h"
-#include "operations/preassessment/pre_assessment_run.h"
 #include "operations/plan/treatment_plan_validation.h"
+#include "operations/preassessment/pre_assessment_run.h"
 
 namespace vardbro {
 

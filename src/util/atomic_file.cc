@@ -12,8 +12,7 @@ namespace vardbro {
 
 namespace {
 
-[[noreturn]] void ThrowErrno(int error, const std::string& what,
-                             const std::filesystem::path& file) {
+[[noreturn]] void ThrowErrno(int error, const std::string& what, const std::filesystem::path& file) {
   throw std::system_error(error, std::generic_category(), what + " " + file.string());
 }
 
@@ -24,8 +23,7 @@ class StagedFile {
   StagedFile(const std::filesystem::path& target, std::string_view contents, mode_t mode,
              std::optional<FileOwner> owner = std::nullopt)
       : target_(target) {
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) ThrowErrno(errno, "cannot create a temporary file for", target);
     if (owner && fchown(fd, owner->user, owner->group) != 0) {

@@ -10,8 +10,7 @@ TEST(Base64Test, StandardAlphabetWithFill) {
     std::string_view bytes;
     std::string_view text;
   } cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},  {"foobar", "Zm9vYmFy"}, {"\xFB\xFF\xBF", "+/+/"},
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF\xBF", "+/+/"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Base64Encode(c.bytes), c.text);
@@ -24,14 +23,14 @@ TEST(Base64Test, StandardAlphabetWithFill) {
 
 TEST(Base64Test, DecodingRefusesWhatIsNotStrictBase64) {
   const std::string_view refused[] = {
-      "Zg",         // fill missing
-      "Zg=",        // length not a multiple of 4
-      "Z===",       // three fill characters
-      "Zg==Zm8=",   // fill before the end
-      "=Zm8",       // fill at the start
-      "Zm9v\r\n",   // line break
-      "Zm 9v",      // blank
-      "Zm9-",       // URL-safe alphabet
+      "Zg",           // fill missing
+      "Zg=",          // length not a multiple of 4
+      "Z===",         // three fill characters
+      "Zg==Zm8=",     // fill before the end
+      "=Zm8",         // fill at the start
+      "Zm9v\r\n",     // line break
+      "Zm 9v",        // blank
+      "Zm9-",         // URL-safe alphabet
       "Zm9\xC3\xA5",  // a non-ASCII letter
       std::string_view("Zm\0v", 4),
   };

@@ -10,11 +10,10 @@ namespace {
 
 // Code points of the bytes 0x80..0x9F in Windows-1252; the rest of the code
 // page equals ISO-8859-1.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
@@ -105,9 +104,8 @@ std::string Utf8ToSingleByte(std::string_view text, char replacement, CodePointM
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
-  return SingleByteToUtf8(bytes, [](unsigned char b) {
-    return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char32_t{b};
-  });
+  return SingleByteToUtf8(
+      bytes, [](unsigned char b) { return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char32_t{b}; });
 }
 
 std::string Utf8ToCp1252(std::string_view text, char replacement) {

@@ -13,8 +13,13 @@ TEST(EncodingTest, SwedishLettersAndEuroRoundTripThroughWindows1252) {
 }
 
 TEST(EncodingTest, CharactersOutsideWindows1252BecomeTheReplacement) {
-  EXPECT_EQ(Utf8ToCp1252("a\xE2\x88\x9E" "b"), "a?b");           // U+221E
-  EXPECT_EQ(Utf8ToCp1252("a\xFF" "b", '#'), "a#b");               // not UTF-8 at all
+  EXPECT_EQ(Utf8ToCp1252("a\xE2\x88\x9E"
+                         "b"),
+            "a?b");  // U+221E
+  EXPECT_EQ(Utf8ToCp1252("a\xFF"
+                         "b",
+                         '#'),
+            "a#b");  // not UTF-8 at all
 }
 
 TEST(EncodingTest, Latin1HoldsOnlyTheFirst256CodePoints) {
@@ -28,9 +33,9 @@ TEST(EncodingTest, ExternalTextIsUtf8OnlyWhenValid) {
     std::string expected;
   } cases[] = {
       {"plain", "plain"},
-      {"K\xC3\xB6r", "K\xC3\xB6r"},             // valid UTF-8 stays
-      {"K\xF6r", "K\xC3\xB6r"},                 // Windows-1252 ö
-      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},         // overlong form is not UTF-8
+      {"K\xC3\xB6r", "K\xC3\xB6r"},                      // valid UTF-8 stays
+      {"K\xF6r", "K\xC3\xB6r"},                          // Windows-1252 ö
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                  // overlong form is not UTF-8
       {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // encoded surrogate is not UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(ExternalTextToUtf8(c.bytes), c.expected) << c.bytes;
@@ -41,7 +46,11 @@ TEST(EncodingTest, Utf16LittleEndianWithSurrogatePairs) {
   const std::string utf16 = Utf8ToUtf16Le(utf8);
   EXPECT_EQ(utf16.substr(0, 4), std::string("P\0r\0", 4));
   EXPECT_EQ(Utf16LeToUtf8(utf16), utf8);
-  EXPECT_EQ(Utf16LeToUtf8(std::string("\x00\xD8" "A\0", 4)), "\xEF\xBF\xBD" "A");  // lone surrogate
+  EXPECT_EQ(Utf16LeToUtf8(std::string("\x00\xD8"
+                                      "A\0",
+                                      4)),
+            "\xEF\xBF\xBD"
+            "A");  // lone surrogate
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "util/fail_point.h"
 
-#include <csignal>
-
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "util/fail_point.h"
 
 #include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 

@@ -39,8 +39,8 @@ ProgramFolders ServiceFolders() {
 
 ProgramFolders ApplicationFolders() {
   const std::filesystem::path temporary = TemporaryDirectory();
-  return {.logs = temporary / "NV_Vardbro_LoggDir", .answersNotKept = temporary / kAnswersNotKept,
-          .scripts = temporary};
+  return {
+      .logs = temporary / "NV_Vardbro_LoggDir", .answersNotKept = temporary / kAnswersNotKept, .scripts = temporary};
 }
 
 ProgramFolders CurrentProgramFolders() { return Chosen().value_or(ApplicationFolders()); }

@@ -24,14 +24,51 @@ constexpr int64_t kMaxParameter = int64_t{1} << 40;
 // embedded objects, headers and footers, field instructions (the field result
 // is the visible text), index entries and Word's XML and theme blobs. The
 // groups that Word marks with \* are skipped without being named here.
-constexpr std::string_view kSkippedDestinations[] = {
-    "fonttbl",   "colortbl",  "stylesheet", "info",       "pict",        "object",       "objdata",
-    "header",    "headerl",   "headerr",    "headerf",    "footer",      "footerl",      "footerr",
-    "footerf",   "footnote",  "fldinst",    "listtable",  "listoverridetable",           "rsidtbl",
-    "generator", "themedata", "colorschememapping",       "datastore",   "latentstyles", "xmlnstbl",
-    "mmathPr",   "shppict",   "nonshppict", "filetbl",    "revtbl",      "pgdsctbl",     "annotation",
-    "atnid",     "atnauthor", "xe",         "tc",         "txe",         "template",     "userprops",
-    "docvar",    "private",   "shpinst",    "bkmkstart",  "bkmkend"};
+constexpr std::string_view kSkippedDestinations[] = {"fonttbl",
+                                                     "colortbl",
+                                                     "stylesheet",
+                                                     "info",
+                                                     "pict",
+                                                     "object",
+                                                     "objdata",
+                                                     "header",
+                                                     "headerl",
+                                                     "headerr",
+                                                     "headerf",
+                                                     "footer",
+                                                     "footerl",
+                                                     "footerr",
+                                                     "footerf",
+                                                     "footnote",
+                                                     "fldinst",
+                                                     "listtable",
+                                                     "listoverridetable",
+                                                     "rsidtbl",
+                                                     "generator",
+                                                     "themedata",
+                                                     "colorschememapping",
+                                                     "datastore",
+                                                     "latentstyles",
+                                                     "xmlnstbl",
+                                                     "mmathPr",
+                                                     "shppict",
+                                                     "nonshppict",
+                                                     "filetbl",
+                                                     "revtbl",
+                                                     "pgdsctbl",
+                                                     "annotation",
+                                                     "atnid",
+                                                     "atnauthor",
+                                                     "xe",
+                                                     "tc",
+                                                     "txe",
+                                                     "template",
+                                                     "userprops",
+                                                     "docvar",
+                                                     "private",
+                                                     "shpinst",
+                                                     "bkmkstart",
+                                                     "bkmkend"};
 
 struct ControlCharacter {
   std::string_view word;
@@ -71,8 +108,7 @@ struct GroupState {
 
 class RtfReader {
  public:
-  RtfReader(std::string_view rtf, bool literalBytesAreUtf8)
-      : in_(rtf), literalBytesAreUtf8_(literalBytesAreUtf8) {
+  RtfReader(std::string_view rtf, bool literalBytesAreUtf8) : in_(rtf), literalBytesAreUtf8_(literalBytesAreUtf8) {
     groups_.push_back(GroupState{});
   }
 

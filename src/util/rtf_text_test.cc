@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "util/encoding.h"
-
 #include <chrono>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "util/encoding.h"
 
 namespace vardbro {
 namespace {
@@ -227,9 +227,9 @@ TEST(RtfTextTest, UnicodeEscapesAndTheirFallbacks) {
       {Rtf(R"(\uc0\u229\u228\u246 !)"), "åäö!"},
       {Rtf(R"(\uc2\u8364\'80\'3f!)"), "€!"},
       {Rtf(R"({\uc2\u8364\'80\'3f}\u214\'d6k)"), "€Ök"},  // \uc ends with its group
-      {Rtf(R"(\u201 ?vin)"), "Évin"},                      // the space only ends the word
-      {Rtf(R"(\u229{\b x})"), "åx"},                       // a group ends the fallback
-      {Rtf(R"(\u229\par N\u228\'e4sta)"), "å\nNästa"},     // a missing fallback costs no break
+      {Rtf(R"(\u201 ?vin)"), "Évin"},                     // the space only ends the word
+      {Rtf(R"(\u229{\b x})"), "åx"},                      // a group ends the fallback
+      {Rtf(R"(\u229\par N\u228\'e4sta)"), "å\nNästa"},    // a missing fallback costs no break
       {Rtf(R"(\uc3\u229 ab\tab c)"), "å\tc"},
       {Rtf(R"(\u229\emdash x)"), "åx"},  // a character word may be the fallback
       {Rtf(R"(\u99999?x)"), "?x"},       // no 16-bit value: the fallback stands in
@@ -254,10 +254,10 @@ TEST(RtfTextTest, ControlSymbolsAndCharacterWords) {
 TEST(RtfTextTest, BreaksKeepWordsApart) {
   ExpectAll({
       {Rtf(R"(a\par b\line c\tab d\sect e\page f)"), "a\nb\nc\td\ne\nf"},
-      {Rtf(R"(a\par\par b)"), "a\n\nb"},                 // an empty paragraph stays
-      {Rtf(R"(slut\par\par\pard\par)"), "slut"},         // breaks after the last text do not
-      {Rtf("a\\\r\nb"), "a\nb"},                           // a backslash before a line end is \par
-      {Rtf("tand\r\nv\\'e4rk\n"), "tandvärk"},             // line ends in the source are no text
+      {Rtf(R"(a\par\par b)"), "a\n\nb"},          // an empty paragraph stays
+      {Rtf(R"(slut\par\par\pard\par)"), "slut"},  // breaks after the last text do not
+      {Rtf("a\\\r\nb"), "a\nb"},                  // a backslash before a line end is \par
+      {Rtf("tand\r\nv\\'e4rk\n"), "tandvärk"},    // line ends in the source are no text
       {Rtf("a\tb"), "a\tb"},
       {Rtf(R"(a\'09b\'0d\'0ac)"), "a\tb\n\nc"},
       {Rtf(R"(\trowd\cellx1000\cellx2000\pard\intbl A\cell B\cell\row)"
@@ -288,7 +288,7 @@ TEST(RtfTextTest, DestinationsThatAreNotBodyText) {
       {Rtf(R"({\info{\title Titel}{\author \'c5sa}}a)"), "a"},
       {Rtf(R"({\listtable{\list{\listlevel{\leveltext\'02\'00.;}}}}{\listoverridetable{\listoverride\ls1}}a)"), "a"},
       {Rtf(R"(a{\*\bkmkstart m\'e4rke}b{\*\bkmkend m\'e4rke}c)"), "abc"},
-      {Rtf(R"(a\*b)"), "ab"},  // \* only marks a group at its start
+      {Rtf(R"(a\*b)"), "ab"},                    // \* only marks a group at its start
       {"{\\rtf1\\ansi\\fonttbl Text}", "Text"},  // in the document's own group it would hide everything
   });
 }
@@ -331,10 +331,12 @@ TEST(RtfTextTest, DeepNestingNeitherCrashesNorLosesTheTextAroundIt) {
 // Documents cut and spliced at random from the pieces that trouble a reader;
 // under the sanitizers this finds reads past the end as well as wrong output.
 TEST(RtfTextTest, RandomFragmentsAlwaysGiveValidUtf8) {
-  const std::string pieces[] = {"{",        "}",        "\\",      "\\'",   "\\'e",     "\\'e5",       "\\u",
-                                "\\u-10179", "\\u56832", "\\uc3 ", "\\uc0", "\\bin3 ",  "\\bin99999", "\\*",
-                                "\\pict ",  "\\par ",   "\\cell",  "\\row", "\\fonttbl", " ",           "ab",
-                                "\xE5",     "\xC3\xA5",  "\xF0\x9F", std::string(1, '\0'), "\r\n", "\\-", "\\~"};
+  const std::string pieces[] = {"{",      "}",       "\\",         "\\'",       "\\'e",
+                                "\\'e5",  "\\u",     "\\u-10179",  "\\u56832",  "\\uc3 ",
+                                "\\uc0",  "\\bin3 ", "\\bin99999", "\\*",       "\\pict ",
+                                "\\par ", "\\cell",  "\\row",      "\\fonttbl", " ",
+                                "ab",     "\xE5",    "\xC3\xA5",   "\xF0\x9F",  std::string(1, '\0'),
+                                "\r\n",   "\\-",     "\\~"};
   std::mt19937 random(20240312);
   std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 60);

@@ -43,8 +43,7 @@ std::string ToLowerAscii(std::string_view text) {
   return result;
 }
 
-std::string_view TextBetweenMarkers(std::string_view text, std::string_view startMarker,
-                                    std::string_view endMarker) {
+std::string_view TextBetweenMarkers(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
   const size_t start = text.find(startMarker);
   if (start == std::string_view::npos) return {};
   const std::string_view rest = text.substr(start + startMarker.size());
@@ -59,8 +58,7 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   std::string result;
   if (from.empty()) return std::string(text);
   size_t start = 0;
-  for (size_t hit; (hit = text.find(from, start)) != std::string_view::npos;
-       start = hit + from.size()) {
+  for (size_t hit; (hit = text.find(from, start)) != std::string_view::npos; start = hit + from.size()) {
     result.append(text.substr(start, hit - start)).append(to);
   }
   result.append(text.substr(start));

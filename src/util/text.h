@@ -20,8 +20,7 @@ std::string ToLowerAscii(std::string_view text);
 bool Contains(std::string_view haystack, std::string_view needle);
 // The text after the first `startMarker` up to the next `endMarker` (the
 // whole rest when there is none); empty when `startMarker` does not occur.
-std::string_view TextBetweenMarkers(std::string_view text, std::string_view startMarker,
-                                    std::string_view endMarker);
+std::string_view TextBetweenMarkers(std::string_view text, std::string_view startMarker, std::string_view endMarker);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 // The UTF-8 text cut after `limit` UTF-16 units, the length a database column

@@ -29,7 +29,8 @@ std::unique_ptr<TDM2> DataModuleHarness::Connected(const TestDatabase& database,
 }
 
 void DataModuleHarness::WriteDataLink(const std::string& fileName, const std::string& providerString) {
-  const std::string text = "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + providerString + "\r\n";
+  const std::string text =
+      "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n" + providerString + "\r\n";
   WriteFile(owner.dataLinkDirectory / fileName, "\xFF\xFE" + Utf8ToUtf16Le(text));
 }
 
@@ -65,8 +66,8 @@ void UpgradeDatabase(const std::string& connectionString) {
 // upgrade never meets a template that an older one made.
 std::string UpgradeSources() {
   std::string sources;
-  for (const char* file : {"schema_scripts.cc", "check_and_update_db.cc", "schema_probes.cc", "fk_stb_data.cc",
-                           "script_runner.cc"}) {
+  for (const char* file :
+       {"schema_scripts.cc", "check_and_update_db.cc", "schema_probes.cc", "fk_stb_data.cc", "script_runner.cc"}) {
     sources += ReadSourceFile(std::string("src/db/schema/") + file);
   }
   return sources;

@@ -125,8 +125,8 @@ void Installation::Launch(const std::map<std::string, std::string>& environment)
   programEnvironment.insert(options_.environment.begin(), options_.environment.end());
   programEnvironment.insert({{"TMPDIR", Temp().string()}, {"VARDBRO_REGISTRY", ""}});
   program_ = std::make_unique<Program>(VARDBRO_INSTALLATION_PROGRAM,
-                                       std::vector<std::string>{"--registry", Registry().string()},
-                                       programEnvironment, directory_ / "out");
+                                       std::vector<std::string>{"--registry", Registry().string()}, programEnvironment,
+                                       directory_ / "out");
 }
 
 void Installation::Start(const std::map<std::string, std::string>& environment) {

@@ -16,8 +16,7 @@ extern char** environ;
 namespace vardbro::testing {
 
 Program::Program(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment,
-                 const std::filesystem::path& outputDirectory)
+                 const std::map<std::string, std::string>& environment, const std::filesystem::path& outputDirectory)
     : stdout_(outputDirectory / "stdout.txt"), stderr_(outputDirectory / "stderr.txt") {
   std::vector<std::string> argv{executable.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

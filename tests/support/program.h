@@ -19,8 +19,7 @@ namespace vardbro::testing {
 class Program {
  public:
   Program(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-          const std::map<std::string, std::string>& environment,
-          const std::filesystem::path& outputDirectory);
+          const std::map<std::string, std::string>& environment, const std::filesystem::path& outputDirectory);
   ~Program();  // kills the child if it still runs
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

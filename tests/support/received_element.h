@@ -1,7 +1,6 @@
 #pragma once
 
 #include <pugixml.hpp>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,8 +35,8 @@ struct ReceivedElement {
     std::vector<std::string> treatments;
     for (pugi::xml_node t : root.children("treatment")) {
       treatments.push_back(std::string(t.attribute("item-id").as_string()) + " " + t.child("tooth").text().as_string() +
-                           "/" + t.child("position").text().as_string() + " " + t.child("treatment").text().as_string() +
-                           " " + t.child("price").text().as_string());
+                           "/" + t.child("position").text().as_string() + " " +
+                           t.child("treatment").text().as_string() + " " + t.child("price").text().as_string());
     }
     return treatments;
   }

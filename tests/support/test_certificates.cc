@@ -130,7 +130,8 @@ TestCertificateAuthority::~TestCertificateAuthority() = default;
 
 TestCertificate TestCertificateAuthority::Issue(const CertificateRequest& request) const {
   KeyPtr key = NewKey();
-  X509Ptr certificate = NewCertificate(request.commonName, request.serialDer, request.notBefore, request.notAfter, key.get());
+  X509Ptr certificate =
+      NewCertificate(request.commonName, request.serialDer, request.notBefore, request.notAfter, key.get());
   Check(X509_set_issuer_name(certificate.get(), X509_get_subject_name(keys_->certificate.get())) == 1, "issuer");
   AddExtension(certificate.get(), keys_->certificate.get(), NID_basic_constraints, "critical,CA:FALSE");
   AddExtension(certificate.get(), keys_->certificate.get(), NID_authority_key_identifier, "keyid");

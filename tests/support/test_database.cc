@@ -53,12 +53,14 @@ void ConnectToServer(Connection& connection) {
     throw std::runtime_error(
         "The PostgreSQL test server cannot be reached (" + std::string(error.what()) +
         "). Run the tests through scripts/test, or start the server with scripts/test-postgres and set "
-        "VARDBRO_TEST_DATABASE to the connection string it prints. Connection string tried: " + server);
+        "VARDBRO_TEST_DATABASE to the connection string it prints. Connection string tried: " +
+        server);
   }
 }
 
 bool DatabaseExists(Connection& server, const std::string& name) {
-  return !RunStatement(server, "SELECT 1 FROM pg_database WHERE datname = ?", {{ParamType::Text, FieldValue::Text(name)}})
+  return !RunStatement(server, "SELECT 1 FROM pg_database WHERE datname = ?",
+                       {{ParamType::Text, FieldValue::Text(name)}})
               .rows.empty();
 }
 
@@ -219,9 +221,7 @@ void TestDatabase::AllowConnections(bool allowed) {
 
 void TestDatabase::Execute(const std::string& statement) { RunStatement(connection_, statement, {}); }
 
-StatementResult TestDatabase::Query(const std::string& statement) {
-  return RunStatement(connection_, statement, {});
-}
+StatementResult TestDatabase::Query(const std::string& statement) { return RunStatement(connection_, statement, {}); }
 
 std::string TestDatabase::Scalar(const std::string& statement) {
   const StatementResult result = Query(statement);

@@ -69,5 +69,4 @@ std::string ContentKey(const std::string& text, size_t digits);
 // Runs a script of batches separated by lines holding GO.
 void RunBatches(Connection& connection, const std::string& script);
 
-
 }  // namespace vardbro::testing

@@ -34,13 +34,13 @@ constexpr int kLines = 30;
 
 // Fields of a basket row that the claim's element mapping, patient identity
 // and usage fields read.
-constexpr std::string_view kTextFields[] = {
-    "diagnoskod", "FK_KOD",     "altkod",    "KAKNR",       "REFERRAL", "datum",     "FOREIGN_ID", "PERSONNR",
-    "claimid",    "LATEREASON", "levnr1",    "orgnr",       "vardgivare", "klinikchef", "HIGHCOSTRESET",
-    "IGNORE_ABOMANG", "STBKOD", "SUBNAMN",   "TANDNAMN"};
-constexpr std::string_view kNumberFields[] = {"KLINIKNR", "TANDPOS", "REGNR",     "YNR",       "TANDFROM",
-                                               "tpttandnr", "tpttandpos", "ANTAL", "PATIENTNR", "KUNDKORGNR",
-                                               "uniknr",   "LOPNR",   "CHECKUSAGE"};
+constexpr std::string_view kTextFields[] = {"diagnoskod",     "FK_KOD",     "altkod",     "KAKNR",      "REFERRAL",
+                                            "datum",          "FOREIGN_ID", "PERSONNR",   "claimid",    "LATEREASON",
+                                            "levnr1",         "orgnr",      "vardgivare", "klinikchef", "HIGHCOSTRESET",
+                                            "IGNORE_ABOMANG", "STBKOD",     "SUBNAMN",    "TANDNAMN"};
+constexpr std::string_view kNumberFields[] = {"KLINIKNR",  "TANDPOS",    "REGNR",     "YNR",       "TANDFROM",
+                                              "tpttandnr", "tpttandpos", "ANTAL",     "PATIENTNR", "KUNDKORGNR",
+                                              "uniknr",    "LOPNR",      "CHECKUSAGE"};
 constexpr std::string_view kAmountFields[] = {"APRIS", "grundbelopp", "USED_STB_AMOUNT"};
 
 // A basket of 30 performed treatments for the demo clinic's first patient:
@@ -55,25 +55,30 @@ void AddBasket(vardbro::testing::TestDatabase& database) {
     const int uniknr = 9300 + line;
     const std::string code = codes[line % 4];
     const std::string tooth = std::to_string(11 + line % 8);
-    database.Execute("INSERT INTO TERAPI (UNIKNR, REGNR, KOD, NYKOD, DATUM, DIAGNOS, TANDNR, TANDPOS, STRUKEN, VARDGIVARE, "
-                     "TRKLINIKNR) VALUES (" + std::to_string(uniknr) + ", 5100, '" + code + "', 'T', '2026-11-24 " +
-                     std::to_string(8 + line / 4) + ":" + std::to_string(10 + line) + "', 2, " + tooth + ", " + tooth +
-                     ", 'F', 2, 1)");
-    database.Execute("INSERT INTO M_HANDELSE (HANDELSENR, VERIFIKATIONNR, KUNDKORGNR, TERAPINR, KLINIKNR, KASSANR, APRIS, "
-                     "ANTAL, GRUNDBELOPP) VALUES (" + std::to_string(100 + line) + ", 3100, 4100, " +
-                     std::to_string(uniknr) + ", 1, 1, 650.00, 1, 650.00)");
+    database.Execute(
+        "INSERT INTO TERAPI (UNIKNR, REGNR, KOD, NYKOD, DATUM, DIAGNOS, TANDNR, TANDPOS, STRUKEN, VARDGIVARE, "
+        "TRKLINIKNR) VALUES (" +
+        std::to_string(uniknr) + ", 5100, '" + code + "', 'T', '2026-11-24 " + std::to_string(8 + line / 4) + ":" +
+        std::to_string(10 + line) + "', 2, " + tooth + ", " + tooth + ", 'F', 2, 1)");
+    database.Execute(
+        "INSERT INTO M_HANDELSE (HANDELSENR, VERIFIKATIONNR, KUNDKORGNR, TERAPINR, KLINIKNR, KASSANR, APRIS, "
+        "ANTAL, GRUNDBELOPP) VALUES (" +
+        std::to_string(100 + line) + ", 3100, 4100, " + std::to_string(uniknr) + ", 1, 1, 650.00, 1, 650.00)");
     if (code == "301") {
-      database.Execute("INSERT INTO YTOREG (REGNR, TANDNR, YNR) VALUES (7100, " + tooth + ", 1) ON CONFLICT DO NOTHING");
-      database.Execute("INSERT INTO YTOREG2 (UNIKNR, REGNR, TANDNR, YNR) VALUES (" + std::to_string(uniknr) + ", 7100, " +
-                       tooth + ", 1)");
+      database.Execute("INSERT INTO YTOREG (REGNR, TANDNR, YNR) VALUES (7100, " + tooth +
+                       ", 1) ON CONFLICT DO NOTHING");
+      database.Execute("INSERT INTO YTOREG2 (UNIKNR, REGNR, TANDNR, YNR) VALUES (" + std::to_string(uniknr) +
+                       ", 7100, " + tooth + ", 1)");
     } else if (code == "801") {
-      database.Execute("INSERT INTO TANDREG1 (UNIKNR, REGNR, TANDNR) VALUES (" + std::to_string(uniknr) + ", 7001, 26)");
+      database.Execute("INSERT INTO TANDREG1 (UNIKNR, REGNR, TANDNR) VALUES (" + std::to_string(uniknr) +
+                       ", 7001, 26)");
     } else if (code == "701") {
       database.Execute("INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (" + std::to_string(uniknr) + ", 'UK')");
     }
   }
-  database.Execute("INSERT INTO TANDREG (REGNR, TANDNR, TANDPOS, TANDNAMN) SELECT 7100, TANDNR, TANDNR, "
-                   "CAST(TANDNR AS varchar(10)) FROM YTOREG WHERE REGNR = 7100");
+  database.Execute(
+      "INSERT INTO TANDREG (REGNR, TANDNR, TANDPOS, TANDNAMN) SELECT 7100, TANDNR, TANDNR, "
+      "CAST(TANDNR AS varchar(10)) FROM YTOREG WHERE REGNR = 7100");
 }
 
 // Reads the basket once as a claim does; the number of rows read.

@@ -33,8 +33,8 @@ std::vector<BoundValue> BasketStatement::ValuesFor(int basket) const {
   std::vector<BoundValue> values = values_;
   for (size_t i = 0; i < markers_.size(); ++i) {
     if (!IEquals(markers_[i], kBasketParameter)) continue;
-    values[i].value = values[i].type == ParamType::Integer ? FieldValue::Integer(basket)
-                                                           : FieldValue::Text(std::to_string(basket));
+    values[i].value =
+        values[i].type == ParamType::Integer ? FieldValue::Integer(basket) : FieldValue::Text(std::to_string(basket));
   }
   return values;
 }

@@ -87,16 +87,15 @@ int Run(int commands) {
   CheckEveryLineGoesToFK(lines);
 
   testing::AgencySimulator& simulator = installation.simulator();
-  const FloorPlan floor{
-      .connectionString = database.ConnectionString(),
-      .basket = std::move(basket),
-      .agency = {.endpoint = simulator.Endpoint(),
-                 .authorityFile = simulator.pki() / "ca.pem",
-                 .certificateFile = simulator.pki() / "clinic.pem",
-                 .keyFile = simulator.pki() / "clinic-key.pem"},
-      .soapAction = tanden::TandenHosts{.actionHost = testing::Installation::kActionHost}.SoapAction(
-          tanden::TandenOperationNamed("FK_TV_SubmitClaim_v4")),
-      .envelope = SubmitClaimEnvelope(lines, kRequestIdMark)};
+  const FloorPlan floor{.connectionString = database.ConnectionString(),
+                        .basket = std::move(basket),
+                        .agency = {.endpoint = simulator.Endpoint(),
+                                   .authorityFile = simulator.pki() / "ca.pem",
+                                   .certificateFile = simulator.pki() / "clinic.pem",
+                                   .keyFile = simulator.pki() / "clinic-key.pem"},
+                        .soapAction = tanden::TandenHosts{.actionHost = testing::Installation::kActionHost}.SoapAction(
+                            tanden::TandenOperationNamed("FK_TV_SubmitClaim_v4")),
+                        .envelope = SubmitClaimEnvelope(lines, kRequestIdMark)};
 
   const SubmitterFactory vardbro = [&installation] {
     return [&installation](int basketNumber) -> std::string {

@@ -16,8 +16,8 @@ int WholeNumberIn(std::string_view option, std::string_view text, int lowest, in
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end || value < lowest || value > highest) {
-    throw UsageError(std::string(option) + " needs a whole number from " + std::to_string(lowest) +
-                     " to " + std::to_string(highest) + ", not \"" + std::string(text) + "\"");
+    throw UsageError(std::string(option) + " needs a whole number from " + std::to_string(lowest) + " to " +
+                     std::to_string(highest) + ", not \"" + std::string(text) + "\"");
   }
   return value;
 }

@@ -1,8 +1,7 @@
 // vardbro-cli run as the operator runs it, against a small command server
 // started inside the test that speaks the command server's wire format.
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <mutex>
@@ -126,7 +125,8 @@ TEST_F(CliTest, KeyAndPortComeFromTheOptionsOrElseTheRegistryFile) {
   CommandServer server([](const std::string&) { return "OK:1"; }, kInstallationKey);
   const std::string port = std::to_string(server.port());
 
-  const CliRun withOptions = Run({"--port", port, "--key", std::string(kInstallationKeyHex), "--encrypt", "Get_Version"});
+  const CliRun withOptions =
+      Run({"--port", port, "--key", std::string(kInstallationKeyHex), "--encrypt", "Get_Version"});
   EXPECT_EQ(withOptions.exitCode, 0) << withOptions.err;
   EXPECT_EQ(withOptions.out, "OK:1\n");
 
@@ -152,12 +152,8 @@ TEST_F(CliTest, ReplyIsPrintedAsUtf8AndOnlyAnOkReplyEndsWithZero) {
     std::string reply;
     int exitCode;
   } cases[] = {
-      {"OK:", 0},
-      {"OK:Tandv\xC3\xA5rd", 0},
-      {"ERROR: Patienten kunde inte hittas p\xC3\xA5 FK", 1},
-      {"", 1},
-      {"ok:", 1},
-      {"<error-code>12</error-code>", 1},
+      {"OK:", 0}, {"OK:Tandv\xC3\xA5rd", 0},          {"ERROR: Patienten kunde inte hittas p\xC3\xA5 FK", 1}, {"", 1},
+      {"ok:", 1}, {"<error-code>12</error-code>", 1},
   };
   for (const auto& c : cases) {
     reply = c.reply;

@@ -30,9 +30,7 @@ std::string PercentEncodePath(std::string_view bytes) {
   return out;
 }
 
-std::string PlainRequestTarget(std::string_view command) {
-  return PercentEncodePath("/" + std::string(command));
-}
+std::string PlainRequestTarget(std::string_view command) { return PercentEncodePath("/" + std::string(command)); }
 
 std::string EncryptedRequestTarget(const CommandCipher& cipher, std::string_view command) {
   return PercentEncodePath(EncryptedForm(cipher, "/" + std::string(command)));

@@ -23,8 +23,8 @@ class CommandClient {
     std::string target;
     try {
       port = options_.port ? *options_.port : settings_.Port();
-      target = options_.encrypt ? EncryptedRequestTarget(Cipher(), options_.command)
-                                : PlainRequestTarget(options_.command);
+      target =
+          options_.encrypt ? EncryptedRequestTarget(Cipher(), options_.command) : PlainRequestTarget(options_.command);
     } catch (const SettingsError& error) {
       std::cerr << "vardbro-cli: " << error.what() << "\n";
       return kExitUsage;

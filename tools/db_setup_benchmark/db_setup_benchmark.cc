@@ -101,9 +101,10 @@ int main(int argc, char** argv) {
                   path.Median() / pooledBare, path.microseconds.size());
     }
     const double setup = paths[2].Median();
-    std::printf("set-up per command, pooled: %.0f us; ratio to one bare pooled connect+query %.2f (goal <= 3), "
-                "to one bare fresh connect+query %.2f\n",
-                setup, setup / pooledBare, setup / paths[1].Median());
+    std::printf(
+        "set-up per command, pooled: %.0f us; ratio to one bare pooled connect+query %.2f (goal <= 3), "
+        "to one bare fresh connect+query %.2f\n",
+        setup, setup / pooledBare, setup / paths[1].Median());
   } catch (const std::exception& error) {
     std::cerr << "vardbro_db_setup_benchmark: " << error.what() << '\n';
     return 1;

@@ -74,9 +74,9 @@ std::string Applied(testing::TestDatabase& database, int first, int count) {
   const std::string range = " BETWEEN " + std::to_string(first) + " AND " + std::to_string(first + count - 1);
   return database.Scalar("SELECT COUNT(*) FROM M_KUNDKORG WHERE CLAIMAMOUNT > 0 AND FKGODKAND = 'T' AND KUNDKORGNR" +
                          range) +
-         " baskets, " +
-         database.Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT WHERE VERIFIKATIONNR" + range) + " vouchers, " +
-         database.Scalar("SELECT COUNT(*) FROM M_HANDELSE WHERE STATUS = 'A' AND KUNDKORGNR" + range) + " lines";
+         " baskets, " + database.Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT WHERE VERIFIKATIONNR" + range) +
+         " vouchers, " + database.Scalar("SELECT COUNT(*) FROM M_HANDELSE WHERE STATUS = 'A' AND KUNDKORGNR" + range) +
+         " lines";
 }
 
 std::string Expected(int count) {

@@ -10,13 +10,19 @@ void AddSentBaskets(testing::TestDatabase& database, int first, int count) {
   claims_bench::AddBaskets(database, first, count);
   const std::string last = std::to_string(first + count - 1);
   const std::string range = " BETWEEN " + std::to_string(first) + " AND " + last;
-  database.Execute("INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID, KLINIKNR, QUICKREQUESTCOUNT) SELECT b, "
-                   "'5e0c8a52-0000-4000-8000-' || lpad(b::text, 12, '0'), 'OK:', TIMESTAMP '2026-11-24 16:05', 1, 0 "
-                   "FROM generate_series(" + std::to_string(first) + ", " + last + ") AS b");
-  database.Execute("UPDATE M_KUNDKORG SET FKLOPNR = KUNDKORGNR, SKICKATDATUM = TIMESTAMP '2026-11-24 16:05' "
-                   "WHERE KUNDKORGNR" + range);
-  database.Execute("UPDATE M_HANDELSE SET SKICKADTILLFK = 'T', ITEMID = HANDELSENR - KUNDKORGNR * 10 + 1 "
-                   "WHERE KUNDKORGNR" + range);
+  database.Execute(
+      "INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID, KLINIKNR, QUICKREQUESTCOUNT) SELECT b, "
+      "'5e0c8a52-0000-4000-8000-' || lpad(b::text, 12, '0'), 'OK:', TIMESTAMP '2026-11-24 16:05', 1, 0 "
+      "FROM generate_series(" +
+      std::to_string(first) + ", " + last + ") AS b");
+  database.Execute(
+      "UPDATE M_KUNDKORG SET FKLOPNR = KUNDKORGNR, SKICKATDATUM = TIMESTAMP '2026-11-24 16:05' "
+      "WHERE KUNDKORGNR" +
+      range);
+  database.Execute(
+      "UPDATE M_HANDELSE SET SKICKADTILLFK = 'T', ITEMID = HANDELSENR - KUNDKORGNR * 10 + 1 "
+      "WHERE KUNDKORGNR" +
+      range);
   database.Execute("ANALYZE");
 }
 

@@ -85,9 +85,7 @@ LineVerdicts JudgeLines(const std::vector<Treatment>& lines) {
 }
 
 template <class Result, class Treatment, class Status>
-std::vector<Result> ItemResults(const std::vector<Treatment>& lines,
-                                const LineVerdicts& verdicts,
-                                Status accepted,
+std::vector<Result> ItemResults(const std::vector<Treatment>& lines, const LineVerdicts& verdicts, Status accepted,
                                 Status denied) {
   std::vector<Result> results;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -116,8 +114,7 @@ std::chrono::year_month_day ToChrono(const Date& date) {
 }
 
 Date FromChrono(std::chrono::year_month_day date) {
-  return Date{static_cast<int>(date.year()),
-              static_cast<int>(static_cast<unsigned>(date.month())),
+  return Date{static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
               static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
@@ -226,8 +223,8 @@ RuleOutcome PreAssessment(std::string_view requestText, RuleContext& context) {
   auto& answer = QueueIn<Slot>(queued, request);
   answer.claim_id = Decimal(NextNumber(context));
   answer.claim_status = verdicts.any_denied ? ClaimStatusType::D : ClaimStatusType::A;
-  answer.item_result = ItemResults<PAClaimItemResultType>(
-      request.treatment, verdicts, PAClaimItemStatusType::A, PAClaimItemStatusType::D);
+  answer.item_result = ItemResults<PAClaimItemResultType>(request.treatment, verdicts, PAClaimItemStatusType::A,
+                                                          PAClaimItemStatusType::D);
   return ReceiptAndQueued(request, context, std::move(queued));
 }
 

@@ -49,8 +49,7 @@ struct RuleContext {
 // RequestError for a request the rules cannot answer (an unreadable identity
 // number) and TandenMessageError for one the model cannot read. Not for
 // GetMessage, which the queues answer.
-RuleOutcome ApplyAnswerRules(const tanden::TandenOperation& operation,
-                             std::string_view requestText,
+RuleOutcome ApplyAnswerRules(const tanden::TandenOperation& operation, std::string_view requestText,
                              RuleContext& context);
 
 // The request-id of the one answer a GetMessage answer holds; empty when no

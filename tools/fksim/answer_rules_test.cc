@@ -44,8 +44,7 @@ class AnswerRulesTest : public ::testing::Test {
 TEST_F(AnswerRulesTest, AValidationDeniesTreatment999AndSumsTheAcceptedLines) {
   auto request = SampleMessage<FK_TV_ValidateClaimRequest_v3>(SampleFiller::Extent::RequiredOnly);
   request.request_id = "r-1";
-  request.treatment = {Line<treatment3>("1", "301", "10000"),
-                       Line<treatment3>("2", "999", "6000.50"),
+  request.treatment = {Line<treatment3>("1", "301", "10000"), Line<treatment3>("2", "999", "6000.50"),
                        Line<treatment3>("3", "101", "25.25")};
   const auto answer =
       ReadMessageText<FK_TV_ValidateClaimResponse_v3>(Apply("FK_TV_ValidateClaim_v3", request).answerElement);

@@ -52,9 +52,9 @@ FksimOptions ParseFksimOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.help || options.make_test_pki) return options;
-  for (const auto& [name, path] : {std::pair{"--cert", options.server.certificate},
-                                   std::pair{"--key", options.server.private_key},
-                                   std::pair{"--client-ca", options.server.client_ca}}) {
+  for (const auto& [name, path] :
+       {std::pair{"--cert", options.server.certificate}, std::pair{"--key", options.server.private_key},
+        std::pair{"--client-ca", options.server.client_ca}}) {
     if (path.empty()) throw std::invalid_argument(std::string(name) + " is required (see --help)");
   }
   return options;

@@ -28,8 +28,8 @@ std::filesystem::path Output(const TempDir& dir, const std::string& name) {
 
 TEST(FksimProgramTest, MakesATestPkiServesWithItAndStopsOnSignal) {
   TempDir dir;
-  Program make(
-      VARDBRO_FKSIM, {"--make-test-pki", (dir / "pki").string(), "--pki-password", "hemligt"}, {}, Output(dir, "make"));
+  Program make(VARDBRO_FKSIM, {"--make-test-pki", (dir / "pki").string(), "--pki-password", "hemligt"}, {},
+               Output(dir, "make"));
   ASSERT_EQ(make.WaitForExit(kLimit), 0) << make.Stderr();
   const std::string serial = vardbro::testing::ReadFile(dir / "pki" / "clinic-serial.txt");
   EXPECT_THAT(make.Stdout(), HasSubstr(serial.substr(0, serial.size() - 1)));
@@ -38,18 +38,9 @@ TEST(FksimProgramTest, MakesATestPkiServesWithItAndStopsOnSignal) {
   }
 
   Program serve(VARDBRO_FKSIM,
-                {"--cert",
-                 (dir / "pki" / "server.pem").string(),
-                 "--key",
-                 (dir / "pki" / "server-key.pem").string(),
-                 "--client-ca",
-                 (dir / "pki" / "ca.pem").string(),
-                 "--port",
-                 "0",
-                 "--control-port",
-                 "0"},
-                {},
-                Output(dir, "serve"));
+                {"--cert", (dir / "pki" / "server.pem").string(), "--key", (dir / "pki" / "server-key.pem").string(),
+                 "--client-ca", (dir / "pki" / "ca.pem").string(), "--port", "0", "--control-port", "0"},
+                {}, Output(dir, "serve"));
   std::smatch ports;
   std::string out;
   const std::regex announcement(R"(https://127\.0\.0\.1:(\d+)/ws, control on http://127\.0\.0\.1:(\d+)/)");
@@ -86,9 +77,7 @@ TEST(FksimProgramTest, HelpStatesTheRulesAndAWrongOptionIsNamed) {
   Program wrong(VARDBRO_FKSIM, {"--port", "http"}, {}, Output(dir, "wrong"));
   EXPECT_EQ(wrong.WaitForExit(kLimit), 2);
   EXPECT_THAT(wrong.Stderr(), HasSubstr("--port needs a port number"));
-  Program unusable(VARDBRO_FKSIM,
-                   {"--cert", (dir / "none.pem").string(), "--key", "k", "--client-ca", "c"},
-                   {},
+  Program unusable(VARDBRO_FKSIM, {"--cert", (dir / "none.pem").string(), "--key", "k", "--client-ca", "c"}, {},
                    Output(dir, "unusable"));
   EXPECT_EQ(unusable.WaitForExit(kLimit), 1);
   EXPECT_THAT(unusable.Stderr(), HasSubstr("none.pem cannot be used"));

@@ -121,8 +121,8 @@ TEST_F(FksimServerTest, OnlyClientsWithACertificateOfTheClientCaGetIn) {
   EXPECT_FALSE(anonymous.Post("/ws", "<x/>", "application/soap+xml; charset=utf-8"));
 
   const TestPki stranger = MakeTestPki(dir_ / "other", "x");
-  httplib::SSLClient foreign(
-      "localhost", server_->SoapPort(), stranger.client_certificate.string(), stranger.client_key.string());
+  httplib::SSLClient foreign("localhost", server_->SoapPort(), stranger.client_certificate.string(),
+                             stranger.client_key.string());
   foreign.set_ca_cert_path(pki_->ca_certificate.c_str());
   foreign.enable_server_certificate_verification(true);
   EXPECT_FALSE(foreign.Post("/ws", "<x/>", "application/soap+xml; charset=utf-8"));
@@ -265,14 +265,12 @@ TEST_F(FksimServerTest, InvalidRequestsGetAFault) {
       {envelope(element), "application/soap+xml; charset=utf-8", "carries no action"},
       {envelope(element), "text/xml; charset=utf-8", "neither application/soap+xml"},
       {envelope(element), "application/soap+xml; charset=iso-8859-1;action=\"" + action + "\"", "not utf-8"},
-      {ReplaceAll(envelope(element), "</SOAP-ENV:Body>", ""),
-       fksim::testing::SoapContentType(action),
+      {ReplaceAll(envelope(element), "</SOAP-ENV:Body>", ""), fksim::testing::SoapContentType(action),
        "not well-formed"},
       {envelope(element, kSoap11Namespace), fksim::testing::SoapContentType(action), "not that of SOAP 1.2"},
       {envelope(ReplaceAll(element, " user-id=\"u\"", "")), fksim::testing::SoapContentType(action), "schema"},
       {envelope(ReplaceAll(element, ns, "urn:other")), fksim::testing::SoapContentType(action), "namespace"},
-      {envelope(ReplaceAll(element, "TestConnectivityRequest", "Nothing")),
-       fksim::testing::SoapContentType(action),
+      {envelope(ReplaceAll(element, "TestConnectivityRequest", "Nothing")), fksim::testing::SoapContentType(action),
        "no operation"},
       {envelope(element + element), fksim::testing::SoapContentType(action), "holds 2 elements"},
   };

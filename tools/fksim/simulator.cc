@@ -69,8 +69,8 @@ void Simulator::CheckAction(const tanden::TandenOperation& operation, const std:
                        " needs action=\"" + expected + "\"");
   }
   if (action && *action != expected) {
-    throw RequestError("the action \"" + *action + "\" is not that of " + std::string(operation.externalName) +
-                       " (\"" + expected + "\")");
+    throw RequestError("the action \"" + *action + "\" is not that of " + std::string(operation.externalName) + " (\"" +
+                       expected + "\")");
   }
 }
 
@@ -219,9 +219,7 @@ HttpAnswer Simulator::AnswerGetMessage(Exchange& exchange, const std::optional<S
   return SoapAnswer(exchange.version, tanden::WriteMessageText(answer, typesNamespace_));
 }
 
-HttpAnswer Simulator::Refuse(Exchange& exchange,
-                             const std::string& code,
-                             const std::string& why,
+HttpAnswer Simulator::Refuse(Exchange& exchange, const std::string& code, const std::string& why,
                              const std::string& details) {
   SoapFault fault;
   fault.code = code == "500" ? "Receiver" : "Sender";

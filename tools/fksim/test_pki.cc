@@ -54,10 +54,7 @@ void AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
 }
 
 // Signed by `issuerKey` under `issuer`'s name; self-signed when issuer is null.
-Certificate NewCertificate(const std::string& commonName,
-                           EVP_PKEY* key,
-                           X509* issuer,
-                           EVP_PKEY* issuerKey,
+Certificate NewCertificate(const std::string& commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
                            const std::vector<std::pair<int, const char*>>& extensions) {
   Certificate certificate(X509_new());
   Check(certificate != nullptr, "creating a certificate");
@@ -74,10 +71,10 @@ Certificate NewCertificate(const std::string& commonName,
   X509_set_pubkey(certificate.get(), key);
   X509_NAME* name = X509_get_subject_name(certificate.get());
   X509_NAME_add_entry_by_txt(name, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("SE"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(
-      name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("vardbro-fksim"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(
-      name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("vardbro-fksim"), -1, -1,
+                             0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
+                             -1, 0);
   X509_set_issuer_name(certificate.get(), issuer ? X509_get_subject_name(issuer) : name);
   X509* signer = issuer ? issuer : certificate.get();
   for (const auto& [nid, value] : extensions) AddExtension(certificate.get(), signer, nid, value);
@@ -130,27 +127,18 @@ TestPki MakeTestPki(const std::filesystem::path& directory, const std::string& p
               ""};
 
   const Key caKey = NewKey();
-  const Certificate ca = NewCertificate("vardbro-fksim test CA",
-                                        caKey.get(),
-                                        nullptr,
-                                        caKey.get(),
+  const Certificate ca = NewCertificate("vardbro-fksim test CA", caKey.get(), nullptr, caKey.get(),
                                         {{NID_basic_constraints, "critical,CA:TRUE"},
                                          {NID_key_usage, "critical,keyCertSign,cRLSign"},
                                          {NID_subject_key_identifier, "hash"}});
   const Key serverKey = NewKey();
-  const Certificate server = NewCertificate("localhost",
-                                            serverKey.get(),
-                                            ca.get(),
-                                            caKey.get(),
+  const Certificate server = NewCertificate("localhost", serverKey.get(), ca.get(), caKey.get(),
                                             {{NID_basic_constraints, "CA:FALSE"},
                                              {NID_key_usage, "critical,digitalSignature,keyEncipherment"},
                                              {NID_ext_key_usage, "serverAuth"},
                                              {NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1"}});
   const Key clientKey = NewKey();
-  const Certificate client = NewCertificate("Testkliniken AB",
-                                            clientKey.get(),
-                                            ca.get(),
-                                            caKey.get(),
+  const Certificate client = NewCertificate("Testkliniken AB", clientKey.get(), ca.get(), caKey.get(),
                                             {{NID_basic_constraints, "CA:FALSE"},
                                              {NID_key_usage, "critical,digitalSignature,keyEncipherment"},
                                              {NID_ext_key_usage, "clientAuth"}});

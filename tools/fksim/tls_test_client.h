@@ -54,9 +54,7 @@ class SimulatorSoapClient : public tanden::SoapClient {
  public:
   SimulatorSoapClient(const TestPki& pki, int port) : client_(ClinicClient(pki, port)) {}
 
-  void Exchange(const tanden::TandenOperation&,
-                const std::string& soapAction,
-                const BodyWriter& writeBody,
+  void Exchange(const tanden::TandenOperation&, const std::string& soapAction, const BodyWriter& writeBody,
                 const BodyReader& readBody) override {
     pugi::xml_document request;
     pugi::xml_node envelope = request.append_child("SOAP-ENV:Envelope");

@@ -1,6 +1,5 @@
 #include "fksim/xml_names.h"
 
-
 namespace vardbro::fksim {
 
 std::string_view PrefixOf(std::string_view qualifiedName) {

@@ -50,8 +50,7 @@ double MedianMilliseconds(const testing::Installation& installation, const Comma
   return times[static_cast<size_t>(rounds / 2)];
 }
 
-std::vector<double> Phase(const testing::Installation& installation, const std::vector<Command>& commands,
-                          int rounds) {
+std::vector<double> Phase(const testing::Installation& installation, const std::vector<Command>& commands, int rounds) {
   std::vector<double> medians;
   for (const Command& command : commands) medians.push_back(MedianMilliseconds(installation, command, rounds));
   return medians;
@@ -66,15 +65,17 @@ void FillJournal(testing::TestDatabase& database) {
       "INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, MESSAGESTATUS, TID, KLINIKNR, QUICKREQUESTCOUNT, PATIENTNR, "
       "TERAPIER) SELECT n, md5(n::text)::uuid::text, 'OK:', NULL, now() - n % 1000000 * interval '1 minute', "
       "CASE WHEN n % 3 = 0 THEN NULL ELSE 1 END, CASE n % 3 WHEN 0 THEN NULL WHEN 1 THEN 2007 ELSE 1004 END, 1001, "
-      "'101,301' FROM " + numbers);
+      "'101,301' FROM " +
+      numbers);
   database.Execute(
       "INSERT INTO FKMESSAGES (FKLOPNR, LOPNR, REQUESTID, RIKTNING, DATUM, MEDDELANDE) "
-      "SELECT FKLOPNR, 1, REQUESTID, 1, TID, 'OK:' FROM FK WHERE FKLOPNR >= " + std::to_string(kFirstFillerNumber));
+      "SELECT FKLOPNR, 1, REQUESTID, 1, TID, 'OK:' FROM FK WHERE FKLOPNR >= " +
+      std::to_string(kFirstFillerNumber));
   database.Execute(
       "INSERT INTO FKSVAR (SVARNR, MOTTAGEN, ORGNR, KLINIKID, REQUESTID, SVARSTYP, STATUS, FORSOK, KLAR, SVAR) "
       "SELECT FKLOPNR, TID, '5566778899', '123456', REQUESTID, 'SubmitClaimResponse.v4', 'A', 0, TID, "
-      "'<SubmitClaimResponse.v4/>' FROM FK WHERE FKLOPNR >= " + std::to_string(kFirstFillerNumber) +
-      " AND FKLOPNR % 2 = 0");
+      "'<SubmitClaimResponse.v4/>' FROM FK WHERE FKLOPNR >= " +
+      std::to_string(kFirstFillerNumber) + " AND FKLOPNR % 2 = 0");
   database.Execute(
       "INSERT INTO CLAIMHEAD (FKLOPNR, FKGODKAND, STATUS, CLAIMID, CLAIMAMOUNT, PROCESSEDCOUNT, PROCESSEDMESSAGE) "
       "SELECT FKLOPNR, 'T', 'A', '500000001', 100, 100, 'OK' FROM FK WHERE FKLOPNR >= " +
@@ -105,14 +106,15 @@ int Run(int rounds) {
   for (int i = 0; i < kWarmUpRounds; ++i) Phase(installation, commands, 1);
   // The cash desk asks for the answer to a request the journal holds.
   const std::string requestId = database.Scalar("SELECT REQUESTID FROM FK ORDER BY FKLOPNR DESC LIMIT 1");
-  commands.push_back({"Timer_FetchAllMessages", installation.ClinicCommand(
-                                                    "Timer_FetchAllMessages",
-                                                    {{"requestid", requestId}, {"user_id", "19121212-1212"}})});
+  commands.push_back(
+      {"Timer_FetchAllMessages",
+       installation.ClinicCommand("Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}})});
   Phase(installation, {commands.back()}, kWarmUpRounds);
 
-  std::printf("A command's time with an empty journal and with %d journal rows; vardbro %s build, over HTTP, one "
-              "command at a time, median of %d\n\n",
-              kJournalRows, VARDBRO_BENCH_BUILD_TYPE, rounds);
+  std::printf(
+      "A command's time with an empty journal and with %d journal rows; vardbro %s build, over HTTP, one "
+      "command at a time, median of %d\n\n",
+      kJournalRows, VARDBRO_BENCH_BUILD_TYPE, rounds);
   const std::vector<double> empty = Phase(installation, commands, rounds);
   FillJournal(database);
   const std::vector<double> full = Phase(installation, commands, rounds);

@@ -30,7 +30,8 @@ void AddBookedPatients(testing::TestDatabase& database, int first, int count, co
       "'YYYYMMDD') || '-' || lpad((n % 10000)::text, 4, '0'), NULL, "
       "to_date(1970 + n % 30 || '-' || 1 + n % 12 || '-' || 1 + n % 28, 'YYYY-MM-DD'), 'K', "
       "lpad((n % 10000)::text, 4, '0'), 'Bench', 'Patient ' || n, 1 "
-      "FROM generate_series(" + std::to_string(first) + ", " + std::to_string(first + count - 1) + ") AS n");
+      "FROM generate_series(" +
+      std::to_string(first) + ", " + std::to_string(first + count - 1) + ") AS n");
   database.Execute("INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) SELECT n, n, '" + day +
                    "', 1 FROM generate_series(" + std::to_string(first) + ", " + std::to_string(first + count - 1) +
                    ") AS n");

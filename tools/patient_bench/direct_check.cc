@@ -54,11 +54,11 @@ std::vector<int> DirectCheck::BookedOn(const std::string& day) {
 }
 
 void DirectCheck::Check(int patientnr) {
-  const StatementResult patient = RunStatement(
-      connection_,
-      "SELECT PERSONNR, FOREIGN_ID, KOD, FODELSEDAG, F_RNAMN, EFTERNAMN FROM KUNDER LEFT OUTER JOIN LAND "
-      "ON KUNDER.LAND = LAND.LOPNR WHERE PATIENTNR = ?",
-      {BoundValue::Integer(patientnr)});
+  const StatementResult patient =
+      RunStatement(connection_,
+                   "SELECT PERSONNR, FOREIGN_ID, KOD, FODELSEDAG, F_RNAMN, EFTERNAMN FROM KUNDER LEFT OUTER JOIN LAND "
+                   "ON KUNDER.LAND = LAND.LOPNR WHERE PATIENTNR = ?",
+                   {BoundValue::Integer(patientnr)});
   if (patient.rows.size() != 1) throw std::runtime_error("no patient " + std::to_string(patientnr));
   const int64_t fklopnr =
       RunStatement(connection_,

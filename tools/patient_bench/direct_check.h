@@ -14,8 +14,7 @@ namespace vardbro::patient_bench {
 // contract and cheque inserts — in one transaction; on one connection.
 class DirectCheck {
  public:
-  DirectCheck(const std::string& connectionString, const claims_bench::AgencyAccess& agency,
-              std::string soapAction);
+  DirectCheck(const std::string& connectionString, const claims_bench::AgencyAccess& agency, std::string soapAction);
 
   // The patients booked on the day (yyyy-mm-dd), as the batch lists them.
   std::vector<int> BookedOn(const std::string& day);

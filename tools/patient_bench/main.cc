@@ -59,9 +59,10 @@ class Engine {
 
 // How many of the patients have the answer's data stored.
 std::string Checked(testing::TestDatabase& database, int first, int count) {
-  return database.Scalar("SELECT COUNT(*) FROM FKHIGHCOSTCONTRACT H JOIN FKCHECK C ON C.PATIENTNR = H.PATIENTNR "
-                         "WHERE H.PATIENTNR BETWEEN " +
-                         std::to_string(first) + " AND " + std::to_string(first + count - 1));
+  return database.Scalar(
+      "SELECT COUNT(*) FROM FKHIGHCOSTCONTRACT H JOIN FKCHECK C ON C.PATIENTNR = H.PATIENTNR "
+      "WHERE H.PATIENTNR BETWEEN " +
+      std::to_string(first) + " AND " + std::to_string(first + count - 1));
 }
 
 int Run(int patients) {

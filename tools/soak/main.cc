@@ -50,7 +50,8 @@ void PrintFailures(const std::map<std::string, int>& failures) {
 }
 
 int Run(int minutes) {
-  if (minutes > kMostMinutes) throw std::runtime_error("a soak runs at most " + std::to_string(kMostMinutes) + " minutes");
+  if (minutes > kMostMinutes)
+    throw std::runtime_error("a soak runs at most " + std::to_string(kMostMinutes) + " minutes");
   testing::Installation installation;
   testing::TestDatabase& database = installation.database();
   patient_bench::AddBookedPatients(database, kFirstPatient, kClients, kBookingDay);
@@ -77,9 +78,10 @@ int Run(int minutes) {
     return reply.starts_with("OK:") ? "" : reply;
   };
 
-  std::printf("vardbro (%s build) under %d clients for %d minutes: Get_Version, Check_Connection, Check_Patient, "
-              "Timer_FetchAllMessages in turn\n",
-              VARDBRO_BENCH_BUILD_TYPE, kClients, minutes);
+  std::printf(
+      "vardbro (%s build) under %d clients for %d minutes: Get_Version, Check_Connection, Check_Patient, "
+      "Timer_FetchAllMessages in turn\n",
+      VARDBRO_BENCH_BUILD_TYPE, kClients, minutes);
   std::printf("RSS at start: %.1f MiB\n\n", MiB(bench::StatusKiB("VmRSS", pid)));
   std::printf("minute  RSS MiB  cmd/s  Check_Patient p50 ms  fetch p50 ms  failed  journal rows\n");
 
@@ -95,10 +97,9 @@ int Run(int minutes) {
       rss.push_back(bench::StatusKiB("VmRSS", pid));
       ended = rss.back() < 0;
       for (const auto& [text, count] : figures.failures) failures[text] += count;
-      std::printf("%6d  %7.1f  %5.1f  %20.0f  %12.0f  %6d  %12s\n", minute, MiB(rss.back()),
-                  figures.Commands() / 60.0, figures.MedianMilliseconds(CommandKind::PatientCheck),
-                  figures.MedianMilliseconds(CommandKind::Fetch), figures.Failed(),
-                  database.Scalar("SELECT COUNT(*) FROM FK").c_str());
+      std::printf("%6d  %7.1f  %5.1f  %20.0f  %12.0f  %6d  %12s\n", minute, MiB(rss.back()), figures.Commands() / 60.0,
+                  figures.MedianMilliseconds(CommandKind::PatientCheck), figures.MedianMilliseconds(CommandKind::Fetch),
+                  figures.Failed(), database.Scalar("SELECT COUNT(*) FROM FK").c_str());
       std::fflush(stdout);
     }
   }

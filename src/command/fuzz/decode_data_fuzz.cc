@@ -34,8 +34,7 @@ void CheckDecoding(const std::string& document) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The server hands over the document as UTF-8, from Windows-1252 when the
   // bytes were not UTF-8.
-  const std::string document =
-      vardbro::ExternalTextToUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string document = vardbro::ExternalTextToUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
   CheckDecoding(document);
   // The same bytes behind the marker reach the decryption on every input.
   CheckDecoding(std::string(vardbro::kEncryptedFormMarker) + document);

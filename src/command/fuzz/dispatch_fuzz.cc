@@ -19,8 +19,9 @@ struct Engine {
   Engine() {
     // Every operation a later layer adds answers like a real one would.
     for (int operation = 0; operation <= static_cast<int>(vardbro::Operation::ReadVemla); ++operation) {
-      handlers.Register(static_cast<vardbro::Operation>(operation),
-                        [](vardbro::CommandRequest& request) { return vardbro::Reply::Ok(request.context.glob_orgnr); });
+      handlers.Register(static_cast<vardbro::Operation>(operation), [](vardbro::CommandRequest& request) {
+        return vardbro::Reply::Ok(request.context.glob_orgnr);
+      });
     }
   }
   vardbro::testing::TestModule installation;
@@ -50,8 +51,7 @@ void CheckCommaText(std::string_view document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string document =
-      vardbro::ExternalTextToUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string document = vardbro::ExternalTextToUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
   CheckCommaText(document);
   // Set_FKRelease would rewrite the registry on every run; its numbers are
   // covered by the unit tests.

@@ -114,9 +114,8 @@ std::string UdlProviderString(std::string_view path, const std::filesystem::path
   std::filesystem::path file{std::string(path)};
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(file, ignored)) {
-    const std::string_view name = path.substr(path.find_last_of("/\\") == std::string_view::npos
-                                                  ? 0
-                                                  : path.find_last_of("/\\") + 1);
+    const std::string_view name =
+        path.substr(path.find_last_of("/\\") == std::string_view::npos ? 0 : path.find_last_of("/\\") + 1);
     file = dataLinkDirectory / std::string(name);
   }
   return ReadDataLinkConnectionString(file).value_or("Provider=");

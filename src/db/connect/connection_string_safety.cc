@@ -40,7 +40,8 @@ bool IsFilePath(std::string_view value) {
   for (const std::string_view relative : {"./", ".\\", "../", "..\\"}) {
     if (value.starts_with(relative)) return true;
   }
-  const bool driveLetter = value.size() >= 3 && ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
+  const bool driveLetter =
+      value.size() >= 3 && ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
   return driveLetter && value[1] == ':' && (value[2] == '\\' || value[2] == '/');
 }
 

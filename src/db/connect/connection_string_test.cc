@@ -29,7 +29,8 @@ TEST(ConnectionString, OleDbStringsAreTranslatedForTheSqlServerDriver) {
        "Driver={FreeTDS};Server=localhost;Database=Tand;Trusted_Connection=Yes;"},
       {"Provider=MSOLEDBSQL;Data Source=10.0.0.5,1433;Initial Catalog=T;User ID=u;Password=\"a;b\"",
        "Driver={FreeTDS};Server=10.0.0.5,1433;Database=T;UID=u;PWD={a;b};"},
-      {"Driver={PostgreSQL Unicode};Server=127.0.0.1;Database=x;", "Driver={PostgreSQL Unicode};Server=127.0.0.1;Database=x;"},
+      {"Driver={PostgreSQL Unicode};Server=127.0.0.1;Database=x;",
+       "Driver={PostgreSQL Unicode};Server=127.0.0.1;Database=x;"},
       {"DSN=klinik;UID=u", "DSN=klinik;UID=u"},
   };
   for (const auto& [oledb, odbc] : cases) EXPECT_EQ(ToOdbcConnectionString(oledb, "FreeTDS"), odbc) << oledb;

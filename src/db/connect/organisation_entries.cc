@@ -45,7 +45,8 @@ std::string TextValue(const RegistryData& data, const std::string& key, std::str
 
 std::string_view RequestConnectionString(std::string_view requestText) {
   const size_t marker = requestText.find(kConnectionStringMarker);
-  return marker == std::string_view::npos ? std::string_view() : requestText.substr(marker + kConnectionStringMarker.size());
+  return marker == std::string_view::npos ? std::string_view()
+                                          : requestText.substr(marker + kConnectionStringMarker.size());
 }
 
 bool IsConfiguredConnectionString(std::string_view connectionString, const std::filesystem::path& dataLinkDirectory) {
@@ -110,7 +111,7 @@ OrgEntryRegistration AddOrgEntry(std::string_view orgnr, std::string_view connec
             "automatiskt"};
   }
   const bool orgnrFits = !cleanOrgnr.empty() && ReadsBackWhole(orgnr) &&
-                        std::ranges::none_of(orgnr, [](char c) { return static_cast<unsigned char>(c) < ' '; });
+                         std::ranges::none_of(orgnr, [](char c) { return static_cast<unsigned char>(c) < ' '; });
   if (!orgnrFits) return {Outcome::kNotRegistrable, 0, "organisationsnumret är tomt, för långt eller har styrtecken"};
   if (!ReadsBackWhole(connectionString)) return {Outcome::kNotRegistrable, 0, "anslutningen är för lång"};
 
@@ -128,7 +129,8 @@ OrgEntryRegistration AddOrgEntry(std::string_view orgnr, std::string_view connec
       highest = std::max(highest, *number);
       if (*number > kOrganisationEntries || rest.find('\\') != std::string_view::npos) continue;
       const std::string entryString = TextValue(data, key.path + "\\DataProvider", "ConnectionString");
-      if (CleanId(TextValue(data, key.path, "OrganisationsNr")) == cleanOrgnr && DatabaseIdentity(entryString) == identity) {
+      if (CleanId(TextValue(data, key.path, "OrganisationsNr")) == cleanOrgnr &&
+          DatabaseIdentity(entryString) == identity) {
         result = {Outcome::kAlreadyThere, *number, {}};
         return false;
       }

@@ -53,11 +53,11 @@ int LastOrgEntryNumber();
 
 struct OrgEntryRegistration {
   enum class Outcome {
-    kAdded,          // a new entry, numbered one above the highest
-    kAlreadyThere,   // another command registered the same organisation and database first
-    kNotRegistrable, // the string or the number may not be registered (why)
-    kNoFreeEntry,    // the next number would lie above the entries that are read
-    kNotWritten,     // the settings file could not be written (why)
+    kAdded,           // a new entry, numbered one above the highest
+    kAlreadyThere,    // another command registered the same organisation and database first
+    kNotRegistrable,  // the string or the number may not be registered (why)
+    kNoFreeEntry,     // the next number would lie above the entries that are read
+    kNotWritten,      // the settings file could not be written (why)
   };
   Outcome outcome = Outcome::kNotRegistrable;
   int entry = 0;

@@ -8,7 +8,8 @@ namespace vardbro {
 
 OrganisationSlot ReadOrganisationSlot(int number, const std::filesystem::path& dataLinkDirectory) {
   return OrganisationSlot{
-      number, ReadOrgSetting(number, "", "OrganisationsNr"),
+      number,
+      ReadOrgSetting(number, "", "OrganisationsNr"),
       UdlProviderString(ReadOrgSetting(number, "\\DataProvider", "DefaultDataProvider"), dataLinkDirectory),
       ReadOrgSetting(number, "\\DataProvider", "ConnectionString"),
       ReadOrgSetting(number, "\\Certifikat", "DefaultFKCertificate"),

@@ -15,10 +15,10 @@ inline constexpr int kBatchOrganisationSlots = 10;
 
 struct OrganisationSlot {
   int number = 0;
-  std::string orgnr;             // OrganisationsNr, as stored
-  std::string dataLinkString;    // UdlProviderString of \DataProvider DefaultDataProvider
-  std::string connectionString;  // \DataProvider ConnectionString
-  std::string certificate;       // \Certifikat DefaultFKCertificate
+  std::string orgnr;                 // OrganisationsNr, as stored
+  std::string dataLinkString;        // UdlProviderString of \DataProvider DefaultDataProvider
+  std::string connectionString;      // \DataProvider ConnectionString
+  std::string certificate;           // \Certifikat DefaultFKCertificate
   bool importsPatientLists = false;  // CheckVemla = 1: the external patient lists are read
 };
 

@@ -53,8 +53,7 @@ TEST_F(OrganisationSlotTest, ASlotConnectsThroughItsDataLinkOrElseItsConnectionS
     CommandContext context{"left over", "left over", "", "", 0};
     TDM2 module(harness_.owner, context);
     std::string reply;
-    ASSERT_TRUE(ConnectOrganisationSlot(module, ReadOrganisationSlot(number, harness_.owner.dataLinkDirectory),
-                                        &reply))
+    ASSERT_TRUE(ConnectOrganisationSlot(module, ReadOrganisationSlot(number, harness_.owner.dataLinkDirectory), &reply))
         << number << " " << reply;
     EXPECT_EQ(context.glob_orgnr, "556000-000" + std::to_string(number));
     EXPECT_EQ(context.GlobalAnslutning, number == 3 ? "" : database_->ConnectionString());

@@ -44,11 +44,11 @@ int32_t StoreDeliveredAnswer(TDM2& dm, const DeliveredAnswerRecord& record) {
   if (svarnr < 1) throw DatabaseError("HY000", "no answer number could be drawn from FIELDCOUNTERS (FKSVAR, SVARNR)");
 
   Transaction transaction(dm.Database3);
-  TNVAdoQuery insert(dm.Database3,
-                     {"INSERT INTO FKSVAR (SVARNR, MOTTAGEN, ORGNR, KLINIKID, REQUESTID, SVARSTYP, STATUS, FORSOK,",
-                      "MEDDELANDE, SVAR)",
-                      "VALUES (:SVARNR, :MOTTAGEN, :ORGNR, :KLINIKID, :REQUESTID, :SVARSTYP, :STATUS, 0, :MEDDELANDE,",
-                      ":SVAR)"});
+  TNVAdoQuery insert(
+      dm.Database3,
+      {"INSERT INTO FKSVAR (SVARNR, MOTTAGEN, ORGNR, KLINIKID, REQUESTID, SVARSTYP, STATUS, FORSOK,",
+       "MEDDELANDE, SVAR)",
+       "VALUES (:SVARNR, :MOTTAGEN, :ORGNR, :KLINIKID, :REQUESTID, :SVARSTYP, :STATUS, 0, :MEDDELANDE,", ":SVAR)"});
   insert.ParamByName("SVARNR").SetAsInteger(svarnr);
   insert.ParamByName("MOTTAGEN").SetAsDateTime(DatabaseNow(dm.clock()));
   insert.ParamByName("ORGNR").SetAsString(CutToUtf16Units(record.orgnr, kOrgnrColumn));
@@ -105,8 +105,8 @@ std::vector<PendingAnswer> PendingAnswers(TDM2& dm) {
   std::vector<PendingAnswer> answers;
   for (query.Open(); !query.Eof(); query.Next()) {
     answers.push_back(PendingAnswer{static_cast<int32_t>(query.FieldByName("SVARNR").AsInteger()),
-                                    query.FieldByName("REQUESTID").AsString(),
-                                    query.FieldByName("SVARSTYP").AsString(), query.FieldByName("SVAR").AsString(),
+                                    query.FieldByName("REQUESTID").AsString(), query.FieldByName("SVARSTYP").AsString(),
+                                    query.FieldByName("SVAR").AsString(),
                                     static_cast<int32_t>(query.FieldByName("FORSOK").AsInteger())});
   }
   return answers;
@@ -116,10 +116,9 @@ int32_t CountFailedAttempt(TDM2& dm, int32_t svarnr, std::string_view message, i
   if (limit < 1) throw std::invalid_argument("the limit of failed attempts must be at least 1");
   RequireNoOpenTransaction(dm, "CountFailedAttempt");
   Transaction transaction(dm.Database3);
-  TNVAdoQuery update(dm.Database3,
-                     {"UPDATE FKSVAR SET FORSOK = FORSOK + 1, MEDDELANDE = :MEDDELANDE,",
-                      "STATUS = CASE WHEN FORSOK + 1 >= :LIMIT THEN :FAILED ELSE STATUS END",
-                      "WHERE SVARNR = :SVARNR AND STATUS = :PENDING"});
+  TNVAdoQuery update(dm.Database3, {"UPDATE FKSVAR SET FORSOK = FORSOK + 1, MEDDELANDE = :MEDDELANDE,",
+                                    "STATUS = CASE WHEN FORSOK + 1 >= :LIMIT THEN :FAILED ELSE STATUS END",
+                                    "WHERE SVARNR = :SVARNR AND STATUS = :PENDING"});
   update.ParamByName("MEDDELANDE").SetAsString(CutToUtf16Units(std::string(message), kAnswerMessageColumn));
   update.ParamByName("LIMIT").SetAsInteger(limit);
   update.ParamByName("FAILED").SetAsString(AnswerStateLetter(AnswerState::FailedTooOften));

@@ -32,13 +32,13 @@ inline constexpr size_t kAnswerMessageColumn = 255;
 
 // An answer part as GetMessage delivered it.
 struct DeliveredAnswerRecord {
-  std::string orgnr;      // the organisation whose queue was read
-  std::string clinicId;   // the clinic-id asked for
-  std::string requestId;  // the answer part's request-id
-  std::string slotName;   // the slot's XML name, e.g. "SubmitClaimResponse.v4"
-  std::string text;       // the answer's XML as it came
+  std::string orgnr;                         // the organisation whose queue was read
+  std::string clinicId;                      // the clinic-id asked for
+  std::string requestId;                     // the answer part's request-id
+  std::string slotName;                      // the slot's XML name, e.g. "SubmitClaimResponse.v4"
+  std::string text;                          // the answer's XML as it came
   AnswerState state = AnswerState::Pending;  // Pending, or Unreadable
-  std::string message;    // why it is unreadable; empty otherwise
+  std::string message;                       // why it is unreadable; empty otherwise
 };
 
 // Stores one answer under a new number from the counter ("FKSVAR", "SVARNR"),

@@ -17,8 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 
 DeliveredAnswerRecord Answer(std::string requestId, std::string text = "<svar/>") {
-  return DeliveredAnswerRecord{"556677-8899", "K1", std::move(requestId), "SubmitClaimResponse.v4", std::move(text),
-                               AnswerState::Pending, ""};
+  return DeliveredAnswerRecord{
+      "556677-8899", "K1", std::move(requestId), "SubmitClaimResponse.v4", std::move(text), AnswerState::Pending, ""};
 }
 
 class AnswerStoreTest : public testing::UpgradedDatabaseSuite {
@@ -50,16 +50,18 @@ class AnswerStoreTest : public testing::UpgradedDatabaseSuite {
 
 TEST_F(AnswerStoreTest, AnAnswerIsStoredAndCommittedWhateverTheCallerDoesAfterwards) {
   // Text as FK sends it, with characters outside Latin-1 too.
-  const std::string xml = "<ns:SubmitClaimResponse request-id=\"r1\"><commentary>Åtgärd ej ersättningsgill – "
-                          "se § 4 \xE2\x82\xAC \xF0\x9F\xA6\xB7</commentary></ns:SubmitClaimResponse>";
+  const std::string xml =
+      "<ns:SubmitClaimResponse request-id=\"r1\"><commentary>Åtgärd ej ersättningsgill – "
+      "se § 4 \xE2\x82\xAC \xF0\x9F\xA6\xB7</commentary></ns:SubmitClaimResponse>";
   Transaction work(module_->Database2);
   database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('FKSVAR', 'SVARNR', 40)");
   const int32_t first = StoreDeliveredAnswer(*module_, Answer("r1", xml));
   work.Rollback();  // the processing failed: the answer stays
   EXPECT_EQ(first, 41);
   EXPECT_FALSE(module_->Database3.InTransaction());
-  EXPECT_EQ(Row(first, "ORGNR || '|' || KLINIKID || '|' || REQUESTID || '|' || SVARSTYP || '|' || STATUS || '|' || "
-                       "FORSOK || '|' || COALESCE(MEDDELANDE, 'null') || '|' || COALESCE(KLAR::text, 'null')"),
+  EXPECT_EQ(Row(first,
+                "ORGNR || '|' || KLINIKID || '|' || REQUESTID || '|' || SVARSTYP || '|' || STATUS || '|' || "
+                "FORSOK || '|' || COALESCE(MEDDELANDE, 'null') || '|' || COALESCE(KLAR::text, 'null')"),
             "556677-8899|K1|r1|SubmitClaimResponse.v4|P|0|null|null");
   EXPECT_EQ(Row(first, "SVAR"), xml);
   EXPECT_EQ(Row(first, "MOTTAGEN > now() - interval '1 hour'"), "1");

@@ -61,7 +61,8 @@ std::optional<Currency> ClaimAmountOf(const tanden::SubmitClaimResponseFields& a
   if (!answer.claim_amount || answer.claim_amount->text().empty()) return std::nullopt;
   const std::optional<Currency> amount = ParseCurrency(answer.claim_amount->text());
   if (!amount) {
-    throw std::invalid_argument("the claim-amount '" + answer.claim_amount->text() + "' of the claim answer is not "
+    throw std::invalid_argument("the claim-amount '" + answer.claim_amount->text() +
+                                "' of the claim answer is not "
                                 "an amount");
   }
   return amount;
@@ -167,9 +168,9 @@ std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(TDM2& dm,
 }
 
 std::vector<int32_t> UnprocessedClaimHeads(TDM2& dm) {
-  TNVAdoQuery query(dm.Database1, {"SELECT FKLOPNR FROM CLAIMHEAD",
-                                   "WHERE PROCESSEDCOUNT IS NOT NULL AND PROCESSEDCOUNT < :ATTEMPTS",
-                                   "ORDER BY FKLOPNR"});
+  TNVAdoQuery query(dm.Database1,
+                    {"SELECT FKLOPNR FROM CLAIMHEAD", "WHERE PROCESSEDCOUNT IS NOT NULL AND PROCESSEDCOUNT < :ATTEMPTS",
+                     "ORDER BY FKLOPNR"});
   query.ParamByName("ATTEMPTS").SetAsInteger(kClaimHeadAttempts);
   std::vector<int32_t> numbers;
   for (query.Open(); !query.Eof(); query.Next()) {

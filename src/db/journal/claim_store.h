@@ -16,8 +16,8 @@ namespace vardbro {
 // PROCESSEDCOUNT: 0 … 9 failed attempts; a head counted up to
 // kClaimHeadAttempts is left alone, and so is one that reached a final code.
 inline constexpr int32_t kClaimHeadAttempts = 10;
-inline constexpr int32_t kClaimHeadApplied = 100;          // "OK"
-inline constexpr int32_t kClaimHeadBasketMissing = 200;    // "ERROR: Kundkorg saknas"
+inline constexpr int32_t kClaimHeadApplied = 100;            // "OK"
+inline constexpr int32_t kClaimHeadBasketMissing = 200;      // "ERROR: Kundkorg saknas"
 inline constexpr int32_t kClaimHeadProcessedManually = 300;  // "OK: Probably Processed Manually"
 
 // CLAIMHEAD.CLAIMID, CLAIMLINES.REIMBURSMENTCOMMENT, CLAIMHEAD.PROCESSEDMESSAGE.

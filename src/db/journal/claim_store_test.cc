@@ -37,8 +37,9 @@ Answer ClaimAnswer(ClaimStatusType status, std::optional<std::string> claimId, s
 class ClaimStoreTest : public testing::UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
-    database_->Execute("DELETE FROM CLAIMHEAD; DELETE FROM CLAIMLINES; DELETE FROM FIELDCOUNTERS; DELETE FROM FK;"
-                       "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (7, 'req-7'), (8, 'req-8')");
+    database_->Execute(
+        "DELETE FROM CLAIMHEAD; DELETE FROM CLAIMLINES; DELETE FROM FIELDCOUNTERS; DELETE FROM FK;"
+        "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (7, 'req-7'), (8, 'req-8')");
     module_ = harness_.Connected(*database_);
   }
 
@@ -119,8 +120,8 @@ TEST_F(ClaimStoreTest, EveryStatusSurvivesItsLetterAndUnknownLettersReadAsDenied
   struct Case {
     ClaimStatusType status;
     const char* letters;  // FKGODKAND, STATUS
-  } cases[] = {{ClaimStatusType::A, "TA"}, {ClaimStatusType::M, "MM"}, {ClaimStatusType::P, "PP"},
-               {ClaimStatusType::D, "FD"}};
+  } cases[] = {
+      {ClaimStatusType::A, "TA"}, {ClaimStatusType::M, "MM"}, {ClaimStatusType::P, "PP"}, {ClaimStatusType::D, "FD"}};
   int32_t fklopnr = 100;
   for (const Case& c : cases) {
     ++fklopnr;
@@ -159,9 +160,9 @@ TEST_F(ClaimStoreTest, AnAnswerThatDoesNotFitRaisesAndLeavesNothing) {
        ClaimAnswer<tanden::SubmitClaimResponse4Type>(ClaimStatusType::A, "12345678901", "10")},
       {"amount with a comma", ClaimAnswer<tanden::SubmitClaimResponse4Type>(ClaimStatusType::A, "1", "10,50")},
       {"item-id that is no number",
-       ClaimAnswer<tanden::SubmitClaimResponse4Type>(ClaimStatusType::A, "1", "10",
-                                                     {Item("1", ClaimItemStatusType::A, std::nullopt),
-                                                      Item("x2", ClaimItemStatusType::A, std::nullopt)})},
+       ClaimAnswer<tanden::SubmitClaimResponse4Type>(
+           ClaimStatusType::A, "1", "10",
+           {Item("1", ClaimItemStatusType::A, std::nullopt), Item("x2", ClaimItemStatusType::A, std::nullopt)})},
   };
   for (const Case& c : cases) {
     Transaction work(module_->Database2);
@@ -216,7 +217,7 @@ TEST_F(ClaimStoreTest, EveryAttemptIsCountedWhateverItsMessage) {
   database_->Execute("UPDATE CLAIMHEAD SET PROCESSEDCOUNT = 9 WHERE FKLOPNR = 7");
   ClaimHead_IncProcessed(*module_, 7, "once more");
   EXPECT_TRUE(UnprocessedClaimHeads(*module_).empty());  // the tenth failure ends the retries
-  ClaimHead_SetProcessed(*module_, 42, 100, "OK");        // no head: nothing
+  ClaimHead_SetProcessed(*module_, 42, 100, "OK");       // no head: nothing
   EXPECT_EQ(Rows("CLAIMHEAD"), "2");
 }
 

@@ -78,7 +78,8 @@ bool OpenSetting(TDM2& dm, std::string_view header, std::string_view item) {
   query.ParamByName("tablename").SetAsString(std::string(header));
   query.ParamByName("fieldname").SetAsString(std::string(item));
   query.Open();
-  return query.Locate("TABLENAME;FIELDNAME", {FieldValue::Text(std::string(header)), FieldValue::Text(std::string(item))});
+  return query.Locate("TABLENAME;FIELDNAME",
+                      {FieldValue::Text(std::string(header)), FieldValue::Text(std::string(item))});
 }
 
 // The COUNTER of the pair's row, -1 when there is none.

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "db/journal/counters.h"
-#include "db/query/database_time.h"
 #include "db/odbc/database_error.h"
 #include "db/odbc/transaction.h"
+#include "db/query/database_time.h"
 #include "util/scope_exit.h"
 
 namespace vardbro {
@@ -79,8 +79,8 @@ void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std:
   query.Post();
 }
 
-void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus,
-                   int32_t iPatientNr, std::string_view sTerapi) {
+void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus, int32_t iPatientNr,
+                   std::string_view sTerapi) {
   TNVAdoQuery& query = dm.ADOQFKDB2;
   OpenByNumber(query, iFKLopNr);
   if (query.RecordCount() != 1) return;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string>
 #include <string_view>
 
 #include "db/data_module.h"
@@ -33,8 +32,8 @@ void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std:
 // After a send, in the caller's Database2 transaction: archives the row's text
 // and writes the new one; status, patient and treatments only when given.
 // Does nothing unless the number names exactly one row.
-void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus,
-                   int32_t iPatientNr, std::string_view sTerapi);
+void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus, int32_t iPatientNr,
+                   std::string_view sTerapi);
 
 // After a failed send, on Database3 in a unit of its own: updates the
 // row of iFKLopNr or, when there is none, inserts one under a new number

@@ -42,14 +42,14 @@ class ShortWaitClock final : public Clock {
 class JournalTest : public testing::UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
-    database_->Execute("DELETE FROM FIELDCOUNTERS; DELETE FROM FK; DELETE FROM FKMESSAGES; DELETE FROM M_KUNDKORG;"
-                       "DELETE FROM TRKLINIK; DELETE FROM VARDGIVARE");
+    database_->Execute(
+        "DELETE FROM FIELDCOUNTERS; DELETE FROM FK; DELETE FROM FKMESSAGES; DELETE FROM M_KUNDKORG;"
+        "DELETE FROM TRKLINIK; DELETE FROM VARDGIVARE");
   }
 
   ShortWaitClock clock_;
   testing::DataModuleHarness harness_{clock_};
 };
-
 
 TEST_F(JournalTest, CountersStartAtOneAndNeverHandOutANumberTwice) {
   auto module = harness_.Connected(*database_);
@@ -164,9 +164,10 @@ TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
   EXPECT_EQ(database_->Scalar("SELECT FKMESSAGE || '|' || MESSAGESTATUS || '|' || PATIENTNR || '|' || TERAPIER FROM FK "
                               "WHERE FKLOPNR = 1"),
             "OK: again|Skickad|55|301,302");
-  EXPECT_EQ(database_->Scalar("SELECT string_agg(LOPNR || ':' || RIKTNING || ':' || COALESCE(MEDDELANDE, 'null') || ':' "
-                              "|| REQUESTID, ',' ORDER BY LOPNR) FROM FKMESSAGES WHERE FKLOPNR = 1"),
-            "1:1:null:req-1,2:1:OK::req-1");
+  EXPECT_EQ(
+      database_->Scalar("SELECT string_agg(LOPNR || ':' || RIKTNING || ':' || COALESCE(MEDDELANDE, 'null') || ':' "
+                        "|| REQUESTID, ',' ORDER BY LOPNR) FROM FKMESSAGES WHERE FKLOPNR = 1"),
+      "1:1:null:req-1,2:1:OK::req-1");
 
   // The answer arrives: found by request-id, archived with direction 2.
   Transaction work3(module->Database2);

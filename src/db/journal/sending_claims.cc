@@ -16,8 +16,7 @@ bool IsTaken(const DatabaseError& error) { return error.SqlState().starts_with("
 bool ClaimForSending(TDM2& dm, const SendingRow& row, std::string_view owner) {
   const TimePoint now = dm.clock().Now();
   const auto stale = std::chrono::time_point_cast<std::chrono::seconds>(now - kStaleSendingClaim);
-  RunStatement(dm.Database3,
-               "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ? AND TAGEN < ?",
+  RunStatement(dm.Database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ? AND TAGEN < ?",
                {BoundValue::Text(row.table), BoundValue::Integer(row.terapiplannr), BoundValue::Integer(row.lopnr),
                 BoundValue::Moment(DateTimeValue{ToLocal(stale), 0})});
   try {

@@ -38,8 +38,8 @@ bool Connection::ReadyForReuse() noexcept {
     // Autocommit must not be switched on over a transaction still open: that
     // would commit it.
     if (!OdbcSucceeded(SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK)) ||
-        !OdbcSucceeded(SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
-                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0))) {
+        !OdbcSucceeded(
+            SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0))) {
       return false;
     }
   }
@@ -152,9 +152,9 @@ const std::vector<std::string>& Connection::PrimaryKey(const std::string& table)
   StatementHandle statement = NewStatement();
   // PostgreSQL keeps unquoted names in lower case, SQL Server as written.
   WideText name = ToWide(ServerDialect() == Dialect::PostgreSQL ? ToLowerAscii(table) : table);
-  CheckOdbc(SQLPrimaryKeysW(statement.Get(), nullptr, 0, nullptr, 0, name.data(),
-                            static_cast<SQLSMALLINT>(name.size())),
-            SQL_HANDLE_STMT, statement.Get(), "read a table's key");
+  CheckOdbc(
+      SQLPrimaryKeysW(statement.Get(), nullptr, 0, nullptr, 0, name.data(), static_cast<SQLSMALLINT>(name.size())),
+      SQL_HANDLE_STMT, statement.Get(), "read a table's key");
   std::map<SQLSMALLINT, std::string> columns;  // by position in the key
   for (;;) {
     const SQLRETURN fetched = SQLFetch(statement.Get());
@@ -164,8 +164,8 @@ const std::vector<std::string>& Connection::PrimaryKey(const std::string& table)
     SQLLEN columnBytes = 0;
     SQLSMALLINT position = 0;
     SQLLEN positionIndicator = 0;
-    CheckOdbc(SQLGetData(statement.Get(), 4, SQL_C_WCHAR, column, sizeof(column), &columnBytes),
-              SQL_HANDLE_STMT, statement.Get(), "read a table's key");
+    CheckOdbc(SQLGetData(statement.Get(), 4, SQL_C_WCHAR, column, sizeof(column), &columnBytes), SQL_HANDLE_STMT,
+              statement.Get(), "read a table's key");
     CheckOdbc(SQLGetData(statement.Get(), 5, SQL_C_SSHORT, &position, 0, &positionIndicator), SQL_HANDLE_STMT,
               statement.Get(), "read a table's key");
     if (columnBytes > 0) columns[position] = FromWide(column, static_cast<size_t>(columnBytes) / sizeof(SQLWCHAR));

@@ -65,9 +65,8 @@ void ConnectionPool::Give(std::unique_ptr<ServerConnection> session) noexcept {
     Sessions& sessions = idle_[session->connectionString];
     sessions.push_back(std::move(session));
     if (sessions.size() > limits_.idlePerDatabase) {
-      const auto oldest = std::min_element(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
-        return a->lastUsed < b->lastUsed;
-      });
+      const auto oldest = std::min_element(sessions.begin(), sessions.end(),
+                                           [](const auto& a, const auto& b) { return a->lastUsed < b->lastUsed; });
       surplus = std::move(*oldest);
       sessions.erase(oldest);
     }
@@ -111,8 +110,8 @@ size_t ConnectionPool::IdleCount(const std::string& odbcConnectionString) const 
 }
 
 void ConnectionPool::CloseExpiredInBackground(const std::stop_token& stop) {
-  const auto interval = std::max<SteadyClock::duration>(limits_.idleLifetime / kChecksPerLifetime,
-                                                        kShortestCheckInterval);
+  const auto interval =
+      std::max<SteadyClock::duration>(limits_.idleLifetime / kChecksPerLifetime, kShortestCheckInterval);
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, stop, interval, [&stop] { return stop.stop_requested(); })) {
     lock.unlock();

@@ -28,8 +28,6 @@ class DatabaseError : public std::runtime_error {
 // is not a success. `action` says what was attempted ("connect", "execute").
 void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char* action);
 
-inline bool OdbcSucceeded(SQLRETURN result) {
-  return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO;
-}
+inline bool OdbcSucceeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
 
 }  // namespace vardbro

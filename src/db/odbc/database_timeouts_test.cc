@@ -84,7 +84,8 @@ class DatabaseTimeoutsTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::TestDatabase database_;
-  ConnectionPool pool_{PoolLimits{.idlePerDatabase = 4, .idleLifetime = std::chrono::hours(1), .closeInBackground = false}};
+  ConnectionPool pool_{
+      PoolLimits{.idlePerDatabase = 4, .idleLifetime = std::chrono::hours(1), .closeInBackground = false}};
 };
 
 TEST_F(DatabaseTimeoutsTest, AStatementThatRunsTooLongFailsAndItsSessionIsNotLentAgain) {
@@ -174,7 +175,7 @@ TEST_F(DatabaseTimeoutsTest, AnotherDatabaseConnectsWhileALoginHangs) {
   other.Open(database_.ConnectionString());
   EXPECT_EQ(RunStatement(other, "SELECT 1", {}).rows.at(0).at(0).AsString(), "1");
   EXPECT_FALSE(hangingReturned);  // the other connect did not wait for it
-  server.Close();  // the hanging login now sees its server go away
+  server.Close();                 // the hanging login now sees its server go away
   hanging.join();
 }
 

@@ -19,7 +19,9 @@ std::string ProfileValue(const std::string& section, const char* entry, const ch
   return length > 0 ? std::string(Trim(std::string_view(value, static_cast<size_t>(length)))) : std::string();
 }
 
-bool NamesLibrary(std::string_view driver) { return driver.find('/') != std::string_view::npos || IContains(driver, ".so"); }
+bool NamesLibrary(std::string_view driver) {
+  return driver.find('/') != std::string_view::npos || IContains(driver, ".so");
+}
 
 std::string LibraryOfDriver(const std::string& driver) {
   if (driver.empty() || NamesLibrary(driver)) return driver;
@@ -87,8 +89,8 @@ std::unique_lock<std::mutex> LockConnectIfDriverChangesLocale(const std::string&
     std::lock_guard lookup(lookupMutex);
     auto found = changesLocale.find(odbcConnectionString);
     if (found == changesLocale.end()) {
-      found = changesLocale.emplace(odbcConnectionString, DriverChangesLocale(DriverLibraryOf(odbcConnectionString)))
-                  .first;
+      found =
+          changesLocale.emplace(odbcConnectionString, DriverChangesLocale(DriverLibraryOf(odbcConnectionString))).first;
     }
     locks = found->second;
   }

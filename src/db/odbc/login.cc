@@ -103,8 +103,9 @@ ConnectionHandle LogIn(const std::string& odbcConnectionString, const DatabaseTi
   }
   auto attempt = std::make_shared<Attempt>();
   try {
-    std::thread([attempt, odbcConnectionString, timeouts] { RunAttempt(attempt, odbcConnectionString, timeouts); })
-        .detach();
+    std::thread([attempt, odbcConnectionString, timeouts] {
+      RunAttempt(attempt, odbcConnectionString, timeouts);
+    }).detach();
   } catch (const std::system_error&) {
     // No thread to spare: the login runs here, bounded by the driver alone.
     return Connect(odbcConnectionString, timeouts);

@@ -17,8 +17,8 @@ OdbcEnvironment::OdbcEnvironment() {
     throw DatabaseError("HY001", "the ODBC driver manager could not create its environment");
   }
   handle_ = EnvironmentHandle(env);
-  CheckOdbc(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-            SQL_HANDLE_ENV, env, "set the ODBC version");
+  CheckOdbc(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
+            env, "set the ODBC version");
 }
 
 }  // namespace vardbro

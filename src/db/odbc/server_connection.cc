@@ -18,9 +18,8 @@ Dialect DialectOf(SQLHDBC connection) {
   SQLSMALLINT bytes = 0;
   CheckOdbc(SQLGetInfoW(connection, SQL_DBMS_NAME, name, sizeof(name), &bytes), SQL_HANDLE_DBC, connection,
             "ask the server's name");
-  return IContains(FromWide(name, static_cast<size_t>(bytes) / sizeof(SQLWCHAR)), "PostgreSQL")
-             ? Dialect::PostgreSQL
-             : Dialect::SqlServer;
+  return IContains(FromWide(name, static_cast<size_t>(bytes) / sizeof(SQLWCHAR)), "PostgreSQL") ? Dialect::PostgreSQL
+                                                                                                : Dialect::SqlServer;
 }
 
 // The liveness check's own bound: a trivial statement needs no more.
@@ -30,9 +29,9 @@ void SetSessionAttributes(SQLHDBC connection) {
   SQLUINTEGER isolation = 0;
   if (!OdbcSucceeded(SQLGetConnectAttr(connection, SQL_ATTR_TXN_ISOLATION, &isolation, 0, nullptr)) ||
       isolation != SQL_TXN_READ_COMMITTED) {
-    CheckOdbc(SQLSetConnectAttr(connection, SQL_ATTR_TXN_ISOLATION,
-                                reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0),
-              SQL_HANDLE_DBC, connection, "set isolation read committed");
+    CheckOdbc(
+        SQLSetConnectAttr(connection, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0),
+        SQL_HANDLE_DBC, connection, "set isolation read committed");
   }
   CheckOdbc(SQLSetConnectAttr(connection, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_WRITE), 0),
             SQL_HANDLE_DBC, connection, "set read-write mode");
@@ -48,8 +47,8 @@ void RunOnSession(SQLHDBC connection, std::string_view statementText, std::chron
 
 void SetLockWait(SQLHDBC connection, Dialect dialect, const DatabaseTimeouts& timeouts) {
   const std::string milliseconds = std::to_string(timeouts.LockWait().count());
-  const std::string statement = dialect == Dialect::PostgreSQL ? "SET lock_timeout = " + milliseconds
-                                                               : "SET LOCK_TIMEOUT " + milliseconds;
+  const std::string statement =
+      dialect == Dialect::PostgreSQL ? "SET lock_timeout = " + milliseconds : "SET LOCK_TIMEOUT " + milliseconds;
   RunOnSession(connection, statement, timeouts.query, "set the lock timeout");
 }
 

@@ -62,7 +62,10 @@ TEST_F(TransactionTest, CommitKeepsTheRowsAndLeavingTheScopeWithoutItRollsBack) 
     throw std::runtime_error("the send failed");
   } catch (const std::runtime_error&) {
   }
-  { Transaction t(module_->Database2); Insert(module_->Database2, "also lost"); }
+  {
+    Transaction t(module_->Database2);
+    Insert(module_->Database2, "also lost");
+  }
   EXPECT_FALSE(module_->Database2.InTransaction());
   EXPECT_EQ(Rows(), 1);
 }
@@ -101,7 +104,10 @@ TEST_F(TransactionTest, AUnitOfItsOwnRefusesAConnectionInsideAnotherUnitAndLeave
     Insert(module_->Database2, "own");
     own.Commit();
   }
-  { Transaction own(module_->Database2, OwnUnit{"the settings store"}); Insert(module_->Database2, "uncommitted"); }
+  {
+    Transaction own(module_->Database2, OwnUnit{"the settings store"});
+    Insert(module_->Database2, "uncommitted");
+  }
   EXPECT_EQ(Names(), "own");
 }
 

@@ -48,8 +48,7 @@ PositionalStatement ToPositional(std::string_view statement) {
       next = SkipQuoted(statement, pos, c);
     } else if (c == '[') {
       next = SkipQuoted(statement, pos, ']');
-    } else if ((c == '-' || c == '/') && pos + 1 < statement.size() &&
-               statement[pos + 1] == (c == '-' ? '-' : '*')) {
+    } else if ((c == '-' || c == '/') && pos + 1 < statement.size() && statement[pos + 1] == (c == '-' ? '-' : '*')) {
       next = SkipComment(statement, pos);
     } else if (c == ':') {
       if (pos + 1 < statement.size() && statement[pos + 1] == ':') {

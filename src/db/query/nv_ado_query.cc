@@ -375,8 +375,7 @@ void TNVAdoQuery::Post() {
     rows_.push_back(std::move(editBuffer_));
     position_ = rows_.size() - 1;
   } else if (!changed_.empty()) {
-    const RowStatement update =
-        BuildUpdate(table, columns_, CurrentRow(), editBuffer_, changed_, KeyColumnsOf(table));
+    const RowStatement update = BuildUpdate(table, columns_, CurrentRow(), editBuffer_, changed_, KeyColumnsOf(table));
     const StatementResult result = RunStatement(GetConnection(), update.text, update.values);
     if (result.rowsAffected != 1) {
       throw DatabaseError("HY000", result.rowsAffected == 0

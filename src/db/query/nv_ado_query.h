@@ -152,7 +152,7 @@ class TNVAdoQuery {
   std::string UpdatableTable() const;
 
   Connection* connection_ = nullptr;
-  SqlLines sql_;  // none for an empty statement
+  SqlLines sql_;          // none for an empty statement
   bool prepared_ = true;  // positionalText_, markers_ and parameters_ follow sql_
   std::string positionalText_;
   std::vector<std::string> markers_;

@@ -29,8 +29,8 @@ class QueryTest : public ::testing::Test {
 TestDatabase* QueryTest::database = nullptr;
 
 TEST_F(QueryTest, ParametersOfEveryTypeReachTheServerAndFieldsComeBackTyped) {
-  TNVAdoQuery insert(connection_, {"INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID)",
-                                   "VALUES (:nr, :id, :message, :tid)"});
+  TNVAdoQuery insert(connection_,
+                     {"INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID)", "VALUES (:nr, :id, :message, :tid)"});
   insert.ParamByName("NR").SetAsInteger(7);
   insert.ParamByName("id").SetAsString("räksmörgås ':nope'");
   insert.ParamByName("message").Clear();
@@ -88,8 +88,8 @@ TEST_F(QueryTest, InsertedRowsArePostedAndFoundByLocate) {
   TNVAdoQuery clinics(connection_, {"SELECT * FROM TRKLINIK WHERE 1 = 0"});
   clinics.Open();
   EXPECT_TRUE(clinics.Eof());
-  for (const auto& [number, name, orgnr] : {std::tuple{1, "Tand Öst", "556000-1111"},
-                                            std::tuple{2, "Tand Väst", "556000-2222"}}) {
+  for (const auto& [number, name, orgnr] :
+       {std::tuple{1, "Tand Öst", "556000-1111"}, std::tuple{2, "Tand Väst", "556000-2222"}}) {
     clinics.Insert();
     clinics.FieldByName("KLINIKNR").SetAsString(std::to_string(number));
     clinics.FieldByName("KLINIK").SetAsString(name);
@@ -121,7 +121,8 @@ TEST_F(QueryTest, AmountsAreExactAndRowCountsAreReported) {
   update.ParamByName("from").SetAsInteger(9);
   EXPECT_EQ(update.ExecSQL(), 0);
 
-  TNVAdoQuery amount(connection_, {"SELECT CAST(:a AS decimal(10,2)) AS A, ISNULL(CAST(NULL AS decimal(10,2)), 0) AS B"});
+  TNVAdoQuery amount(connection_,
+                     {"SELECT CAST(:a AS decimal(10,2)) AS A, ISNULL(CAST(NULL AS decimal(10,2)), 0) AS B"});
   amount.ParamByName("a").SetAsCurrency(Currency{123'500});
   amount.Open();
   EXPECT_EQ(amount.FieldByName("a").AsCurrency(), Currency{123'500});
@@ -157,8 +158,8 @@ TEST_F(QueryTest, ADetailTakesItsParametersFromTheMastersCurrentRow) {
       "INSERT INTO TRKLINIK (KLINIKNR, KLINIK) VALUES (1, 'A'), (2, 'B');"
       "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (10, '1'), (11, '1'), (20, '2')");
   TNVAdoQuery master(connection_, {"SELECT KLINIKNR FROM TRKLINIK ORDER BY KLINIKNR"});
-  TNVAdoQuery detail(connection_, {"SELECT * FROM FK WHERE REQUESTID = CAST(:kliniknr AS varchar(10))",
-                                   "ORDER BY FKLOPNR"});
+  TNVAdoQuery detail(connection_,
+                     {"SELECT * FROM FK WHERE REQUESTID = CAST(:kliniknr AS varchar(10))", "ORDER BY FKLOPNR"});
   detail.SetMasterSource(&master);
   master.Open();
   detail.Open();

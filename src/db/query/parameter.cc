@@ -38,9 +38,7 @@ ParamType ParamTypeOf(const FieldValue& value) {
   return ParamType::Text;
 }
 
-ParamType TParameter::EffectiveType() const {
-  return type_ != ParamType::Unknown ? type_ : ParamTypeOf(value_);
-}
+ParamType TParameter::EffectiveType() const { return type_ != ParamType::Unknown ? type_ : ParamTypeOf(value_); }
 
 FieldValue TParameter::ValueToSend() const {
   if (value_.IsNull()) return value_;

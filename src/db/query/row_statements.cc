@@ -9,8 +9,8 @@ namespace vardbro {
 namespace {
 
 bool IsWordCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '[' || c == ']' ||
-         c == '#' || c == '@';
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '[' || c == ']' || c == '#' ||
+         c == '@';
 }
 
 // The words and single punctuation characters of a statement outside string
@@ -59,7 +59,6 @@ std::string Comparison(const std::string& column, const FieldValue& original, st
 
 }  // namespace
 
-
 std::optional<std::string> SingleTableOf(std::string_view select) {
   const std::vector<Token> tokens = Tokens(select);
   for (size_t i = 0; i < tokens.size(); ++i) {
@@ -99,8 +98,8 @@ RowStatement BuildInsert(const std::string& table, const std::vector<ResultColum
   return statement;
 }
 
-RowStatement BuildUpdate(const std::string& table, const std::vector<ResultColumn>& columns,
-                         const ResultRow& original, const ResultRow& edited, const std::set<size_t>& changed,
+RowStatement BuildUpdate(const std::string& table, const std::vector<ResultColumn>& columns, const ResultRow& original,
+                         const ResultRow& edited, const std::set<size_t>& changed,
                          const std::vector<size_t>& keyColumns) {
   RowStatement statement;
   std::string assignments;

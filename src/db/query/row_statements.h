@@ -22,16 +22,15 @@ struct RowStatement {
 };
 
 // INSERT INTO table (the assigned columns) VALUES (…).
-RowStatement BuildInsert(const std::string& table, const std::vector<ResultColumn>& columns,
-                         const ResultRow& row, const std::set<size_t>& assigned);
+RowStatement BuildInsert(const std::string& table, const std::vector<ResultColumn>& columns, const ResultRow& row,
+                         const std::set<size_t>& assigned);
 
 // UPDATE table SET (the changed columns) WHERE each key column and each
 // changed column still holds its original value (NULL tested with IS NULL).
 // With no key, every comparable column identifies the row. A row that someone
 // else changed or deleted in between is therefore not updated.
-RowStatement BuildUpdate(const std::string& table, const std::vector<ResultColumn>& columns,
-                         const ResultRow& original, const ResultRow& edited, const std::set<size_t>& changed,
+RowStatement BuildUpdate(const std::string& table, const std::vector<ResultColumn>& columns, const ResultRow& original,
+                         const ResultRow& edited, const std::set<size_t>& changed,
                          const std::vector<size_t>& keyColumns);
-
 
 }  // namespace vardbro

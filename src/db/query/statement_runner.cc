@@ -124,11 +124,11 @@ std::vector<ResultColumn> DescribeColumns(SQLHSTMT statement, SQLSMALLINT count)
                               &column.sqlType, &column.size, &digits, &nullable),
               SQL_HANDLE_STMT, statement, "describe a result column");
     column.name = FromWide(name, std::min<size_t>(static_cast<size_t>(nameLength), std::size(name) - 1));
-    column.isLong = column.sqlType == SQL_LONGVARCHAR || column.sqlType == SQL_WLONGVARCHAR ||
-                    column.sqlType == SQL_LONGVARBINARY ||
-                    ((column.sqlType == SQL_VARCHAR || column.sqlType == SQL_WVARCHAR ||
-                      column.sqlType == SQL_VARBINARY) &&
-                     (column.size == 0 || column.size > kLongestComparableColumn));
+    column.isLong =
+        column.sqlType == SQL_LONGVARCHAR || column.sqlType == SQL_WLONGVARCHAR ||
+        column.sqlType == SQL_LONGVARBINARY ||
+        ((column.sqlType == SQL_VARCHAR || column.sqlType == SQL_WVARCHAR || column.sqlType == SQL_VARBINARY) &&
+         (column.size == 0 || column.size > kLongestComparableColumn));
     columns.push_back(std::move(column));
   }
   return columns;
@@ -186,8 +186,8 @@ FieldValue ReadValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT sqlTyp
     case SQL_TYPE_TIMESTAMP:
     case SQL_DATETIME: {
       SQL_TIMESTAMP_STRUCT stamp{};
-      CheckOdbc(SQLGetData(statement, column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof(stamp), &indicator),
-                SQL_HANDLE_STMT, statement, "read a column");
+      CheckOdbc(SQLGetData(statement, column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof(stamp), &indicator), SQL_HANDLE_STMT,
+                statement, "read a column");
       if (indicator == SQL_NULL_DATA) return {};
       DateTimeValue value;
       value.local = LocalDateTime{stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second};

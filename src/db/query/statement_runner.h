@@ -29,7 +29,7 @@ using ResultRow = std::vector<FieldValue>;
 struct StatementResult {
   std::vector<ResultColumn> columns;  // empty when the statement returned no rows
   std::vector<ResultRow> rows;
-  int64_t rowsAffected = -1;          // of the first statement that changed rows; -1 when none did
+  int64_t rowsAffected = -1;  // of the first statement that changed rows; -1 when none did
 };
 
 // One value bound to a positional marker "?".
@@ -49,7 +49,6 @@ struct BoundValue {
 // Executes a statement with positional markers on the connection and reads
 // all of its first result. A batch of several statements runs to its end, so
 // an error in any of them is raised. Throws DatabaseError.
-StatementResult RunStatement(Connection& connection, std::string_view statement,
-                             const std::vector<BoundValue>& values);
+StatementResult RunStatement(Connection& connection, std::string_view statement, const std::vector<BoundValue>& values);
 
 }  // namespace vardbro

@@ -161,7 +161,8 @@ class SchemaCheck {
         checkIfFieldExists(dm_.qryDiverse1, "M_VERIFIKATION", "IGNORE_ABOMANG")) {
       return;
     }
-    InTransaction([&] { Direct(scripts_.addStbToVerifikation); }, "M_VERIFIKATION: added USED_STB_AMOUNT, IGNORE_ABOMANG");
+    InTransaction([&] { Direct(scripts_.addStbToVerifikation); },
+                  "M_VERIFIKATION: added USED_STB_AMOUNT, IGNORE_ABOMANG");
   }
 
   void StbStuff() {
@@ -181,7 +182,8 @@ class SchemaCheck {
         checkIfFieldExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT", "HANDELSEID")) {
       return;
     }
-    InTransaction([&] { Direct(scripts_.addHandelseIdToBokforingRad); }, "M_BOKFORINGRAD_RT: added HANDELSEID, SUMMANR");
+    InTransaction([&] { Direct(scripts_.addHandelseIdToBokforingRad); },
+                  "M_BOKFORINGRAD_RT: added HANDELSEID, SUMMANR");
   }
 
   // The store of FK's delivered answers (FKSVAR) with its index, together.

@@ -53,13 +53,21 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
             "1 STB - Patientgrupper;2 Tandvård pga. långvarig sjukdom;3 Nödvändig tandvård");
   // Existing rows keep NULL in a column added with a default, as on SQL Server.
   EXPECT_EQ(database.Scalar("SELECT COALESCE(IGNORE_ABOMANG, 'null') FROM M_VERIFIKATION"), "null");
-  for (const auto& [table, column] : {std::pair{"FK", "QUICKREQUESTCOUNT"}, {"FK", "TERAPIER"},
-                                      {"CLAIMHEAD", "PROCESSEDMESSAGE"}, {"CLAIMLINES", "REIMBURSMENTCOMMENT"},
-                                      {"TPTERAPI", "REFERRAL"}, {"TRKLINIK", "DEFAULTMAKKONTO"},
-                                      {"PATFHPSTB", "INTYG"}, {"PATFHBSTBAVSEENDE", "KOD"}, {"PATFHB", "SKICKADTILLFK"},
-                                      {"FKMESSAGES", "MEDDELANDE"}, {"M_BOKFORINGRAD_RT", "HANDELSEID"},
-                                      {"M_HANDELSE", "SKICKADTILLFK"}, {"FKHIGHCOSTCONTRACT", "STBID"},
-                                      {"FKSVAR", "SVAR"}, {"FKSANDNING", "TAGEN"}}) {
+  for (const auto& [table, column] : {std::pair{"FK", "QUICKREQUESTCOUNT"},
+                                      {"FK", "TERAPIER"},
+                                      {"CLAIMHEAD", "PROCESSEDMESSAGE"},
+                                      {"CLAIMLINES", "REIMBURSMENTCOMMENT"},
+                                      {"TPTERAPI", "REFERRAL"},
+                                      {"TRKLINIK", "DEFAULTMAKKONTO"},
+                                      {"PATFHPSTB", "INTYG"},
+                                      {"PATFHBSTBAVSEENDE", "KOD"},
+                                      {"PATFHB", "SKICKADTILLFK"},
+                                      {"FKMESSAGES", "MEDDELANDE"},
+                                      {"M_BOKFORINGRAD_RT", "HANDELSEID"},
+                                      {"M_HANDELSE", "SKICKADTILLFK"},
+                                      {"FKHIGHCOSTCONTRACT", "STBID"},
+                                      {"FKSVAR", "SVAR"},
+                                      {"FKSANDNING", "TAGEN"}}) {
     EXPECT_TRUE(checkIfFieldExists(module->qryDiverse1, table, column)) << table << "." << column;
   }
   EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT"), 600);
@@ -146,8 +154,9 @@ TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
   EXPECT_TRUE(RunScriptAsk(asked->owner(), again));
   askedWork.Commit();
   ASSERT_EQ(questions.size(), 2u);
-  EXPECT_EQ(questions[1], "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
-                          "skall!\r\rFortsätta?");
+  EXPECT_EQ(questions[1],
+            "OBS! Om databaskonverteringen fortsätter är det inte säkert att programmet fungerar som det "
+            "skall!\r\rFortsätta?");
   EXPECT_EQ(database->Scalar("SELECT string_agg(FKLOPNR::text, ',' ORDER BY FKLOPNR) FROM FK"), "1,2");
 }
 

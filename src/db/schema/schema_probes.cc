@@ -50,8 +50,8 @@ std::vector<std::string> IndexLeadingColumns(Connection& connection, std::string
     SQLLEN columnBytes = 0;
     CheckOdbc(SQLGetData(statement.Get(), 7, SQL_C_SSHORT, &type, 0, &indicator), SQL_HANDLE_STMT, statement.Get(),
               "read a table's indexes");
-    CheckOdbc(SQLGetData(statement.Get(), 8, SQL_C_SSHORT, &position, 0, &indicator), SQL_HANDLE_STMT,
-              statement.Get(), "read a table's indexes");
+    CheckOdbc(SQLGetData(statement.Get(), 8, SQL_C_SSHORT, &position, 0, &indicator), SQL_HANDLE_STMT, statement.Get(),
+              "read a table's indexes");
     if (type == SQL_TABLE_STAT || indicator == SQL_NULL_DATA || position != 1) continue;
     CheckOdbc(SQLGetData(statement.Get(), 9, SQL_C_WCHAR, column, sizeof(column), &columnBytes), SQL_HANDLE_STMT,
               statement.Get(), "read a table's indexes");

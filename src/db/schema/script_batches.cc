@@ -19,9 +19,7 @@ std::vector<std::string> SplitScriptBatches(const std::vector<std::string>& line
   return batches;
 }
 
-std::vector<std::string> SplitScriptBatches(std::string_view script) {
-  return SplitScriptBatches(SplitLines(script));
-}
+std::vector<std::string> SplitScriptBatches(std::string_view script) { return SplitScriptBatches(SplitLines(script)); }
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;

@@ -61,8 +61,8 @@ TEST_F(BasketSourcesTest, TheNewPriceListGivesARowPerToothSurfaceOrJawAtTheClini
     teeth.push_back(row);
   }
   std::sort(teeth.begin(), teeth.end());
-  EXPECT_EQ(teeth, (std::vector<std::string>{"9001|||||", "9002|16|16|1||", "9002|16|16|3||", "9003|26|26|||",
-                                             "9004||||2|"}));
+  EXPECT_EQ(teeth,
+            (std::vector<std::string>{"9001|||||", "9002|16|16|1||", "9002|16|16|3||", "9003|26|26|||", "9004||||2|"}));
   query.First();
   EXPECT_TRUE(query.FieldByName("TANDPOS").IsNull());
   EXPECT_EQ(query.FieldByName("KUNDKORGNR").AsInteger(), 4001);
@@ -168,10 +168,10 @@ TEST_F(BasketSourcesTest, ABasketIsReadAsItsHeadAndOneLinePerRow) {
 
   std::vector<std::string> lines;
   for (const BasketLine& line : basket.lines) {
-    lines.push_back(std::to_string(line.uniknr) + "|" + line.claimId + "|" + line.diagnosis + "|" + line.fkCode +
-                    "|" + (line.alternative ? "alt" : "") + "|" + (line.referral ? "ref" : "") + "|" +
-                    line.place.toothName + "|" + line.place.jaw.value_or(FieldValue()).AsString() + "|" +
-                    FormatCurrency(line.unitPrice) + "x" + FormatCurrency(line.quantity) + "|" +
+    lines.push_back(std::to_string(line.uniknr) + "|" + line.claimId + "|" + line.diagnosis + "|" + line.fkCode + "|" +
+                    (line.alternative ? "alt" : "") + "|" + (line.referral ? "ref" : "") + "|" + line.place.toothName +
+                    "|" + line.place.jaw.value_or(FieldValue()).AsString() + "|" + FormatCurrency(line.unitPrice) +
+                    "x" + FormatCurrency(line.quantity) + "|" +
                     (line.baseAmount ? FormatCurrency(*line.baseAmount) : "NULL") + "|" +
                     (line.hasSubsidyList ? "list" : "") + "|" + FormatDateTime(line.date.value_or(DateTimeValue{})));
   }

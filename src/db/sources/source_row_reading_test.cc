@@ -23,8 +23,8 @@ TEST_F(SourceRowReadingTest, WhereOnTheTeethIsReadFromWhateverTheQuerySelects) {
   };
   for (const Case& c : cases) {
     const ToothPlace place = ReadToothPlace(Row(c.select));
-    EXPECT_EQ(place.toothName + "|" + place.toothPosition + "|" + place.treatmentTooth + "|" +
-                  place.treatmentPosition + "|" + (place.jaw ? place.jaw->AsString() : "-"),
+    EXPECT_EQ(place.toothName + "|" + place.toothPosition + "|" + place.treatmentTooth + "|" + place.treatmentPosition +
+                  "|" + (place.jaw ? place.jaw->AsString() : "-"),
               c.expected)
         << c.select;
   }

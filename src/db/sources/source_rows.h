@@ -179,9 +179,9 @@ struct FormKey {
 
 // A pre-assessment form as read again before it is sent (ADOQFHPenpost).
 struct PreAssessmentForm {
-  bool sent = false;        // SKICKATDATUM not NULL
-  std::string fritext;      // FRITEXT
-  int32_t fklopnr = 0;      // FKLOPNR (NULL reads 0)
+  bool sent = false;    // SKICKATDATUM not NULL
+  std::string fritext;  // FRITEXT
+  int32_t fklopnr = 0;  // FKLOPNR (NULL reads 0)
 };
 
 // A special-dental-care application waiting to be sent (ADOQFHPSTB).

@@ -165,8 +165,8 @@ StbApplication ReadStbApplication(TNVAdoQuery& row) {
           .kliniknr = Integer32(row, "KLINIKNR")};
 }
 
-PlanRows ReadPlanVisitRows(TDM2& dm, const DateTimeValue& dt1, const DateTimeValue& dt2,
-                           std::string_view sTerapiplanNr, std::string_view sRegNr, std::string_view sPatientNr) {
+PlanRows ReadPlanVisitRows(TDM2& dm, const DateTimeValue& dt1, const DateTimeValue& dt2, std::string_view sTerapiplanNr,
+                           std::string_view sRegNr, std::string_view sPatientNr) {
   TerapiPlan1_Open(dm, dt1, dt2, sTerapiplanNr, sRegNr, sPatientNr);
   return ReadPlanRows(dm.sources.ADOTerapiplan1, [](TNVAdoQuery& row) {
     PlanHead head = ReadCommonHead(row);

@@ -42,8 +42,8 @@ std::vector<DateTimeValue> TerapiPlan_Dates(TDM2& dm);
 void TerapiPlan1_Open(TDM2& dm, const DateTimeValue& dt1, const DateTimeValue& dt2, std::string_view sTerapiplanNr,
                       std::string_view sRegNr, std::string_view sPatientNr);
 // Those rows read through ADOTerapiplan1 (left open).
-PlanRows ReadPlanVisitRows(TDM2& dm, const DateTimeValue& dt1, const DateTimeValue& dt2,
-                           std::string_view sTerapiplanNr, std::string_view sRegNr, std::string_view sPatientNr);
+PlanRows ReadPlanVisitRows(TDM2& dm, const DateTimeValue& dt1, const DateTimeValue& dt2, std::string_view sTerapiplanNr,
+                           std::string_view sRegNr, std::string_view sPatientNr);
 // One row of ADOTerapiplan1 or ADOQFHP1.
 PlanLine ReadPlanLine(TNVAdoQuery& row);
 // Whether every row of the open ADOTerapiplan has an occasion date (false

@@ -28,8 +28,8 @@ std::optional<std::string> TextOf(const FieldValue& value) {
 
 std::string Minutes(const DateTimeValue& moment) {
   char text[20];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", moment.local.year, moment.local.month,
-                moment.local.day, moment.local.hour, moment.local.minute);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", moment.local.year, moment.local.month, moment.local.day,
+                moment.local.hour, moment.local.minute);
   return text;
 }
 

@@ -17,10 +17,10 @@ namespace vardbro {
 
 // The claim a basket is marked as sent under (its SKICKATDATUM is set).
 struct SentClaim {
-  int32_t fklopnr = 0;     // the basket's journal row; 0 when it has none
-  std::string requestId;   // that row's request-id; empty when the row is missing
-  std::string sentAt;      // SKICKATDATUM, "yyyy-mm-dd hh:mm"
-  bool answered = false;   // FK's verdict is on the basket (FKGODKAND)
+  int32_t fklopnr = 0;    // the basket's journal row; 0 when it has none
+  std::string requestId;  // that row's request-id; empty when the row is missing
+  std::string sentAt;     // SKICKATDATUM, "yyyy-mm-dd hh:mm"
+  bool answered = false;  // FK's verdict is on the basket (FKGODKAND)
 };
 // Nothing when the basket does not exist or is not sent.
 std::optional<SentClaim> Kundkorg_SentClaim(const WriteBackServices& writeBack, int32_t kundkorgnr);

@@ -25,7 +25,8 @@ class BasketSendMarksTest : public testing::WriteBackSuite {
     work.Commit();
   }
   std::vector<std::string> State() {
-    std::vector<std::string> rows = Rows("SELECT KUNDKORGNR, FKLOPNR, SKICKATDATUM, FKGODKAND FROM M_KUNDKORG ORDER BY 1");
+    std::vector<std::string> rows =
+        Rows("SELECT KUNDKORGNR, FKLOPNR, SKICKATDATUM, FKGODKAND FROM M_KUNDKORG ORDER BY 1");
     for (const std::string& line : Rows("SELECT HANDELSENR, SKICKADTILLFK, ITEMID FROM M_HANDELSE ORDER BY 1")) {
       rows.push_back(line);
     }

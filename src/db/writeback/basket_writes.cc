@@ -89,8 +89,8 @@ void M_Handelse_Update(const WriteBackServices& writeBack, int32_t iKundkorg,
   constexpr size_t kItemsPerStatement = 500;
   TNVAdoQuery& query = writeBack.queries.ADOQMhandelse;
   for (auto first = last.begin(); first != last.end();) {
-    const auto end = std::next(first, static_cast<std::ptrdiff_t>(
-                                          std::min<size_t>(kItemsPerStatement, std::distance(first, last.end()))));
+    const auto end = std::next(
+        first, static_cast<std::ptrdiff_t>(std::min<size_t>(kItemsPerStatement, std::distance(first, last.end()))));
     std::string status = "STATUS = CASE ITEMID";
     std::string comment = "REIMBURSMENTCOMMENT = CASE ITEMID";
     std::string items;

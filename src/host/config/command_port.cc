@@ -14,9 +14,8 @@ int ReadLimit(const char* name, int low, int high, int fallback, std::vector<std
   if (Trim(text).empty()) return fallback;
   const std::optional<int32_t> value = ParseInteger(text);
   if (value && *value >= low && *value <= high) return *value;
-  errors.push_back("\\Port " + std::string(name) + " \"" + text + "\" is no whole number from " +
-                   std::to_string(low) + " to " + std::to_string(high) + "; " + std::to_string(fallback) +
-                   " is used");
+  errors.push_back("\\Port " + std::string(name) + " \"" + text + "\" is no whole number from " + std::to_string(low) +
+                   " to " + std::to_string(high) + "; " + std::to_string(fallback) + " is used");
   return fallback;
 }
 

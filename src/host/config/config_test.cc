@@ -36,12 +36,18 @@ TEST_F(ConfigTest, AFreshRegistryGetsTheDefaultsAndRelease5) {
     const char* name;
     const char* text;
   } expected[] = {
-      {"\\Logging", "LogtoEventLogg", "T"},     {"\\Logging", "AlwaysLogtoFile", "T"},
-      {"\\Paths", "Vemla_Path", ""},            {"\\Port", "TcpIPPort", "8080"},
-      {"\\Sjunet", "UseSjunet", "FALSE"},       {"\\Timers", "GetMessageIntervall", "5"},
-      {"\\Timers", "CheckPatientTime", "05:45:00"}, {"\\FKVersion", "CurrentVersion", "5"},
-      {"\\FKVersion", "NextVersion", "5"},      {"\\FKVersion", "NextVersionDate", ""},
-      {"\\FKVersion", "Version_5_Set", "1"},   {"\\Database", "LoginTimeoutSeconds", "15"},
+      {"\\Logging", "LogtoEventLogg", "T"},
+      {"\\Logging", "AlwaysLogtoFile", "T"},
+      {"\\Paths", "Vemla_Path", ""},
+      {"\\Port", "TcpIPPort", "8080"},
+      {"\\Sjunet", "UseSjunet", "FALSE"},
+      {"\\Timers", "GetMessageIntervall", "5"},
+      {"\\Timers", "CheckPatientTime", "05:45:00"},
+      {"\\FKVersion", "CurrentVersion", "5"},
+      {"\\FKVersion", "NextVersion", "5"},
+      {"\\FKVersion", "NextVersionDate", ""},
+      {"\\FKVersion", "Version_5_Set", "1"},
+      {"\\Database", "LoginTimeoutSeconds", "15"},
       {"\\Database", "QueryTimeoutSeconds", "30"},
   };
   for (const auto& e : expected) EXPECT_EQ(ReadSetting(e.subkey, e.name), e.text) << e.name;
@@ -69,12 +75,12 @@ TEST_F(ConfigTest, TheReleaseSwitchesOnTheDayAfterNextVersionDate) {
     const char* currentAfter;
     const char* nextDateAfter;
   } cases[] = {
-      {"4", "5", "2026-12-12", 4, "4", "2026-12-12"},   // today: not yet
-      {"4", "5", "2026-12-11", 5, "5", ""},             // yesterday: switch now
-      {"abc", "5", "", 4, "abc", ""},                   // no date counts as tomorrow
+      {"4", "5", "2026-12-12", 4, "4", "2026-12-12"},  // today: not yet
+      {"4", "5", "2026-12-11", 5, "5", ""},            // yesterday: switch now
+      {"abc", "5", "", 4, "abc", ""},                  // no date counts as tomorrow
       {"abc", "5", "not a date", 4, "abc", "not a date"},
-      {"4", "x", "2020-01-01", 4, "4", ""},             // next is no number: current stays
-      {"5", "6", "2026-02-30", 5, "5", "2026-02-30"},   // no such day
+      {"4", "x", "2020-01-01", 4, "4", ""},            // next is no number: current stays
+      {"5", "6", "2026-02-30", 5, "5", "2026-02-30"},  // no such day
   };
   for (const auto& c : cases) {
     WriteSetting("\\FKVersion", "Version_5_Set", "1");
@@ -113,8 +119,8 @@ TEST_F(ConfigTest, TimerSettingsFallBackToTheirDefaults) {
     EXPECT_EQ(settings.timer1QuickInterval, c.expectedQuick) << c.quick;
     EXPECT_EQ(settings.checkPatientTime, c.expectedCheckPatient) << c.checkPatient;
     EXPECT_EQ(settings.restartTime, c.expectedRestart) << c.restart;
-    EXPECT_EQ(settings.startDate, std::chrono::year_month_day(std::chrono::year(2026),
-                                                              std::chrono::December, std::chrono::day(12)));
+    EXPECT_EQ(settings.startDate,
+              std::chrono::year_month_day(std::chrono::year(2026), std::chrono::December, std::chrono::day(12)));
   }
 }
 
@@ -182,8 +188,9 @@ TEST_F(ConfigTest, TheSettingsReportHasItsThirteenEntriesInOrder) {
   testing::WriteFile(dir_ / "klinik.udl",
                      "\xFF\xFE" + Utf8ToUtf16Le("[oledb]\r\nProvider=SQLOLEDB.1;Password=hemlig;User ID=sa\r\n"));
   settings.globUdl = dir_ / "klinik.udl";
-  EXPECT_NE(CurrentSettingsReport(settings).find("\rGlobConnectionString1: Provider=SQLOLEDB.1;Password=*****;User ID=sa\r"),
-            std::string::npos);
+  EXPECT_NE(
+      CurrentSettingsReport(settings).find("\rGlobConnectionString1: Provider=SQLOLEDB.1;Password=*****;User ID=sa\r"),
+      std::string::npos);
 }
 
 }  // namespace

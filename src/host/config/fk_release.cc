@@ -32,9 +32,8 @@ int SetFKVersion(const Clock& clock, const std::function<void(const std::string&
     }
 
     const auto today = Today(clock);
-    const auto lastDayOfCurrent =
-        ParseIsoDate(ReadSetting(kFKVersion, "NextVersionDate"))
-            .value_or(std::chrono::sys_days(today) + std::chrono::days(1));
+    const auto lastDayOfCurrent = ParseIsoDate(ReadSetting(kFKVersion, "NextVersionDate"))
+                                      .value_or(std::chrono::sys_days(today) + std::chrono::days(1));
     if (std::chrono::sys_days(today) > std::chrono::sys_days(lastDayOfCurrent)) {
       release = ParseInteger(ReadSetting(kFKVersion, "NextVersion")).value_or(release);
       WriteSetting(kFKVersion, "CurrentVersion", std::to_string(release));

@@ -19,8 +19,7 @@ std::optional<std::vector<int>> Numbers(std::string_view text, char separator, s
     const std::string_view part = text.substr(start, end - start);
     int value = 0;
     const auto [last, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || part.size() > maxDigits || error != std::errc() ||
-        last != part.data() + part.size()) {
+    if (part.empty() || part.size() > maxDigits || error != std::errc() || last != part.data() + part.size()) {
       return std::nullopt;
     }
     numbers.push_back(value);

@@ -30,9 +30,12 @@ class SyslogEventSink final : public EventSink {
  private:
   static int Priority(EventType type) {
     switch (type) {
-      case EventType::Information: return LOG_INFO;
-      case EventType::Warning: return LOG_WARNING;
-      case EventType::Error: return LOG_ERR;
+      case EventType::Information:
+        return LOG_INFO;
+      case EventType::Warning:
+        return LOG_WARNING;
+      case EventType::Error:
+        return LOG_ERR;
     }
     return LOG_ERR;
   }
@@ -42,15 +45,14 @@ class SyslogEventSink final : public EventSink {
 
 std::string EventMessageText(uint16_t category, uint32_t eventId, std::string_view text) {
   char header[64];
-  std::snprintf(header, sizeof header, "[category %u, event 0x%08X] ",
-                static_cast<unsigned>(category), static_cast<unsigned>(eventId));
+  std::snprintf(header, sizeof header, "[category %u, event 0x%08X] ", static_cast<unsigned>(category),
+                static_cast<unsigned>(eventId));
   return header + std::string(text);
 }
 
 std::unique_ptr<EventSink> MakeSyslogEventSink() { return std::make_unique<SyslogEventSink>(); }
 
-void RecordingEventSink::Write(EventType type, uint32_t eventId, uint16_t category,
-                               std::string_view text) {
+void RecordingEventSink::Write(EventType type, uint32_t eventId, uint16_t category, std::string_view text) {
   std::lock_guard lock(mutex_);
   events_.push_back({type, eventId, category, std::string(text)});
 }
@@ -87,8 +89,7 @@ void EventLogWriter::LogError(std::string_view text, uint16_t category) noexcept
   Write(EventType::Error, kErrorEventId, text, category);
 }
 
-void EventLogWriter::Write(EventType type, uint32_t eventId, std::string_view text,
-                           uint16_t category) noexcept {
+void EventLogWriter::Write(EventType type, uint32_t eventId, std::string_view text, uint16_t category) noexcept {
   if (!registered_) return;
   try {
     sink_->Write(type, eventId, category, text);

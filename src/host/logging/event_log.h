@@ -29,8 +29,7 @@ inline constexpr std::string_view kEventSourceKey =
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  virtual void Write(EventType type, uint32_t eventId, uint16_t category,
-                     std::string_view text) = 0;
+  virtual void Write(EventType type, uint32_t eventId, uint16_t category, std::string_view text) = 0;
 };
 
 // An event as one line of text: "[category 1, event 0x40020001] text".

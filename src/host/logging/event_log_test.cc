@@ -64,10 +64,9 @@ TEST_F(EventLogWriterTest, WritesEachTypeWithItsEventIdOnlyOnceRegistered) {
   writer_.LogWarning("Error in X: åäö", 0);
   writer_.LogError("broken", 11);
 
-  EXPECT_THAT(sink_.Events(),
-              ElementsAre(Event{EventType::Information, 0x40020001, 1, "Server started"},
-                          Event{EventType::Warning, 0x80020003, 0, "Error in X: åäö"},
-                          Event{EventType::Error, 0xC0020002, 11, "broken"}));
+  EXPECT_THAT(sink_.Events(), ElementsAre(Event{EventType::Information, 0x40020001, 1, "Server started"},
+                                          Event{EventType::Warning, 0x80020003, 0, "Error in X: åäö"},
+                                          Event{EventType::Error, 0xC0020002, 11, "broken"}));
 }
 
 TEST_F(EventLogWriterTest, ARegistryThatCannotBeWrittenLeavesTheSourceUnregistered) {

@@ -31,9 +31,8 @@ int RetentionDays(std::string& problem) {
   int days = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
   if (error != std::errc() || end != text.data() + text.size() || days < 0 || days > kLongestRetentionDays) {
-    problem = "\\Logging RetentionDays is no whole number of days from 0 to " +
-              std::to_string(kLongestRetentionDays) + ": " + text + "; the log files are kept " +
-              std::to_string(kDefaultRetentionDays) + " days";
+    problem = "\\Logging RetentionDays is no whole number of days from 0 to " + std::to_string(kLongestRetentionDays) +
+              ": " + text + "; the log files are kept " + std::to_string(kDefaultRetentionDays) + " days";
     return kDefaultRetentionDays;
   }
   return days;

@@ -1,5 +1,7 @@
 #include "host/logging/event_reporting.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "host/registry/settings.h"
 #include "support/temp_dir.h"
 #include "util/manual_clock.h"
@@ -24,8 +23,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::StartsWith;
 using testing::ReadFile;
+using ::testing::StartsWith;
 using Event = RecordingEventSink::Event;
 
 std::set<std::string> FileNames(const std::filesystem::path& directory) {
@@ -54,9 +53,7 @@ class EventReportingTest : public ::testing::Test {
     }
   }
 
-  static void SetTemporaryDirectory(const std::string& directory) {
-    setenv("TMPDIR", directory.c_str(), 1);
-  }
+  static void SetTemporaryDirectory(const std::string& directory) { setenv("TMPDIR", directory.c_str(), 1); }
   // nullptr leaves the value out of the registry.
   static void SetSwitches(const char* logToEventLog, const char* alwaysLogToFile) {
     if (logToEventLog != nullptr) WriteSetting("\\Logging", "LogtoEventLogg", logToEventLog);
@@ -88,8 +85,7 @@ struct RoutingCase {
 
 void PrintTo(const RoutingCase& routing, std::ostream* out) { *out << routing.name; }
 
-class LogErrorRoutingTest : public EventReportingTest,
-                            public ::testing::WithParamInterface<RoutingCase> {};
+class LogErrorRoutingTest : public EventReportingTest, public ::testing::WithParamInterface<RoutingCase> {};
 
 TEST_P(LogErrorRoutingTest, ReachesTheEventLogTheMessageListAndTheFileAsSwitched) {
   const RoutingCase& routing = GetParam();
@@ -102,15 +98,14 @@ TEST_P(LogErrorRoutingTest, ReachesTheEventLogTheMessageListAndTheFileAsSwitched
 
   EXPECT_THAT(messageList, ElementsAre("3 - Error in Kontroll: första\randra"));
   if (routing.toEventLog) {
-    EXPECT_THAT(events_.Events(), ElementsAre(Event{EventType::Warning, kWarningEventId, 3,
-                                                    "Error in Kontroll: första\randra"}));
+    EXPECT_THAT(events_.Events(),
+                ElementsAre(Event{EventType::Warning, kWarningEventId, 3, "Error in Kontroll: första\randra"}));
   } else {
     EXPECT_THAT(events_.Events(), IsEmpty());
   }
   if (routing.toFile) {
     EXPECT_THAT(FileNames(LogDir()), ElementsAre("GeneralError_20191024.log"));
-    EXPECT_EQ(ReadFile(LogDir() / "GeneralError_20191024.log"),
-              "14:05:09 Error in Kontroll: första\tandra\r\n");
+    EXPECT_EQ(ReadFile(LogDir() / "GeneralError_20191024.log"), "14:05:09 Error in Kontroll: första\tandra\r\n");
   } else {
     EXPECT_THAT(FileNames(LogDir()), IsEmpty());
   }
@@ -118,15 +113,14 @@ TEST_P(LogErrorRoutingTest, ReachesTheEventLogTheMessageListAndTheFileAsSwitched
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, LogErrorRoutingTest,
-    ::testing::Values(
-        RoutingCase{"BothOn", "T", "T", "GeneralError_", true, true},
-        RoutingCase{"EventLogOnly", "T", "F", "GeneralError_", true, false},
-        RoutingCase{"EventLogOff", "F", "T", "GeneralError_", false, true},
-        RoutingCase{"BothOffStillWritesTheFile", "F", "F", "GeneralError_", false, true},
-        RoutingCase{"OnlyCapitalFSwitchesOff", "f", "f", "GeneralError_", true, true},
-        RoutingCase{"MissingValuesCountAsOn", nullptr, nullptr, "GeneralError_", true, true},
-        RoutingCase{"EmptyPrefixWritesNoFile", "F", "T", "", false, false},
-        RoutingCase{"EmptyPrefixWithEventLog", "T", "T", "", true, false}),
+    ::testing::Values(RoutingCase{"BothOn", "T", "T", "GeneralError_", true, true},
+                      RoutingCase{"EventLogOnly", "T", "F", "GeneralError_", true, false},
+                      RoutingCase{"EventLogOff", "F", "T", "GeneralError_", false, true},
+                      RoutingCase{"BothOffStillWritesTheFile", "F", "F", "GeneralError_", false, true},
+                      RoutingCase{"OnlyCapitalFSwitchesOff", "f", "f", "GeneralError_", true, true},
+                      RoutingCase{"MissingValuesCountAsOn", nullptr, nullptr, "GeneralError_", true, true},
+                      RoutingCase{"EmptyPrefixWritesNoFile", "F", "T", "", false, false},
+                      RoutingCase{"EmptyPrefixWithEventLog", "T", "T", "", true, false}),
     [](const ::testing::TestParamInfo<RoutingCase>& param) { return param.param.name; });
 
 TEST_F(EventReportingTest, TheMessageListGetsCategoryAndTextUntilDetached) {
@@ -162,8 +156,7 @@ TEST_F(EventReportingTest, InformationEventsWrittenDirectlyNeedOnlyARegisteredSo
 
   reporting_.EventLog().LogInfo("Server started", 1);
 
-  EXPECT_THAT(events_.Events(),
-              ElementsAre(Event{EventType::Information, kInformationEventId, 1, "Server started"}));
+  EXPECT_THAT(events_.Events(), ElementsAre(Event{EventType::Information, kInformationEventId, 1, "Server started"}));
 }
 
 TEST_F(EventReportingTest, WithoutARegisteredSourceReportsGoToTheFile) {
@@ -177,8 +170,7 @@ TEST_F(EventReportingTest, WithoutARegisteredSourceReportsGoToTheFile) {
   EXPECT_FALSE(reporting_.EventLogEnabled());
   EXPECT_EQ(reporting_.EventLogSetupError(), "Unable to register application.");
   EXPECT_THAT(events_.Events(), IsEmpty());
-  EXPECT_EQ(ReadFile(LogDir() / "GeneralError_20191024.log"),
-            "14:05:09 Error in Start: no registry\r\n");
+  EXPECT_EQ(ReadFile(LogDir() / "GeneralError_20191024.log"), "14:05:09 Error in Start: no registry\r\n");
 }
 
 TEST_F(EventReportingTest, TheLogDirectoryIsCreatedWithItsParents) {
@@ -216,8 +208,8 @@ TEST_F(EventReportingTest, ALogFolderThatIsNotOursIsRefusedAndNothingIsWrittenTh
        "it belongs to user id 65534"},
       {"a temporary directory of another user", [&] { ASSERT_EQ(chown(tmp_.c_str(), kNobody, kNobody), 0); },
        "it belongs to user id 65534"},
-      {"a temporary directory anyone may change", [&] { std::filesystem::permissions(tmp_, std::filesystem::perms(0777)); },
-       "others may write to it (mode 0777)"},
+      {"a temporary directory anyone may change",
+       [&] { std::filesystem::permissions(tmp_, std::filesystem::perms(0777)); }, "others may write to it (mode 0777)"},
   };
   for (const Case& planted : cases) {
     SCOPED_TRACE(planted.name);
@@ -261,8 +253,7 @@ TEST_F(EventReportingTest, WithoutAUsableDirectoryFileLoggingIsDisabledAndSaysWh
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].type, EventType::Warning);
   EXPECT_EQ(events[0].category, 0);
-  EXPECT_THAT(events[0].text,
-              StartsWith("Error creating LoggComponent!\r\rLogging to file has been disabled.\r\r"));
+  EXPECT_THAT(events[0].text, StartsWith("Error creating LoggComponent!\r\rLogging to file has been disabled.\r\r"));
   EXPECT_THAT(events[0].text, HasSubstr((dir_ / "plain").string()));
   EXPECT_EQ(events[1], (Event{EventType::Warning, kWarningEventId, 0, "Error in X: y"}));
 }

@@ -55,8 +55,7 @@ class TLogger {
 
   // Throws std::runtime_error when `logDirectory` is no folder of ours this
   // process can create files in; the message says which and why.
-  explicit TLogger(std::filesystem::path logDirectory, Clock& clock = Clock::System(),
-                   Options options = {});
+  explicit TLogger(std::filesystem::path logDirectory, Clock& clock = Clock::System(), Options options = {});
   TLogger(const TLogger&) = delete;
   TLogger& operator=(const TLogger&) = delete;
 

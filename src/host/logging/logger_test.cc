@@ -1,20 +1,19 @@
 #include "host/logging/logger.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "util/manual_clock.h"
@@ -126,8 +125,7 @@ TEST(TLoggerTest, EachPrefixAndEachDayHasItsOwnFile) {
   logger.Log("GeneralError_", "after midnight");
 
   EXPECT_EQ(FileNames(dir.path()),
-            (std::set<std::string>{"GeneralError_20191024.log", "Settings_20191024.log",
-                                   "GeneralError_20191025.log"}));
+            (std::set<std::string>{"GeneralError_20191024.log", "Settings_20191024.log", "GeneralError_20191025.log"}));
   EXPECT_EQ(ReadFile(dir / "GeneralError_20191024.log"), "23:59:59 before midnight\r\n");
   EXPECT_EQ(ReadFile(dir / "Settings_20191024.log"), "23:59:59 settings\r\n");
   EXPECT_EQ(ReadFile(dir / "GeneralError_20191025.log"), "00:00:01 after midnight\r\n");
@@ -140,8 +138,7 @@ TEST(TLoggerTest, AppendsToAFileLeftByAnEarlierRun) {
 
   TLogger(dir.path(), clock).Log("GeneralError_", "later");
 
-  EXPECT_EQ(ReadFile(dir / "GeneralError_20191024.log"),
-            "08:00:00 earlier\r\n14:05:09 later\r\n");
+  EXPECT_EQ(ReadFile(dir / "GeneralError_20191024.log"), "08:00:00 earlier\r\n14:05:09 later\r\n");
 }
 
 TEST(TLoggerTest, ALockHeldByAnotherProcessThroughAllAttemptsLosesTheLine) {
@@ -197,8 +194,7 @@ TEST(TLoggerTest, ConcurrentReportsUnderDifferentPrefixesStayWhole) {
     const auto lines = Lines(ReadFile(dir / ("Thread" + std::to_string(t) + "_20191024.log")));
     ASSERT_EQ(lines.size(), static_cast<size_t>(kReports)) << "thread " << t;
     for (int i = 0; i < kReports; ++i) {
-      EXPECT_EQ(lines[i], "14:05:09 thread " + std::to_string(t) + " report " +
-                              std::to_string(i) + "\t" + padding);
+      EXPECT_EQ(lines[i], "14:05:09 thread " + std::to_string(t) + " report " + std::to_string(i) + "\t" + padding);
     }
   }
 }
@@ -294,9 +290,8 @@ TEST(TLoggerTest, ALogFileThatIsNotOursIsRefusedNotWrittenThroughAndReportedOnce
     planted.plant(file, target);
     ManualClock clock(kOctober24);
     std::vector<std::string> reports;
-    TLogger logger(dir.path(), clock, {.retentionDays = 0, .refused = [&](const std::string& text) {
-                                         reports.push_back(text);
-                                       }});
+    TLogger logger(dir.path(), clock,
+                   {.retentionDays = 0, .refused = [&](const std::string& text) { reports.push_back(text); }});
 
     logger.Log("GeneralError_", "secret");
     logger.Log("GeneralError_", "secret again");
@@ -307,8 +302,8 @@ TEST(TLoggerTest, ALogFileThatIsNotOursIsRefusedNotWrittenThroughAndReportedOnce
         std::filesystem::hard_link_count(file) == 1) {
       EXPECT_EQ(ReadFile(file), "planted\r\n");
     }
-    EXPECT_THAT(reports, ElementsAre("The log file " + file.string() + " is refused and not written: " +
-                                     planted.reason));
+    EXPECT_THAT(reports,
+                ElementsAre("The log file " + file.string() + " is refused and not written: " + planted.reason));
     EXPECT_EQ(ReadFile(dir / "Settings_20191024.log"), "14:05:09 elsewhere\r\n");
   }
 }
@@ -322,7 +317,7 @@ TEST(TLoggerTest, RetentionRemovesOnlyOurDailyFilesOlderThanItsDays) {
       {"GeneralError_20190725.log", false},  // 91 days back
       {"Reporter0_20180101.log", false},
       {"Settings_20191024.log", true},
-      {"notes20190101.log", true},           // no "_" before the day
+      {"notes20190101.log", true},  // no "_" before the day
       {"GeneralError_20190101.txt", true},
       {"GeneralError_20190101.log.gz", true},
       {"GeneralError_20191301.log", true},   // no such day

@@ -18,8 +18,7 @@ std::string_view TrimKeyPath(std::string_view path) {
 std::string FoldKeyPath(std::string_view path) { return ToUpperAscii(TrimKeyPath(path)); }
 
 bool IsBelow(std::string_view folded, std::string_view foldedParent) {
-  return folded.size() > foldedParent.size() && folded.starts_with(foldedParent) &&
-         folded[foldedParent.size()] == '\\';
+  return folded.size() > foldedParent.size() && folded.starts_with(foldedParent) && folded[foldedParent.size()] == '\\';
 }
 
 }  // namespace
@@ -40,8 +39,7 @@ RegistryKey& RegistryData::CreateKey(std::string_view path) {
   const std::string_view trimmed = TrimKeyPath(path);
   // Parents first, so that the file lists them before their subkeys as an
   // export from the registry does; the root alone is not a key of its own.
-  for (size_t slash = trimmed.find('\\'); slash != std::string_view::npos;
-       slash = trimmed.find('\\', slash + 1)) {
+  for (size_t slash = trimmed.find('\\'); slash != std::string_view::npos; slash = trimmed.find('\\', slash + 1)) {
     const std::string_view parent = trimmed.substr(0, slash);
     if (parent.find('\\') != std::string_view::npos && !FindKey(parent)) CreateKey(parent);
   }
@@ -76,8 +74,7 @@ void RegistryData::SetValue(std::string_view path, RegistryValue value) {
 void RegistryData::DeleteValue(std::string_view path, std::string_view name) {
   const auto found = index_.find(FoldKeyPath(path));
   if (found == index_.end()) return;
-  std::erase_if(keys_[found->second].values,
-                [&](const RegistryValue& value) { return IEquals(value.name, name); });
+  std::erase_if(keys_[found->second].values, [&](const RegistryValue& value) { return IEquals(value.name, name); });
 }
 
 void RegistryData::RebuildIndex() {

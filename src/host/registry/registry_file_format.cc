@@ -15,9 +15,8 @@ namespace {
 
 constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
-constexpr std::array<std::string_view, 5> kRoots = {
-    "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT", "HKEY_USERS",
-    "HKEY_CURRENT_CONFIG"};
+constexpr std::array<std::string_view, 5> kRoots = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT",
+                                                    "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
 
 struct DecodedText {
   std::string text;
@@ -141,17 +140,14 @@ uint32_t ParseHexNumber(const Line& line, std::string_view text, size_t maxDigit
   text = Trim(text);
   uint32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  if (text.empty() || text.size() > maxDigits || error != std::errc() ||
-      end != text.data() + text.size()) {
+  if (text.empty() || text.size() > maxDigits || error != std::errc() || end != text.data() + text.size()) {
     Fail(line, "bad hexadecimal number \"" + std::string(text) + "\"");
   }
   return value;
 }
 
 // REGEDIT4 files hold expandable and multi strings as ANSI bytes.
-std::string WidenAnsiStringData(const std::string& bytes) {
-  return Utf8ToUtf16Le(Cp1252ToUtf8(bytes));
-}
+std::string WidenAnsiStringData(const std::string& bytes) { return Utf8ToUtf16Le(Cp1252ToUtf8(bytes)); }
 
 void ParseValueLine(const Line& line, bool ansiFile, const std::string& key, RegistryData& data) {
   const std::string_view text = line.text;

@@ -47,9 +47,8 @@ struct RegistryStore::FileStamp {
   }
 
   bool operator==(const FileStamp& other) const {
-    return exists == other.exists && device == other.device && inode == other.inode &&
-           size == other.size && modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec;
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
   }
 };
 
@@ -60,9 +59,7 @@ constexpr mode_t kSettingsFileMode = 0600;
 // The lock file holds nothing; every account that writes the settings opens it.
 constexpr mode_t kLockFileMode = 0660;
 
-[[noreturn]] void ThrowErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
+[[noreturn]] void ThrowErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 class FileDescriptor {
  public:
@@ -124,7 +121,7 @@ void ReadBackBeforeReplacing(const std::filesystem::path& staged, const Registry
 void WriteRegistryFile(const std::filesystem::path& file, const RegistryData& data, const RegistryFileStyle& style) {
   const std::string contents = SerializeRegistryFile(data, style);
   std::optional<FileOwner> owner;
-  if (struct stat original {}; ::stat(file.c_str(), &original) == 0) owner = FileOwner{original.st_uid, original.st_gid};
+  if (struct stat original{}; ::stat(file.c_str(), &original) == 0) owner = FileOwner{original.st_uid, original.st_gid};
   WriteFileReplacingChecked(file, contents, kSettingsFileMode, owner,
                             [&](const std::filesystem::path& staged) { ReadBackBeforeReplacing(staged, data); });
 }
@@ -181,14 +178,12 @@ void RegistryStore::LoadLocked() const {
     model_->style = parsed.style;
     return;
   } catch (const RegistryFormatError& error) {
-    std::string problem = "The registry file " + file_.string() + " cannot be parsed (" +
-                          error.what() + ")";
+    std::string problem = "The registry file " + file_.string() + " cannot be parsed (" + error.what() + ")";
     try {
-      problem += "; a copy of it was kept as " + KeepCopy(file_, contents).string() +
-                 ", and the settings start empty.";
+      problem += "; a copy of it was kept as " + KeepCopy(file_, contents).string() + ", and the settings start empty.";
     } catch (const std::exception& copyError) {
-      problem += " and no copy of it could be kept (" + std::string(copyError.what()) +
-                 "); no setting will be written to it.";
+      problem +=
+          " and no copy of it could be kept (" + std::string(copyError.what()) + "); no setting will be written to it.";
       writesRefused_ = true;
     }
     loadProblem_ = problem;

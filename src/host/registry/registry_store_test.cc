@@ -1,12 +1,11 @@
 #include "host/registry/registry_store.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -195,8 +194,7 @@ TEST(RegistryStoreTest, ConcurrentWritersInThreadsAndProcessesLoseNothing) {
   RegistryStore reader(file);
   for (int writer = 0; writer < kWriters; ++writer) {
     for (int i = 0; i < kValuesEach; ++i) {
-      EXPECT_EQ(reader.ReadText(kKey, "t" + std::to_string(writer) + "_" + std::to_string(i)),
-                std::to_string(i));
+      EXPECT_EQ(reader.ReadText(kKey, "t" + std::to_string(writer) + "_" + std::to_string(i)), std::to_string(i));
     }
   }
   for (int process = 0; process < 2; ++process) {

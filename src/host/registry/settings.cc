@@ -67,13 +67,11 @@ std::string RegReadString(RegistryRoot root, std::string_view key, std::string_v
   return text.empty() ? std::string(defaultText) : text;
 }
 
-bool RegWriteString(RegistryRoot root, std::string_view key, std::string_view valueName,
-                    std::string_view text) {
+bool RegWriteString(RegistryRoot root, std::string_view key, std::string_view valueName, std::string_view text) {
   return ProcessRegistry().WriteString(FullKey(root, key), valueName, text);
 }
 
-bool RegWriteDWord(RegistryRoot root, std::string_view key, std::string_view valueName,
-                   uint32_t value) {
+bool RegWriteDWord(RegistryRoot root, std::string_view key, std::string_view valueName, uint32_t value) {
   return ProcessRegistry().WriteDWord(FullKey(root, key), valueName, value);
 }
 
@@ -81,12 +79,8 @@ std::vector<std::string> RegSubkeyNames(RegistryRoot root, std::string_view key)
   return ProcessRegistry().SubkeyNames(FullKey(root, key));
 }
 
-bool RegKeyExists(RegistryRoot root, std::string_view key) {
-  return ProcessRegistry().KeyExists(FullKey(root, key));
-}
+bool RegKeyExists(RegistryRoot root, std::string_view key) { return ProcessRegistry().KeyExists(FullKey(root, key)); }
 
-bool RegDeleteKey(RegistryRoot root, std::string_view key) {
-  return ProcessRegistry().DeleteKey(FullKey(root, key));
-}
+bool RegDeleteKey(RegistryRoot root, std::string_view key) { return ProcessRegistry().DeleteKey(FullKey(root, key)); }
 
 }  // namespace vardbro

@@ -43,10 +43,8 @@ std::string ReadOrgSetting(int index, std::string_view subkey, std::string_view 
 std::string RegReadString(RegistryRoot root, std::string_view key, std::string_view valueName);
 std::string RegReadString(RegistryRoot root, std::string_view key, std::string_view valueName,
                           std::string_view defaultText);
-bool RegWriteString(RegistryRoot root, std::string_view key, std::string_view valueName,
-                    std::string_view text);
-bool RegWriteDWord(RegistryRoot root, std::string_view key, std::string_view valueName,
-                   uint32_t value);
+bool RegWriteString(RegistryRoot root, std::string_view key, std::string_view valueName, std::string_view text);
+bool RegWriteDWord(RegistryRoot root, std::string_view key, std::string_view valueName, uint32_t value);
 bool RegKeyExists(RegistryRoot root, std::string_view key);
 // The names of the keys directly below a key; empty when it has none.
 std::vector<std::string> RegSubkeyNames(RegistryRoot root, std::string_view key);

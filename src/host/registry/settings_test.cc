@@ -16,8 +16,8 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, SettingsLiveBelowTheProductKeyAndOrganisationSlotsBelowThat) {
   WriteSetting("\\Port", "TcpIPPort", "8080");
   WriteSetting("", "HTTPSERVER", "update.example");
-  RegWriteString(RegistryRoot::LocalMachine,
-                 "SOFTWARE\\Norvida\\Vardbro\\Organisation\\OrgNr3\\DataProvider", "ConnectionString", "cs");
+  RegWriteString(RegistryRoot::LocalMachine, "SOFTWARE\\Norvida\\Vardbro\\Organisation\\OrgNr3\\DataProvider",
+                 "ConnectionString", "cs");
 
   EXPECT_EQ(RegReadString(RegistryRoot::LocalMachine, "SOFTWARE\\Norvida\\Vardbro\\Port", "TcpIPPort"), "8080");
   EXPECT_EQ(ReadSetting("", "HTTPSERVER"), "update.example");

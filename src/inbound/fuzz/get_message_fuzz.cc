@@ -4,11 +4,10 @@
 // empty-queue test, the result texts and status letters — without a crash,
 // and keeping the answer as text (as every delivered answer is kept) must
 // never change what is read from it.
-#include <pugixml.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -45,7 +44,11 @@ bool SameValue(const V& a, const V& b) {
     return SameMessage(a, b);
   } else if constexpr (requires { a.has_value(); }) {
     return a.has_value() == b.has_value() && (!a || SameValue(*a, *b));
-  } else if constexpr (requires { a.size(); a[0]; } && !std::is_same_v<V, std::string>) {
+  } else if constexpr (requires {
+                         a.size();
+                         a[0];
+                       } &&
+                       !std::is_same_v<V, std::string>) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (!SameValue(a[i], b[i])) return false;
@@ -58,11 +61,12 @@ bool SameValue(const V& a, const V& b) {
 
 // The kinds the loop examines, in its order; the subscription answers are
 // not among them.
-constexpr std::string_view kProcessingOrder[] = {
-    "PaymentSpecificationResponse.v2", "PreAssessmentClaimResponse.v3", "PreAssessmentClaimResponse.v4",
-    "ClaimResponse",                   "ReverseClaimResponse.v1",       "ReverseClaimResponse.v2",
-    "SubmitClaimResponse.v3",          "SubmitClaimResponse.v4",        "SendAttachmentResponse.v2",
-    "ErrorMessage",                    "PreAssessmentSTBResponse.v3"};
+constexpr std::string_view kProcessingOrder[] = {"PaymentSpecificationResponse.v2", "PreAssessmentClaimResponse.v3",
+                                                 "PreAssessmentClaimResponse.v4",   "ClaimResponse",
+                                                 "ReverseClaimResponse.v1",         "ReverseClaimResponse.v2",
+                                                 "SubmitClaimResponse.v3",          "SubmitClaimResponse.v4",
+                                                 "SendAttachmentResponse.v2",       "ErrorMessage",
+                                                 "PreAssessmentSTBResponse.v3"};
 
 // Each kind finds its own slot of the answer, and only a filled one; its
 // name finds the kind again. The slots the loop never hands on are unknown
@@ -90,9 +94,9 @@ void CheckKinds(const GetMessageResponseType& answer) {
                         answer.SendAttachmentResponse_v2.has_value() + answer.ErrorMessage.has_value() +
                         answer.PreAssessmentSTBResponse_v3.has_value();
   Require(parts == filled);
-  for (std::string_view other : {"QueueEmptyResponse", "TestRoundTripResponse",
-                                 "SubscriptionDentalCareNotificationResponse.v3",
-                                 "SubscriptionDentalCareNotificationResponse.v4", "", "submitclaimresponse.v4"}) {
+  for (std::string_view other :
+       {"QueueEmptyResponse", "TestRoundTripResponse", "SubscriptionDentalCareNotificationResponse.v3",
+        "SubscriptionDentalCareNotificationResponse.v4", "", "submitclaimresponse.v4"}) {
     Require(vardbro::AnswerKindNamed(other) == nullptr);
   }
   Require(vardbro::IsQueueEmpty(answer) ==
@@ -178,10 +182,12 @@ void CheckTexts(const GetMessageResponseType& answer) {
     CheckLetter(status, tanden::StbStatusLetter(status));
   }
   if (answer.ReverseClaimResponse_v1) {
-    CheckLetter(answer.ReverseClaimResponse_v1->status, tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v1->status));
+    CheckLetter(answer.ReverseClaimResponse_v1->status,
+                tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v1->status));
   }
   if (answer.ReverseClaimResponse_v2) {
-    CheckLetter(answer.ReverseClaimResponse_v2->status, tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v2->status));
+    CheckLetter(answer.ReverseClaimResponse_v2->status,
+                tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v2->status));
   }
 }
 
@@ -190,7 +196,8 @@ void CheckTexts(const GetMessageResponseType& answer) {
 void CheckKeptText(std::string_view bytes, const GetMessageResponseType& answer) {
   pugi::xml_document document;
   tanden::detail::ParseDocument(document, bytes);
-  const pugi::xml_node root = tanden::detail::FindMessageElement(document, tanden::FK_TV_GetMessageResponse::kElementName);
+  const pugi::xml_node root =
+      tanden::detail::FindMessageElement(document, tanden::FK_TV_GetMessageResponse::kElementName);
   const auto rereadAs = [&answer](const std::string& kept) {
     tanden::ReadingGaps gaps;
     const GetMessageResponseType reread = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(kept, gaps);

@@ -13,8 +13,8 @@
 #include "operations/request/patient_identity.h"
 #include "operations/request/request_header.h"
 #include "operations/request/treatment_elements.h"
-#include "operations/request/usage_fields.h"
 #include "operations/request/treatment_once.h"
+#include "operations/request/usage_fields.h"
 
 namespace vardbro {
 

@@ -107,8 +107,7 @@ class BasketSubmission {
   std::optional<std::string> StillMarkedNote() const {
     if (!unsettled_) return std::nullopt;
     return "Det är okänt om FK tog emot ersättningskravet. Kundkorgen med nummer " + basket_.kundkorgnr() +
-           " står som skickad (" + ClaimName(journal_, requestId_) +
-           ") tills FK:s svar kommer; skicka den inte igen.";
+           " står som skickad (" + ClaimName(journal_, requestId_) + ") tills FK:s svar kommer; skicka den inte igen.";
   }
 
  private:

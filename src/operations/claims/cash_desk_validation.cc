@@ -4,9 +4,9 @@
 
 #include "operations/claims/claim_variant.h"
 #include "operations/exchange/agency_exchange.h"
+#include "operations/request/request_header.h"
 #include "operations/request/treatment_elements.h"
 #include "operations/request/usage_fields.h"
-#include "operations/request/request_header.h"
 #include "operations/request/validation_items.h"
 #include "util/clean_id.h"
 #include "util/text.h"

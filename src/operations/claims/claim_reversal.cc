@@ -53,8 +53,7 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
     }
     const std::string claimId = commandClaimId.empty() ? basketClaimId : commandClaimId;
     if (claimId.empty()) {
-      return Reply::Error("Kundkorgen med nummer " + kundkorgnr +
-                          " har inget ersättningskrav hos FK att makulera!");
+      return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " har inget ersättningskrav hos FK att makulera!");
     }
     ClinicRecord clinic;
     if (Stop stop = exchange.CheckClinic(basket->kliniknr, clinic)) return *stop;

@@ -22,9 +22,7 @@ struct ClaimV3 {
   static ValidateAnswer Validate(tanden::TandenPortType& port, const ValidateRequest& request) {
     return port.FK_TV_ValidateClaim_v3(request);
   }
-  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) {
-    port.FK_TV_SubmitClaim_v3(request);
-  }
+  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) { port.FK_TV_SubmitClaim_v3(request); }
   static void SendPreAssessment(tanden::TandenPortType& port, const PreAssessmentRequest& request) {
     port.FK_TV_PreAssessmentClaim_v3(request);
   }
@@ -41,9 +39,7 @@ struct ClaimV4 {
   static ValidateAnswer Validate(tanden::TandenPortType& port, const ValidateRequest& request) {
     return port.FK_TV_ValidateClaim_v4(request);
   }
-  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) {
-    port.FK_TV_SubmitClaim_v4(request);
-  }
+  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) { port.FK_TV_SubmitClaim_v4(request); }
   static void SendPreAssessment(tanden::TandenPortType& port, const PreAssessmentRequest& request) {
     port.FK_TV_PreAssessmentClaim_v4(request);
   }

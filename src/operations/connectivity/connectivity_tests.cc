@@ -9,9 +9,7 @@
 namespace vardbro {
 
 Reply Roundtrip(const AgencyServices& services, CommandRequest& command) {
-  AgencyExchange exchange(services, command,
-                          {.handlerName = "Roundtrip",
-                           .journalFailure = false});
+  AgencyExchange exchange(services, command, {.handlerName = "Roundtrip", .journalFailure = false});
   return exchange.Run(Reply::None(), [&](Reply&) {
     if (Stop stop = exchange.ConnectDatabase()) return *stop;
     // FK queues its answer for a clinic, so the request names the clinic of
@@ -31,9 +29,8 @@ Reply Roundtrip(const AgencyServices& services, CommandRequest& command) {
 
 namespace {
 
-const FailurePolicy kConnectivityPolicy{.handlerName = "check_connection",
-                                        .form = FailurePolicy::Form::kConnectivityTest,
-                                        .journalFailure = false};
+const FailurePolicy kConnectivityPolicy{
+    .handlerName = "check_connection", .form = FailurePolicy::Form::kConnectivityTest, .journalFailure = false};
 
 Reply TestConnectivity(AgencyExchange& exchange) {
   return exchange.Run(Reply::None(), [&](Reply&) {

@@ -6,9 +6,9 @@
 #include "db/journal/fk_journal.h"
 #include "db/sources/clinic_heads.h"
 #include "operations/exchange/certificate_warning.h"
+#include "operations/exchange/data_module_party.h"
 #include "operations/exchange/failure_conversion.h"
 #include "operations/request/request_ids.h"
-#include "operations/exchange/data_module_party.h"
 
 namespace vardbro {
 
@@ -136,8 +136,7 @@ Reply AgencyExchange::Fail(const FailurePolicy& policy, const std::exception& er
   // report above is its record.
   if (policy.journalFailure && dm_->Database3.Connected()) {
     int32_t row = values_.journalNumber;
-    FK_Write_DB3(*dm_, row, JournalRequestId(trackedRequestId_, dm_->clock()), failure.logText,
-                 failure.journalMessage);
+    FK_Write_DB3(*dm_, row, JournalRequestId(trackedRequestId_, dm_->clock()), failure.logText, failure.journalMessage);
   }
   if (policy.appendCertificateWarning) {
     if (const auto warning = CertificateWarning(values_.certificateExpiry)) failure.reply.Append("\r\r" + *warning);

@@ -50,7 +50,8 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
     std::filesystem::create_directories(harness_.directory / "certs" / "MY");
     WriteFile(harness_.directory / "certs" / "MY" / "klinik.p12",
               server_.clinicAuthority()
-                  .Issue({.commonName = "Klinik", .serialDer = "\xA0\x02\x01",
+                  .Issue({.commonName = "Klinik",
+                          .serialDer = "\xA0\x02\x01",
                           .notAfter = harness_.clock().Now() + hours(24 * 400)})
                   .Pkcs12(""));
     database_->Execute(

@@ -15,9 +15,9 @@ int ForEachConnectedSlot(AgencyExchange& exchange, std::string_view runName,
     std::string written;
     if (!ConnectOrganisationSlot(dm, slot, &written)) {
       ++unreachable;
-      dm.owner().reporting.Log_Error(std::string(runName) + ": no connection to the database of " + slot.orgnr +
-                                         ": " + written,
-                                     "GeneralError_", 0);
+      dm.owner().reporting.Log_Error(
+          std::string(runName) + ": no connection to the database of " + slot.orgnr + ": " + written, "GeneralError_",
+          0);
       continue;
     }
     exchange.UseCertificate(slot.certificate);

@@ -43,7 +43,8 @@ class ClinicCertificateTest : public testing::UpgradedDatabaseSuite {
         passwd + "', '" + Day(startOffset) + "', '" + Day(endOffset) + "', '" + serial + "')");
   }
   std::string Pkcs12(const std::string& serialDer, const std::string& password) const {
-    return authority_.Issue(testing::CertificateRequest{.commonName = "Klinik", .serialDer = serialDer}).Pkcs12(password);
+    return authority_.Issue(testing::CertificateRequest{.commonName = "Klinik", .serialDer = serialDer})
+        .Pkcs12(password);
   }
   std::optional<ClinicCertificate> Import() {
     return ImportClinicCertificate(
@@ -55,7 +56,6 @@ class ClinicCertificateTest : public testing::UpgradedDatabaseSuite {
   testing::TestCertificateAuthority authority_{"Vardbro Test CA"};
   CommandCipher cipher_{DefaultCommandKey()};
 };
-
 
 TEST_F(ClinicCertificateTest, TakesTheFirstRowOfTheClinicThatIsValidToday) {
   AddRow(3, 1, Pkcs12("\x21", "a"), "a", 1, 365, "21");           // starts tomorrow

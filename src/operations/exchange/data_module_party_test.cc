@@ -413,8 +413,7 @@ TEST_F(DataModulePartyTest, AttachmentModeBelongsToItsOwnExchange) {
   auto attachmentModule = Module();
   auto plainModule = Module();
   std::thread attachment([&] {
-    SoapClientOf(*attachmentModule, *transport_)
-        .Execute("https://fk.example/ws/SendAttachment2", AttachmentRequest());
+    SoapClientOf(*attachmentModule, *transport_).Execute("https://fk.example/ws/SendAttachment2", AttachmentRequest());
   });
   std::thread plain([&] { SoapClientOf(*plainModule, *transport_).Execute(kAction, kGetMessage); });
   attachment.join();

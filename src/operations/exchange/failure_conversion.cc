@@ -25,21 +25,22 @@ Reply BehindSentence(const std::string& sentence, const Reply& reply) {
 
 ConvertedFailure Standard(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
-    return {BehindSentence(policy.failureSentence, FaultReply(*fault)), FaultLogText(*fault, "error raised, with message: "),
-            "", ""};
+    return {BehindSentence(policy.failureSentence, FaultReply(*fault)),
+            FaultLogText(*fault, "error raised, with message: "), "", ""};
   }
   const std::string soFar = replySoFar.WireText();
-  const Reply reply = Reply::Error(soFar.empty() ? std::string(error.what()) : std::string(error.what()) + ", " + soFar);
+  const Reply reply =
+      Reply::Error(soFar.empty() ? std::string(error.what()) : std::string(error.what()) + ", " + soFar);
   return {BehindSentence(policy.failureSentence, reply), ErrorRaisedText(error), "", ""};
 }
 
 ConvertedFailure FaultCodeAndText(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
     const std::string_view detail = fault->FaultDetail();
-    const Reply reply = Reply::Error(policy.failureSentence + "\r\rFelkod: " +
-                                     std::string(ElementText(detail, "error-code")) +
-                                     "\rFelmeddelande: " + std::string(ElementText(detail, "error-text")) + "; " +
-                                     std::string(ElementText(detail, "error-details")));
+    const Reply reply =
+        Reply::Error(policy.failureSentence + "\r\rFelkod: " + std::string(ElementText(detail, "error-code")) +
+                     "\rFelmeddelande: " + std::string(ElementText(detail, "error-text")) + "; " +
+                     std::string(ElementText(detail, "error-details")));
     return {reply, FaultLogText(*fault, "1 error raised, with message: "), "ERROR: " + fault->FaultDetail(), ""};
   }
   return {Reply::Error(std::string(error.what()) + ", " + replySoFar.WireText()), ErrorRaisedText(error), "", ""};
@@ -73,8 +74,7 @@ ConvertedFailure BatchPatientCheck(const std::exception& error) {
   if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
     const std::string_view detail = fault->FaultDetail();
     return {Reply::Error("<error-code>" + std::string(ElementText(detail, "error-code")) + "</error-code>,"),
-            FaultLogText(*fault, " error raised, with message: "), std::string(ElementText(detail, "error-text")),
-            ""};
+            FaultLogText(*fault, " error raised, with message: "), std::string(ElementText(detail, "error-text")), ""};
   }
   return {Reply::Error(error.what()), ErrorRaisedText(error), "", ""};
 }
@@ -88,8 +88,7 @@ ConvertedFailure BatchRow(const std::exception& error) {
           ""};
 }
 
-ConvertedFailure ConvertedUnderForm(const FailurePolicy& policy, const std::exception& error,
-                                    const Reply& replySoFar) {
+ConvertedFailure ConvertedUnderForm(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   switch (policy.form) {
     case FailurePolicy::Form::kFaultCodeAndText:
       return FaultCodeAndText(policy, error, replySoFar);

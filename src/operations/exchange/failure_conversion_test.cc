@@ -42,8 +42,7 @@ TEST(FailureConversionTest, RepliesReportsAndJournalMessagesPerForm) {
       {standard, kFaultWithText,
        "ERROR: Det gick inte att skicka ersättningskravet till FK!\r\rERROR: Feltext: Patienten finns inte\r"
        "Feldetaljer: personnummer 191212121212",
-       "ERemotableExceptionerror raised, with message: Felaktigt anrop Actor: FK code:env:Receiver detail<detail>",
-       ""},
+       "ERemotableExceptionerror raised, with message: Felaktigt anrop Actor: FK code:env:Receiver detail<detail>", ""},
       {standard, kFaultWithoutText,
        "ERROR: Det gick inte att skicka ersättningskravet till FK!\r\rERROR: Tekniskt fel\rFeldetaljer: nere",
        "ERemotableExceptionerror raised, with message: Tekniskt fel Actor: FK code:env:Receiver detail", ""},
@@ -87,8 +86,7 @@ TEST(FailureConversionTest, ThePatientCheckRegistrationBatchRowAndConnectivityFo
                                    .failureSentence = "Det gick inte att registrera patienten!",
                                    .form = FailurePolicy::Form::kRegistration};
   const FailurePolicy batch{.handlerName = "CheckOnePatient", .form = FailurePolicy::Form::kBatchPatientCheck};
-  const FailurePolicy connectivity{.handlerName = "check_connection",
-                                   .form = FailurePolicy::Form::kConnectivityTest};
+  const FailurePolicy connectivity{.handlerName = "check_connection", .form = FailurePolicy::Form::kConnectivityTest};
   const FailurePolicy preAssessment{.handlerName = "Service_Proc_Pre_Assessment_Claim_Ver2b",
                                     .form = FailurePolicy::Form::kBatchRow};
   const std::runtime_error other("patient 7 is not in KUNDER");
@@ -118,8 +116,8 @@ TEST(FailureConversionTest, ThePatientCheckRegistrationBatchRowAndConnectivityFo
       {"registration, other", registration, other,
        "ERROR: Det gick inte att registrera patienten!\r\rERROR: patient 7 is not in KUNDER",
        "Exception error raised, with message: patient 7", "", "Error in RegisterPatient: Exception"},
-      {"batch, fault", batch, kFaultWithText, "ERROR: <error-code>221</error-code>,", faultLog,
-       "Patienten finns inte", "Error in CheckOnePatient: ERemotableException error raised"},
+      {"batch, fault", batch, kFaultWithText, "ERROR: <error-code>221</error-code>,", faultLog, "Patienten finns inte",
+       "Error in CheckOnePatient: ERemotableException error raised"},
       {"batch, other", batch, other, "ERROR: patient 7 is not in KUNDER", "Exception error raised", "",
        "Error in CheckOnePatient: "},
       {"pre-assessment row, fault", preAssessment, kFaultWithText,
@@ -129,8 +127,8 @@ TEST(FailureConversionTest, ThePatientCheckRegistrationBatchRowAndConnectivityFo
       {"pre-assessment row, other", preAssessment, other, "ERROR: patient 7 is not in KUNDER",
        "Exception2 error raised, with message: patient 7", "", "Error in Service_Proc_Pre_Assessment_Claim_Ver2b: "},
       {"connectivity, fault", connectivity, kFaultWithText,
-       "ERROR: ERemotableException error raised, with message: Felaktigt anrop", "ERemotableException error raised",
-       "", "Error in check_connection: "},
+       "ERROR: ERemotableException error raised, with message: Felaktigt anrop", "ERemotableException error raised", "",
+       "Error in check_connection: "},
       {"connectivity, other", connectivity, other,
        "ERROR: Exception error raised, with message: patient 7 is not in KUNDER", "Exception error raised", "",
        "Error in check_connection: "},

@@ -14,7 +14,8 @@ namespace {
 
 // FK's ErrorResponse as a fault's detail carries it.
 std::string FkError(const std::string& code) {
-  return "<FK.TV.ErrorResponse><error><error-code>" + code + "</error-code><error-text>Fel</error-text></error>"
+  return "<FK.TV.ErrorResponse><error><error-code>" + code +
+         "</error-code><error-text>Fel</error-text></error>"
          "</FK.TV.ErrorResponse>";
 }
 

@@ -8,10 +8,9 @@ namespace vardbro {
 
 Reply CheckPatientCommand(const AgencyServices& services, CommandRequest& command) {
   const int release = services.fkRelease();
-  AgencyExchange exchange(services, command,
-                          {.handlerName = "Check_Patient",
-                           .form = FailurePolicy::Form::kPatientCheck,
-                           .appendCertificateWarning = true});
+  AgencyExchange exchange(
+      services, command,
+      {.handlerName = "Check_Patient", .form = FailurePolicy::Form::kPatientCheck, .appendCertificateWarning = true});
   return exchange.Run(Reply::None(), [&](Reply&) {
     if (Stop stop = exchange.Connect()) return *stop;
     int32_t patientnr = 0;

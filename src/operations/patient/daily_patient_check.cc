@@ -36,8 +36,8 @@ void Service_CheckPatient(const AgencyServices& services) {
             CheckRegisteringUnknown(exchange, release, party, patientnr);
           }
         });
-    reporting.Log_Error("CheckPatient finished, " + std::to_string(checked.size()) + " records updated",
-                        "Information_", 2);
+    reporting.Log_Error("CheckPatient finished, " + std::to_string(checked.size()) + " records updated", "Information_",
+                        2);
   } catch (const std::exception& error) {
     reporting.Log_Error(std::string("Error in Service_CheckPatient: ") + error.what(), "GeneralError_", 0);
   }

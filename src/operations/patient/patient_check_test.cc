@@ -13,9 +13,8 @@ TEST(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheVersion) {
     bool keepsComments;
     PatientCheckVersion version;
   } cases[] = {
-      {4, false, PatientCheckVersion::kV3}, {4, true, PatientCheckVersion::kV3},
-      {3, true, PatientCheckVersion::kV3},  {5, true, PatientCheckVersion::kV5},
-      {5, false, PatientCheckVersion::kV4},
+      {4, false, PatientCheckVersion::kV3}, {4, true, PatientCheckVersion::kV3},  {3, true, PatientCheckVersion::kV3},
+      {5, true, PatientCheckVersion::kV5},  {5, false, PatientCheckVersion::kV4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChoosePatientCheckVersion(c.release, c.keepsComments), c.version)

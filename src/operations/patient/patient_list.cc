@@ -44,10 +44,10 @@ std::optional<BirthDate> BirthDateOf(std::string_view digits) {
   const auto number = [&](size_t at, size_t length) { return std::stoi(std::string(digits.substr(at, length))); };
   BirthDate birth{number(0, 4), number(4, 2), number(6, 2)};
   if (birth.day > kCoordinationDayOffset) birth.day -= kCoordinationDayOffset;
-  const bool ok = std::chrono::year_month_day(std::chrono::year(birth.year),
-                                              std::chrono::month(static_cast<unsigned>(birth.month)),
-                                              std::chrono::day(static_cast<unsigned>(birth.day)))
-                      .ok();
+  const bool ok =
+      std::chrono::year_month_day(std::chrono::year(birth.year), std::chrono::month(static_cast<unsigned>(birth.month)),
+                                  std::chrono::day(static_cast<unsigned>(birth.day)))
+          .ok();
   if (!ok) return std::nullopt;
   return birth;
 }
@@ -89,7 +89,9 @@ PatientListRow ParsePatientListLine(std::string_view line) {
   const size_t comma = name.find(',');
   row.efternamn = std::string(Trim(name.substr(0, comma)));
   if (comma != std::string_view::npos) row.fornamn = std::string(Trim(name.substr(comma + 1)));
-  const auto field = [&](size_t index) { return index < fields.size() ? std::string(Trim(fields[index])) : std::string(); };
+  const auto field = [&](size_t index) {
+    return index < fields.size() ? std::string(Trim(fields[index])) : std::string();
+  };
   row.adress = field(6);
   row.postnr = field(7);
   row.ort = field(8);

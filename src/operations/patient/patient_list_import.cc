@@ -64,8 +64,7 @@ class PatientListImport {
     TDM2& dm = exchange_.dm();
     PatientCheckParty party{slot.orgnr, ""};
     GetKlinikChef(dm, party.headOfClinic, party.organisationNumber);
-    const std::filesystem::path file =
-        std::filesystem::path(directory_) / PatientListFileName(dm.clock().LocalNow());
+    const std::filesystem::path file = std::filesystem::path(directory_) / PatientListFileName(dm.clock().LocalNow());
     std::error_code error;
     if (std::filesystem::exists(file, error)) {
       const std::vector<std::string> lines = ReadLines(file);

@@ -14,10 +14,10 @@
 #include "operations/exchange/agency_exchange.h"
 #include "operations/request/patient_identity.h"
 #include "operations/request/plan_treatment.h"
-#include "operations/request/usage_fields.h"
 #include "operations/request/request_header.h"
 #include "operations/request/result_texts.h"
 #include "operations/request/treatment_once.h"
+#include "operations/request/usage_fields.h"
 #include "util/text.h"
 
 namespace vardbro {
@@ -111,8 +111,8 @@ class PlanValidation {
 
   // The pass's treatment elements; false when a row refuses the pass (the
   // reply then says why). `sent` gets the therapy of each element in order.
-  bool FillTreatments(typename Variant::ValidateRequest& request, const Pass& pass,
-                      const std::vector<PlanLine>& lines, std::vector<std::string>& sent) {
+  bool FillTreatments(typename Variant::ValidateRequest& request, const Pass& pass, const std::vector<PlanLine>& lines,
+                      std::vector<std::string>& sent) {
     TreatmentOnce once;
     for (const PlanLine& line : lines) {
       if (!once.First(line.uniknr, line.place)) continue;
@@ -152,9 +152,7 @@ class PlanValidation {
     return *amount;
   }
 
-  void RollBackPass() {
-    exchange_.RollBackWork();
-  }
+  void RollBackPass() { exchange_.RollBackWork(); }
 
   void Send(const typename Variant::ValidateRequest& request, const Pass& pass, int32_t tillfallenr,
             const std::vector<std::string>& sent) {

@@ -9,7 +9,8 @@ namespace vardbro {
 
 std::string PreAssessmentReason(std::string_view fritext) {
   std::string text = RtfToPlainText(fritext);
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
   return std::string(Trim(text));
 }
 

@@ -18,8 +18,8 @@
 #include "operations/preassessment/marked_form_send.h"
 #include "operations/preassessment/pre_assessment_reason.h"
 #include "operations/preassessment/resend_journal.h"
-#include "operations/request/patient_identity.h"
 #include "operations/request/claim_lookups.h"
+#include "operations/request/patient_identity.h"
 #include "operations/request/plan_treatment.h"
 #include "operations/request/request_header.h"
 #include "util/fail_point.h"
@@ -115,7 +115,7 @@ class PreAssessmentRun {
   // The form's treatments, and for each treatment row its item-id (-1: not
   // sent, no price or no agency code). Rows FK pays nothing for are left out.
   std::vector<std::pair<int32_t, int32_t>> FillTreatments(const std::vector<PlanLine>& lines,
-                                                         typename Variant::PreAssessmentRequest& request) {
+                                                          typename Variant::PreAssessmentRequest& request) {
     std::vector<std::pair<int32_t, int32_t>> itemIds;
     const DateTimeValue today = DatabaseToday(dm_.clock());
     for (size_t index = 0; index < lines.size(); ++index) {
@@ -134,11 +134,10 @@ class PreAssessmentRun {
       if (price) {
         const auto [ownPrice, subsidy] = PriceBasisOf(line, *price);
         if ((ownPrice || subsidy) && !Trim(price->fkCode).empty()) {
-          Treatment_Fill2(lookups_, line, *price, request,
-                          PlanElementOptions{.wholePlanPass = false,
-                                             .ownPrice = ownPrice,
-                                             .checkAlternative = false,
-                                             .dateOfUndatedRow = today});
+          Treatment_Fill2(
+              lookups_, line, *price, request,
+              PlanElementOptions{
+                  .wholePlanPass = false, .ownPrice = ownPrice, .checkAlternative = false, .dateOfUndatedRow = today});
           itemId = static_cast<int32_t>(request.treatment.size());
         }
       }
@@ -158,7 +157,8 @@ template <class Variant>
 int RunOver(AgencyExchange& exchange, int& sent) {
   PreAssessmentRun<Variant> run(exchange, std::string(kRunName));
   const int unreachable = ForEachConnectedSlot(
-      exchange, kRunName, [](const OrganisationSlot&) { return true; }, [&](const OrganisationSlot&) { run.SendPending(); });
+      exchange, kRunName, [](const OrganisationSlot&) { return true; },
+      [&](const OrganisationSlot&) { run.SendPending(); });
   sent = run.sent();
   return unreachable;
 }
@@ -172,7 +172,9 @@ int Service_Proc_Pre_Assessment_Claim_Ver2b(const AgencyServices& services, Comm
     int sent = 0;
     const int unreachable = ForRelease(
         services.fkRelease(), [&]<class Variant>() { return RunOver<Variant>(exchange, sent); },
-        [&]() -> int { throw std::runtime_error("FK release " + std::to_string(services.fkRelease()) + " has no pre-assessment"); });
+        [&]() -> int {
+          throw std::runtime_error("FK release " + std::to_string(services.fkRelease()) + " has no pre-assessment");
+        });
     reporting.Log_Error("Överfört " + std::to_string(sent) + " FHP till FK", "Information_", 3);
     return unreachable;
   } catch (const std::exception& error) {

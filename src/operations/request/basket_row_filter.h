@@ -1,9 +1,8 @@
 #pragma once
 
-#include "command/reply.h"
-
 #include <string>
 
+#include "command/reply.h"
 #include "db/sources/source_rows.h"
 
 // Which rows of a cash-desk basket go to FK.

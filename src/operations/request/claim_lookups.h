@@ -13,7 +13,7 @@
 namespace vardbro {
 
 struct ToothCount {
-  std::string teeth;      // as decimal texts
+  std::string teeth;  // as decimal texts
   std::string untreated;
 };
 

@@ -15,7 +15,7 @@ TEST(ExactAmountsTest, DivisionRoundsHalvesToTheEvenNumber) {
   struct Case {
     int64_t numerator, denominator, expected;
   } cases[] = {
-      {5, 2, 2},   {7, 2, 4},   {-5, 2, -2}, {-7, 2, -4}, {10, 4, 2}, {11, 4, 3},
+      {5, 2, 2},    {7, 2, 4}, {-5, 2, -2}, {-7, 2, -4}, {10, 4, 2},  {11, 4, 3},
       {-11, 4, -3}, {9, 4, 2}, {1, 3, 0},   {2, 3, 1},   {5, -2, -2}, {0, 7, 0},
   };
   for (const Case& c : cases) {
@@ -37,10 +37,10 @@ TEST(ExactAmountsTest, APlanTreatmentIsPricedByItsTime) {
       {Kronor(5), {}, Kronor(1), Kronor(2), 2},                 // 2.5 → 2
       {Kronor(7), {}, Kronor(1), Kronor(2), 4},                 // 3.5 → 4
       {Kronor(1000), Kronor(100), Kronor(20), Kronor(60), 300},
-      {Kronor(100), {}, Kronor(1), Kronor(3), 33},              // 33.33…
-      {Kronor(995, 5000), {}, Kronor(45), Kronor(45), 996},     // 995.50 → 996
-      {Kronor(994, 5000), {}, Kronor(45), Kronor(45), 994},     // 994.50 → 994
-      {Kronor(850), {}, {}, Kronor(60), 0},                     // no time
+      {Kronor(100), {}, Kronor(1), Kronor(3), 33},           // 33.33…
+      {Kronor(995, 5000), {}, Kronor(45), Kronor(45), 996},  // 995.50 → 996
+      {Kronor(994, 5000), {}, Kronor(45), Kronor(45), 994},  // 994.50 → 994
+      {Kronor(850), {}, {}, Kronor(60), 0},                  // no time
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PlanTreatmentPrice(c.price, c.labShare, c.minutes, c.listMinutes), c.expected)

@@ -37,8 +37,8 @@ void SetPatientIdentity(const PatientKey& key, Request& request) {
 
 // The patient identity of a request.
 template <CarriesPatientIdentity Request>
-  requires(!std::derived_from<Request, tanden::StatisticalVisitRequest3Type>)
-void GetSSNAll(const PatientKey& key, Request& request) {
+requires(!std::derived_from<Request, tanden::StatisticalVisitRequest3Type>) void GetSSNAll(const PatientKey& key,
+                                                                                           Request& request) {
   SetPatientIdentity(key, request);
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "db/sources/treatment_plan_sources.h"
+#include "operations/request/treatment_element_texts.h"
 #include "operations/request/treatment_list.h"
 #include "support/data_module_harness.h"
-#include "operations/request/treatment_element_texts.h"
 #include "tanden/model/elements.h"
 
 namespace vardbro {
@@ -89,10 +89,10 @@ TEST_F(PlanTreatmentTest, ThePriceIsTheListPriceForTheTreatmentsShareOfTheTimeLe
     bool ownPrice;
     const char* price;
   } cases[] = {
-      {"", false, "425"},                                                 // 850 kr for 60 min, 30 min taken
+      {"", false, "425"},                                                       // 850 kr for 60 min, 30 min taken
       {"UPDATE TPTERAPI SET EGETPRIS = 500 WHERE UNIKNR = 8001", true, "250"},  // the plan's own price
       {"UPDATE TPTERAPI SET LTBELOPP = 900 WHERE UNIKNR = 8001", false, "0"},   // the lab takes more than all
-      {"UPDATE TPTERAPI SET LTBELOPP = 849, ANTAL_MIN = 5 WHERE UNIKNR = 8001", false, "0"},  // 0.083… kr
+      {"UPDATE TPTERAPI SET LTBELOPP = 849, ANTAL_MIN = 5 WHERE UNIKNR = 8001", false, "0"},   // 0.083… kr
       {"UPDATE TPTERAPI SET LTBELOPP = 838, ANTAL_MIN = 15 WHERE UNIKNR = 8001", false, "3"},  // 3 kr
       {"UPDATE TPTERAPI SET LTBELOPP = 840, ANTAL_MIN = 15 WHERE UNIKNR = 8001", false, "2"},  // 2.5 → 2
       {"UPDATE TPTERAPI SET LTBELOPP = 836, ANTAL_MIN = 15 WHERE UNIKNR = 8001", false, "4"},  // 3.5 → 4

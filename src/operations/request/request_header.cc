@@ -69,13 +69,13 @@ void SetRequestHeader(tanden::PreAssessmentClaimRequest4Type& request, std::stri
   SetClinicDentistAndUser(request, orgnr, clinicId, dentistId, userId);
 }
 
-void SetRequestHeader(tanden::StatisticalVisitRequest3Type& request, std::string_view orgnr,
-                      std::string_view clinicId, std::string_view userId) {
+void SetRequestHeader(tanden::StatisticalVisitRequest3Type& request, std::string_view orgnr, std::string_view clinicId,
+                      std::string_view userId) {
   SetClinicAndUser(request, orgnr, clinicId, userId);
 }
 
-void SetRequestHeader(tanden::PreAssessmentSTBRequest3Type& request, std::string_view orgnr,
-                      std::string_view clinicId, std::string_view userId) {
+void SetRequestHeader(tanden::PreAssessmentSTBRequest3Type& request, std::string_view orgnr, std::string_view clinicId,
+                      std::string_view userId) {
   SetClinicAndUser(request, orgnr, clinicId, userId);
 }
 

@@ -35,10 +35,10 @@ void SetRequestHeader(tanden::PreAssessmentClaimRequest3Type& request, std::stri
                       std::string_view clinicId, std::string_view dentistId, std::string_view userId);
 void SetRequestHeader(tanden::PreAssessmentClaimRequest4Type& request, std::string_view orgnr,
                       std::string_view clinicId, std::string_view dentistId, std::string_view userId);
-void SetRequestHeader(tanden::StatisticalVisitRequest3Type& request, std::string_view orgnr,
-                      std::string_view clinicId, std::string_view userId);
-void SetRequestHeader(tanden::PreAssessmentSTBRequest3Type& request, std::string_view orgnr,
-                      std::string_view clinicId, std::string_view userId);
+void SetRequestHeader(tanden::StatisticalVisitRequest3Type& request, std::string_view orgnr, std::string_view clinicId,
+                      std::string_view userId);
+void SetRequestHeader(tanden::PreAssessmentSTBRequest3Type& request, std::string_view orgnr, std::string_view clinicId,
+                      std::string_view userId);
 void SetRequestHeader(tanden::GetMessageRequestType& request, std::string_view orgnr, std::string_view clinicId,
                       std::string_view userId);
 

@@ -40,5 +40,4 @@ std::string CommentaryLines(const std::vector<tanden::CommentaryType>& commentar
 // Whether FK denied (D) at least one item of a validation (v3 and v4).
 bool AnyItemDenied(const tanden::ValidateClaimResponseFields& answer);
 
-
 }  // namespace vardbro

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace vardbro {
 namespace {
 
@@ -11,9 +10,13 @@ TEST(ToothCodesTest, ACodeIsTwoCharactersAndAPrimaryToothBecomesThePermanentOneI
     const char* code;
     const char* expected;
   } cases[] = {
-      {"53", "13"}, {"55", "15"}, {"85", "45"}, {"51", "11"}, {"50", "50"}, {"16", "16"},
-      {"5", "NA"},  {"", "NA"},   {"123", "NA"}, {"\xC3\x96K", "\xC3\x96K"},  // "ÖK": two characters, three bytes
-      {"UK", "UK"}, {"NA", "NA"}, {"\xC3\x96", "NA"},                          // "Ö" alone is one character
+      {"53", "13"},       {"55", "15"},
+      {"85", "45"},       {"51", "11"},
+      {"50", "50"},       {"16", "16"},
+      {"5", "NA"},        {"", "NA"},
+      {"123", "NA"},      {"\xC3\x96K", "\xC3\x96K"},  // "ÖK": two characters, three bytes
+      {"UK", "UK"},       {"NA", "NA"},
+      {"\xC3\x96", "NA"},  // "Ö" alone is one character
   };
   for (const Case& c : cases) EXPECT_EQ(NormaliseToothCode(c.code), c.expected) << '"' << c.code << '"';
 }

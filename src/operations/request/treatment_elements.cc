@@ -75,8 +75,8 @@ void FillFromList(const CommandParameters& list, int index, Claim& request) {
 DateTimeValue LatestBasketDate(const std::vector<BasketLine>& lines) {
   DateTimeValue latest;
   for (const BasketLine& line : lines) {
-    if (!line.date) throw std::invalid_argument("The date (datum) of therapy " + std::to_string(line.uniknr) +
-                                                " cannot be read");
+    if (!line.date)
+      throw std::invalid_argument("The date (datum) of therapy " + std::to_string(line.uniknr) + " cannot be read");
     if (Ordered(*line.date) > Ordered(latest)) latest = *line.date;
   }
   return latest;

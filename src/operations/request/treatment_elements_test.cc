@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "db/sources/basket_sources.h"
+#include "operations/request/treatment_element_texts.h"
 #include "operations/request/treatment_list.h"
 #include "support/data_module_harness.h"
-#include "operations/request/treatment_element_texts.h"
 #include "tanden/model/elements.h"
 
 namespace vardbro {
@@ -40,9 +40,7 @@ TEST_F(BasketElementsTest, EachRowBecomesAnElementWithItsToothAndPrice) {
   tanden::FK_TV_SubmitClaimRequest_v3 request;
   FillFromBasket(request);
   EXPECT_EQ(Elements(request), (std::vector<std::string>{
-                                   "1|1011|101||NA|NA|1050|-",
-                                   "2|3041|301||16|16|650|-",
-                                   "3|3041|301||16|16|650|-",
+                                   "1|1011|101||NA|NA|1050|-", "2|3041|301||16|16|650|-", "3|3041|301||16|16|650|-",
                                    "4|3041|801||26|26|8200|-",
                                    "5|5012|701||UK|UK|1200|-",  // the jaw's registration names it
                                }));

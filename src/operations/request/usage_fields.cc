@@ -66,8 +66,7 @@ void SetCheques(Claim& request, std::string_view cheques, std::string_view teeth
 }
 
 template <class Claim>
-StepResult ChequesFromRow(ClaimLookups& lookups, const ClaimUsage& usage, Claim& request,
-                          bool& chequesAlreadyClaimed) {
+StepResult ChequesFromRow(ClaimLookups& lookups, const ClaimUsage& usage, Claim& request, bool& chequesAlreadyClaimed) {
   const int64_t cheques = CountIn(usage.chequesUsed, "CHECKUSAGE");
   if (cheques < 1 || chequesAlreadyClaimed) return StepResult::Ok();
   const auto patient = static_cast<int32_t>(Required(usage.patient, "PATIENTNR"));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -204,8 +204,7 @@ TEST(CashDeskUsageTest, IncompleteOrUnreadableUsageIsRefused) {
   EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=två"), request), std::invalid_argument);
   EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=1,ANTTAND=x,ANTOBTAND=1"), request),
                std::invalid_argument);
-  EXPECT_THROW(GetHighcostReset(CommandParameters("/K,USED_STB_AMOUNT=1;5,STBKOD=31"), request),
-               std::invalid_argument);
+  EXPECT_THROW(GetHighcostReset(CommandParameters("/K,USED_STB_AMOUNT=1;5,STBKOD=31"), request), std::invalid_argument);
   EXPECT_THROW(GetHighcostReset(CommandParameters("/K,USED_STB_AMOUNT=100"), request), std::runtime_error);
 }
 

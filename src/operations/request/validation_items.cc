@@ -1,6 +1,5 @@
 #include "operations/request/validation_items.h"
 
-
 namespace vardbro {
 
 StepResult CheckValidationItems(const tanden::ValidateClaimResponseFields& answer) {

@@ -6,10 +6,10 @@
 
 #include "db/odbc/transaction.h"
 #include "db/query/database_time.h"
+#include "db/sources/patient_sources.h"
 #include "db/sources/statistics_sources.h"
 #include "db/writeback/statistics_writes.h"
 #include "db/writeback/write_dates.h"
-#include "db/sources/patient_sources.h"
 #include "operations/exchange/batch_slots.h"
 #include "operations/exchange/send_outcome.h"
 #include "operations/request/patient_identity.h"

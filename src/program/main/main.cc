@@ -50,9 +50,10 @@ class Engine final : public vardbro::ServingSwitch {
   explicit Engine(vardbro::Tnorvidafk& module)
       : module_(module),
         commands_(module),
-        agency_(vardbro::ReadTransportSettings(),
-                [this](std::string_view passwd) { return vardbro::DecodeCertificatePassword(commands_.Cipher(), passwd); },
-                module.Reporting()),
+        agency_(
+            vardbro::ReadTransportSettings(),
+            [this](std::string_view passwd) { return vardbro::DecodeCertificatePassword(commands_.Cipher(), passwd); },
+            module.Reporting()),
         scheduler_(module, SchedulerWork(), std::make_unique<vardbro::ProcessRestarts>(module),
                    ReadSchedulerOptions(module)) {
     agency_.SelectTandenEndpoint(module.UseSjunet());

@@ -5,9 +5,7 @@
 
 namespace vardbro {
 
-void ProcessRestarts::RestartViaBatch(const std::filesystem::path& directory) {
-  vardbro::RestartViaBatch(directory);
-}
+void ProcessRestarts::RestartViaBatch(const std::filesystem::path& directory) { vardbro::RestartViaBatch(directory); }
 
 void ProcessRestarts::RestartByHandOver() {
   vardbro::RestartByHandOver(module_.MainForm(), std::filesystem::path(module_.AppDir()) / module_.ApplicationExeName(),

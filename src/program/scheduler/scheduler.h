@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "host/config/timer_settings.h"
+#include "host/serving_switch.h"
 #include "program/scheduler/restarts.h"
 #include "program/scheduler/scheduler_hooks.h"
 #include "program/scheduler/watchdog.h"
 #include "program/service/norvidafk.h"
-#include "host/serving_switch.h"
 #include "program/tray/tray_work.h"
 #include "util/clock.h"
 

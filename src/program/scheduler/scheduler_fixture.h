@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -10,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "host/registry/settings.h"
 #include "program/scheduler/scheduler.h"
-#include "util/program_folders.h"
 #include "support/test_module.h"
+#include "util/program_folders.h"
 
 namespace vardbro::testing {
 
@@ -26,7 +26,8 @@ class RecordingRestarts final : public Restarts {
  public:
   // The scripts folder of the run's folders shows as "<scripts folder>".
   void RestartViaBatch(const std::filesystem::path& directory) override {
-    Note("batch " + (directory == CurrentProgramFolders().scripts ? std::string("<scripts folder>") : directory.string()));
+    Note("batch " +
+         (directory == CurrentProgramFolders().scripts ? std::string("<scripts folder>") : directory.string()));
   }
   void RestartByHandOver() override { Note("hand-over"); }
 

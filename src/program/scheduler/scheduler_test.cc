@@ -1,5 +1,7 @@
 #include "program/scheduler/scheduler.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
@@ -7,8 +9,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "program/scheduler/scheduler_fixture.h"
 #include "util/text.h"
@@ -88,10 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CountdownCase{"EveryTick", "1", nullptr, {kNormalWork, kNormalWork, kNormalWork}},
         CountdownCase{"QuickBeforeNormal", "1", "1", {kQuickAndNormal, kQuickAndNormal}},
-        CountdownCase{"EveryFifthTickByDefault",
-                      nullptr,
-                      nullptr,
-                      {"", "", "", "", kNormalWork, "", "", "", "", kNormalWork}},
+        CountdownCase{
+            "EveryFifthTickByDefault", nullptr, nullptr, {"", "", "", "", kNormalWork, "", "", "", "", kNormalWork}},
         CountdownCase{"EachCountdownOnItsOwn", "3", "2", {"", "quick", kNormalWork, "quick", "", kQuickAndNormal}},
         CountdownCase{"BelowTheLeastBecomeOneAndNone", "0", "-2", {kNormalWork, kNormalWork}}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -101,11 +99,8 @@ TEST_F(SchedulerTickTest, DailyPatientWorkRunsOnceADayFromItsMinuteToTheEndOfIts
   SetTimer("GetMessageIntervall", "1000");
   Create(RecordingHooks());
   const std::vector<std::pair<LocalDateTime, std::string>> ticks = {
-      {At(13, 5, 44, 59), "update"},
-      {At(13, 5, 45), "daily update"},
-      {At(13, 5, 50), "update"},  // done today
-      {At(14, 5, 59, 59), "daily update"},
-      {At(15, 6, 0), "update"},  // past its hour
+      {At(13, 5, 44, 59), "update"},       {At(13, 5, 45), "daily update"}, {At(13, 5, 50), "update"},  // done today
+      {At(14, 5, 59, 59), "daily update"}, {At(15, 6, 0), "update"},                                    // past its hour
       {At(16, 5, 45, 30), "daily update"},
   };
   for (const auto& [moment, expected] : ticks) {
@@ -152,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         VemlaCase{"NotConfigured", nullptr, false, nullptr, "daily update", ""},
         VemlaCase{"Empty", "", false, nullptr, "daily update", ""},
         VemlaCase{"Existing", "{dir}", true, nullptr, "vemla {dir}/ daily update", ""},
-        VemlaCase{"Missing", "{dir}", false, nullptr, "daily update",
-                  "05:45:00 Vemla_Path does not Exist: {dir}/\r\n"},
+        VemlaCase{"Missing", "{dir}", false, nullptr, "daily update", "05:45:00 Vemla_Path does not Exist: {dir}/\r\n"},
         VemlaCase{"ImportFails", "{dir}/", true, "SPDORAL_20261213.txt: line 3 has no personal number",
                   "vemla {dir}/ daily update",
                   "05:45:00 Error in Read_Vemla; SPDORAL_20261213.txt: line 3 has no personal number\r\n"}),
@@ -230,15 +224,15 @@ TEST_P(SchedulerRunModeRestartTest, ReportsAndRestartsTheWayOfTheRunMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, SchedulerRunModeRestartTest,
-    ::testing::Values(
-        RunModeRestartCase{"ServiceUpdate", true, true, "UpdateService_",
-                           "10:01:00 New version available. Restarting service.\r\n", "batch <scripts folder>"},
-        RunModeRestartCase{"ApplicationUpdate", false, true, "UpdateService_",
-                           "10:01:00 New version available. Restarting application.\r\n", "hand-over"},
-        RunModeRestartCase{"ServiceDaily", true, false, "RestartService_", "05:40:00 Restarting Vardbro;\r\n",
-                           "batch <scripts folder>"},
-        RunModeRestartCase{"ApplicationDaily", false, false, "RestartService_",
-                           "05:40:00 Restarting Vardbro-Program;\r\n", "hand-over"}),
+    ::testing::Values(RunModeRestartCase{"ServiceUpdate", true, true, "UpdateService_",
+                                         "10:01:00 New version available. Restarting service.\r\n",
+                                         "batch <scripts folder>"},
+                      RunModeRestartCase{"ApplicationUpdate", false, true, "UpdateService_",
+                                         "10:01:00 New version available. Restarting application.\r\n", "hand-over"},
+                      RunModeRestartCase{"ServiceDaily", true, false, "RestartService_",
+                                         "05:40:00 Restarting Vardbro;\r\n", "batch <scripts folder>"},
+                      RunModeRestartCase{"ApplicationDaily", false, false, "RestartService_",
+                                         "05:40:00 Restarting Vardbro-Program;\r\n", "hand-over"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SchedulerTickTest, AFailedDailyRestartIsReportedAsItsOwn) {
@@ -340,8 +334,9 @@ TEST_F(SchedulerTickTest, AFailedUpdateRestartEndsTheTick) {
   restarts_->FailWith("cannot start /opt/vardbro/RestartVardbro.sh: No such file or directory");
   TickAt(At(13, 5, 40));  // the daily restart is due too, but the tick ends first
   EXPECT_EQ(restarts_->Calls(), std::vector<std::string>{"batch <scripts folder>"});
-  EXPECT_EQ(Log("TimerError_"), "05:40:00 Error in Timer2Timer: cannot start /opt/vardbro/RestartVardbro.sh: No such "
-                                "file or directory\r\n");
+  EXPECT_EQ(Log("TimerError_"),
+            "05:40:00 Error in Timer2Timer: cannot start /opt/vardbro/RestartVardbro.sh: No such "
+            "file or directory\r\n");
   EXPECT_EQ(Log("RestartService_"), "");
 }
 

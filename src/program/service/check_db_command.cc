@@ -38,9 +38,9 @@ int RunCheckDbCommand(int argc, const char* const* argv) {
   }
   try {
     const CommandLine commandLine = ParseCommandLine(static_cast<int>(ownOptions.size()), ownOptions.data());
-    if (!commandLine.arguments.empty()) throw std::invalid_argument("unknown argument " + commandLine.arguments.front());
-    const CheckDbOptions options =
-        ParseCheckDbArguments(checkArguments, ResolveRegistryFile(commandLine));
+    if (!commandLine.arguments.empty())
+      throw std::invalid_argument("unknown argument " + commandLine.arguments.front());
+    const CheckDbOptions options = ParseCheckDbArguments(checkArguments, ResolveRegistryFile(commandLine));
     return RunCheckDb(options, ReadVersionInfo(), std::cout, std::cerr);
   } catch (const std::exception& error) {
     std::cerr << "vardbro check-db: " << error.what() << "\nTry 'vardbro check-db --help'." << std::endl;

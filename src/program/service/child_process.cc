@@ -18,8 +18,7 @@ namespace vardbro {
 
 namespace {
 
-constexpr std::string_view kDefaultSearchPath =
-    "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+constexpr std::string_view kDefaultSearchPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 std::string Describe(const std::vector<std::string>& command) {
   std::string text;
@@ -76,8 +75,7 @@ std::optional<std::filesystem::path> FindProgram(std::string_view name) {
     if (!directory.empty()) {
       const std::filesystem::path candidate = std::filesystem::path(directory) / name;
       std::error_code error;
-      if (std::filesystem::is_regular_file(candidate, error) &&
-          access(candidate.c_str(), X_OK) == 0) {
+      if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0) {
         return candidate;
       }
     }
@@ -104,22 +102,19 @@ int RunAndWait(const std::vector<std::string>& command) {
   const int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0)
-    throw std::system_error(error, std::generic_category(), "cannot run " + Describe(command));
+  if (error != 0) throw std::system_error(error, std::generic_category(), "cannot run " + Describe(command));
 
   int status = 0;
   if (WaitFor(child, status) < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot wait for " + Describe(command));
   }
   if (WIFSIGNALED(status)) {
-    throw std::runtime_error(Describe(command) + " was killed by signal " +
-                             std::to_string(WTERMSIG(status)));
+    throw std::runtime_error(Describe(command) + " was killed by signal " + std::to_string(WTERMSIG(status)));
   }
   return WEXITSTATUS(status);
 }
 
-void StartDetached(const std::vector<std::string>& command,
-                   const std::filesystem::path& workingDirectory) {
+void StartDetached(const std::vector<std::string>& command, const std::filesystem::path& workingDirectory) {
   const std::string description = Describe(command);
   std::vector<char*> argv = ArgumentVector(command);
 

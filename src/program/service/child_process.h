@@ -25,7 +25,6 @@ int RunAndWait(const std::vector<std::string>& command);
 // working directory; returns once it runs. Throws std::system_error naming
 // the program when it cannot be started, also when the working directory or
 // the program turns out to be unusable.
-void StartDetached(const std::vector<std::string>& command,
-                   const std::filesystem::path& workingDirectory);
+void StartDetached(const std::vector<std::string>& command, const std::filesystem::path& workingDirectory);
 
 }  // namespace vardbro

@@ -53,8 +53,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
 bool HasSwitch(const std::vector<std::string>& arguments, std::string_view name) {
   return std::ranges::any_of(arguments, [name](std::string_view argument) {
-    return argument.size() > 1 && IsSwitchCharacter(argument.front()) &&
-           IEquals(argument.substr(1), name);
+    return argument.size() > 1 && IsSwitchCharacter(argument.front()) && IEquals(argument.substr(1), name);
   });
 }
 
@@ -95,8 +94,7 @@ std::string UsageText() {
       "Försäkringskassan.\n\n";
   text += "Usage: vardbro [--registry FILE] [/SERVICE | /INSTALL | /UNINSTALL | CLOSEOLD PID]\n\n";
   text += "  (no switch)       run as an ordinary program in the foreground (application mode)\n";
-  text +=
-      "  /SERVICE          run as the systemd service norvidafk (its unit starts it this way)\n";
+  text += "  /SERVICE          run as the systemd service norvidafk (its unit starts it this way)\n";
   text += "  /INSTALL          write and enable the systemd unit norvidafk.service, then end\n";
   text += "  /UNINSTALL        disable and remove the systemd unit, then end\n";
   text += "  CLOSEOLD PID      application mode, after waiting up to 10 s for the old instance\n";
@@ -105,16 +103,14 @@ std::string UsageText() {
   text += "  --registry FILE   the settings file (registry export format); also --registry=FILE\n";
   text += "  --help            show this text and end\n\n";
   text += "Environment:\n";
-  text += "  " + std::string(kRegistryFileVariable) +
-          "     the settings file when --registry is not given (default " +
+  text += "  " + std::string(kRegistryFileVariable) + "     the settings file when --registry is not given (default " +
           std::string(kDefaultRegistryFile) + ")\n";
   text += "  TMPDIR               the temporary directory (default /tmp); in application mode the\n";
   text += "                       log files are written to $TMPDIR/NV_Vardbro_LoggDir/\n";
   text += "  LOGS_DIRECTORY       the service's log folder (default /var/log/vardbro)\n";
   text += "  STATE_DIRECTORY      the service's state folder, with the answers set aside while a\n";
   text += "                       database is away (default /var/lib/vardbro)\n";
-  text += "  " + std::string(kSystemdDirectoryVariable) +
-          "  where /INSTALL and /UNINSTALL put the unit (default " +
+  text += "  " + std::string(kSystemdDirectoryVariable) + "  where /INSTALL and /UNINSTALL put the unit (default " +
           std::string(kSystemUnitDirectory) + ")\n";
   return text;
 }

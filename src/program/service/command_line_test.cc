@@ -181,9 +181,9 @@ TEST(CommandLineTest, RegistryFileComesFromOptionThenVariableThenDefault) {
 
 TEST(CommandLineTest, UsageTextNamesEveryWayToStartTheProgram) {
   const std::string text = UsageText();
-  for (const char* part : {"/SERVICE", "/INSTALL", "/UNINSTALL", "CLOSEOLD", "--registry",
-                           "VARDBRO_REGISTRY", "/etc/vardbro/vardbro.reg", "NV_Vardbro_LoggDir/",
-                           "TMPDIR", "VARDBRO_SYSTEMD_DIR", "/etc/systemd/system"}) {
+  for (const char* part :
+       {"/SERVICE", "/INSTALL", "/UNINSTALL", "CLOSEOLD", "--registry", "VARDBRO_REGISTRY", "/etc/vardbro/vardbro.reg",
+        "NV_Vardbro_LoggDir/", "TMPDIR", "VARDBRO_SYSTEMD_DIR", "/etc/systemd/system"}) {
     EXPECT_THAT(text, HasSubstr(part));
   }
 }

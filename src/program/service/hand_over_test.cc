@@ -1,5 +1,8 @@
 #include "program/service/hand_over.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,9 +10,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "program/service/command_line.h"
 #include "support/temp_dir.h"

@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "util/atomic_file.h"
 #include "program/service/child_process.h"
 #include "program/service/systemd_unit.h"
+#include "util/atomic_file.h"
 
 namespace vardbro {
 
@@ -21,8 +21,8 @@ namespace {
 
 constexpr mode_t kScriptMode = 0755;
 
-std::filesystem::path WriteScriptIfMissing(const std::filesystem::path& directory,
-                                           std::string_view name, const std::string& text) {
+std::filesystem::path WriteScriptIfMissing(const std::filesystem::path& directory, std::string_view name,
+                                           const std::string& text) {
   const std::filesystem::path script = directory / name;
   WriteFileIfMissing(script, text, kScriptMode);
   return script;
@@ -49,20 +49,19 @@ void RequireTrustedScript(const std::filesystem::path& script) {
 // instance that is still pausing.
 std::string UniqueUnitName() {
   static std::atomic<unsigned> launches{0};
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
   return "vardbro-script-" + std::to_string(getpid()) + "-" + std::to_string(now.count()) + "-" +
          std::to_string(++launches);
 }
 
 // A script started by us directly would stay in the service's control group
 // and be killed by the very stop it asks for; as a unit of its own it lives on.
-void LaunchAsTransientUnit(const std::filesystem::path& systemdRun,
-                           const std::filesystem::path& script,
+void LaunchAsTransientUnit(const std::filesystem::path& systemdRun, const std::filesystem::path& script,
                            const std::filesystem::path& workingDirectory) {
-  const int status = RunAndWait(
-      {systemdRun.string(), "--quiet", "--collect", "--no-block", "--unit=" + UniqueUnitName(),
-       "--working-directory=" + workingDirectory.string(), "/bin/sh", script.string()});
+  const int status =
+      RunAndWait({systemdRun.string(), "--quiet", "--collect", "--no-block", "--unit=" + UniqueUnitName(),
+                  "--working-directory=" + workingDirectory.string(), "/bin/sh", script.string()});
   if (status != 0) {
     throw std::runtime_error("systemd-run could not start " + script.string() + " (exit status " +
                              std::to_string(status) + ")");
@@ -74,15 +73,18 @@ void LaunchAsTransientUnit(const std::filesystem::path& systemdRun,
 std::string RestartScriptText() {
   const std::string service(kServiceName);
   return "#!/bin/sh\n"
-         "systemctl stop " + service + "\n" +
+         "systemctl stop " +
+         service + "\n" +
          "sleep 5\n"
-         "systemctl start " + service + "\n";
+         "systemctl start " +
+         service + "\n";
 }
 
 std::string StopScriptText() {
   const std::string service(kServiceName);
   return "#!/bin/sh\n"
-         "systemctl stop " + service + "\n";
+         "systemctl stop " +
+         service + "\n";
 }
 
 std::filesystem::path WriteRestartScriptIfMissing(const std::filesystem::path& directory) {
@@ -93,15 +95,14 @@ std::filesystem::path WriteStopScriptIfMissing(const std::filesystem::path& dire
   return WriteScriptIfMissing(directory, kStopScriptName, StopScriptText());
 }
 
-void LaunchDetached(const std::filesystem::path& script,
-                    const std::filesystem::path& workingDirectory) {
+void LaunchDetached(const std::filesystem::path& script, const std::filesystem::path& workingDirectory) {
   const std::filesystem::path scriptPath = std::filesystem::absolute(script);
   const std::filesystem::path directory = std::filesystem::absolute(workingDirectory);
   RequireTrustedScript(scriptPath);
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) {
-    throw std::runtime_error("cannot start " + scriptPath.string() + ": the working directory " +
-                             directory.string() + " does not exist");
+    throw std::runtime_error("cannot start " + scriptPath.string() + ": the working directory " + directory.string() +
+                             " does not exist");
   }
   // Starting units of the system manager needs root. The service itself never
   // gets here under systemd (it exits instead), so without root we are not

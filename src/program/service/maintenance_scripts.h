@@ -31,8 +31,7 @@ std::filesystem::path WriteStopScriptIfMissing(const std::filesystem::path& dire
 // ours or root's, or that others may change: it would run with our rights.
 // Throws std::system_error or std::runtime_error, naming the script, when it
 // cannot be started.
-void LaunchDetached(const std::filesystem::path& script,
-                    const std::filesystem::path& workingDirectory);
+void LaunchDetached(const std::filesystem::path& script, const std::filesystem::path& workingDirectory);
 
 // True when this process is a service systemd started and watches: systemd
 // names every run of a unit in $INVOCATION_ID and is the service's parent.

@@ -19,8 +19,7 @@ using testing::TempDir;
 using testing::WriteFile;
 
 TEST(MaintenanceScriptsTest, ScriptsStopAndStartTheService) {
-  EXPECT_EQ(RestartScriptText(),
-            "#!/bin/sh\nsystemctl stop norvidafk\nsleep 5\nsystemctl start norvidafk\n");
+  EXPECT_EQ(RestartScriptText(), "#!/bin/sh\nsystemctl stop norvidafk\nsleep 5\nsystemctl start norvidafk\n");
   EXPECT_EQ(StopScriptText(), "#!/bin/sh\nsystemctl stop norvidafk\n");
 }
 
@@ -38,8 +37,7 @@ TEST(MaintenanceScriptsTest, ScriptsAreWrittenOnlyWhenMissing) {
   WriteFile(restart, "#!/bin/sh\necho our own\n");
   EXPECT_EQ(WriteRestartScriptIfMissing(directory.path()), restart);
   EXPECT_EQ(ReadFile(restart), "#!/bin/sh\necho our own\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
-                          std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), std::filesystem::directory_iterator()),
             2);
 }
 

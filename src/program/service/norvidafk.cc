@@ -76,18 +76,15 @@ void Tnorvidafk::ReadUseSjunet() {
 }
 
 void Tnorvidafk::SetFKVersion() {
-  fkRelease_ = vardbro::SetFKVersion(clock_, [this](const std::string& text) {
-    Log_Error(text, "GeneralError_", 0);
-  });
+  fkRelease_ = vardbro::SetFKVersion(clock_, [this](const std::string& text) { Log_Error(text, "GeneralError_", 0); });
 }
 
 void Tnorvidafk::WriteStartEvent() {
   if (!reporting_.EventLogEnabled()) return;
-  reporting_.EventLog().LogInfo(std::string(runningAsService_ ? "Service started version: "
-                                                              : "Application started version: ") +
-                                    programVersion_ + ", Startupdir: " + appDir_ +
-                                    ", exe-filename: " + applicationExeName_,
-                                1);
+  reporting_.EventLog().LogInfo(
+      std::string(runningAsService_ ? "Service started version: " : "Application started version: ") + programVersion_ +
+          ", Startupdir: " + appDir_ + ", exe-filename: " + applicationExeName_,
+      1);
 }
 
 void Tnorvidafk::LogCurrentSettings() {

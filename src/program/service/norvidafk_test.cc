@@ -29,10 +29,10 @@ TEST(NorvidafkTest, CreationAnnouncesTheStartAndReportsTheSettings) {
                             ", Startupdir: /opt/vardbro/, exe-filename: vardbro");
 
   EXPECT_NE(installation.Log("Settings_").find("Current settings: \tMiljö: SKARP"), std::string::npos);
-  EXPECT_EQ(ProcessRegistry().ReadDWord(
-                "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
-                "CertificateRevocation"),
-            0u);
+  EXPECT_EQ(
+      ProcessRegistry().ReadDWord("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                                  "CertificateRevocation"),
+      0u);
 }
 
 TEST(NorvidafkTest, AServiceStartIsAnnouncedAsSuchAndReportsReachTheTrayWindow) {

@@ -20,7 +20,6 @@ bool ProcessExists(pid_t pid);
 // process exists, at most 10 s from the start of the wait, and then another
 // 1000 ms. Sends the old process nothing: it ends by itself, and a signal to
 // a process id taken from the command line could hit an unrelated process.
-void WaitForOldInstance(pid_t pid, Clock& clock,
-                        const std::function<bool(pid_t)>& exists = ProcessExists);
+void WaitForOldInstance(pid_t pid, Clock& clock, const std::function<bool(pid_t)>& exists = ProcessExists);
 
 }  // namespace vardbro

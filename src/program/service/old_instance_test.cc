@@ -16,9 +16,7 @@ using std::chrono::milliseconds;
 
 class WaitForOldInstanceTest : public ::testing::Test {
  protected:
-  milliseconds Elapsed() const {
-    return std::chrono::duration_cast<milliseconds>(clock_.Now() - start_);
-  }
+  milliseconds Elapsed() const { return std::chrono::duration_cast<milliseconds>(clock_.Now() - start_); }
 
   const TimePoint start_ = TimePoint{} + std::chrono::hours(24 * 365 * 50);
   ManualClock clock_{start_};

@@ -61,8 +61,8 @@ class StopSignals {
 // machine's accounts and folders alone.
 void PrepareServiceAccount(const std::filesystem::path& registryFile, const ServiceWritablePaths& writable) {
   const ServiceAccount account = EnsureServiceAccount(kServiceUser);
-  for (const std::string& advice : {GiveSettingsFolder(account, registryFile),
-                                    CheckProgramFolderWritable(account, *writable.programFolder)}) {
+  for (const std::string& advice :
+       {GiveSettingsFolder(account, registryFile), CheckProgramFolderWritable(account, *writable.programFolder)}) {
     if (!advice.empty()) std::cout << "Note: " << advice << '\n';
   }
 }
@@ -135,8 +135,8 @@ int RunEngine(const CommandLine& commandLine, bool runningAsService, const Engin
   }
   EventLoop loop;
   StopSignals stopSignals(loop);
-  Tnorvidafk module({runningAsService, RunningExecutable(), ResolveRegistryFile(commandLine),
-                     MakeSyslogEventSink(), &Clock::System()});
+  Tnorvidafk module({runningAsService, RunningExecutable(), ResolveRegistryFile(commandLine), MakeSyslogEventSink(),
+                     &Clock::System()});
   const EngineParts parts = makeParts(module);
   for (const auto& part : parts) module.AddServing(*part);
   if (runningAsService) {

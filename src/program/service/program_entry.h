@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "program/service/norvidafk.h"
 #include "host/serving_switch.h"
+#include "program/service/norvidafk.h"
 #include "program/tray/tray_desktop.h"
 
 namespace vardbro {

@@ -25,8 +25,8 @@ TEST(ProgramVersionTest, TheVersionReportedIsTheOneStampedInTheProgramFile) {
 }
 
 TEST(ProgramVersionTest, VersionNumbersDropTheDots) {
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"4.26.0", 4260}, {"5.0.0", 500}, {"5.0.12", 5012}, {"4.26.0beta", 1}, {"", 1}, {"five", 1}};
+  const std::vector<std::pair<std::string, int>> cases = {{"4.26.0", 4260},  {"5.0.0", 500}, {"5.0.12", 5012},
+                                                          {"4.26.0beta", 1}, {"", 1},        {"five", 1}};
   for (const auto& [version, number] : cases) EXPECT_EQ(VersionNumberOf(version), number) << version;
 }
 
@@ -41,8 +41,8 @@ TEST(ProgramVersionTest, TheStampIsFoundWhereverItLies) {
   };
   const std::string marker(kProductVersionMarker);
   const std::string junk(std::string(3, '\0') + "\x7f" + "ELF");
-  EXPECT_EQ(ProductVersionOfFile(fileWith("plain", junk + marker + std::string(1, '\0') + marker + "5.0.1" +
-                                                       std::string(1, '\0') + junk)),
+  EXPECT_EQ(ProductVersionOfFile(fileWith(
+                "plain", junk + marker + std::string(1, '\0') + marker + "5.0.1" + std::string(1, '\0') + junk)),
             "5.0.1");
   const std::string across = std::string((1 << 20) - 10, 'x') + marker + "6.1.0" + std::string(1, '\0');
   EXPECT_EQ(ProductVersionOfFile(fileWith("across", across)), "6.1.0");

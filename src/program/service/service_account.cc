@@ -52,8 +52,8 @@ std::vector<std::string> AccountCreation(const std::string& name) {
   } else {
     command.emplace_back("--user-group");
   }
-  command.insert(command.end(), {"--home-dir", std::string(kAccountHome), "--no-create-home", "--shell",
-                                 "/usr/sbin/nologin", name});
+  command.insert(command.end(),
+                 {"--home-dir", std::string(kAccountHome), "--no-create-home", "--shell", "/usr/sbin/nologin", name});
   return command;
 }
 
@@ -101,9 +101,9 @@ ServiceAccount EnsureServiceAccount(std::string_view name) {
   const std::string user(name);
   if (const auto account = FindAccount(user)) return *account;
   const std::vector<std::string> command = AccountCreation(user);
-  const std::string advice = "the service runs as the system user " + user +
-                             ", which does not exist; run /INSTALL as root to make it, or make it with: " +
-                             Joined(command);
+  const std::string advice =
+      "the service runs as the system user " + user +
+      ", which does not exist; run /INSTALL as root to make it, or make it with: " + Joined(command);
   if (geteuid() != 0) throw std::runtime_error(advice);
   if (const int status = RunAndWait(command); status != 0) {
     throw std::runtime_error(advice + " (useradd ended with exit status " + std::to_string(status) + ")");
@@ -122,7 +122,8 @@ std::string GiveSettingsFolder(const ServiceAccount& account, const std::filesys
     }
     return "The service rewrites its settings file in " + folder.string() +
            " with a temporary file and a rename, so the service user must own that folder and it must be "
-           "its own (" + ChownAdvice(folder) + ").";
+           "its own (" +
+           ChownAdvice(folder) + ").";
   }
   std::filesystem::create_directories(folder);
   GiveFolderItself(account, folder);

@@ -29,11 +29,13 @@ ProgramFolders ScriptsIn(const std::filesystem::path& folder) {
 TEST(StopServiceAndExitTest, StartsTheStopScriptAndEndsWithZero) {
   GTEST_FLAG_SET(death_test_style, "fast");
   TempDir scriptsFolder;
-  WriteFile(scriptsFolder / "StopNorvidaVardbroService.sh", "#!/bin/sh\npwd -P > stopped.tmp && mv stopped.tmp stopped\n");
+  WriteFile(scriptsFolder / "StopNorvidaVardbroService.sh",
+            "#!/bin/sh\npwd -P > stopped.tmp && mv stopped.tmp stopped\n");
 
   EXPECT_EXIT(StopServiceAndExit(ScriptsIn(scriptsFolder.path()), ReportToStderr), ::testing::ExitedWithCode(0), "^$");
 
-  ASSERT_TRUE(testing::WaitUntil([&] { return std::filesystem::exists(scriptsFolder / "stopped"); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      testing::WaitUntil([&] { return std::filesystem::exists(scriptsFolder / "stopped"); }, std::chrono::seconds(30)));
   EXPECT_EQ(ReadFile(scriptsFolder / "stopped"), std::filesystem::canonical(scriptsFolder.path()).string() + "\n");
 }
 

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "host/registry/settings.h"
-#include "util/atomic_file.h"
 #include "program/service/child_process.h"
+#include "util/atomic_file.h"
 
 namespace vardbro {
 
@@ -72,9 +72,8 @@ void RequireDirectory(const std::filesystem::path& directory) {
 void ReloadSystemdIfItReads(const std::filesystem::path& unitDirectory) {
   if (!IsSystemUnitDirectory(unitDirectory) || !SystemdIsRunning()) return;
   if (const int status = RunAndWait({"systemctl", "daemon-reload"}); status != 0) {
-    throw std::runtime_error("systemctl daemon-reload ended with exit status " +
-                             std::to_string(status) + " after changing " +
-                             (unitDirectory / UnitFileName()).string());
+    throw std::runtime_error("systemctl daemon-reload ended with exit status " + std::to_string(status) +
+                             " after changing " + (unitDirectory / UnitFileName()).string());
   }
 }
 
@@ -88,8 +87,7 @@ void RemoveIfPresent(const std::filesystem::path& file) {
 
 std::filesystem::path SystemdUnitDirectory() {
   const std::string variable(kSystemdDirectoryVariable);
-  if (const char* directory = std::getenv(variable.c_str());
-      directory != nullptr && *directory != '\0') {
+  if (const char* directory = std::getenv(variable.c_str()); directory != nullptr && *directory != '\0') {
     return directory;
   }
   return std::filesystem::path(kSystemUnitDirectory);
@@ -109,8 +107,10 @@ std::string ServiceCommandLine(const std::filesystem::path& executable,
                                const std::optional<std::filesystem::path>& registryFile) {
   const std::string program = AbsolutePathText(executable);
   if (program.find_first_of("\"'\\") != std::string::npos) {
-    throw std::invalid_argument("systemd does not start a program whose path contains a quote "
-                                "or a backslash: " + program);
+    throw std::invalid_argument(
+        "systemd does not start a program whose path contains a quote "
+        "or a backslash: " +
+        program);
   }
   std::string commandLine = Quoted(program, WordKind::Program);
   if (registryFile) {
@@ -131,8 +131,7 @@ std::string NorvidafkUnitText(std::string_view commandLine, const ServiceWritabl
   const std::string user(kServiceUser);
   std::string text;
   text += "[Unit]\n";
-  text += "Description=" + std::string(kServiceDisplayName) + " – " +
-          std::string(kServiceDescription) + "\n";
+  text += "Description=" + std::string(kServiceDisplayName) + " – " + std::string(kServiceDescription) + "\n";
   text += "Wants=network-online.target\n";
   text += "After=network-online.target\n";
   text += "\n[Service]\n";

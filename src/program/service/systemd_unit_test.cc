@@ -48,13 +48,11 @@ TEST(ServiceCommandLineTest, RelativePathsBecomeAbsolute) {
 }
 
 TEST(ServiceCommandLineTest, PathsSystemdCannotStartAreRefused) {
-  for (const char* executable :
-       {R"(/opt/a"b/vardbro)", "/opt/it's/vardbro", R"(/opt/a\b/vardbro)"}) {
+  for (const char* executable : {R"(/opt/a"b/vardbro)", "/opt/it's/vardbro", R"(/opt/a\b/vardbro)"}) {
     EXPECT_THROW(ServiceCommandLine(executable, std::nullopt), std::invalid_argument) << executable;
   }
   EXPECT_THROW(ServiceCommandLine("/opt/x\ny/vardbro", std::nullopt), std::invalid_argument);
-  EXPECT_THROW(ServiceCommandLine("/opt/vardbro", std::filesystem::path("/etc/a\rb.reg")),
-               std::invalid_argument);
+  EXPECT_THROW(ServiceCommandLine("/opt/vardbro", std::filesystem::path("/etc/a\rb.reg")), std::invalid_argument);
 }
 
 const ServiceWritablePaths kHandInstalled{"/etc/vardbro", "/opt/Norvida Vardbro"};
@@ -70,15 +68,36 @@ TEST(ServiceUnitTest, ControlCharactersNeverReachTheUnit) {
 // one would silently leave that door open.
 TEST(ServiceUnitTest, TheServiceRunsConfinedAsItsOwnUser) {
   const std::string unit = NorvidafkUnitText("\"/opt/vardbro/vardbro\" /SERVICE", kHandInstalled);
-  for (const char* line :
-       {"User=vardbro", "Group=vardbro", "NoNewPrivileges=yes", "ProtectSystem=strict", "StateDirectory=vardbro",
-        "StateDirectoryMode=0750", "LogsDirectory=vardbro", "LogsDirectoryMode=0750", "PrivateTmp=yes",
-        "UMask=0027", "ProtectHome=yes", "PrivateDevices=yes", "ProtectKernelTunables=yes",
-        "ProtectKernelModules=yes", "ProtectKernelLogs=yes", "ProtectControlGroups=yes", "ProtectClock=yes",
-        "ProtectHostname=yes", "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK",
-        "RestrictNamespaces=yes", "RestrictRealtime=yes", "RestrictSUIDSGID=yes", "LockPersonality=yes",
-        "MemoryDenyWriteExecute=yes", "SystemCallArchitectures=native", "SystemCallFilter=@system-service",
-        "CapabilityBoundingSet=", "AmbientCapabilities=", "Restart=on-failure", "RestartForceExitStatus=75"}) {
+  for (const char* line : {"User=vardbro",
+                           "Group=vardbro",
+                           "NoNewPrivileges=yes",
+                           "ProtectSystem=strict",
+                           "StateDirectory=vardbro",
+                           "StateDirectoryMode=0750",
+                           "LogsDirectory=vardbro",
+                           "LogsDirectoryMode=0750",
+                           "PrivateTmp=yes",
+                           "UMask=0027",
+                           "ProtectHome=yes",
+                           "PrivateDevices=yes",
+                           "ProtectKernelTunables=yes",
+                           "ProtectKernelModules=yes",
+                           "ProtectKernelLogs=yes",
+                           "ProtectControlGroups=yes",
+                           "ProtectClock=yes",
+                           "ProtectHostname=yes",
+                           "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK",
+                           "RestrictNamespaces=yes",
+                           "RestrictRealtime=yes",
+                           "RestrictSUIDSGID=yes",
+                           "LockPersonality=yes",
+                           "MemoryDenyWriteExecute=yes",
+                           "SystemCallArchitectures=native",
+                           "SystemCallFilter=@system-service",
+                           "CapabilityBoundingSet=",
+                           "AmbientCapabilities=",
+                           "Restart=on-failure",
+                           "RestartForceExitStatus=75"}) {
     EXPECT_THAT(unit, HasSubstr("\n" + std::string(line) + "\n")) << line;
   }
   EXPECT_EQ(kRestartExitStatus, 75);
@@ -112,8 +131,8 @@ TEST(ServiceUnitTest, SystemdAcceptsTheWrittenUnit) {
                  {settings, programFolder});
 
   const std::filesystem::path findings = units.path() / "findings";
-  const std::string command = "'" + analyze->string() + "' verify '" + UnitFilePath(units.path()).string() +
-                              "' >'" + findings.string() + "' 2>&1";
+  const std::string command = "'" + analyze->string() + "' verify '" + UnitFilePath(units.path()).string() + "' >'" +
+                              findings.string() + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(findings);
   EXPECT_EQ(ReadFile(findings), "");
 }
@@ -137,12 +156,9 @@ class ServiceInstallTest : public ::testing::Test {
     InstallService(units, commandLine, kHandInstalled);
   }
 
-
  protected:
   std::filesystem::path UnitFile() const { return units_.path() / "norvidafk.service"; }
-  std::filesystem::path EnableLink() const {
-    return units_.path() / "multi-user.target.wants" / "norvidafk.service";
-  }
+  std::filesystem::path EnableLink() const { return units_.path() / "multi-user.target.wants" / "norvidafk.service"; }
 
   TempDir units_;
 };
@@ -169,8 +185,7 @@ TEST_F(ServiceInstallTest, InstallWritesAnEnabledUnitThatStartsTheServiceMode) {
   EXPECT_TRUE(std::filesystem::equivalent(EnableLink(), UnitFile()));
 
   // Nothing but the unit and the link is left behind.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(units_.path()),
-                          std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(units_.path()), std::filesystem::directory_iterator()),
             2);
 }
 

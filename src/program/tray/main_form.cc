@@ -123,8 +123,7 @@ void TMainForm::CheckMessagesFromFK() {
     work_->CheckMessagesFromFK();
   } catch (...) {
     if (environment_.logError) {
-      environment_.logError("Error in CheckMessagesFromFK: " + MessageOf(std::current_exception()),
-                            "MainformError_");
+      environment_.logError("Error in CheckMessagesFromFK: " + MessageOf(std::current_exception()), "MainformError_");
     }
   }
 }
@@ -146,7 +145,8 @@ void TMainForm::CheckConnection() {
 
 void TMainForm::OpenLoggDir() {
   if (environment_.loggDir.empty()) throw std::runtime_error("there is no log directory");
-  if (environment_.folderOpener == nullptr) throw std::logic_error("there is no file manager to show the log directory");
+  if (environment_.folderOpener == nullptr)
+    throw std::logic_error("there is no file manager to show the log directory");
   environment_.folderOpener->Open(environment_.loggDir);
 }
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "program/tray/folder_opener.h"
 #include "host/serving_switch.h"
+#include "program/tray/folder_opener.h"
 #include "program/tray/tray_work.h"
 #include "util/event_loop.h"
 

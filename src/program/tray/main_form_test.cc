@@ -44,10 +44,10 @@ TEST(MainFormTest, TheStartTimerTicksVardbroAktivAfterOneSecond) {
   loop.PostDelayed(milliseconds(1400), [&] { loop.Quit(); });
   loop.Run();
 
-  EXPECT_EQ(switched, (std::vector<std::string>{"start server", "start scheduler", "stop scheduler",
-                                                "stop server", "start server", "start scheduler"}));
-  EXPECT_EQ(form.Messages(), (std::vector<std::string>{"HTTP-Server active", "HTTP-Server disabled",
-                                                       "HTTP-Server active"}));
+  EXPECT_EQ(switched, (std::vector<std::string>{"start server", "start scheduler", "stop scheduler", "stop server",
+                                                "start server", "start scheduler"}));
+  EXPECT_EQ(form.Messages(),
+            (std::vector<std::string>{"HTTP-Server active", "HTTP-Server disabled", "HTTP-Server active"}));
   EXPECT_EQ(form.Image(), TMainForm::kServerRunning);
 }
 

@@ -71,34 +71,16 @@ template <class... T>
 struct TypeList {};
 
 // Every element class, for whatever must cover them all (the schema).
-using AllElementClasses = TypeList<FK_TV_RegisterPatientRequest,
-                                   FK_TV_GetMessageRequest,
-                                   FK_TV_TestConnectivityRequest,
-                                   FK_TV_TestRoundTripRequest,
-                                   FK_TV_SendAttachmentRequest_v2,
-                                   FK_TV_CheckPatientRequest_v3,
-                                   FK_TV_CheckPatientRequest_v4,
-                                   FK_TV_CheckPatientRequest_v5,
-                                   FK_TV_PreAssessmentClaimRequest_v3,
-                                   FK_TV_PreAssessmentClaimRequest_v4,
-                                   FK_TV_PreAssessmentSTBRequest_v3,
-                                   FK_TV_StatisticalVisitRequest_v3,
-                                   FK_TV_SubmitClaimRequest_v3,
-                                   FK_TV_SubmitClaimRequest_v4,
-                                   FK_TV_ValidateClaimRequest_v3,
-                                   FK_TV_ValidateClaimRequest_v4,
-                                   FK_TV_SubscriptionDentalCareNotification_v3,
-                                   FK_TV_SubscriptionDentalCareNotification_v4,
-                                   FK_TV_ReverseClaimRequest_v2,
-                                   FK_TV_RegisterPatientResponse,
-                                   FK_TV_GetMessageResponse,
-                                   FK_TV_TestConnectivityResponse,
-                                   FK_TV_ReceiptResponse,
-                                   FK_TV_CheckPatientResponse_v3,
-                                   FK_TV_CheckPatientResponse_v4,
-                                   FK_TV_CheckPatientResponse_v5,
-                                   FK_TV_ValidateClaimResponse_v3,
-                                   FK_TV_ValidateClaimResponse_v4,
-                                   FK_TV_ErrorResponse>;
+using AllElementClasses =
+    TypeList<FK_TV_RegisterPatientRequest, FK_TV_GetMessageRequest, FK_TV_TestConnectivityRequest,
+             FK_TV_TestRoundTripRequest, FK_TV_SendAttachmentRequest_v2, FK_TV_CheckPatientRequest_v3,
+             FK_TV_CheckPatientRequest_v4, FK_TV_CheckPatientRequest_v5, FK_TV_PreAssessmentClaimRequest_v3,
+             FK_TV_PreAssessmentClaimRequest_v4, FK_TV_PreAssessmentSTBRequest_v3, FK_TV_StatisticalVisitRequest_v3,
+             FK_TV_SubmitClaimRequest_v3, FK_TV_SubmitClaimRequest_v4, FK_TV_ValidateClaimRequest_v3,
+             FK_TV_ValidateClaimRequest_v4, FK_TV_SubscriptionDentalCareNotification_v3,
+             FK_TV_SubscriptionDentalCareNotification_v4, FK_TV_ReverseClaimRequest_v2, FK_TV_RegisterPatientResponse,
+             FK_TV_GetMessageResponse, FK_TV_TestConnectivityResponse, FK_TV_ReceiptResponse,
+             FK_TV_CheckPatientResponse_v3, FK_TV_CheckPatientResponse_v4, FK_TV_CheckPatientResponse_v5,
+             FK_TV_ValidateClaimResponse_v3, FK_TV_ValidateClaimResponse_v4, FK_TV_ErrorResponse>;
 
 }  // namespace vardbro::tanden

@@ -48,8 +48,8 @@ void ParseDocument(pugi::xml_document& document, std::string_view xml) {
   }
 }
 
-void Reading::InvalidValue(
-    const MessagePath& path, Form form, std::string_view name, std::string_view what, std::string_view text) const {
+void Reading::InvalidValue(const MessagePath& path, Form form, std::string_view name, std::string_view what,
+                           std::string_view text) const {
   // Enough of the text to recognise it; base64 content can be megabytes.
   constexpr std::size_t kShown = 60;
   std::string message = "invalid " + std::string(what) + " \"" + std::string(text.substr(0, kShown)) +

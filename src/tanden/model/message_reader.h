@@ -69,8 +69,8 @@ void ParseDocument(pugi::xml_document& document, std::string_view xml);
 struct Reading {
   ReadingGaps* gaps = nullptr;
 
-  void InvalidValue(
-      const MessagePath& path, Form form, std::string_view name, std::string_view what, std::string_view text) const;
+  void InvalidValue(const MessagePath& path, Form form, std::string_view name, std::string_view what,
+                    std::string_view text) const;
   void Missing(const MessagePath& path, Form form, std::string_view name) const;
 
  private:
@@ -92,8 +92,8 @@ void ReadContent(pugi::xml_node node, T& object, const MessagePath& path, const 
 
 // False when the text is not of the value's type (and the reading goes on).
 template <class V>
-bool ReadSimple(
-    V& into, std::string_view text, Form form, std::string_view name, const MessagePath& path, const Reading& reading) {
+bool ReadSimple(V& into, std::string_view text, Form form, std::string_view name, const MessagePath& path,
+                const Reading& reading) {
   std::optional<V> value = ValueCodec<V>::FromText(text);
   if (!value) {
     reading.InvalidValue(path, form, name, ValueCodec<V>::kWhat, text);
@@ -128,12 +128,8 @@ auto& Receive(Member& member, std::size_t& index) {
 }
 
 template <std::size_t I, class T, std::size_t N>
-bool TryReadAttribute(T& object,
-                      std::array<bool, N>& seen,
-                      std::string_view name,
-                      pugi::xml_attribute attribute,
-                      const MessagePath& path,
-                      const Reading& reading) {
+bool TryReadAttribute(T& object, std::array<bool, N>& seen, std::string_view name, pugi::xml_attribute attribute,
+                      const MessagePath& path, const Reading& reading) {
   constexpr const auto& field = std::get<I>(kFieldsOf<T>);
   if constexpr (field.form != Form::Attribute) {
     return false;
@@ -149,12 +145,8 @@ bool TryReadAttribute(T& object,
 }
 
 template <std::size_t I, class T, std::size_t N>
-bool TryReadElement(T& object,
-                    std::array<bool, N>& seen,
-                    std::string_view name,
-                    pugi::xml_node element,
-                    const MessagePath& path,
-                    const Reading& reading) {
+bool TryReadElement(T& object, std::array<bool, N>& seen, std::string_view name, pugi::xml_node element,
+                    const MessagePath& path, const Reading& reading) {
   constexpr const auto& field = std::get<I>(kFieldsOf<T>);
   if constexpr (field.form != Form::Element) {
     return false;
@@ -168,7 +160,8 @@ bool TryReadElement(T& object,
       ReadContent(element, value, MessagePath{&path, field.xml_name, index}, reading);
     } else {
       std::string scratch;
-      ForgetUnread(member, ReadSimple(value, ContentOf(element, scratch), Form::Element, field.xml_name, path, reading));
+      ForgetUnread(member,
+                   ReadSimple(value, ContentOf(element, scratch), Form::Element, field.xml_name, path, reading));
     }
     seen[I] = true;
     return true;
@@ -176,7 +169,8 @@ bool TryReadElement(T& object,
 }
 
 template <std::size_t I, class T, std::size_t N>
-void ReadText(T& object, std::array<bool, N>& seen, pugi::xml_node node, const MessagePath& path, const Reading& reading) {
+void ReadText(T& object, std::array<bool, N>& seen, pugi::xml_node node, const MessagePath& path,
+              const Reading& reading) {
   constexpr const auto& field = std::get<I>(kFieldsOf<T>);
   if constexpr (field.form == Form::Text) {
     std::string scratch;
@@ -219,9 +213,7 @@ void ReadContent(pugi::xml_node node, T& object, const MessagePath& path, const 
 template <ElementClass Message>
 Message ReadMessageUnder(pugi::xml_node parent, const Reading& reading) {
   Message message;
-  ReadContent(FindMessageElement(parent, Message::kElementName),
-              message,
-              MessagePath{nullptr, Message::kElementName},
+  ReadContent(FindMessageElement(parent, Message::kElementName), message, MessagePath{nullptr, Message::kElementName},
               reading);
   return message;
 }

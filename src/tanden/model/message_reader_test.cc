@@ -17,8 +17,7 @@ using ::testing::HasSubstr;
 constexpr std::string_view kNoRequest = "00000000-0000-0000-0000-000000000000";
 
 template <class Owner, class Member>
-void AddIfFilled(const GetMessageResponseType& answer,
-                 const Field<Owner, Member>& field,
+void AddIfFilled(const GetMessageResponseType& answer, const Field<Owner, Member>& field,
                  std::vector<std::string>& names) {
   if constexpr (Described<typename Field<Owner, Member>::Value>) {
     if ((answer.*field.member).has_value()) names.emplace_back(field.xml_name);
@@ -171,12 +170,13 @@ TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
 
   {
     ReadingGaps gaps;
-    const auto answer = read(R"(<SubmitClaimResponse.v4 request-id="a"><claim-id>7</claim-id>)"
-                             R"(<claim-amount>120.50</claim-amount>)"
-                             R"(<item-result item-id="1"><status>Q</status><reimbursement-comment>c</reimbursement-comment>)"
-                             R"(</item-result><item-result item-id="2"><status>D</status></item-result>)"
-                             R"(</SubmitClaimResponse.v4>)",
-                             gaps);
+    const auto answer =
+        read(R"(<SubmitClaimResponse.v4 request-id="a"><claim-id>7</claim-id>)"
+             R"(<claim-amount>120.50</claim-amount>)"
+             R"(<item-result item-id="1"><status>Q</status><reimbursement-comment>c</reimbursement-comment>)"
+             R"(</item-result><item-result item-id="2"><status>D</status></item-result>)"
+             R"(</SubmitClaimResponse.v4>)",
+             gaps);
     const SubmitClaimResponse4Type& claim = *answer.SubmitClaimResponse_v4;
     EXPECT_EQ(claim.claim_status, kNotGiven<ClaimStatusType>);
     EXPECT_EQ(claim.claim_amount, Decimal("120.50"));
@@ -185,11 +185,10 @@ TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
     EXPECT_EQ(claim.item_result[0].status, kNotGiven<ClaimItemStatusType>);
     EXPECT_EQ(claim.item_result[0].reimbursement_comment, "c");
     EXPECT_EQ(claim.item_result[1].status, ClaimItemStatusType::D);
-    EXPECT_THAT(gaps,
-                ElementsAre(ReadingGap{std::string(kAnswer) + "/SubmitClaimResponse.v4/item-result[1]",
-                                       R"(invalid ClaimItemStatusType "Q" of element "status")"},
-                            ReadingGap{std::string(kAnswer) + "/SubmitClaimResponse.v4",
-                                       R"(missing required element "claim-status")"}));
+    EXPECT_THAT(gaps, ElementsAre(ReadingGap{std::string(kAnswer) + "/SubmitClaimResponse.v4/item-result[1]",
+                                             R"(invalid ClaimItemStatusType "Q" of element "status")"},
+                                  ReadingGap{std::string(kAnswer) + "/SubmitClaimResponse.v4",
+                                             R"(missing required element "claim-status")"}));
   }
   {
     ReadingGaps gaps;
@@ -204,10 +203,11 @@ TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
     ASSERT_EQ(payment.reimbursed_claim.size(), 1u);
     EXPECT_EQ(payment.reimbursed_claim[0].claim_id, Decimal("5"));
     EXPECT_EQ(payment.reimbursed_claim[0].claim_amount, Decimal());
-    EXPECT_THAT(gaps, ElementsAre(ReadingGap{std::string(kAnswer) + "/PaymentSpecificationResponse.v2",
-                                             R"(invalid date "2024-02-30" of element "issue-date")"},
-                                  ReadingGap{std::string(kAnswer) + "/PaymentSpecificationResponse.v2/reimbursed-claim[1]",
-                                             R"(missing required element "claim-amount")"}));
+    EXPECT_THAT(gaps,
+                ElementsAre(ReadingGap{std::string(kAnswer) + "/PaymentSpecificationResponse.v2",
+                                       R"(invalid date "2024-02-30" of element "issue-date")"},
+                            ReadingGap{std::string(kAnswer) + "/PaymentSpecificationResponse.v2/reimbursed-claim[1]",
+                                       R"(missing required element "claim-amount")"}));
   }
   {
     // An optional value that cannot be read stays unset; a list FK must fill
@@ -221,11 +221,12 @@ TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
     EXPECT_FALSE(answer.PreAssessmentSTBResponse_v3->valid_from.has_value());
     EXPECT_TRUE(answer.ErrorMessage->error.empty());
     EXPECT_EQ(answer.QueueEmptyResponse->request_id, "");
-    EXPECT_THAT(gaps, ElementsAre(ReadingGap{std::string(kAnswer) + "/PreAssessmentSTBResponse.v3",
-                                             R"(invalid date "igår" of element "valid-from")"},
-                                  ReadingGap{std::string(kAnswer) + "/ErrorMessage", R"(missing required element "error")"},
-                                  ReadingGap{std::string(kAnswer) + "/QueueEmptyResponse",
-                                             R"(missing required attribute "request-id")"}));
+    EXPECT_THAT(gaps,
+                ElementsAre(ReadingGap{std::string(kAnswer) + "/PreAssessmentSTBResponse.v3",
+                                       R"(invalid date "igår" of element "valid-from")"},
+                            ReadingGap{std::string(kAnswer) + "/ErrorMessage", R"(missing required element "error")"},
+                            ReadingGap{std::string(kAnswer) + "/QueueEmptyResponse",
+                                       R"(missing required attribute "request-id")"}));
   }
 }
 

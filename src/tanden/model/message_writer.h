@@ -35,8 +35,8 @@ template <Described T>
 void WriteContent(pugi::xml_node node, const T& object, const MessagePath& path);
 
 template <class V>
-void WriteValue(
-    pugi::xml_node node, Form form, std::string_view name, const V& value, const MessagePath& path, std::size_t index) {
+void WriteValue(pugi::xml_node node, Form form, std::string_view name, const V& value, const MessagePath& path,
+                std::size_t index) {
   if constexpr (Described<V>) {
     WriteContent(node.append_child(name.data()), value, MessagePath{&path, name, index});
   } else {

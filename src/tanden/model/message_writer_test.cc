@@ -49,20 +49,15 @@ TEST(MessageWriterTest, AFieldThatCannotBeSentIsAnErrorNamingIt) {
     std::function<void(FK_TV_SubmitClaimRequest_v3&)> spoil;
     const char* message;
   } cases[] = {
-      {"date never set",
-       [](auto& claim) { claim.date = {}; },
+      {"date never set", [](auto& claim) { claim.date = {}; },
        R"(cannot write element "date" (not a valid date: 0000-00-00) in FK.TV.SubmitClaimRequest.v3)"},
-      {"amount with a comma",
-       [](auto& claim) { claim.treatment[0].price = Decimal("4,50"); },
+      {"amount with a comma", [](auto& claim) { claim.treatment[0].price = Decimal("4,50"); },
        R"(cannot write element "price" (not a decimal number: "4,50") in FK.TV.SubmitClaimRequest.v3/treatment[1])"},
-      {"no treatment",
-       [](auto& claim) { claim.treatment.clear(); },
+      {"no treatment", [](auto& claim) { claim.treatment.clear(); },
        R"(cannot write element "treatment" (at least one is required) in FK.TV.SubmitClaimRequest.v3)"},
-      {"control character",
-       [](auto& claim) { claim.user_id = "1970\x01"; },
+      {"control character", [](auto& claim) { claim.user_id = "1970\x01"; },
        R"(cannot write attribute "user-id" (the control character U+0001 cannot be written in XML))"},
-      {"broken UTF-8",
-       [](auto& claim) { claim.external_id = "k\xe5"; },
+      {"broken UTF-8", [](auto& claim) { claim.external_id = "k\xe5"; },
        R"(cannot write element "external-id" (the text is not valid UTF-8))"},
   };
   for (const auto& c : cases) {

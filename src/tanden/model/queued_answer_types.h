@@ -107,12 +107,12 @@ struct PreAssessmentClaimResponseFields : AsyncResponseContentType {
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("claim-id", &Self::claim_id),
-                                          Element("claim-status", &Self::claim_status),
-                                          Element("item-result", &Self::item_result),
-                                          Element("obsolete-claim-id", &Self::obsolete_claim_id),
-                                          Element("commentary", &Self::commentary)));
+    return std::tuple_cat(
+        AsyncResponseContentType::Fields(),
+        std::make_tuple(Element("claim-id", &Self::claim_id), Element("claim-status", &Self::claim_status),
+                        Element("item-result", &Self::item_result),
+                        Element("obsolete-claim-id", &Self::obsolete_claim_id),
+                        Element("commentary", &Self::commentary)));
   }
 };
 
@@ -135,12 +135,11 @@ struct PreAssessmentSTBResponse3Type : AsyncResponseContentType {
 
   static constexpr std::string_view kTypeName = "PreAssessmentSTBResponse3Type";
   static constexpr auto Fields() {
-    return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("pa-stb-id", &Self::pa_stb_id),
-                                          Element("pa-stb-status", &Self::pa_stb_status),
-                                          Element("valid-from", &Self::valid_from),
-                                          Element("valid-to", &Self::valid_to),
-                                          Element("commentary", &Self::commentary)));
+    return std::tuple_cat(
+        AsyncResponseContentType::Fields(),
+        std::make_tuple(Element("pa-stb-id", &Self::pa_stb_id), Element("pa-stb-status", &Self::pa_stb_status),
+                        Element("valid-from", &Self::valid_from), Element("valid-to", &Self::valid_to),
+                        Element("commentary", &Self::commentary)));
   }
 };
 
@@ -155,12 +154,11 @@ struct SubmitClaimResponseFields : AsyncResponseContentType {
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("claim-id", &Self::claim_id),
-                                          Element("claim-status", &Self::claim_status),
-                                          Element("claim-amount", &Self::claim_amount),
-                                          Element("item-result", &Self::item_result),
-                                          Element("commentary", &Self::commentary)));
+    return std::tuple_cat(
+        AsyncResponseContentType::Fields(),
+        std::make_tuple(Element("claim-id", &Self::claim_id), Element("claim-status", &Self::claim_status),
+                        Element("claim-amount", &Self::claim_amount), Element("item-result", &Self::item_result),
+                        Element("commentary", &Self::commentary)));
   }
 };
 
@@ -186,8 +184,7 @@ struct SubscriptionDentalCareNotificationResponseFields : AsyncResponseContentTy
     return std::tuple_cat(AsyncResponseContentType::Fields(),
                           std::make_tuple(Element("contract-id", &Self::contract_id),
                                           Element("total-reimbursement-amount", &Self::total_reimbursement_amount),
-                                          Element("rfr-id", &Self::rfr_id),
-                                          Element("rfr-status", &Self::rfr_status),
+                                          Element("rfr-id", &Self::rfr_id), Element("rfr-status", &Self::rfr_status),
                                           Element("commentary", &Self::commentary)));
   }
 };
@@ -226,8 +223,7 @@ struct GetMessageResponseType : ResponseType {
   static constexpr auto Fields() {
     return std::tuple_cat(
         ResponseType::Fields(),
-        std::make_tuple(Element("ClaimResponse", &Self::ClaimResponse),
-                        Element("ErrorMessage", &Self::ErrorMessage),
+        std::make_tuple(Element("ClaimResponse", &Self::ClaimResponse), Element("ErrorMessage", &Self::ErrorMessage),
                         Element("QueueEmptyResponse", &Self::QueueEmptyResponse),
                         Element("TestRoundTripResponse", &Self::TestRoundTripResponse),
                         Element("PaymentSpecificationResponse.v2", &Self::PaymentSpecificationResponse_v2),

@@ -36,16 +36,13 @@ struct FullClaimRequest : RequestType {
     return std::tuple_cat(
         RequestType::Fields(),
         std::make_tuple(
-            Element("external-id", &FullClaimRequest::external_id),
-            Element("clinic-id", &FullClaimRequest::clinic_id),
+            Element("external-id", &FullClaimRequest::external_id), Element("clinic-id", &FullClaimRequest::clinic_id),
             Element("claim-id", &FullClaimRequest::claim_id),
             Element("social-security-number", &FullClaimRequest::social_security_number),
             Element("foreign-identity-number", &FullClaimRequest::foreign_identity_number),
-            Element("dentist-id", &FullClaimRequest::dentist_id),
-            Element("date", &FullClaimRequest::date),
+            Element("dentist-id", &FullClaimRequest::dentist_id), Element("date", &FullClaimRequest::date),
             Element("late-sending-reason", &FullClaimRequest::late_sending_reason),
-            OneOrMore("treatment", &FullClaimRequest::treatment),
-            Element("atb-usage", &FullClaimRequest::atb_usage),
+            OneOrMore("treatment", &FullClaimRequest::treatment), Element("atb-usage", &FullClaimRequest::atb_usage),
             Element("high-cost-reset", &FullClaimRequest::high_cost_reset),
             Element("stb-usage", &FullClaimRequest::stb_usage),
             Element("temporarily-disregard-subscription", &FullClaimRequest::temporarily_disregard_subscription)));
@@ -240,15 +237,14 @@ struct SubscriptionDentalCareNotificationRequest3Type : RequestType {
 
   static constexpr std::string_view kTypeName = "SubscriptionDentalCareNotificationRequest3Type";
   static constexpr auto Fields() {
-    return std::tuple_cat(RequestType::Fields(),
-                          std::make_tuple(Element("external-id", &Self::external_id),
-                                          Element("social-security-number", &Self::social_security_number),
-                                          Element("foreign-identity-number", &Self::foreign_identity_number),
-                                          Element("clinic-id", &Self::clinic_id),
-                                          Element("new-contract", &Self::new_contract),
-                                          Element("contract-payment", &Self::contract_payment),
-                                          Element("atb-usage", &Self::atb_usage),
-                                          Element("stb-cause", &Self::stb_cause)));
+    return std::tuple_cat(
+        RequestType::Fields(),
+        std::make_tuple(Element("external-id", &Self::external_id),
+                        Element("social-security-number", &Self::social_security_number),
+                        Element("foreign-identity-number", &Self::foreign_identity_number),
+                        Element("clinic-id", &Self::clinic_id), Element("new-contract", &Self::new_contract),
+                        Element("contract-payment", &Self::contract_payment), Element("atb-usage", &Self::atb_usage),
+                        Element("stb-cause", &Self::stb_cause)));
   }
 };
 
@@ -268,16 +264,15 @@ struct SubscriptionDentalCareNotificationRequest4Type : RequestType {
 
   static constexpr std::string_view kTypeName = "SubscriptionDentalCareNotificationRequest4Type";
   static constexpr auto Fields() {
-    return std::tuple_cat(RequestType::Fields(),
-                          std::make_tuple(Element("external-id", &Self::external_id),
-                                          Element("social-security-number", &Self::social_security_number),
-                                          Element("foreign-identity-number", &Self::foreign_identity_number),
-                                          Element("clinic-id", &Self::clinic_id),
-                                          Element("new-contract", &Self::new_contract),
-                                          Element("modify-contract", &Self::modify_contract),
-                                          Element("contract-payment", &Self::contract_payment),
-                                          Element("atb-usage", &Self::atb_usage),
-                                          Element("stb-cause", &Self::stb_cause)));
+    return std::tuple_cat(
+        RequestType::Fields(),
+        std::make_tuple(Element("external-id", &Self::external_id),
+                        Element("social-security-number", &Self::social_security_number),
+                        Element("foreign-identity-number", &Self::foreign_identity_number),
+                        Element("clinic-id", &Self::clinic_id), Element("new-contract", &Self::new_contract),
+                        Element("modify-contract", &Self::modify_contract),
+                        Element("contract-payment", &Self::contract_payment), Element("atb-usage", &Self::atb_usage),
+                        Element("stb-cause", &Self::stb_cause)));
   }
 };
 

@@ -22,8 +22,7 @@ struct ErrorType {
 
   static constexpr std::string_view kTypeName = "ErrorType";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("error-code", &ErrorType::error_code),
-                           Element("error-text", &ErrorType::error_text),
+    return std::make_tuple(Element("error-code", &ErrorType::error_code), Element("error-text", &ErrorType::error_text),
                            Element("error-details", &ErrorType::error_details));
   }
 };
@@ -35,8 +34,7 @@ struct CommentaryType {
 
   static constexpr std::string_view kTypeName = "CommentaryType";
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("id", &CommentaryType::id),
-                           Element("code", &CommentaryType::code),
+    return std::make_tuple(Attribute("id", &CommentaryType::id), Element("code", &CommentaryType::code),
                            Element("commentary", &CommentaryType::commentary));
   }
 };
@@ -61,8 +59,7 @@ struct ItemResult {
   std::optional<std::string> reimbursement_comment;
 
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("item-id", &ItemResult::item_id),
-                           Element("status", &ItemResult::status),
+    return std::make_tuple(Attribute("item-id", &ItemResult::item_id), Element("status", &ItemResult::status),
                            Element("reimbursement-comment", &ItemResult::reimbursement_comment));
   }
 };
@@ -83,11 +80,10 @@ struct PAClaimItemResultType : ItemResult<PAClaimItemStatusType> {
 
   static constexpr std::string_view kTypeName = "PAClaimItemResultType";
   static constexpr auto Fields() {
-    return std::tuple_cat(ItemResult::Fields(),
-                          std::make_tuple(Element("diagnosis", &PAClaimItemResultType::diagnosis),
-                                          Element("treatment", &PAClaimItemResultType::treatment),
-                                          Element("tooth", &PAClaimItemResultType::tooth),
-                                          Element("position", &PAClaimItemResultType::position)));
+    return std::tuple_cat(ItemResult::Fields(), std::make_tuple(Element("diagnosis", &PAClaimItemResultType::diagnosis),
+                                                                Element("treatment", &PAClaimItemResultType::treatment),
+                                                                Element("tooth", &PAClaimItemResultType::tooth),
+                                                                Element("position", &PAClaimItemResultType::position)));
   }
 };
 
@@ -133,10 +129,9 @@ struct PricedTreatment : Combination {
   Decimal price;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(Combination::Fields(),
-                          std::make_tuple(Element("tooth", &PricedTreatment::tooth),
-                                          Element("position", &PricedTreatment::position),
-                                          Element("price", &PricedTreatment::price)));
+    return std::tuple_cat(Combination::Fields(), std::make_tuple(Element("tooth", &PricedTreatment::tooth),
+                                                                 Element("position", &PricedTreatment::position),
+                                                                 Element("price", &PricedTreatment::price)));
   }
 };
 
@@ -196,10 +191,8 @@ struct ATBType {
 
   static constexpr std::string_view kTypeName = "ATBType";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("amount", &ATBType::amount),
-                           Element("start-date", &ATBType::start_date),
-                           Element("end-date", &ATBType::end_date),
-                           Element("used", &ATBType::used));
+    return std::make_tuple(Element("amount", &ATBType::amount), Element("start-date", &ATBType::start_date),
+                           Element("end-date", &ATBType::end_date), Element("used", &ATBType::used));
   }
 };
 

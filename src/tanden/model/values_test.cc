@@ -11,16 +11,8 @@ TEST(DateTest, ReadsCalendarDaysWithOrWithoutATimeZone) {
   EXPECT_EQ(ParseDate("2024-02-29"), (Date{2024, 2, 29}));
   EXPECT_EQ(ParseDate("2023-12-31Z"), (Date{2023, 12, 31}));
   EXPECT_EQ(ParseDate("2023-01-05+01:00"), (Date{2023, 1, 5}));
-  for (const char* text : {"2023-02-29",
-                           "2024-13-01",
-                           "2024-00-10",
-                           "2024-04-31",
-                           "2024-1-05",
-                           "20240105",
-                           "2024-01-05T10:00:00",
-                           "2024-01-05+0100",
-                           "",
-                           "0000-01-01"}) {
+  for (const char* text : {"2023-02-29", "2024-13-01", "2024-00-10", "2024-04-31", "2024-1-05", "20240105",
+                           "2024-01-05T10:00:00", "2024-01-05+0100", "", "0000-01-01"}) {
     EXPECT_EQ(ParseDate(text), std::nullopt) << text;
   }
 }

@@ -22,9 +22,7 @@ class SoapClient {
   // the action is sent empty), and hands the answer's Body to `readBody`. A
   // SOAP fault, a transport failure or an abandoned exchange is thrown and
   // never reaches `readBody`.
-  virtual void Exchange(const TandenOperation& operation,
-                        const std::string& soapAction,
-                        const BodyWriter& writeBody,
+  virtual void Exchange(const TandenOperation& operation, const std::string& soapAction, const BodyWriter& writeBody,
                         const BodyReader& readBody) = 0;
 };
 

@@ -33,13 +33,11 @@ class BoundTandenPort : public TandenPortType {
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_PreAssessmentSTB_v3, FK_TV_PreAssessmentSTBRequest_v3)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_StatisticalVisit_v3, FK_TV_StatisticalVisitRequest_v3)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubmitClaim_v3, FK_TV_SubmitClaimRequest_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse,
-                           FK_TV_SubscriptionDentalCare_v3,
+  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubscriptionDentalCare_v3,
                            FK_TV_SubscriptionDentalCareNotification_v3)
   VARDBRO_TANDEN_OPERATION(FK_TV_ValidateClaimResponse_v3, FK_TV_ValidateClaim_v3, FK_TV_ValidateClaimRequest_v3)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_ReverseClaim_v2, FK_TV_ReverseClaimRequest_v2)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse,
-                           FK_TV_SubscriptionDentalCare_v4,
+  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubscriptionDentalCare_v4,
                            FK_TV_SubscriptionDentalCareNotification_v4)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubmitClaim_v4, FK_TV_SubmitClaimRequest_v4)
   VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_PreAssessmentClaim_v4, FK_TV_PreAssessmentClaimRequest_v4)
@@ -51,8 +49,7 @@ class BoundTandenPort : public TandenPortType {
     const TandenOperation& operation = TandenOperationNamed("FK_TV_GetMessage");
     std::optional<std::string> text;
     client_.Exchange(
-        operation,
-        hosts_.SoapAction(operation),
+        operation, hosts_.SoapAction(operation),
         [&](pugi::xml_node body) { WriteMessageElement(body, request, typesNamespace_); },
         [&](pugi::xml_node body) { text = StandaloneElementText(AnswerElementOrBody(body, operation)); });
     if (!text) throw TandenMessageError("the exchange of FK_TV_GetMessage ended without an answer");
@@ -64,8 +61,7 @@ class BoundTandenPort : public TandenPortType {
   Answer Call(const TandenOperation& operation, const Request& request) {
     std::optional<Answer> answer;
     client_.Exchange(
-        operation,
-        hosts_.SoapAction(operation),
+        operation, hosts_.SoapAction(operation),
         [&](pugi::xml_node body) { WriteMessageElement(body, request, typesNamespace_); },
         [&](pugi::xml_node body) { answer = ReadMessageElement<Answer>(body); });
     if (!answer) {

@@ -52,9 +52,7 @@ class RecordingSoapClient : public SoapClient {
     std::string typesNamespace;
   };
 
-  void Exchange(const TandenOperation& operation,
-                const std::string& soapAction,
-                const BodyWriter& writeBody,
+  void Exchange(const TandenOperation& operation, const std::string& soapAction, const BodyWriter& writeBody,
                 const BodyReader& readBody) override {
     pugi::xml_document request;
     writeBody(request.append_child("Body"));
@@ -193,9 +191,8 @@ TEST_F(TandenPortTest, GetMessageAsTextKeepsTheAnswerElementReadableOnItsOwn) {
   EXPECT_NO_THROW(text = port->FK_TV_GetMessageText(SampleMessage<FK_TV_GetMessageRequest>()));
   EXPECT_EQ(text, R"(<Body><Wrap xmlns:ns="urn:t"><ns:FK.TV.GetMessageResponse request-id="r1"/></Wrap></Body>)");
 
-  client_.answer =
-      R"(<FK.TV.GetMessageResponse xmlns="urn:t" request-id="r1"><SubmitClaimResponse.v4 request-id="q1">)"
-      R"(<claim-status>A</claim-status></SubmitClaimResponse.v4></FK.TV.GetMessageResponse>)";
+  client_.answer = R"(<FK.TV.GetMessageResponse xmlns="urn:t" request-id="r1"><SubmitClaimResponse.v4 request-id="q1">)"
+                   R"(<claim-status>A</claim-status></SubmitClaimResponse.v4></FK.TV.GetMessageResponse>)";
   text = port->FK_TV_GetMessageText(SampleMessage<FK_TV_GetMessageRequest>());
   const auto answer = ReadMessageText<FK_TV_GetMessageResponse>(text);
   EXPECT_EQ(answer.request_id, "r1");
@@ -209,8 +206,7 @@ TEST(StandaloneElementTextTest, DeclaresTheInheritedPrefixesOnTheElement) {
   ASSERT_TRUE(document.load_string(R"(<e:Envelope xmlns:e="urn:e" xmlns:t="urn:t"><e:Body>)"
                                    R"(<t:A xmlns:t="urn:own" x="1"><t:b>2</t:b></t:A></e:Body></e:Envelope>)"));
   const pugi::xml_node element = document.first_child().first_child().first_child();
-  EXPECT_EQ(StandaloneElementText(element),
-            R"(<t:A xmlns:t="urn:own" x="1" xmlns:e="urn:e"><t:b>2</t:b></t:A>)");
+  EXPECT_EQ(StandaloneElementText(element), R"(<t:A xmlns:t="urn:own" x="1" xmlns:e="urn:e"><t:b>2</t:b></t:A>)");
 }
 
 }  // namespace

@@ -59,10 +59,7 @@ SchemaValidator::~SchemaValidator() { xmlSchemaFree(schema_); }
 std::vector<std::string> SchemaValidator::Problems(std::string_view document) const {
   if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {"the document is too large"};
   std::unique_ptr<xmlDoc, DocumentFree> parsed(
-      xmlReadMemory(document.data(),
-                    static_cast<int>(document.size()),
-                    "message.xml",
-                    "UTF-8",
+      xmlReadMemory(document.data(), static_cast<int>(document.size()), "message.xml", "UTF-8",
                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!parsed) {
     const xmlError* error = xmlGetLastError();

@@ -48,8 +48,7 @@ TEST_F(TandenSchemaTest, MessagesOutsideTheModelAreRefused) {
     std::string document;
     const char* problem;
   } cases[] = {
-      {ReplaceAll(valid,
-                  "<alternate-treatment>803</alternate-treatment>",
+      {ReplaceAll(valid, "<alternate-treatment>803</alternate-treatment>",
                   "<alternate-treatment>803</alternate-treatment><alternate-treatment>804</alternate-treatment>"),
        "alternate-treatment"},
       {ReplaceAll(valid, "<high-cost-reset>", "<claim-id>1</claim-id><high-cost-reset>"), "claim-id"},

@@ -115,7 +115,8 @@ TEST_F(CertificateStoreTest, NotAfterIsTheCertificatesEnd) {
   const TimePoint end = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()) +
                         std::chrono::hours(24 * 20);
   const auto store = CertificateStore::FromPkcs12(
-      authority_.Issue(CertificateRequest{.commonName = "Klinik", .serialDer = "\x01", .notAfter = end}).Pkcs12(""), "");
+      authority_.Issue(CertificateRequest{.commonName = "Klinik", .serialDer = "\x01", .notAfter = end}).Pkcs12(""),
+      "");
   EXPECT_EQ(store->certificates().front()->NotAfter(), end);
 }
 

@@ -18,8 +18,7 @@ constexpr int kMostDaysBefore = 3650;
 constexpr uint16_t kReminderCategory = 0;
 
 int DaysBefore() {
-  const int days =
-      ParseInteger(ReadSetting("\\ShowCertifikatReminder", "DaysBefore")).value_or(kDefaultDaysBefore);
+  const int days = ParseInteger(ReadSetting("\\ShowCertifikatReminder", "DaysBefore")).value_or(kDefaultDaysBefore);
   return std::clamp(days, 0, kMostDaysBefore);
 }
 

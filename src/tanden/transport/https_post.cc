@@ -206,7 +206,7 @@ HttpsPostAnswer HttpsPost(const HttpsPostRequest& request) {
       // The server refused the connection: whatever the client had sent
       // never reached FK's service.
       throw RequestNotDeliveredError("The exchange with " + request.url +
-                               " failed: the server demands a client certificate and none was found");
+                                     " failed: the server demands a client certificate and none was found");
     }
     throw CertificateError("Nothing was sent to " + request.url +
                            ": no client certificate was chosen and the server did not ask for one");

@@ -217,7 +217,8 @@ TEST_F(SoapClientTest, AnExchangeThatCannotHaveReachedFkSaysSo) {
 
   TransportSettings nowhere;
   nowhere.internetAddress = "https://127.0.0.1:" + std::to_string(testing::FreeTcpPort()) + "/ws";
-  TandenTransport unreachable(nowhere, [](std::string_view) { return std::nullopt; }, harness_.reporting());
+  TandenTransport unreachable(
+      nowhere, [](std::string_view) { return std::nullopt; }, harness_.reporting());
   EXPECT_THROW(Exchange(unreachable), RequestNotDeliveredError);
 }
 

@@ -77,27 +77,51 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
                  const std::string& makulerad = "NULL") {
     const std::string k = std::to_string(kundkorgnr);
     const std::string v = std::to_string(vernr);
-    database_->Execute("INSERT INTO TRKLINIK (KLINIKNR, ANSVARSKOD, KORTKOD, DEFAULTMAKKONTO)"
-                       " SELECT 7, 'A7', 'E7', '1930' WHERE NOT EXISTS (SELECT 1 FROM TRKLINIK WHERE KLINIKNR = 7);"
-                       "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR, KASSANR, MAKULERAD) VALUES (" + v + ", 5, " +
-                       makulerad + ");"
-                       "INSERT INTO M_KUNDKORG (KUNDKORGNR, VERIFIKATIONNR" + basketColumns + ") VALUES (" + k + ", " +
-                       v + basketValues + ");"
-                       "INSERT INTO M_HANDELSE (HANDELSENR, VERIFIKATIONNR, KUNDKORGNR, KLINIKNR, KASSANR) VALUES (" +
-                       k + "0, " + v + ", " + k + ", 7, 5)");
+    database_->Execute(
+        "INSERT INTO TRKLINIK (KLINIKNR, ANSVARSKOD, KORTKOD, DEFAULTMAKKONTO)"
+        " SELECT 7, 'A7', 'E7', '1930' WHERE NOT EXISTS (SELECT 1 FROM TRKLINIK WHERE KLINIKNR = 7);"
+        "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR, KASSANR, MAKULERAD) VALUES (" +
+        v + ", 5, " + makulerad +
+        ");"
+        "INSERT INTO M_KUNDKORG (KUNDKORGNR, VERIFIKATIONNR" +
+        basketColumns + ") VALUES (" + k + ", " + v + basketValues +
+        ");"
+        "INSERT INTO M_HANDELSE (HANDELSENR, VERIFIKATIONNR, KUNDKORGNR, KLINIKNR, KASSANR) VALUES (" +
+        k + "0, " + v + ", " + k + ", 7, 5)");
   }
   // The voucher rows posted: voucher|account|debit|credit|kind.
   std::vector<std::string> PostedRows() {
-    return Rows("SELECT VERIFIKATIONNR, KONTO, DEBET, KREDIT, HANDELSEID FROM M_BOKFORINGRAD_RT "
-                "ORDER BY VERIFIKATIONNR, BOKFORINGRAD");
+    return Rows(
+        "SELECT VERIFIKATIONNR, KONTO, DEBET, KREDIT, HANDELSEID FROM M_BOKFORINGRAD_RT "
+        "ORDER BY VERIFIKATIONNR, BOKFORINGRAD");
   }
 
-  static constexpr const char* kTables[] = {
-      "FIELDCOUNTERS", "LOGGNING", "PATFHP", "TERAPIPLAN", "TPTERAPI", "TPTILLFALLE", "M_KUNDKORG", "M_HANDELSE",
-      "M_VERIFIKATION", "TRKLINIK", "KUNDER", "FKBETALNING", "FKBETCLAIM", "FKCHECK", "FKHIGHCOSTCONTRACT",
-      "FKDIAGNOSIS", "FKCHECKCOMMENTS", "M_BOKFSUMMOR_RT", "M_KONTOPLAN_RT", "M_BOKFHANDELSE_KUND_RT",
-      "M_MOTPART_RT", "M_KASSA_KLINIK", "M_BOKFHANDELSE_KONTERINGMALL_RT", "M_BOKFHANDELSE_KONTERINGMALLRAD_RT",
-      "M_BOKFORING_RT", "M_BOKFORINGRAD_RT"};
+  static constexpr const char* kTables[] = {"FIELDCOUNTERS",
+                                            "LOGGNING",
+                                            "PATFHP",
+                                            "TERAPIPLAN",
+                                            "TPTERAPI",
+                                            "TPTILLFALLE",
+                                            "M_KUNDKORG",
+                                            "M_HANDELSE",
+                                            "M_VERIFIKATION",
+                                            "TRKLINIK",
+                                            "KUNDER",
+                                            "FKBETALNING",
+                                            "FKBETCLAIM",
+                                            "FKCHECK",
+                                            "FKHIGHCOSTCONTRACT",
+                                            "FKDIAGNOSIS",
+                                            "FKCHECKCOMMENTS",
+                                            "M_BOKFSUMMOR_RT",
+                                            "M_KONTOPLAN_RT",
+                                            "M_BOKFHANDELSE_KUND_RT",
+                                            "M_MOTPART_RT",
+                                            "M_KASSA_KLINIK",
+                                            "M_BOKFHANDELSE_KONTERINGMALL_RT",
+                                            "M_BOKFHANDELSE_KONTERINGMALLRAD_RT",
+                                            "M_BOKFORING_RT",
+                                            "M_BOKFORINGRAD_RT"};
 
   ManualClock& clock() { return harness_.clock(); }
   // Today's log file of `prefix`.

@@ -54,9 +54,9 @@ std::string WorkingDirectory() {
 AboutFacts ReadAboutFacts(const std::string& programVersion) {
   AboutFacts facts;
   facts.programVersion = programVersion;
-  facts.operatingSystem = (QSysInfo::prettyProductName() + " (" + QSysInfo::kernelType() + " " +
-                           QSysInfo::kernelVersion() + ")")
-                              .toStdString();
+  facts.operatingSystem =
+      (QSysInfo::prettyProductName() + " (" + QSysInfo::kernelType() + " " + QSysInfo::kernelVersion() + ")")
+          .toStdString();
   facts.physicalMemory = PhysicalMemory();
   facts.workingDirectory = WorkingDirectory();
   facts.userName = UserName();

@@ -6,7 +6,9 @@ namespace vardbro {
 
 ChangeRelay::ChangeRelay(TMainForm& form, std::function<void()> refresh) : form_(form), refresh_(std::move(refresh)) {
   form_.SetChangeListener([this] {
-    if (!queued_.exchange(true)) QMetaObject::invokeMethod(&receiver_, [this] { Deliver(); }, Qt::QueuedConnection);
+    if (!queued_.exchange(true))
+      QMetaObject::invokeMethod(
+          &receiver_, [this] { Deliver(); }, Qt::QueuedConnection);
   });
 }
 

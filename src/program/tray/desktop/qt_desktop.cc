@@ -65,7 +65,8 @@ class QtDesktop final : public TrayDesktop {
   // exit, not quit: Qt's quit asks the windows to close first, and the
   // window refuses while "Vardbro aktiv" is ticked, as it is at SIGTERM.
   void Quit() override {
-    QMetaObject::invokeMethod(&application_, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &application_, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
 
  private:

@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -173,9 +173,9 @@ class TrayWindowTest : public ::testing::Test {
   RecordingWork work_;
   RecordingOpener opener_;
   std::atomic<int> serviceStops_{0};
-  TMainForm form_{loop_,
-                  {"5.0.0", false, "https://tanden.example/ws"},
-                  {{}, "/var/log/vardbro/", &opener_, [this] { ++serviceStops_; }}};
+  TMainForm form_{loop_, {"5.0.0", false, "https://tanden.example/ws"}, {{}, "/var/log/vardbro/", &opener_, [this] {
+                                                                           ++serviceStops_;
+                                                                         }}};
   std::atomic<bool> loopEnded_{false};
   std::unique_ptr<TrayFrontEnd> frontEnd_;
   std::thread engine_;
@@ -187,8 +187,8 @@ TEST_F(TrayWindowTest, ShowsEveryControlWithItsTextsInBothModes) {
     const char* panel1;
     const char* lastMenuItem;
   };
-  for (const Mode mode : {Mode{false, "Started as an \"Application\"", "Avsluta"},
-                          Mode{true, "Started as a \"Service\"", "Stoppa"}}) {
+  for (const Mode mode :
+       {Mode{false, "Started as an \"Application\"", "Avsluta"}, Mode{true, "Started as a \"Service\"", "Stoppa"}}) {
     SCOPED_TRACE(mode.lastMenuItem);
     Open(mode.fromService);
     MainWindow& window = Window();
@@ -397,8 +397,8 @@ TEST_F(TrayWindowTest, TheAboutBoxTellsTheVersionAndTheComputer) {
   for (const QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
   char host[HOST_NAME_MAX + 1] = {};
   gethostname(host, sizeof host - 1);
-  for (const QString& expected : {QString("5.0.0"), QString::fromStdString(std::filesystem::current_path().string()),
-                                  QString::fromUtf8(host)}) {
+  for (const QString& expected :
+       {QString("5.0.0"), QString::fromStdString(std::filesystem::current_path().string()), QString::fromUtf8(host)}) {
     EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join(" | ").toStdString();
   }
   EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& text) { return text.endsWith(" MB"); }));
