@@ -58,7 +58,7 @@ TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTh
   TandenTransport transport(
       ReadTransportSettings(), [&cipher](std::string_view passwd) { return DecodeCertificatePassword(cipher, passwd); },
       harness.reporting());
-  THTTPRIO client = DataModuleSoapClient(*module, values, transport);
+  TandenSoapClient client = DataModuleSoapClient(*module, values, transport);
   const auto port = tanden::OpenTandenPort(client);
   const auto request = fksim::testing::ClinicRequest<tanden::FK_TV_TestConnectivityRequest>(
       "5e0c8a52-0000-4000-8000-000000000001", "123456");

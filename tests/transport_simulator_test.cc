@@ -82,9 +82,9 @@ class TransportSimulatorTest : public ::testing::Test {
 
   // Sends every operation, then fetches the clinic's messages until its
   // queue is empty, and checks what came back and what the simulator got.
-  void ExchangeEveryOperation(TDM2& module, ExchangeValues& values, TandenTransport& transport) {
+  void ExchangeEveryOperation(DataModule& module, ExchangeValues& values, TandenTransport& transport) {
     values.journalNumber = 5;
-    THTTPRIO client = DataModuleSoapClient(module, values, transport);
+    TandenSoapClient client = DataModuleSoapClient(module, values, transport);
     const auto port = tanden::OpenTandenPort(client);
     int number = 0;
     const auto nextId = [&] { return RequestId(++number); };

@@ -5,7 +5,7 @@
 namespace vardbro {
 
 std::optional<int32_t> FindAccountTemplate(Connection& connection, int32_t kind, int32_t kliniknr, int32_t kassanr) {
-  TNVAdoQuery query(connection);
+  SqlQuery query(connection);
   if (kassanr == -1) {
     query.SetSQL(
         {"SELECT * FROM M_BOKFHANDELSE_KONTERINGMALL_RT LEFT OUTER JOIN M_KASSA_KLINIK ON "
@@ -27,7 +27,7 @@ std::optional<int32_t> FindAccountTemplate(Connection& connection, int32_t kind,
 }
 
 std::vector<AccountTemplateRow> ReadAccountTemplateRows(Connection& connection, int32_t mallId) {
-  TNVAdoQuery query(
+  SqlQuery query(
       connection,
       {"SELECT BHK.BOKFHANDELSE_KUND_ID, BHK.BESKRIVNING AS BESKRIVNING, KP.KONTO AS Konto, BHM.DEBETORKREDIT, "
        "MP.MOTPART, BHKM.KASSANR, BS.SUMMANAMN, KP.BESKRIVNING AS KONTOBESKRIVNING "

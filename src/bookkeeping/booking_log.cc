@@ -15,12 +15,12 @@ void LogBookingError(const BookkeepingServices& bookkeeping, std::string_view me
   if (bookkeeping.flags.ErrorsToDatabaseLog) {
     WriteLogg(bookkeeping, message, "", position, 1, 0);
   } else {
-    bookkeeping.report.Log_Error(std::string(position) + ": " + std::string(message), kBookkeepingLogFile);
+    bookkeeping.report.LogError(std::string(position) + ": " + std::string(message), kBookkeepingLogFile);
   }
 }
 
 void ReportToOperator(const BookkeepingServices& bookkeeping, std::string_view message) {
-  bookkeeping.report.Log_Error(message, kBookkeepingLogFile);
+  bookkeeping.report.LogError(message, kBookkeepingLogFile);
 }
 
 }  // namespace vardbro

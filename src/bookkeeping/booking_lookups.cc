@@ -11,7 +11,7 @@ namespace {
 
 // The KASSANR of the first row of a voucher's rows in `table`, 0 when none.
 int64_t FirstKassanr(Connection& connection, const char* table, int32_t vernr) {
-  TNVAdoQuery query(connection, {std::string("SELECT KASSANR FROM ") + table + " WHERE VERIFIKATIONNR=:vernr"});
+  SqlQuery query(connection, {std::string("SELECT KASSANR FROM ") + table + " WHERE VERIFIKATIONNR=:vernr"});
   query.ParamByName("vernr").SetAsInteger(vernr);
   query.Open();
   return query.IsEmpty() ? 0 : query.FieldByName("KASSANR").AsInteger();
@@ -36,7 +36,7 @@ int32_t GetKassanr(const BookkeepingServices& bookkeeping, Connection& connectio
 void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, int32_t kliniknr,
                 Tkontering& kontering) {
   try {
-    TNVAdoQuery query(connection, {"SELECT ANSVARSKOD, KORTKOD FROM TRKLINIK WHERE KLINIKNR = :kliniknr"});
+    SqlQuery query(connection, {"SELECT ANSVARSKOD, KORTKOD FROM TRKLINIK WHERE KLINIKNR = :kliniknr"});
     query.ParamByName("kliniknr").SetAsInteger(kliniknr);
     query.Open();
     if (query.IsEmpty()) return;
@@ -50,7 +50,7 @@ void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, 
 
 int32_t GetSummaNr(const BookkeepingServices& bookkeeping, Connection& connection, std::string_view summanamn) {
   try {
-    TNVAdoQuery query(connection, {"SELECT * from M_BOKFSUMMOR_RT ", "WHERE SUMMANAMN = :summanamn"});
+    SqlQuery query(connection, {"SELECT * from M_BOKFSUMMOR_RT ", "WHERE SUMMANAMN = :summanamn"});
     query.ParamByName("summanamn").SetDataType(ParamType::Text);
     query.ParamByName("summanamn").SetAsString(std::string(summanamn));
     query.Open();
@@ -65,8 +65,8 @@ int32_t GetSummaNr(const BookkeepingServices& bookkeeping, Connection& connectio
 std::string GetKontoForSumma(const BookkeepingServices& bookkeeping, Connection& connection, int32_t vernr,
                              int32_t summanr) {
   try {
-    TNVAdoQuery query(connection,
-                      {"SELECT * from M_BOKFORINGRAD_RT ", "WHERE VERIFIKATIONNR = :vernr", "AND SUMMANR = :summanr"});
+    SqlQuery query(connection,
+                   {"SELECT * from M_BOKFORINGRAD_RT ", "WHERE VERIFIKATIONNR = :vernr", "AND SUMMANR = :summanr"});
     query.ParamByName("vernr").SetAsInteger(vernr);
     query.ParamByName("summanr").SetAsInteger(summanr);
     query.Open();

@@ -49,18 +49,18 @@ void SetSideAndAmount(Tkontering& kontering, const std::string& templateSide, Cu
 
 }  // namespace
 
-bool TBooking_RT::InitBooking(bool enabled, bool errorsToDatabaseLog, std::string_view, std::string_view) {
+bool VoucherBooking::InitBooking(bool enabled, bool errorsToDatabaseLog, std::string_view, std::string_view) {
   BookkeepingFlags& flags = bookkeeping_.flags;
   if (!enabled) flags.BookkeepingAllowed = false;
   if (!errorsToDatabaseLog) flags.ErrorsToDatabaseLog = false;
   if (!flags.BookkeepingAllowed) return false;
   LogBookingStep(bookkeeping_, "Bokföringen initieras START.", "", "InitBooking");
-  summor_ = std::make_unique<TSummatyp>();
+  summor_ = std::make_unique<PostingSums>();
   LogBookingStep(bookkeeping_, "Bokföringen initieras SLUT.", "", "");
   return true;
 }
 
-int TBooking_RT::BookThis(int32_t kind, int32_t kliniknr, Connection& connection, bool rollbackOnError) {
+int VoucherBooking::BookThis(int32_t kind, int32_t kliniknr, Connection& connection, bool rollbackOnError) {
   if (!bookkeeping_.flags.BookkeepingAllowed) return kBookingOk;
   LogBookingStep(bookkeeping_, "Bookthis START.", "BookThis", "Booking_RT");
   if (!connection.InTransaction()) return kBookingNoTransaction;
@@ -82,9 +82,9 @@ int TBooking_RT::BookThis(int32_t kind, int32_t kliniknr, Connection& connection
   return result;
 }
 
-int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection, Tkontering& kontering) {
+int VoucherBooking::PostSums(int32_t kind, int32_t kliniknr, Connection& connection, Tkontering& kontering) {
   if (!summor_ || summor_->Items().empty()) return kBookingOk;
-  const std::vector<TSumma>& sums = summor_->Items();
+  const std::vector<PostingSum>& sums = summor_->Items();
   const int32_t lastVernr = sums.back().vernr;
 
   const int32_t kassanr = GetKassanr(bookkeeping_, connection, lastVernr);
@@ -104,7 +104,7 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
   kontering.avvem = std::string(kBookedBy);
   GetEkenhet(bookkeeping_, connection, kliniknr, kontering);
 
-  for (const TSumma& sum : sums) {
+  for (const PostingSum& sum : sums) {
     kontering.vernr = sum.vernr;
     kontering.belopp = sum.summa;
     if (sum.summa.units == 0) continue;
@@ -127,8 +127,8 @@ int TBooking_RT::PostSums(int32_t kind, int32_t kliniknr, Connection& connection
   return kBookingOk;
 }
 
-std::string TBooking_RT::AccountFor(int32_t kind, Connection& connection, const Tkontering& kontering,
-                                    const std::string& templateAccount) {
+std::string VoucherBooking::AccountFor(int32_t kind, Connection& connection, const Tkontering& kontering,
+                                       const std::string& templateAccount) {
   for (const CarriedAccount& carried : kCarriedAccounts) {
     if (carried.kind != kind || GetSummaNr(bookkeeping_, connection, carried.summanamn) != kontering.summanr) continue;
     std::string account = GetKontoForSumma(bookkeeping_, connection, kontering.vernr, kontering.summanr);

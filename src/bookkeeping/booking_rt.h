@@ -23,10 +23,10 @@ inline constexpr int32_t kBookingKindFkPayment = 28;             // FK paid (or 
 // One posting, on one thread: InitBooking, AddPris on Summor() once per sum,
 // BookThis, EndBooking (also after a failure). The module's bookkeeping
 // flags (db/bookkeeping_flags.h) decide whether anything runs.
-class TBooking_RT {
+class VoucherBooking {
  public:
   // Log entries go through the module's database event log.
-  explicit TBooking_RT(const BookkeepingServices& bookkeeping) : bookkeeping_(bookkeeping) {}
+  explicit VoucherBooking(const BookkeepingServices& bookkeeping) : bookkeeping_(bookkeeping) {}
 
   // Narrows the module's flags with the two switches (logical and; only the
   // module's next connect sets them again) and, while bookkeeping is allowed,
@@ -35,7 +35,7 @@ class TBooking_RT {
   bool InitBooking(bool enabled, bool errorsToDatabaseLog, std::string_view defaultAccount,
                    std::string_view logDirectory);
   // The sum list between a successful InitBooking and EndBooking, else null.
-  TSummatyp* Summor() { return summor_.get(); }
+  PostingSums* Summor() { return summor_.get(); }
 
   // Posts the sums for transaction kind `kind` and clinic `kliniknr` on
   // `connection`, which must be inside a transaction; answers a result code
@@ -58,7 +58,7 @@ class TBooking_RT {
                          const std::string& templateAccount);
 
   BookkeepingServices bookkeeping_;
-  std::unique_ptr<TSummatyp> summor_;
+  std::unique_ptr<PostingSums> summor_;
 };
 
 }  // namespace vardbro

@@ -53,8 +53,8 @@ std::string Template(int mall, int kind, const std::string& kassanr, const std::
 
 Currency Amount(int64_t kronor) { return Currency{kronor * 10000}; }
 
-TSumma Terapibelopp(int64_t kronor) { return {Amount(kronor), "%TerapibeloppFK%", 100}; }
-TSumma FkErsattning(int64_t kronor) { return {Amount(kronor), "%FK Ersättning%", 100}; }
+PostingSum Terapibelopp(int64_t kronor) { return {Amount(kronor), "%TerapibeloppFK%", 100}; }
+PostingSum FkErsattning(int64_t kronor) { return {Amount(kronor), "%FK Ersättning%", 100}; }
 
 // A header or row of voucher 100 that an earlier posting left.
 constexpr const char* kEarlierHeader = "INSERT INTO M_BOKFORING_RT VALUES (100, '2024-01-01', 'Tidigare', 'KASSA');";
@@ -85,11 +85,11 @@ class BookingTest : public testing::UpgradedDatabaseSuite {
 
   // One posting as the write-back runs it, on Database2 inside a transaction
   // (unless told otherwise), which is committed afterwards when still open.
-  int Post(const std::vector<TSumma>& sums, int32_t kind, int32_t kliniknr, bool inTransaction = true,
+  int Post(const std::vector<PostingSum>& sums, int32_t kind, int32_t kliniknr, bool inTransaction = true,
            bool rollbackOnError = false) {
-    TBooking_RT booking(module_->Bookkeeping());
+    VoucherBooking booking(module_->Bookkeeping());
     EXPECT_TRUE(booking.InitBooking(true, true, "1930", "/tmp/"));
-    for (const TSumma& sum : sums) booking.Summor()->AddPris(sum.summatyp, sum.vernr, sum.summa);
+    for (const PostingSum& sum : sums) booking.Summor()->AddPris(sum.summatyp, sum.vernr, sum.summa);
     std::optional<Transaction> posting;
     if (inTransaction) posting.emplace(module_->Database2);
     const int result = booking.BookThis(kind, kliniknr, module_->Database2, rollbackOnError);
@@ -125,13 +125,13 @@ class BookingTest : public testing::UpgradedDatabaseSuite {
 
   ManualClock clock_{LocalDateTime{2024, 3, 5, 10, 0, 0}};
   testing::DataModuleHarness harness_{clock_};
-  std::unique_ptr<TDM2> module_;
+  std::unique_ptr<DataModule> module_;
 };
 
 struct PostingCase {
   const char* name;
   std::string setup;
-  std::vector<TSumma> sums;
+  std::vector<PostingSum> sums;
   int32_t kind;
   int32_t kliniknr;
   int expectedResult;
@@ -367,7 +367,7 @@ TEST_F(BookingTest, ErrorEntriesIgnoreTheLogSwitchAndGoToTheFileLogWhileKeptFrom
   EXPECT_THAT(LogEntries(), ElementsAre(StartsWith("BookThis_RT|Vernr: 100  FKHändelse: 1 ")));
 
   database_->Execute("DELETE FROM LOGGNING");
-  TBooking_RT booking(module_->Bookkeeping());
+  VoucherBooking booking(module_->Bookkeeping());
   ASSERT_TRUE(booking.InitBooking(true, false, "", ""));
   booking.Summor()->AddPris("%TerapibeloppFK%", 100, Amount(150));
   Transaction posting(module_->Database2);
@@ -381,14 +381,14 @@ TEST_F(BookingTest, ASwitchedOffPostingDoesNothingOnItsModuleUntilTheModuleConne
   database_->Execute(Template(1, 1, "-1"));
   SwitchDatabaseLogOn();
   const auto otherCommand = harness_.Connected(*database_);
-  TBooking_RT booking(module_->Bookkeeping());
+  VoucherBooking booking(module_->Bookkeeping());
   EXPECT_FALSE(booking.InitBooking(false, true, "", ""));
   EXPECT_EQ(booking.Summor(), nullptr);
   Transaction posting(module_->Database2);
   EXPECT_EQ(booking.BookThis(1, 7, module_->Database2, false), kBookingOk);
   booking.EndBooking();
   posting.Commit();
-  EXPECT_FALSE(TBooking_RT(module_->Bookkeeping()).InitBooking(true, true, "", ""));  // the flag stays off
+  EXPECT_FALSE(VoucherBooking(module_->Bookkeeping()).InitBooking(true, true, "", ""));  // the flag stays off
   EXPECT_TRUE(otherCommand->bookkeepingFlags.BookkeepingAllowed);
   EXPECT_TRUE(LogEntries().empty());
   EXPECT_TRUE(Rows().empty());

@@ -18,7 +18,7 @@ constexpr std::string_view kLogSettingField = "Loggining_RT";
 constexpr std::string_view kApplicationCode = "6";
 
 // The on/off setting, found without regard to case; -1 when missing or unreadable.
-int64_t ReadLogSetting(const BookkeepingServices& bookkeeping, TNVAdoQuery& query, std::string_view table,
+int64_t ReadLogSetting(const BookkeepingServices& bookkeeping, SqlQuery& query, std::string_view table,
                        std::string_view field) {
   if (Trim(table).empty() || Trim(field).empty()) return -1;
   try {
@@ -39,7 +39,7 @@ int64_t ReadLogSetting(const BookkeepingServices& bookkeeping, TNVAdoQuery& quer
                ? query.FieldByName("COUNTER").AsInteger()
                : -1;
   } catch (const std::exception& error) {
-    bookkeeping.report.Log_Error(std::string("Det gick inte att hämta värdet!\r\r") + error.what(), "GeneralError_");
+    bookkeeping.report.LogError(std::string("Det gick inte att hämta värdet!\r\r") + error.what(), "GeneralError_");
     return -1;
   }
 }
@@ -57,7 +57,7 @@ std::string FilterLogPosition(std::string_view position) {
 void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view action,
                std::string_view position, int errorFlag, int32_t patientNumber) {
   if (!bookkeeping.logConnection.Connected()) return;
-  TNVAdoQuery query(bookkeeping.logConnection);
+  SqlQuery query(bookkeeping.logConnection);
   if (errorFlag == 0 && ReadLogSetting(bookkeeping, query, kLogSettingTable, kLogSettingField) != 1) return;
   try {
     // The number and the entry in one statement: one round trip, and no
@@ -80,8 +80,8 @@ void WriteLogg(const BookkeepingServices& bookkeeping, std::string_view message,
     // entry stays whatever becomes of the posting on the other connections.
     query.ExecSQL();
   } catch (const std::exception& error) {
-    bookkeeping.report.Log_Error(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -",
-                                 "GeneralError_");
+    bookkeeping.report.LogError(std::string("Följande fel har uppstått:\r\r") + error.what() + "\r\r- LOGG -",
+                                "GeneralError_");
   }
 }
 

@@ -2,8 +2,8 @@
 
 namespace vardbro {
 
-void TSummatyp::AddPris(std::string_view prisnamn, int32_t vernr, Currency apris) {
-  items_.push_back(TSumma{apris, std::string(prisnamn), vernr});
+void PostingSums::AddPris(std::string_view prisnamn, int32_t vernr, Currency apris) {
+  items_.push_back(PostingSum{apris, std::string(prisnamn), vernr});
 }
 
 }  // namespace vardbro

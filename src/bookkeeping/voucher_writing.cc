@@ -12,25 +12,24 @@ namespace vardbro {
 
 namespace {
 
-void SetText(TNVAdoQuery& query, std::string_view name, const std::string& value) {
-  TParameter& parameter = query.ParamByName(name);
+void SetText(SqlQuery& query, std::string_view name, const std::string& value) {
+  QueryParameter& parameter = query.ParamByName(name);
   parameter.SetDataType(ParamType::Text);
   parameter.SetAsString(value);
 }
 
 bool HasHeader(Connection& connection, int32_t vernr) {
-  TNVAdoQuery query(connection,
-                    {"SELECT COUNT(VERIFIKATIONNR) AS ANTAL FROM M_BOKFORING_RT WHERE VERIFIKATIONNR=:vernr"});
+  SqlQuery query(connection, {"SELECT COUNT(VERIFIKATIONNR) AS ANTAL FROM M_BOKFORING_RT WHERE VERIFIKATIONNR=:vernr"});
   query.ParamByName("vernr").SetAsInteger(vernr);
   query.Open();
   return query.FieldByName("ANTAL").AsInteger() != 0;
 }
 
 void InsertHeader(Connection& connection, const Tkontering& kontering) {
-  TNVAdoQuery insert(connection, {"INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR, DATUM, BESKRIVNING, AVVEM)",
-                                  kontering.datum ? "VALUES (:vernr, :datum, :beskrivning,"
-                                                  : "VALUES (:vernr, Getdate(), :beskrivning,",
-                                  ":avvem)"});
+  SqlQuery insert(connection, {"INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR, DATUM, BESKRIVNING, AVVEM)",
+                               kontering.datum ? "VALUES (:vernr, :datum, :beskrivning,"
+                                               : "VALUES (:vernr, Getdate(), :beskrivning,",
+                               ":avvem)"});
   insert.ParamByName("vernr").SetAsInteger(kontering.vernr);
   if (kontering.datum) insert.ParamByName("datum").SetAsDateTime(*kontering.datum);
   SetText(insert, "beskrivning", kontering.beskrivning);
@@ -39,8 +38,8 @@ void InsertHeader(Connection& connection, const Tkontering& kontering) {
 }
 
 int64_t NextRowNumber(Connection& connection, int32_t vernr) {
-  TNVAdoQuery query(connection, {"SELECT ISNULL(MAX(BOKFORINGRAD)+1, 1) AS RADID FROM M_BOKFORINGRAD_RT "
-                                 "WHERE VERIFIKATIONNR = :vernr"});
+  SqlQuery query(connection, {"SELECT ISNULL(MAX(BOKFORINGRAD)+1, 1) AS RADID FROM M_BOKFORINGRAD_RT "
+                              "WHERE VERIFIKATIONNR = :vernr"});
   query.ParamByName("vernr").SetAsInteger(vernr);
   query.Open();
   return query.FieldByName("RADID").AsInteger();
@@ -52,10 +51,10 @@ void InsertRow(Connection& connection, const Tkontering& kontering) {
   const auto column = VoucherColumn(kontering.debetOrKredit);
   if (!column) throw std::invalid_argument("okänd sida för beloppet: '" + kontering.debetOrKredit + "'");
   const int64_t radid = NextRowNumber(connection, kontering.vernr);
-  TNVAdoQuery insert(connection, {"INSERT INTO M_BOKFORINGRAD_RT (VERIFIKATIONNR, BOKFORINGRAD, KONTO," + *column,
-                                  ", MOTPART, EKENHET, ANSVARSENHET, SKAPAD_DATUM, BESKRIVNING, SUMMANR, HANDELSEID)",
-                                  "VALUES (:vernr, :radid, :konto,", ":belopp, :motpart, :ekenhet,",
-                                  ":ansvarsenhet, Getdate(), :beskrivning_rad, :summanr, :handelseid)"});
+  SqlQuery insert(connection, {"INSERT INTO M_BOKFORINGRAD_RT (VERIFIKATIONNR, BOKFORINGRAD, KONTO," + *column,
+                               ", MOTPART, EKENHET, ANSVARSENHET, SKAPAD_DATUM, BESKRIVNING, SUMMANR, HANDELSEID)",
+                               "VALUES (:vernr, :radid, :konto,", ":belopp, :motpart, :ekenhet,",
+                               ":ansvarsenhet, Getdate(), :beskrivning_rad, :summanr, :handelseid)"});
   insert.ParamByName("vernr").SetAsInteger(kontering.vernr);
   insert.ParamByName("radid").SetAsInteger(radid);
   SetText(insert, "konto", kontering.konto);

@@ -186,7 +186,7 @@ MHD_Result CommandServer::Running::AcceptPolicy(void* self, const sockaddr* addr
 
 void CommandServer::Running::Refused(const std::string& what, const std::string& client) {
   if (!refusals.Admit(what + client)) return;
-  module.Reporting().Log_Error(
+  module.Reporting().LogError(
       "Command port: refused " + what + ", from " + client + " (logged once an hour for each address)", "GeneralError_",
       0);
 }
@@ -327,14 +327,14 @@ void CommandServer::StartHttpServer() {
       throw std::runtime_error("port " + std::to_string(settings.port) + " is no TCP port");
     }
     for (const std::string& error : settings.errors) {
-      module_.Reporting().Log_Error("Command port: " + error, "GeneralError_", 0);
+      module_.Reporting().LogError("Command port: " + error, "GeneralError_", 0);
     }
     AllowedClients allowed = AllowedClients::Parse(settings.allowedClients);
     if (!allowed.error.empty()) {
-      module_.Reporting().Log_Error("Command port: \\Port AllowedClients \"" + settings.allowedClients +
-                                        "\" is unusable: " + allowed.error +
-                                        "; only this computer may send commands until it is corrected",
-                                    "GeneralError_", 0);
+      module_.Reporting().LogError("Command port: \\Port AllowedClients \"" + settings.allowedClients +
+                                       "\" is unusable: " + allowed.error +
+                                       "; only this computer may send commands until it is corrected",
+                                   "GeneralError_", 0);
     }
 
     auto running = std::make_unique<Running>(module_, dispatcher_, settings, std::move(allowed));
@@ -360,7 +360,7 @@ void CommandServer::StartHttpServer() {
     listening_ = true;
     module_.Reporting().EventLog().LogInfo("HTTPServer started on port " + std::to_string(settings.port), 1);
   } catch (const std::exception& error) {
-    module_.Reporting().Log_Error(std::string("Error Can not start HTTPServer; ") + error.what(), "GeneralError_", 0);
+    module_.Reporting().LogError(std::string("Error Can not start HTTPServer; ") + error.what(), "GeneralError_", 0);
   }
 }
 
@@ -370,7 +370,7 @@ void CommandServer::StopHttpServer() {
     Close();
     module_.Reporting().EventLog().LogInfo("HTTPServer stopped!", 1);
   } catch (const std::exception& error) {
-    module_.Reporting().Log_Error(std::string("Error Can not stop HTTPServer; ") + error.what(), "GeneralError_", 0);
+    module_.Reporting().LogError(std::string("Error Can not stop HTTPServer; ") + error.what(), "GeneralError_", 0);
   }
 }
 

@@ -47,7 +47,7 @@ class CommandServerTest : public ::testing::Test {
 
   int port_ = 0;
   testing::TestModule installation_;
-  Tnorvidafk& module_{installation_.Create()};
+  ServiceModule& module_{installation_.Create()};
   CommandCipher cipher_{DefaultCommandKey()};
   CommandHandlers handlers_;
   CommandDispatcher dispatcher_{module_, cipher_, handlers_};

@@ -34,7 +34,7 @@ class DispatcherTest : public ::testing::Test {
   // Outlives the module, whose tray window uses it until the module goes.
   EventLoop loop_;
   testing::TestModule installation_;
-  Tnorvidafk& module_{installation_.Create()};
+  ServiceModule& module_{installation_.Create()};
   CommandCipher cipher_{DefaultCommandKey()};
   CommandHandlers handlers_;
   CommandDispatcher dispatcher_{module_, cipher_, handlers_};

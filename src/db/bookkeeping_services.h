@@ -14,7 +14,7 @@ namespace vardbro {
 // flags (which a posting narrows, until the module's next connect), the
 // connection of the database event log (Database4), the clock, the reporting
 // and the program version the log entries carry. Only references: it lives
-// no longer than the module it was made from (TDM2::Bookkeeping()).
+// no longer than the module it was made from (DataModule::Bookkeeping()).
 struct BookkeepingServices {
   bool postingSwitchedOn;
   BookkeepingFlags& flags;

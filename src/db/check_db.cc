@@ -23,7 +23,7 @@ bool CheckSlot(const OrganisationSlot& slot, const DataModuleOwner& owner, std::
   out << "Organisation slot " << slot.number << " (organisation number "
       << (slot.orgnr.empty() ? std::string("not set") : slot.orgnr) << ")\n";
   CommandContext context;
-  TDM2 module(owner, context);
+  DataModule module(owner, context);
   const std::string used = slot.dataLinkString == "Provider=" ? slot.connectionString : slot.dataLinkString;
   out << "  database: " << WithoutPassword(used) << '\n';
   std::string reply;

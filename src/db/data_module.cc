@@ -20,7 +20,7 @@ constexpr std::string_view kForeignConnectionStringReply =
 
 }  // namespace
 
-TDM2::TDM2(const DataModuleOwner& owner, CommandContext& context)
+DataModule::DataModule(const DataModuleOwner& owner, CommandContext& context)
     : lopnrQuerydb2(Database2,
                     {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
       lopnrQuerydb3(Database3,
@@ -53,14 +53,14 @@ TDM2::TDM2(const DataModuleOwner& owner, CommandContext& context)
       owner_(owner),
       context_(context) {}
 
-TDM2::~TDM2() = default;
+DataModule::~DataModule() = default;
 
-void TDM2::Log_Error(std::string_view text, std::string_view file) {
-  owner_.reporting.Log_Error(text, file, kErrorCategory);
+void DataModule::LogError(std::string_view text, std::string_view file) {
+  owner_.reporting.LogError(text, file, kErrorCategory);
 }
 
-std::optional<std::string> TDM2::set_Cert_And_Database(std::string_view requestText, std::string* reply,
-                                                       std::string_view orgnr) {
+std::optional<std::string> DataModule::set_Cert_And_Database(std::string_view requestText, std::string* reply,
+                                                             std::string_view orgnr) {
   GlobConnectionString1.clear();
   const std::string_view clientString = RequestConnectionString(requestText);
   if (NamesDriverOrFile(clientString) && !IsConfiguredConnectionString(clientString, owner_.dataLinkDirectory)) {
@@ -92,7 +92,7 @@ std::optional<std::string> TDM2::set_Cert_And_Database(std::string_view requestT
                registration.why + ".\rLägg upp organisationen i registret och utför åtgärden igen.";
       break;
     case OrgEntryRegistration::Outcome::kNotWritten:
-      Log_Error("Error registering organisation " + context_.glob_orgnr + ": " + registration.why, "GeneralError_");
+      LogError("Error registering organisation " + context_.glob_orgnr + ": " + registration.why, "GeneralError_");
       *reply =
           "ERROR: Tjänsten hittar inte databaskopplingen i registret och kunde inte lägga upp den: " + registration.why;
       break;
@@ -100,7 +100,7 @@ std::optional<std::string> TDM2::set_Cert_And_Database(std::string_view requestT
   return std::nullopt;
 }
 
-bool TDM2::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
+bool DataModule::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
   std::string odbc;
   DataTextRead bookkeepingSwitch;
   try {
@@ -119,7 +119,7 @@ bool TDM2::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
   } catch (const std::exception& error) {
     // The driver's message or the string itself may quote the password.
     const std::string why = MaskPasswords(error.what());
-    Log_Error("Error connecting to database; " + why, "GeneralError_");
+    LogError("Error connecting to database; " + why, "GeneralError_");
     if (reply != nullptr) *reply = "ERROR: Det gick inte att ansluta till databasen!\r\r" + why;
     return false;
   }
@@ -133,9 +133,10 @@ bool TDM2::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
   return true;
 }
 
-bool TDM2::DBConnectionExists(std::string_view, std::string*) { return true; }
+bool DataModule::DBConnectionExists(std::string_view, std::string*) { return true; }
 
-std::optional<std::string> TDM2::set_Cert_from_Orgnr(std::string_view orgnr, std::string_view, std::string* reply) {
+std::optional<std::string> DataModule::set_Cert_from_Orgnr(std::string_view orgnr, std::string_view,
+                                                           std::string* reply) {
   const std::string cleaned = CleanId(orgnr);
   if (cleaned.empty()) return std::nullopt;
   if (auto certificate = CertificateOfOrganisation(cleaned)) return certificate;

@@ -44,13 +44,13 @@ struct DataModuleOwner {
 // the second journal path and the patient and claim-line counters; Database4
 // the quick-request marks, the settings store, the column-length probe and the
 // database event log.
-class TDM2 {
+class DataModule {
  public:
   // DataModuleCreate.
-  TDM2(const DataModuleOwner& owner, CommandContext& context);
-  ~TDM2();
-  TDM2(const TDM2&) = delete;
-  TDM2& operator=(const TDM2&) = delete;
+  DataModule(const DataModuleOwner& owner, CommandContext& context);
+  ~DataModule();
+  DataModule(const DataModule&) = delete;
+  DataModule& operator=(const DataModule&) = delete;
 
   // Resolves the organisation entry of the command's database (the client's
   // connection string in `requestText`) and organisation number: sets
@@ -76,7 +76,7 @@ class TDM2 {
                                                  std::string* reply);
 
   // The owner's one reporting entry point (category 0).
-  void Log_Error(std::string_view text, std::string_view file);
+  void LogError(std::string_view text, std::string_view file);
   Clock& clock() const { return owner_.clock; }
   const DataModuleOwner& owner() const { return owner_; }
   // What the write-back and the bookkeeping take from this module (neither
@@ -101,27 +101,27 @@ class TDM2 {
 
   // A scratch query of Database1, and the module's own column-length probe on
   // Database4.
-  TNVAdoQuery qryDiverse1{Database1};
-  TNVAdoQuery qryColumnLength{Database4};
+  SqlQuery qryDiverse1{Database1};
+  SqlQuery qryColumnLength{Database4};
 
   // The journal's queries.
-  TNVAdoQuery lopnrQuerydb2;
-  TNVAdoQuery lopnrQuerydb3;
-  TNVAdoQuery QGETSETDATATEXT;
-  TNVAdoQuery ADOQFKDB2;
-  TNVAdoQuery ADOQFKDB3;
-  TNVAdoQuery ADOQFKDB4;
-  TNVAdoQuery qryUpdateFKAfterAnswerFK;
-  TNVAdoQuery qryFK_Update_MessageStatus;
-  TNVAdoQuery QFKRAD;
-  TNVAdoQuery QGETMAXVALUE;
-  TNVAdoQuery QFKMESSAGES;
-  TNVAdoQuery ADOQGetMessageRequestId;
-  TNVAdoQuery qryFKGetClinicIdViaRequestId;
-  TNVAdoQuery qryKundkorgExist_RequestId;
-  TNVAdoQuery ADOQCheck_If_Fklopnr_In_M_kunkorg;
-  TNVAdoQuery ADOQKundkorgNr;
-  TNVAdoQuery qryKundkorgClaimAmount;
+  SqlQuery lopnrQuerydb2;
+  SqlQuery lopnrQuerydb3;
+  SqlQuery QGETSETDATATEXT;
+  SqlQuery ADOQFKDB2;
+  SqlQuery ADOQFKDB3;
+  SqlQuery ADOQFKDB4;
+  SqlQuery qryUpdateFKAfterAnswerFK;
+  SqlQuery qryFK_Update_MessageStatus;
+  SqlQuery QFKRAD;
+  SqlQuery QGETMAXVALUE;
+  SqlQuery QFKMESSAGES;
+  SqlQuery ADOQGetMessageRequestId;
+  SqlQuery qryFKGetClinicIdViaRequestId;
+  SqlQuery qryKundkorgExist_RequestId;
+  SqlQuery ADOQCheck_If_Fklopnr_In_M_kunkorg;
+  SqlQuery ADOQKundkorgNr;
+  SqlQuery qryKundkorgClaimAmount;
 
   // The queries that outbound requests read their data with.
   ClaimSourceQueries sources{Database1, Database2, Database4};

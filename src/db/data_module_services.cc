@@ -3,7 +3,7 @@
 
 namespace vardbro {
 
-WriteBackServices TDM2::WriteBack() {
+WriteBackServices DataModule::WriteBack() {
   return WriteBackServices{
       writes,
       Database1,
@@ -16,7 +16,7 @@ WriteBackServices TDM2::WriteBack() {
   };
 }
 
-BookkeepingServices TDM2::Bookkeeping() {
+BookkeepingServices DataModule::Bookkeeping() {
   return BookkeepingServices{
       lBokforing_RT, bookkeepingFlags, Database4, owner_.clock, ModuleReport(owner_.reporting), owner_.programVersion};
 }

@@ -13,7 +13,7 @@ namespace vardbro {
 class ModuleReport {
  public:
   explicit ModuleReport(EventReporting& reporting) : reporting_(reporting) {}
-  void Log_Error(std::string_view text, std::string_view file) const { reporting_.Log_Error(text, file, kCategory); }
+  void LogError(std::string_view text, std::string_view file) const { reporting_.LogError(text, file, kCategory); }
   EventReporting& reporting() const { return reporting_; }
 
  private:

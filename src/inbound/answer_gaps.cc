@@ -36,12 +36,12 @@ std::string IncompleteAnswerStatus(std::string_view gaps) {
   return gaps.empty() ? std::string() : std::string(kIncomplete) + std::string(gaps);
 }
 
-void ReportIncompleteAnswer(TDM2& dm, std::string_view slotName, std::string_view requestId, int32_t keptAs,
+void ReportIncompleteAnswer(DataModule& dm, std::string_view slotName, std::string_view requestId, int32_t keptAs,
                             std::string_view gaps) {
-  dm.Log_Error(std::string(kIncomplete) + std::string(slotName) + " for request-id \"" + std::string(requestId) +
-                   "\" (kept as answer " + std::to_string(keptAs) +
-                   " in FKSVAR) is applied as far as it goes; it lacks: " + std::string(gaps),
-               kIncompleteAnswerLog);
+  dm.LogError(std::string(kIncomplete) + std::string(slotName) + " for request-id \"" + std::string(requestId) +
+                  "\" (kept as answer " + std::to_string(keptAs) +
+                  " in FKSVAR) is applied as far as it goes; it lacks: " + std::string(gaps),
+              kIncompleteAnswerLog);
 }
 
 }  // namespace vardbro

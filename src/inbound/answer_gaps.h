@@ -27,7 +27,7 @@ std::string IncompleteAnswerStatus(std::string_view gaps);
 
 // Reports under kIncompleteAnswerLog: "Incomplete answer from FK: " + the
 // slot, its request-id and the FKSVAR number it is kept as, then the gaps.
-void ReportIncompleteAnswer(TDM2& dm, std::string_view slotName, std::string_view requestId, int32_t keptAs,
+void ReportIncompleteAnswer(DataModule& dm, std::string_view slotName, std::string_view requestId, int32_t keptAs,
                             std::string_view gaps);
 
 }  // namespace vardbro

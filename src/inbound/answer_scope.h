@@ -23,7 +23,7 @@ enum class FetchMode {
 struct FetchRun {
   FetchMode mode = FetchMode::kFull;
   int fkRelease = 4;  // read once, when the run starts
-  TFKRaknare raknare{};
+  FetchCounters raknare{};
   // The request-id of the answer processed last (or of the empty queue).
   std::string replyId{};
   // The result text of the answer the fetch command waits for.
@@ -49,7 +49,7 @@ struct KeptAnswer {
 // answer FK delivered, where it is kept.
 struct AnswerScope {
   FetchRun& run;
-  TDM2& dm;
+  DataModule& dm;
   KeptAnswer* kept = nullptr;
 
   // Settles the kept answer as `state` inside `transaction` (Database2) and

@@ -25,7 +25,7 @@ void ApplyStored(AnswerScope& scope, const tanden::SubmitClaimResponseFields& st
 }  // namespace
 
 void ReadClaimHead(AnswerScope& scope, int32_t fklopnr) {
-  TDM2& dm = scope.dm;
+  DataModule& dm = scope.dm;
   try {
     if (Kundkorg_ClaimAmountIsSet(dm, fklopnr)) {
       ClaimHead_SetProcessed(dm, fklopnr, kClaimHeadProcessedManually, "OK: Probably Processed Manually");
@@ -41,14 +41,14 @@ void ReadClaimHead(AnswerScope& scope, int32_t fklopnr) {
       ApplyStored<tanden::SubmitClaimResponse3Type>(scope, *stored, &Process_SubmitClaimResponse_v3);
     }
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in ReadClaimHead: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in ReadClaimHead: ") + error.what(), "GeneralError_");
   }
 }
 
 void ProcessClaimHead(const AgencyServices& services) {
   CommandContext context;
   try {
-    TDM2 dm(services.owner, context);
+    DataModule dm(services.owner, context);
     FetchRun run;
     run.fkRelease = services.fkRelease();
     AnswerScope scope{run, dm};
@@ -58,7 +58,7 @@ void ProcessClaimHead(const AgencyServices& services) {
       for (const int32_t fklopnr : UnprocessedClaimHeads(dm)) ReadClaimHead(scope, fklopnr);
     }
   } catch (const std::exception& error) {
-    services.owner.reporting.Log_Error(std::string("Error in ProcessClaimHead: ") + error.what(), "GeneralError_", 0);
+    services.owner.reporting.LogError(std::string("Error in ProcessClaimHead: ") + error.what(), "GeneralError_", 0);
   }
 }
 

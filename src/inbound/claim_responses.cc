@@ -41,7 +41,7 @@ std::string DecimalText(const std::optional<tanden::Decimal>& value) { return va
 
 // The basket's verdict, amount and claim id, and every line's status.
 // Returns whether FK denied the claim.
-bool WriteClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
+bool WriteClaimAnswer(DataModule& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
   const bool denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(
       dm.WriteBack(), dm.Bookkeeping(), journal, tanden::ClaimApprovalLetter(answer.claim_status),
       tanden::ClaimStatusLetter(answer.claim_status), DecimalText(answer.claim_id), DecimalText(answer.claim_amount));
@@ -76,12 +76,12 @@ void RequireKnownStatuses(const tanden::SubmitClaimResponseFields& answer) {
 
 // The answer kept in CLAIMHEAD/CLAIMLINES for the later retry, with the
 // writers of its message version.
-void StoreClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponse3Type& answer) {
+void StoreClaimAnswer(DataModule& dm, int32_t journal, const tanden::SubmitClaimResponse3Type& answer) {
   RequireKnownStatuses(answer);
   WriteClaimHead3(dm, journal, answer);
   WriteClaimLines3(dm, journal, answer);
 }
-void StoreClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
+void StoreClaimAnswer(DataModule& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
   RequireKnownStatuses(answer);
   WriteClaimHead(dm, journal, answer);
   WriteClaimLines(dm, journal, answer);
@@ -93,7 +93,7 @@ void StoreClaimAnswer(TDM2& dm, int32_t journal, const tanden::SubmitClaimRespon
 template <class Answer>
 void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, bool bSaveError,
                   const std::string& message) {
-  TDM2& dm = scope.dm;
+  DataModule& dm = scope.dm;
   try {
     if (!bSaveError) {
       ClaimHead_IncProcessed(dm, journal, message);
@@ -103,13 +103,13 @@ void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, boo
       scope.CommitSettled(store, AnswerState::ClaimHead);
     }
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in StoreClaimAnswer: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in StoreClaimAnswer: ") + error.what(), "GeneralError_");
   }
 }
 
 template <class Answer>
 void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool bSaveError, std::string_view routine) {
-  TDM2& dm = scope.dm;
+  DataModule& dm = scope.dm;
   if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickSubmitReceived);
   int32_t journal = 0;
   try {
@@ -142,10 +142,10 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
     FailPoint("claim-answer-after-commit");
   } catch (const AnswerAlreadySettled& settled) {
     // Another run applied this answer first; its write-back stands, ours is gone.
-    dm.Log_Error("Error in " + std::string(routine) + ": " + settled.what(), "GeneralError_");
+    dm.LogError("Error in " + std::string(routine) + ": " + settled.what(), "GeneralError_");
   } catch (const std::exception& error) {
     const std::string message = error.what();
-    dm.Log_Error("Error in " + std::string(routine) + ": " + message, "GeneralError_");
+    dm.LogError("Error in " + std::string(routine) + ": " + message, "GeneralError_");
     scope.Failed(message);
     AfterFailure(scope, journal, answer, bSaveError, message);
     if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickSubmitFailed);
@@ -192,7 +192,7 @@ void Process_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClai
 
 void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* answer) {
   if (answer == nullptr) return;
-  TDM2& dm = scope.dm;
+  DataModule& dm = scope.dm;
   if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickClaimReceived);
   scope.run.raknare.AntalSubmitClaim++;
   scope.run.raknare.AntalUppdaterade++;
@@ -211,7 +211,7 @@ void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* 
     QuickRequestDone(scope, journal, kClaimProcessed);
     scope.CommitSettled(write, AnswerState::Applied);
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in Process_ClaimResponse: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in Process_ClaimResponse: ") + error.what(), "GeneralError_");
     scope.Failed(error.what());
     if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickClaimFailed);
   }

@@ -22,14 +22,14 @@ constexpr JournalAnswerCodes kErrorCodes{.quickReceived = kQuickErrorMessage, .q
 
 void Process_ErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* answer) {
   if (answer == nullptr) return;
-  TDM2& dm = scope.dm;
+  DataModule& dm = scope.dm;
   scope.run.raknare.AntalErrors++;
   const std::string texts = ErrorTextList(answer->error);
   const std::string details = ErrorDetailList(answer->error);
   scope.MatchCommandRequest(answer->request_id);
   ApplyJournalAnswer(scope, answer->request_id, kErrorCodes, "Error in Process_ErrorMessage: ", [&](int32_t journal) {
     if (journal == 0) {
-      dm.Log_Error("Missing requestID in FK: " + answer->request_id + ", Error: " + texts + details, "GeneralError_");
+      dm.LogError("Missing requestID in FK: " + answer->request_id + ", Error: " + texts + details, "GeneralError_");
       return;
     }
     const bool basket = KundkorgExists_RequestId(dm, answer->request_id);

@@ -2,12 +2,12 @@
 
 namespace vardbro {
 
-int32_t TFKRaknare::Total() const {
+int32_t FetchCounters::Total() const {
   return AntalUppdaterade + AntalSubmitClaim + AntalFhpSvar + AntalFhpSTBSvar + AntalSamlRakn + AntalErrors +
          AntalAbonnemang + AntalReverseClaim + AntalSendAttachMent;
 }
 
-std::string TFKRaknare::Summary() const {
+std::string FetchCounters::Summary() const {
   const auto line = [](int32_t count, const char* label) { return std::to_string(count) + label; };
   return "Fetch_AllMessages finished: \r" + line(AntalSubmitClaim, " SubmitClaims, ") + "\r" +
          line(AntalFhpSvar, " PreAssessMentClaims, ") + "\r" + line(AntalFhpSTBSvar, " PreAssessMentSTBClaims, ") +

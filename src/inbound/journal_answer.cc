@@ -9,7 +9,7 @@ namespace vardbro {
 
 void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const JournalAnswerCodes& codes,
                         std::string_view report, const std::function<void(int32_t journal)>& write) {
-  TDM2& dm = scope.dm;
+  DataModule& dm = scope.dm;
   if (scope.run.quick() && codes.quickReceived != 0) {
     QuickRequest_MarkAsDone(dm, scope.run.quickJournal, codes.quickReceived);
   }
@@ -22,9 +22,9 @@ void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const 
     scope.CommitSettled(transaction, AnswerState::Applied);
   } catch (const AnswerAlreadySettled& settled) {
     // Another run applied this answer first; its write-back stands.
-    dm.Log_Error(std::string(report) + settled.what(), "GeneralError_");
+    dm.LogError(std::string(report) + settled.what(), "GeneralError_");
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string(report) + error.what(), "GeneralError_");
+    dm.LogError(std::string(report) + error.what(), "GeneralError_");
     scope.Failed(error.what());
     if (scope.run.quick() && codes.quickFailed != 0) {
       QuickRequest_MarkAsDone(dm, scope.run.quickJournal, codes.quickFailed);

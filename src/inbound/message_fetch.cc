@@ -94,13 +94,13 @@ class MessageFetch {
     return *reply_;
   }
 
-  const TFKRaknare& raknare() const { return run_.raknare; }
+  const FetchCounters& raknare() const { return run_.raknare; }
 
  private:
   static FailurePolicy Policy() { return {.handlerName = "Timer_FetchAllMessages", .journalFailure = false}; }
 
   void ReportRunError(const std::exception& error) {
-    dm_.Log_Error(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_");
+    dm_.LogError(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_");
   }
 
   // One database: the kept answers still pending (full run), then every
@@ -118,7 +118,7 @@ class MessageFetch {
       FetchForRow(row);
       if (mode_ == FetchMode::kCommand || databaseLost_) break;
     }
-    dm_.owner().reporting.Log_Error(run_.raknare.Summary(), "Fetch_AllMessages finished_", 7);
+    dm_.owner().reporting.LogError(run_.raknare.Summary(), "Fetch_AllMessages finished_", 7);
   }
 
   // The header every GetMessage for the row carries; nothing when the
@@ -170,9 +170,9 @@ class MessageFetch {
         if (reply_) reply_ = CommandReply(run_);
         if (mode_ != FetchMode::kFull || IsQueueEmpty(answer)) return;
         if (calls == kMaxGetMessageCallsPerClinic) {
-          dm_.Log_Error("Timer_FetchAllMessages: clinic " + request->clinic_id.text() + " still had answers after " +
-                            std::to_string(calls) + " GetMessage calls; the next run fetches the rest",
-                        "GeneralError_");
+          dm_.LogError("Timer_FetchAllMessages: clinic " + request->clinic_id.text() + " still had answers after " +
+                           std::to_string(calls) + " GetMessage calls; the next run fetches the rest",
+                       "GeneralError_");
           return;
         }
       }
@@ -219,14 +219,14 @@ class MessageFetch {
 
   // An error of the exchange or of reading its answer ends the row.
   void RowFailed(const std::exception& error) {
-    dm_.Log_Error(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done): ") + error.what(), "GeneralError_");
+    dm_.LogError(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done): ") + error.what(), "GeneralError_");
     const std::string status = ErrorRaisedText(error);
     if (reply_) reply_ = Reply::Error(status);
     try {
       FK_Update_MessageStatus(dm_, status, run_.replyId);
     } catch (const std::exception& failure) {
-      dm_.Log_Error(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done).Exception: ") + failure.what(),
-                    "GeneralError_");
+      dm_.LogError(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done).Exception: ") + failure.what(),
+                   "GeneralError_");
     }
   }
 
@@ -291,15 +291,15 @@ class MessageFetch {
       const std::string whose = "Clinic " + delivery.clinicId + ", organisation " + delivery.orgnr;
       try {
         const std::filesystem::path file = SetAnswerAside(AnswerSpoolDirectory(), databaseKey_, delivery);
-        dm_.Log_Error("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
-                          std::string(error.what()) + "); it waits in " + file.string() + " until a run can keep it. " +
-                          whose,
-                      "FKAnswersNotKept_");
+        dm_.LogError("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
+                         std::string(error.what()) + "); it waits in " + file.string() + " until a run can keep it. " +
+                         whose,
+                     "FKAnswersNotKept_");
       } catch (const std::exception& setAside) {
-        dm_.Log_Error("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
-                          std::string(error.what()) + ") nor set aside (" + setAside.what() + "); apply it by hand. " +
-                          whose + ", answer: " + delivery.text,
-                      "FKAnswersNotKept_");
+        dm_.LogError("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept (" +
+                         std::string(error.what()) + ") nor set aside (" + setAside.what() + "); apply it by hand. " +
+                         whose + ", answer: " + delivery.text,
+                     "FKAnswersNotKept_");
       }
       throw;
     }
@@ -312,7 +312,7 @@ class MessageFetch {
     std::vector<std::string> unreadable;
     const std::vector<SetAsideAnswer> waiting = AnswersSetAside(AnswerSpoolDirectory(), databaseKey_, unreadable);
     for (const std::string& refusal : unreadable) {
-      dm_.Log_Error(
+      dm_.LogError(
           "Error in Timer_FetchAllMessages: an answer set aside is not applied and stays where it is: " + refusal,
           "GeneralError_");
     }
@@ -321,9 +321,9 @@ class MessageFetch {
         KeepParts(answer.delivery, true);
         RemoveSetAsideAnswer(answer);
       } catch (const std::exception& error) {
-        dm_.Log_Error("Error in Timer_FetchAllMessages: the answer set aside in " + answer.file.string() +
-                          " cannot be kept yet: " + error.what(),
-                      "GeneralError_");
+        dm_.LogError("Error in Timer_FetchAllMessages: the answer set aside in " + answer.file.string() +
+                         " cannot be kept yet: " + error.what(),
+                     "GeneralError_");
         return;
       }
     }
@@ -334,7 +334,7 @@ class MessageFetch {
     try {
       pending = PendingAnswers(dm_);
     } catch (const std::exception& error) {
-      dm_.Log_Error(std::string("Error in Timer_FetchAllMessages.PendingAnswers: ") + error.what(), "GeneralError_");
+      dm_.LogError(std::string("Error in Timer_FetchAllMessages.PendingAnswers: ") + error.what(), "GeneralError_");
       return;
     }
     for (const PendingAnswer& stored : pending) {
@@ -365,13 +365,13 @@ class MessageFetch {
     try {
       const int32_t attempts = CountFailedAttempt(dm_, kept.number, kept.failure, kKeptAnswerAttempts);
       if (attempts >= kKeptAnswerAttempts) {
-        dm_.Log_Error("Error in Timer_FetchAllMessages: the answer kept as number " + std::to_string(kept.number) +
-                          " failed " + std::to_string(attempts) +
-                          " times and is left for an operator (FKSVAR): " + kept.failure,
-                      "GeneralError_");
+        dm_.LogError("Error in Timer_FetchAllMessages: the answer kept as number " + std::to_string(kept.number) +
+                         " failed " + std::to_string(attempts) +
+                         " times and is left for an operator (FKSVAR): " + kept.failure,
+                     "GeneralError_");
       }
     } catch (const std::exception& error) {
-      dm_.Log_Error(std::string("Error in CountFailedAttempt: ") + error.what(), "GeneralError_");
+      dm_.LogError(std::string("Error in CountFailedAttempt: ") + error.what(), "GeneralError_");
     }
   }
 
@@ -379,7 +379,7 @@ class MessageFetch {
   const FetchMode mode_;
   CommandContext ownContext_;
   std::unique_ptr<AgencyExchange> exchange_;
-  TDM2& dm_;
+  DataModule& dm_;
   FetchRun run_;
   std::optional<Reply> reply_;
   bool databaseLost_ = false;  // no more answers are asked for into this database
@@ -393,8 +393,8 @@ void Timer_FetchAllMessages(const AgencyServices& services, FetchMode mode) {
     MessageFetch(services, mode, nullptr).RunSlots();
   } catch (const std::exception& error) {
     // The run's own parts could not be made (no data module, no client).
-    services.owner.reporting.Log_Error(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_",
-                                       0);
+    services.owner.reporting.LogError(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_",
+                                      0);
   }
 }
 

@@ -23,19 +23,19 @@ std::string DateText(const tanden::Date& date) {
 }
 
 void WriteManualEntries(AnswerScope& scope, const tanden::PaymentSpecificationResponse2Type& answer) {
-  TDM2& dm = scope.dm;
+  DataModule& dm = scope.dm;
   try {
     const std::string kept = scope.kept != nullptr ? std::to_string(scope.kept->number) : std::string("?");
-    dm.owner().reporting.Log_Error(
+    dm.owner().reporting.LogError(
         "Payment " + answer.payment_id + " could not be stored; it waits as answer " + kept +
             " in FKSVAR and is stored by a later run once the database accepts it. Enter the lines below by hand "
             "only when FKSVAR shows answer " +
             kept + " with STATUS F (left for an operator), and then mark it A.",
         kManualLog, 0);
-    for (const std::string& line : ManualEntryLines(answer)) dm.owner().reporting.Log_Error(line, kManualLog, 0);
+    for (const std::string& line : ManualEntryLines(answer)) dm.owner().reporting.LogError(line, kManualLog, 0);
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in Process_PaymentSpecificationResponse_v2.Saving_to_File: ") + error.what(),
-                 "GeneralError_");
+    dm.LogError(std::string("Error in Process_PaymentSpecificationResponse_v2.Saving_to_File: ") + error.what(),
+                "GeneralError_");
   }
 }
 
@@ -63,7 +63,7 @@ std::vector<std::string> ManualEntryLines(const tanden::PaymentSpecificationResp
 void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
                                              const tanden::PaymentSpecificationResponse2Type* answer) {
   if (answer == nullptr) return;
-  TDM2& dm = scope.dm;
+  DataModule& dm = scope.dm;
   if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentReceived);
   scope.run.raknare.AntalSamlRakn++;
   try {
@@ -78,9 +78,9 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
     }
     scope.CommitSettled(write, AnswerState::Applied);
   } catch (const AnswerAlreadySettled& settled) {
-    dm.Log_Error(std::string(kReport) + settled.what(), "GeneralError_");
+    dm.LogError(std::string(kReport) + settled.what(), "GeneralError_");
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string(kReport) + error.what(), "GeneralError_");
+    dm.LogError(std::string(kReport) + error.what(), "GeneralError_");
     scope.Failed(error.what());
     WriteManualEntries(scope, *answer);
     if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentFailed);

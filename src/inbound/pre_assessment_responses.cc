@@ -26,7 +26,7 @@ constexpr JournalAnswerCodes kStbCodes{.quickReceived = kQuickStbPreAssessmentRe
 void ProcessPreAssessment(AnswerScope& scope, const tanden::PreAssessmentClaimResponseFields& answer) {
   scope.run.raknare.AntalFhpSvar++;
   ApplyJournalAnswer(scope, answer.request_id, kPreAssessmentCodes, kReport, [&](int32_t journal) {
-    TDM2& dm = scope.dm;
+    DataModule& dm = scope.dm;
     const std::string approval = tanden::ClaimApprovalLetter(answer.claim_status);
     const int32_t plan =
         PatFhp_Update_AfterAnswerFK(dm.WriteBack(), journal, answer.claim_id ? answer.claim_id->text() : "",
@@ -58,12 +58,12 @@ void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAs
   if (answer == nullptr) return;
   scope.run.raknare.AntalFhpSTBSvar++;
   ApplyJournalAnswer(scope, answer->request_id, kStbCodes, kReport, [&](int32_t journal) {
-    TDM2& dm = scope.dm;
+    DataModule& dm = scope.dm;
     const bool written = PatfhpStb_Update_AfterAnswerFK(
         dm.WriteBack(), journal, tanden::StbStatusLetter(answer->pa_stb_status),
         answer->pa_stb_id ? answer->pa_stb_id->text() : "", CommentaryLines(answer->commentary));
     if (!written)
-      dm.Log_Error(std::string(kReport) + "No record found with FKLOPNR=" + std::to_string(journal), "GeneralError_");
+      dm.LogError(std::string(kReport) + "No record found with FKLOPNR=" + std::to_string(journal), "GeneralError_");
   });
 }
 

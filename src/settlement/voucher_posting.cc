@@ -18,7 +18,7 @@ struct BasketVoucher {
 };
 
 BasketVoucher FindBasketVoucher(const WriteBackServices& writeBack, const VoucherBasket& basket) {
-  TNVAdoQuery& query = basket.fklopnr ? writeBack.queries.ADOQVoucherByFKLopNr : writeBack.queries.ADOQVoucherByClaimId;
+  SqlQuery& query = basket.fklopnr ? writeBack.queries.ADOQVoucherByFKLopNr : writeBack.queries.ADOQVoucherByClaimId;
   query.Close();
   if (basket.fklopnr) {
     query.ParamByName("FKLOPNR").SetAsInteger(*basket.fklopnr);
@@ -46,23 +46,23 @@ void PostFKVoucher(const WriteBackServices& writeBack, const BookkeepingServices
   try {
     const BasketVoucher voucher = FindBasketVoucher(writeBack, basket);
     const int32_t vernr = voucher.vernr;
-    TBooking_RT booking(bookkeeping);
+    VoucherBooking booking(bookkeeping);
     const ScopeExit ended([&booking] { booking.EndBooking(); });
     booking.InitBooking(bookkeeping.postingSwitchedOn, true, voucher.defaultAccount,
                         bookkeeping.report.reporting().LoggDir());
-    if (TSummatyp* sums = booking.Summor()) {
+    if (PostingSums* sums = booking.Summor()) {
       sums->AddPris("%TerapibeloppFK%", vernr, amount);
       sums->AddPris("%FK Ersättning%", vernr, amount);
     }
     const int result = booking.BookThis(kind, voucher.kliniknr, writeBack.database2, false);
     if (result > 0) {
-      bookkeeping.report.Log_Error(std::string(routine) +
-                                       ".Bokforing. BookThis returnerade följande fel: " + std::to_string(result) +
-                                       ", vernr: " + std::to_string(vernr) + ", ClaimAmount: " + CurrencyText(amount),
-                                   "Bokforing_");
+      bookkeeping.report.LogError(std::string(routine) +
+                                      ".Bokforing. BookThis returnerade följande fel: " + std::to_string(result) +
+                                      ", vernr: " + std::to_string(vernr) + ", ClaimAmount: " + CurrencyText(amount),
+                                  "Bokforing_");
     }
   } catch (const std::exception& error) {
-    bookkeeping.report.Log_Error("Error in " + std::string(routine) + ".Bokforing: " + error.what(), "Bokforing_");
+    bookkeeping.report.LogError("Error in " + std::string(routine) + ".Bokforing: " + error.what(), "Bokforing_");
   }
 }
 

@@ -63,7 +63,7 @@ class ConcurrentVoucherTest : public ::testing::TestWithParam<Schedule> {
   // One command: its steps, each in its turn of the schedule.
   void Command(testing::TestDatabase& database, Step connects, Step posts, const Schedule& schedule) {
     CommandContext context;
-    TDM2 module(harness_.owner, context);
+    DataModule module(harness_.owner, context);
     InTurn(connects, schedule, [&] {
       module.GlobConnectionString1 = database.ConnectionString();
       std::string reply;

@@ -18,9 +18,9 @@ DataModuleHarness::DataModuleHarness(Clock& clock)
   });
 }
 
-std::unique_ptr<TDM2> DataModuleHarness::Module() { return std::make_unique<TDM2>(owner, context); }
+std::unique_ptr<DataModule> DataModuleHarness::Module() { return std::make_unique<DataModule>(owner, context); }
 
-std::unique_ptr<TDM2> DataModuleHarness::Connected(const TestDatabase& database, SchemaCheckMode mode) {
+std::unique_ptr<DataModule> DataModuleHarness::Connected(const TestDatabase& database, SchemaCheckMode mode) {
   auto module = Module();
   module->GlobConnectionString1 = database.ConnectionString();
   std::string reply;
@@ -54,7 +54,7 @@ void UpgradeDatabase(const std::string& connectionString) {
   EventReporting reporting(std::make_unique<RecordingEventSink>());
   const DataModuleOwner owner{reporting, Clock::System(), "", {}, {}};
   CommandContext context;
-  TDM2 module(owner, context);
+  DataModule module(owner, context);
   module.GlobConnectionString1 = connectionString;
   std::string reply;
   if (!module.SetConnectionString(&reply) || !module.lastSchemaCheck.error.empty()) {

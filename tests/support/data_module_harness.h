@@ -22,10 +22,10 @@ class DataModuleHarness {
   explicit DataModuleHarness(Clock& clock = Clock::System());
 
   // A new module on the harness's owner and context.
-  std::unique_ptr<TDM2> Module();
+  std::unique_ptr<DataModule> Module();
   // A new module connected to `database` (SetConnectionString must succeed).
-  std::unique_ptr<TDM2> Connected(const TestDatabase& database,
-                                  SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
+  std::unique_ptr<DataModule> Connected(const TestDatabase& database,
+                                        SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
 
   // Writes a data-link file (UTF-16 with its byte-order mark, as Windows
   // writes them) into the data-link directory.
@@ -75,7 +75,7 @@ class DemoClinicTest : public ::testing::Test {
 
   DataModuleHarness harness_;
   std::unique_ptr<TestDatabase> database_;
-  std::unique_ptr<TDM2> module_;
+  std::unique_ptr<DataModule> module_;
 };
 
 }  // namespace vardbro::testing

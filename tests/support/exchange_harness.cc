@@ -29,9 +29,9 @@ ExchangeHarness::ExchangeHarness()
 
 ExchangeHarness::~ExchangeHarness() { unsetenv("TMPDIR"); }
 
-std::unique_ptr<TDM2> ExchangeHarness::Module() { return std::make_unique<TDM2>(owner_, context); }
+std::unique_ptr<DataModule> ExchangeHarness::Module() { return std::make_unique<DataModule>(owner_, context); }
 
-std::unique_ptr<TDM2> ExchangeHarness::Connected(const TestDatabase& database, SchemaCheckMode mode) {
+std::unique_ptr<DataModule> ExchangeHarness::Connected(const TestDatabase& database, SchemaCheckMode mode) {
   auto module = Module();
   module->GlobConnectionString1 = database.ConnectionString();
   std::string reply;

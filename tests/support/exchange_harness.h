@@ -26,10 +26,10 @@ class ExchangeHarness {
   ExchangeHarness(const ExchangeHarness&) = delete;
   ExchangeHarness& operator=(const ExchangeHarness&) = delete;
 
-  std::unique_ptr<TDM2> Module();
+  std::unique_ptr<DataModule> Module();
   // A module connected to `database` (its connect must succeed).
-  std::unique_ptr<TDM2> Connected(const TestDatabase& database,
-                                  SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
+  std::unique_ptr<DataModule> Connected(const TestDatabase& database,
+                                        SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
 
   // The log file of `prefix` for the clock's day; empty when there is none.
   std::string Log(const std::string& prefix) const;

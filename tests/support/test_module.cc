@@ -16,11 +16,11 @@ TestModule::~TestModule() {
   unsetenv("TMPDIR");
 }
 
-Tnorvidafk& TestModule::Create(bool asService) {
+ServiceModule& TestModule::Create(bool asService) {
   auto sink = std::make_unique<RecordingEventSink>();
   events_ = sink.get();
-  module_ = std::make_unique<Tnorvidafk>(
-      Tnorvidafk::Environment{asService, "/opt/vardbro/vardbro", dir_ / "vardbro.reg", std::move(sink), &clock_});
+  module_ = std::make_unique<ServiceModule>(
+      ServiceModule::Environment{asService, "/opt/vardbro/vardbro", dir_ / "vardbro.reg", std::move(sink), &clock_});
   return *module_;
 }
 

@@ -19,8 +19,8 @@ class TestModule {
   ~TestModule();
 
   // Creates the module; settings written before this call are seen by it.
-  Tnorvidafk& Create(bool asService = false);
-  Tnorvidafk& module() { return *module_; }
+  ServiceModule& Create(bool asService = false);
+  ServiceModule& module() { return *module_; }
 
   const TempDir& dir() const { return dir_; }
   ManualClock& clock() { return clock_; }
@@ -32,7 +32,7 @@ class TestModule {
   TempDir dir_;
   ManualClock clock_{LocalDateTime{2026, 12, 12, 10, 0, 0}};
   RecordingEventSink* events_ = nullptr;
-  std::unique_ptr<Tnorvidafk> module_;
+  std::unique_ptr<ServiceModule> module_;
 };
 
 }  // namespace vardbro::testing

@@ -82,8 +82,8 @@ void AddBasket(vardbro::testing::TestDatabase& database) {
 }
 
 // Reads the basket once as a claim does; the number of rows read.
-int ReadBasket(vardbro::TDM2& dm) {
-  vardbro::TNVAdoQuery& rows = vardbro::TerapiSirkaG2_Open(dm, std::to_string(kBasket), "2");
+int ReadBasket(vardbro::DataModule& dm) {
+  vardbro::SqlQuery& rows = vardbro::TerapiSirkaG2_Open(dm, std::to_string(kBasket), "2");
   size_t checksum = 0;
   int count = 0;
   // The query for a price period has no teeth columns; the claim then sends
@@ -110,10 +110,10 @@ int ReadBasket(vardbro::TDM2& dm) {
 
 // The statement the basket query ran, with its parameters' values in place,
 // as psql gets it.
-std::string StatementWithValues(vardbro::TNVAdoQuery& query) {
+std::string StatementWithValues(vardbro::SqlQuery& query) {
   std::string text;
   for (const std::string& line : query.SQL()) text += line + "\n";
-  for (vardbro::TParameter& parameter : query.Parameters()) {
+  for (vardbro::QueryParameter& parameter : query.Parameters()) {
     const vardbro::FieldValue value = parameter.ValueToSend();
     const std::string literal = value.ValueKind() == vardbro::FieldValue::Kind::Integer
                                     ? value.AsString()
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     for (const bool periodMappings : {true, false}) {
       module->FKKOPPLINGARexists = periodMappings;
       const int rowsPerBasket = ReadBasket(*module);  // warm up
-      vardbro::TNVAdoQuery& basket = vardbro::TerapiSirkaG2_Open(*module, std::to_string(kBasket), "2");
+      vardbro::SqlQuery& basket = vardbro::TerapiSirkaG2_Open(*module, std::to_string(kBasket), "2");
       const std::string statement = StatementWithValues(basket);
       basket.Close();
 

@@ -14,15 +14,15 @@ constexpr std::string_view kBasketParameter = "kundkorgnr";
 
 }  // namespace
 
-BasketStatement::BasketStatement(TDM2& module, int basket) {
-  TNVAdoQuery& query = TerapiSirkaG2_Open(module, std::to_string(basket), "2");
+BasketStatement::BasketStatement(DataModule& module, int basket) {
+  SqlQuery& query = TerapiSirkaG2_Open(module, std::to_string(basket), "2");
   std::string statement;
   for (const std::string& line : query.SQL()) statement += line + "\n";
   PositionalStatement positional = ToPositional(statement);
   text_ = std::move(positional.text);
   markers_ = std::move(positional.markers);
   for (const std::string& marker : markers_) {
-    const TParameter* parameter = query.FindParam(marker);
+    const QueryParameter* parameter = query.FindParam(marker);
     if (parameter == nullptr) throw std::logic_error("the basket query has no parameter " + marker);
     values_.push_back({parameter->EffectiveType(), parameter->ValueToSend()});
   }

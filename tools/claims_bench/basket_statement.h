@@ -16,7 +16,7 @@ class BasketStatement {
  public:
   // Opens the basket query for `basket` on the connected module, as the
   // command does, and keeps its statement and values.
-  BasketStatement(TDM2& module, int basket);
+  BasketStatement(DataModule& module, int basket);
 
   const std::string& text() const { return text_; }
   std::vector<BoundValue> ValuesFor(int basket) const;

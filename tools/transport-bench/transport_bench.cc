@@ -116,9 +116,9 @@ std::vector<double> PerSecond(int exchanges, const std::vector<Contender>& conte
 
 // One GetMessage on a new data module; throws when it does not come back.
 void FetchOnce(Installation& installation, TandenTransport& transport, const Arguments& arguments, int number) {
-  TDM2 module(installation.owner, installation.context);
+  DataModule module(installation.owner, installation.context);
   ExchangeValues values{.certificateSerial = arguments.serial};
-  THTTPRIO client = DataModuleSoapClient(module, values, transport);
+  TandenSoapClient client = DataModuleSoapClient(module, values, transport);
   const auto answer = tanden::OpenTandenPort(client)->FK_TV_GetMessage(GetMessageRequest(arguments.clinic, number));
   if (answer.request_id.empty()) throw std::runtime_error("GetMessage came back without a request-id");
 }

@@ -25,7 +25,7 @@ struct Engine {
     }
   }
   vardbro::testing::TestModule installation;
-  vardbro::Tnorvidafk& module{installation.Create()};
+  vardbro::ServiceModule& module{installation.Create()};
   vardbro::CommandCipher cipher{vardbro::DefaultCommandKey()};
   vardbro::CommandHandlers handlers;
   vardbro::CommandDispatcher dispatcher{module, cipher, handlers};

@@ -20,7 +20,7 @@ bool SlotNamesADatabase(const OrganisationSlot& slot) {
   return slot.dataLinkString != "Provider=" || !Trim(slot.connectionString).empty();
 }
 
-bool ConnectOrganisationSlot(TDM2& dm, const OrganisationSlot& slot, std::string* reply, SchemaCheckMode mode) {
+bool ConnectOrganisationSlot(DataModule& dm, const OrganisationSlot& slot, std::string* reply, SchemaCheckMode mode) {
   CommandContext& context = dm.context();
   context.glob_orgnr = slot.orgnr;
   context.GlobalAnslutning = slot.connectionString;

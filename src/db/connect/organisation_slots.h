@@ -36,7 +36,7 @@ bool SlotNamesADatabase(const OrganisationSlot& slot);
 // "Provider="); GlobConnectionString1 := the data-link string; then
 // SetConnectionString(reply, mode). The slot's certificate is the caller's to
 // take for its exchanges.
-bool ConnectOrganisationSlot(TDM2& dm, const OrganisationSlot& slot, std::string* reply = nullptr,
+bool ConnectOrganisationSlot(DataModule& dm, const OrganisationSlot& slot, std::string* reply = nullptr,
                              SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
 
 }  // namespace vardbro

@@ -51,7 +51,7 @@ TEST_F(OrganisationSlotTest, ASlotConnectsThroughItsDataLinkOrElseItsConnectionS
 
   for (const int number : {3, 4}) {
     CommandContext context{"left over", "left over", "", "", 0};
-    TDM2 module(harness_.owner, context);
+    DataModule module(harness_.owner, context);
     std::string reply;
     ASSERT_TRUE(ConnectOrganisationSlot(module, ReadOrganisationSlot(number, harness_.owner.dataLinkDirectory), &reply))
         << number << " " << reply;
@@ -63,7 +63,7 @@ TEST_F(OrganisationSlotTest, ASlotConnectsThroughItsDataLinkOrElseItsConnectionS
   }
 
   CommandContext context;
-  TDM2 module(harness_.owner, context);
+  DataModule module(harness_.owner, context);
   std::string reply;
   EXPECT_FALSE(ConnectOrganisationSlot(module, ReadOrganisationSlot(5, harness_.owner.dataLinkDirectory), &reply));
   EXPECT_TRUE(reply.starts_with("ERROR: Det gick inte att ansluta till databasen!")) << reply;

@@ -21,7 +21,7 @@ constexpr size_t kSlotNameColumn = 60;
 // The store's own units on Database3 must end with the call: inside one the
 // caller left open there the counter would refuse to draw, and the stored
 // answer would stay uncommitted.
-void RequireNoOpenTransaction(TDM2& dm, const char* operation) {
+void RequireNoOpenTransaction(DataModule& dm, const char* operation) {
   if (dm.Database3.InTransaction()) {
     throw std::logic_error(std::string(operation) + " needs Database3 without an open transaction");
   }
@@ -34,7 +34,7 @@ std::string AnswerStateLetter(AnswerState state) { return std::string(1, static_
 AnswerAlreadySettled::AnswerAlreadySettled(int32_t svarnr)
     : std::runtime_error("the delivered answer " + std::to_string(svarnr) + " is settled already"), svarnr_(svarnr) {}
 
-int32_t StoreDeliveredAnswer(TDM2& dm, const DeliveredAnswerRecord& record) {
+int32_t StoreDeliveredAnswer(DataModule& dm, const DeliveredAnswerRecord& record) {
   if (record.state != AnswerState::Pending && record.state != AnswerState::Unreadable) {
     throw std::invalid_argument("a delivered answer is stored pending or unreadable, not as " +
                                 AnswerStateLetter(record.state));
@@ -44,7 +44,7 @@ int32_t StoreDeliveredAnswer(TDM2& dm, const DeliveredAnswerRecord& record) {
   if (svarnr < 1) throw DatabaseError("HY000", "no answer number could be drawn from FIELDCOUNTERS (FKSVAR, SVARNR)");
 
   Transaction transaction(dm.Database3);
-  TNVAdoQuery insert(
+  SqlQuery insert(
       dm.Database3,
       {"INSERT INTO FKSVAR (SVARNR, MOTTAGEN, ORGNR, KLINIKID, REQUESTID, SVARSTYP, STATUS, FORSOK,",
        "MEDDELANDE, SVAR)",
@@ -56,7 +56,7 @@ int32_t StoreDeliveredAnswer(TDM2& dm, const DeliveredAnswerRecord& record) {
   insert.ParamByName("REQUESTID").SetAsString(CutToUtf16Units(record.requestId, kRequestIdColumn));
   insert.ParamByName("SVARSTYP").SetAsString(CutToUtf16Units(record.slotName, kSlotNameColumn));
   insert.ParamByName("STATUS").SetAsString(AnswerStateLetter(record.state));
-  TParameter& message = insert.ParamByName("MEDDELANDE");
+  QueryParameter& message = insert.ParamByName("MEDDELANDE");
   message.SetDataType(ParamType::Text);
   if (record.message.empty()) {
     message.Clear();
@@ -69,10 +69,10 @@ int32_t StoreDeliveredAnswer(TDM2& dm, const DeliveredAnswerRecord& record) {
   return svarnr;
 }
 
-bool IsAnswerKept(TDM2& dm, const DeliveredAnswerRecord& record) {
+bool IsAnswerKept(DataModule& dm, const DeliveredAnswerRecord& record) {
   // The text is compared here, not in SQL: a text column cannot be compared
   // with = on every server.
-  TNVAdoQuery query(dm.Database3, {"SELECT SVAR FROM FKSVAR WHERE REQUESTID = :REQUESTID AND SVARSTYP = :SVARSTYP"});
+  SqlQuery query(dm.Database3, {"SELECT SVAR FROM FKSVAR WHERE REQUESTID = :REQUESTID AND SVARSTYP = :SVARSTYP"});
   query.ParamByName("REQUESTID").SetAsString(CutToUtf16Units(record.requestId, kRequestIdColumn));
   query.ParamByName("SVARSTYP").SetAsString(CutToUtf16Units(record.slotName, kSlotNameColumn));
   for (query.Open(); !query.Eof(); query.Next()) {
@@ -81,14 +81,14 @@ bool IsAnswerKept(TDM2& dm, const DeliveredAnswerRecord& record) {
   return false;
 }
 
-void SettleAnswer(TDM2& dm, int32_t svarnr, AnswerState state) {
+void SettleAnswer(DataModule& dm, int32_t svarnr, AnswerState state) {
   if (state == AnswerState::Pending) throw std::logic_error("a delivered answer cannot be settled as pending");
   // Settled in the write-back's own transaction, or the two could part.
   if (!dm.Database2.InTransaction()) {
     throw std::logic_error("SettleAnswer needs the write-back's transaction open on Database2");
   }
-  TNVAdoQuery update(dm.Database2, {"UPDATE FKSVAR SET STATUS = :STATUS, KLAR = :KLAR",
-                                    "WHERE SVARNR = :SVARNR AND STATUS = :PENDING"});
+  SqlQuery update(dm.Database2,
+                  {"UPDATE FKSVAR SET STATUS = :STATUS, KLAR = :KLAR", "WHERE SVARNR = :SVARNR AND STATUS = :PENDING"});
   update.ParamByName("STATUS").SetAsString(AnswerStateLetter(state));
   update.ParamByName("KLAR").SetAsDateTime(DatabaseNow(dm.clock()));
   update.ParamByName("SVARNR").SetAsInteger(svarnr);
@@ -98,9 +98,9 @@ void SettleAnswer(TDM2& dm, int32_t svarnr, AnswerState state) {
   if (update.ExecSQL() == 0) throw AnswerAlreadySettled(svarnr);
 }
 
-std::vector<PendingAnswer> PendingAnswers(TDM2& dm) {
-  TNVAdoQuery query(dm.Database1, {"SELECT SVARNR, REQUESTID, SVARSTYP, SVAR, FORSOK FROM FKSVAR",
-                                   "WHERE STATUS = :PENDING ORDER BY SVARNR"});
+std::vector<PendingAnswer> PendingAnswers(DataModule& dm) {
+  SqlQuery query(dm.Database1, {"SELECT SVARNR, REQUESTID, SVARSTYP, SVAR, FORSOK FROM FKSVAR",
+                                "WHERE STATUS = :PENDING ORDER BY SVARNR"});
   query.ParamByName("PENDING").SetAsString(AnswerStateLetter(AnswerState::Pending));
   std::vector<PendingAnswer> answers;
   for (query.Open(); !query.Eof(); query.Next()) {
@@ -112,13 +112,13 @@ std::vector<PendingAnswer> PendingAnswers(TDM2& dm) {
   return answers;
 }
 
-int32_t CountFailedAttempt(TDM2& dm, int32_t svarnr, std::string_view message, int32_t limit) {
+int32_t CountFailedAttempt(DataModule& dm, int32_t svarnr, std::string_view message, int32_t limit) {
   if (limit < 1) throw std::invalid_argument("the limit of failed attempts must be at least 1");
   RequireNoOpenTransaction(dm, "CountFailedAttempt");
   Transaction transaction(dm.Database3);
-  TNVAdoQuery update(dm.Database3, {"UPDATE FKSVAR SET FORSOK = FORSOK + 1, MEDDELANDE = :MEDDELANDE,",
-                                    "STATUS = CASE WHEN FORSOK + 1 >= :LIMIT THEN :FAILED ELSE STATUS END",
-                                    "WHERE SVARNR = :SVARNR AND STATUS = :PENDING"});
+  SqlQuery update(dm.Database3, {"UPDATE FKSVAR SET FORSOK = FORSOK + 1, MEDDELANDE = :MEDDELANDE,",
+                                 "STATUS = CASE WHEN FORSOK + 1 >= :LIMIT THEN :FAILED ELSE STATUS END",
+                                 "WHERE SVARNR = :SVARNR AND STATUS = :PENDING"});
   update.ParamByName("MEDDELANDE").SetAsString(CutToUtf16Units(std::string(message), kAnswerMessageColumn));
   update.ParamByName("LIMIT").SetAsInteger(limit);
   update.ParamByName("FAILED").SetAsString(AnswerStateLetter(AnswerState::FailedTooOften));
@@ -126,7 +126,7 @@ int32_t CountFailedAttempt(TDM2& dm, int32_t svarnr, std::string_view message, i
   update.ParamByName("PENDING").SetAsString(AnswerStateLetter(AnswerState::Pending));
   update.ExecSQL();
 
-  TNVAdoQuery count(dm.Database3, {"SELECT FORSOK FROM FKSVAR WHERE SVARNR = :SVARNR"});
+  SqlQuery count(dm.Database3, {"SELECT FORSOK FROM FKSVAR WHERE SVARNR = :SVARNR"});
   count.ParamByName("SVARNR").SetAsInteger(svarnr);
   count.Open();
   if (count.IsEmpty()) throw std::invalid_argument("there is no delivered answer " + std::to_string(svarnr));

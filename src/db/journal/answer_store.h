@@ -49,13 +49,13 @@ struct DeliveredAnswerRecord {
 // and for a state other than Pending or Unreadable. The answer's text is kept
 // whole; the descriptive columns are cut to their widths, so that an odd
 // request-id never keeps an answer from being stored.
-int32_t StoreDeliveredAnswer(TDM2& dm, const DeliveredAnswerRecord& record);
+int32_t StoreDeliveredAnswer(DataModule& dm, const DeliveredAnswerRecord& record);
 
 // Whether FKSVAR holds this answer part already: the same request-id, kind
 // and text. An answer kept again after a crash (from the file it was set
 // aside in) then skips the parts stored before, so none is kept twice. Read on
 // Database3; raises on failure.
-bool IsAnswerKept(TDM2& dm, const DeliveredAnswerRecord& record);
+bool IsAnswerKept(DataModule& dm, const DeliveredAnswerRecord& record);
 
 // Thrown by SettleAnswer when the answer is no longer pending: another run
 // settled it first.
@@ -74,7 +74,7 @@ class AnswerAlreadySettled : public std::runtime_error {
 // longer pending it throws AnswerAlreadySettled, and the caller rolls its
 // write-back back. Raises std::logic_error when no transaction is open on
 // Database2 or the state is Pending.
-void SettleAnswer(TDM2& dm, int32_t svarnr, AnswerState state);
+void SettleAnswer(DataModule& dm, int32_t svarnr, AnswerState state);
 
 // A stored answer still to be applied.
 struct PendingAnswer {
@@ -87,7 +87,7 @@ struct PendingAnswer {
 
 // The pending answers in the order they were stored, read on Database1
 // without beginning a transaction.
-std::vector<PendingAnswer> PendingAnswers(TDM2& dm);
+std::vector<PendingAnswer> PendingAnswers(DataModule& dm);
 
 // Counts a failed attempt of a pending answer in a transaction of its own on
 // Database3 (committed whatever the caller's Database2 transaction does):
@@ -96,6 +96,6 @@ std::vector<PendingAnswer> PendingAnswers(TDM2& dm);
 // pending keeps its count and state (its FORSOK is returned). Raises on
 // failure, for an unknown number, a limit below 1, and when a transaction is
 // already open on Database3.
-int32_t CountFailedAttempt(TDM2& dm, int32_t svarnr, std::string_view message, int32_t limit);
+int32_t CountFailedAttempt(DataModule& dm, int32_t svarnr, std::string_view message, int32_t limit);
 
 }  // namespace vardbro

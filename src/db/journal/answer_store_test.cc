@@ -45,7 +45,7 @@ class AnswerStoreTest : public testing::UpgradedDatabaseSuite {
   }
 
   testing::DataModuleHarness harness_;
-  std::unique_ptr<TDM2> module_;
+  std::unique_ptr<DataModule> module_;
 };
 
 TEST_F(AnswerStoreTest, AnAnswerIsStoredAndCommittedWhateverTheCallerDoesAfterwards) {

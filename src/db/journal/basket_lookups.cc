@@ -6,7 +6,7 @@ namespace vardbro {
 
 namespace {
 
-TNVAdoQuery& OpenWith(TNVAdoQuery& query, std::string_view parameter, FieldValue value) {
+SqlQuery& OpenWith(SqlQuery& query, std::string_view parameter, FieldValue value) {
   query.Close();
   query.ParamByName(parameter).SetValue(std::move(value));
   query.Open();
@@ -27,25 +27,25 @@ int64_t RoundHalfToEven(Currency amount) {
   return whole;
 }
 
-bool KundkorgExists_RequestId(TDM2& dm, std::string_view sRequestId) {
+bool KundkorgExists_RequestId(DataModule& dm, std::string_view sRequestId) {
   return !OpenWith(dm.qryKundkorgExist_RequestId, "requestid", FieldValue::Text(std::string(sRequestId))).IsEmpty();
 }
 
-bool KundkorgExists_FKLopNr(TDM2& dm, int32_t iFKLopNr) {
+bool KundkorgExists_FKLopNr(DataModule& dm, int32_t iFKLopNr) {
   return !OpenWith(dm.ADOQCheck_If_Fklopnr_In_M_kunkorg, "FKLOPNR", FieldValue::Integer(iFKLopNr)).IsEmpty();
 }
 
-int32_t GetKundkorgNrFromFKLopNr(TDM2& dm, int32_t fklopnr) {
-  TNVAdoQuery& query = OpenWith(dm.ADOQKundkorgNr, "FKLOPNR", FieldValue::Integer(fklopnr));
+int32_t GetKundkorgNrFromFKLopNr(DataModule& dm, int32_t fklopnr) {
+  SqlQuery& query = OpenWith(dm.ADOQKundkorgNr, "FKLOPNR", FieldValue::Integer(fklopnr));
   return query.IsEmpty() ? 0 : static_cast<int32_t>(query.FieldByName("KUNDKORGNR").AsInteger());
 }
 
-bool Kundkorg_ClaimAmountIsSet(TDM2& dm, int32_t fklopnr) {
+bool Kundkorg_ClaimAmountIsSet(DataModule& dm, int32_t fklopnr) {
   try {
-    TNVAdoQuery& query = OpenWith(dm.qryKundkorgClaimAmount, "FKLopNr", FieldValue::Integer(fklopnr));
+    SqlQuery& query = OpenWith(dm.qryKundkorgClaimAmount, "FKLopNr", FieldValue::Integer(fklopnr));
     return !query.IsEmpty() && RoundHalfToEven(query.FieldByName("ClaimAmount").AsCurrency()) > 0;
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in Kundkorg_ClaimAmountIsSet: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in Kundkorg_ClaimAmountIsSet: ") + error.what(), "GeneralError_");
     return false;
   }
 }

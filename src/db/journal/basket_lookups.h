@@ -9,15 +9,15 @@
 namespace vardbro {
 
 // A basket joined to the journal row of the request-id (Database1).
-bool KundkorgExists_RequestId(TDM2& dm, std::string_view sRequestId);
+bool KundkorgExists_RequestId(DataModule& dm, std::string_view sRequestId);
 // A basket with that journal number (Database2).
-bool KundkorgExists_FKLopNr(TDM2& dm, int32_t iFKLopNr);
+bool KundkorgExists_FKLopNr(DataModule& dm, int32_t iFKLopNr);
 // KUNDKORGNR of the first basket with that journal number; 0 when none (Database2).
-int32_t GetKundkorgNrFromFKLopNr(TDM2& dm, int32_t fklopnr);
+int32_t GetKundkorgNrFromFKLopNr(DataModule& dm, int32_t fklopnr);
 // The basket of that journal number has a claim amount: its CLAIMAMOUNT (NULL
 // as 0), rounded to a whole number with halves to even, is above 0. Errors are
 // logged ("GeneralError_") and give false (Database3).
-bool Kundkorg_ClaimAmountIsSet(TDM2& dm, int32_t fklopnr);
+bool Kundkorg_ClaimAmountIsSet(DataModule& dm, int32_t fklopnr);
 
 // Rounds an amount to a whole number, halves to the even neighbour.
 int64_t RoundHalfToEven(Currency amount);

@@ -37,7 +37,7 @@ std::vector<ClaimLineRow> ClaimLineRows(const tanden::SubmitClaimResponseFields&
   return rows;
 }
 
-void SetTextOrNull(TParameter& parameter, const std::optional<std::string>& text) {
+void SetTextOrNull(QueryParameter& parameter, const std::optional<std::string>& text) {
   parameter.SetDataType(ParamType::Text);
   if (text) {
     parameter.SetAsString(*text);
@@ -68,10 +68,10 @@ std::optional<Currency> ClaimAmountOf(const tanden::SubmitClaimResponseFields& a
   return amount;
 }
 
-void UpdateProcessed(TDM2& dm, int32_t fklopnr, std::vector<std::string> statement, std::optional<int32_t> count,
+void UpdateProcessed(DataModule& dm, int32_t fklopnr, std::vector<std::string> statement, std::optional<int32_t> count,
                      std::string_view message) {
   Transaction transaction(dm.Database2);
-  TNVAdoQuery update(dm.Database2, std::move(statement));
+  SqlQuery update(dm.Database2, std::move(statement));
   if (count) update.ParamByName("PROCESSEDCOUNT").SetAsInteger(*count);
   update.ParamByName("PROCESSEDMESSAGE").SetAsString(CutToUtf16Units(std::string(message), kProcessedMessageColumn));
   update.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
@@ -81,23 +81,23 @@ void UpdateProcessed(TDM2& dm, int32_t fklopnr, std::vector<std::string> stateme
 
 }  // namespace
 
-void WriteClaimHead3(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer) {
+void WriteClaimHead3(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer) {
   WriteClaimHead(dm, fklopnr, answer);
 }
 
-void WriteClaimHead(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer) {
+void WriteClaimHead(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer) {
   const std::optional<std::string> claimId = ClaimIdOf(answer);
   const std::optional<Currency> amount = ClaimAmountOf(answer);
 
   Transaction transaction(dm.Database2);
-  TNVAdoQuery insert(dm.Database2, {"INSERT INTO CLAIMHEAD (FKLOPNR, FKGODKAND, STATUS, CLAIMID, CLAIMAMOUNT, "
-                                    "PROCESSEDCOUNT)",
-                                    "VALUES (:FKLOPNR, :FKGODKAND, :STATUS, :CLAIMID, :CLAIMAMOUNT, 0)"});
+  SqlQuery insert(dm.Database2, {"INSERT INTO CLAIMHEAD (FKLOPNR, FKGODKAND, STATUS, CLAIMID, CLAIMAMOUNT, "
+                                 "PROCESSEDCOUNT)",
+                                 "VALUES (:FKLOPNR, :FKGODKAND, :STATUS, :CLAIMID, :CLAIMAMOUNT, 0)"});
   insert.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   insert.ParamByName("FKGODKAND").SetAsString(tanden::ClaimApprovalLetter(answer.claim_status));
   insert.ParamByName("STATUS").SetAsString(tanden::ClaimStatusLetter(answer.claim_status));
   SetTextOrNull(insert.ParamByName("CLAIMID"), claimId);
-  TParameter& amountParameter = insert.ParamByName("CLAIMAMOUNT");
+  QueryParameter& amountParameter = insert.ParamByName("CLAIMAMOUNT");
   amountParameter.SetDataType(ParamType::Currency);
   if (amount) {
     amountParameter.SetAsCurrency(*amount);
@@ -108,15 +108,15 @@ void WriteClaimHead(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponse
   transaction.Commit();
 }
 
-void WriteClaimLines3(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer) {
+void WriteClaimLines3(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer) {
   WriteClaimLines(dm, fklopnr, answer);
 }
 
-void WriteClaimLines(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer) {
+void WriteClaimLines(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer) {
   const std::vector<ClaimLineRow> rows = ClaimLineRows(answer);
   Transaction transaction(dm.Database2);
-  TNVAdoQuery insert(dm.Database2, {"INSERT INTO CLAIMLINES (FKLOPNR, LOPNR, ITEMID, STATUS, REIMBURSMENTCOMMENT)",
-                                    "VALUES (:FKLOPNR, :LOPNR, :ITEMID, :STATUS, :REIMBURSMENTCOMMENT)"});
+  SqlQuery insert(dm.Database2, {"INSERT INTO CLAIMLINES (FKLOPNR, LOPNR, ITEMID, STATUS, REIMBURSMENTCOMMENT)",
+                                 "VALUES (:FKLOPNR, :LOPNR, :ITEMID, :STATUS, :REIMBURSMENTCOMMENT)"});
   for (const ClaimLineRow& row : rows) {
     const int32_t number = increaseCounterFieldDB3(dm, "CLAIMLINES", "LOPNR");
     if (number < 1) {
@@ -132,13 +132,13 @@ void WriteClaimLines(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimRespons
   transaction.Commit();
 }
 
-std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(TDM2& dm, int32_t fklopnr) {
+std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(DataModule& dm, int32_t fklopnr) {
   // A head whose journal row is gone is still read (with an empty
   // request-id), so that its processing can finish it rather than it being
   // taken up again at every run.
-  TNVAdoQuery head(dm.Database2, {"SELECT CLAIMHEAD.STATUS, CLAIMHEAD.CLAIMID, CLAIMHEAD.CLAIMAMOUNT, FK.REQUESTID",
-                                  "FROM CLAIMHEAD LEFT JOIN FK ON FK.FKLOPNR = CLAIMHEAD.FKLOPNR",
-                                  "WHERE CLAIMHEAD.FKLOPNR = :FKLOPNR"});
+  SqlQuery head(dm.Database2, {"SELECT CLAIMHEAD.STATUS, CLAIMHEAD.CLAIMID, CLAIMHEAD.CLAIMAMOUNT, FK.REQUESTID",
+                               "FROM CLAIMHEAD LEFT JOIN FK ON FK.FKLOPNR = CLAIMHEAD.FKLOPNR",
+                               "WHERE CLAIMHEAD.FKLOPNR = :FKLOPNR"});
   head.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   head.Open();
   if (head.IsEmpty()) return std::nullopt;
@@ -152,8 +152,8 @@ std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(TDM2& dm,
   answer.claim_status = tanden::ClaimStatusFromLetter(head.FieldByName("STATUS").AsString());
   head.Close();
 
-  TNVAdoQuery lines(dm.Database2, {"SELECT ITEMID, STATUS, REIMBURSMENTCOMMENT FROM CLAIMLINES",
-                                   "WHERE FKLOPNR = :FKLOPNR ORDER BY LOPNR"});
+  SqlQuery lines(dm.Database2, {"SELECT ITEMID, STATUS, REIMBURSMENTCOMMENT FROM CLAIMLINES",
+                                "WHERE FKLOPNR = :FKLOPNR ORDER BY LOPNR"});
   lines.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   for (lines.Open(); !lines.Eof(); lines.Next()) {
     tanden::ClaimItemResultType item;
@@ -167,10 +167,9 @@ std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(TDM2& dm,
   return answer;
 }
 
-std::vector<int32_t> UnprocessedClaimHeads(TDM2& dm) {
-  TNVAdoQuery query(dm.Database1,
-                    {"SELECT FKLOPNR FROM CLAIMHEAD", "WHERE PROCESSEDCOUNT IS NOT NULL AND PROCESSEDCOUNT < :ATTEMPTS",
-                     "ORDER BY FKLOPNR"});
+std::vector<int32_t> UnprocessedClaimHeads(DataModule& dm) {
+  SqlQuery query(dm.Database1, {"SELECT FKLOPNR FROM CLAIMHEAD",
+                                "WHERE PROCESSEDCOUNT IS NOT NULL AND PROCESSEDCOUNT < :ATTEMPTS", "ORDER BY FKLOPNR"});
   query.ParamByName("ATTEMPTS").SetAsInteger(kClaimHeadAttempts);
   std::vector<int32_t> numbers;
   for (query.Open(); !query.Eof(); query.Next()) {
@@ -179,14 +178,14 @@ std::vector<int32_t> UnprocessedClaimHeads(TDM2& dm) {
   return numbers;
 }
 
-void ClaimHead_SetProcessed(TDM2& dm, int32_t fklopnr, int32_t count, std::string_view message) {
+void ClaimHead_SetProcessed(DataModule& dm, int32_t fklopnr, int32_t count, std::string_view message) {
   UpdateProcessed(dm, fklopnr,
                   {"UPDATE CLAIMHEAD SET PROCESSEDCOUNT = :PROCESSEDCOUNT, PROCESSEDMESSAGE = :PROCESSEDMESSAGE",
                    "WHERE FKLOPNR = :FKLOPNR"},
                   count, message);
 }
 
-void ClaimHead_IncProcessed(TDM2& dm, int32_t fklopnr, std::string_view message) {
+void ClaimHead_IncProcessed(DataModule& dm, int32_t fklopnr, std::string_view message) {
   UpdateProcessed(dm, fklopnr,
                   {"UPDATE CLAIMHEAD SET PROCESSEDCOUNT = PROCESSEDCOUNT + 1, PROCESSEDMESSAGE = :PROCESSEDMESSAGE",
                    "WHERE FKLOPNR = :FKLOPNR"},

@@ -31,8 +31,8 @@ inline constexpr size_t kProcessedMessageColumn = 32;
 // and PROCESSEDCOUNT 0. Raises on any error, before writing when the answer
 // does not fit: a claim-id longer than CLAIMID, an amount that is not a
 // decimal. The v3 and v4 answers carry the same fields.
-void WriteClaimHead3(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer);
-void WriteClaimHead(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer);
+void WriteClaimHead3(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer);
+void WriteClaimHead(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer);
 
 // One row per item result, in order, on Database2 in the caller's transaction
 // (its own when none is open), numbered from the counter ("CLAIMLINES",
@@ -40,8 +40,8 @@ void WriteClaimHead(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponse
 // for a denied item ("D") only, FK's reimbursement comment cut to its column.
 // Raises on any error; an item-id that is not a number raises before any line
 // is written.
-void WriteClaimLines3(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer);
-void WriteClaimLines(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer);
+void WriteClaimLines3(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer);
+void WriteClaimLines(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer);
 
 // The stored answer of a journal number, on Database2: request-id from its
 // journal row (empty when that row is gone), claim-id, claim amount as text
@@ -49,17 +49,17 @@ void WriteClaimLines(TDM2& dm, int32_t fklopnr, const tanden::SubmitClaimRespons
 // denied), and its item results in the order they were written (status from
 // A, S, R, N; any other denied). Nothing when there is no head. Database errors
 // raise.
-std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(TDM2& dm, int32_t fklopnr);
+std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(DataModule& dm, int32_t fklopnr);
 
 // The journal numbers of the heads still to be applied (PROCESSEDCOUNT set and
 // below kClaimHeadAttempts), in ascending order, on Database1.
-std::vector<int32_t> UnprocessedClaimHeads(TDM2& dm);
+std::vector<int32_t> UnprocessedClaimHeads(DataModule& dm);
 
 // The outcome of an attempt, on Database2 in whatever transaction is open
 // there (its own when none is): a final code, or one more failed attempt. The
 // message is cut to PROCESSEDMESSAGE so that the attempt is always counted.
 // Errors raise; a journal number without a head changes nothing.
-void ClaimHead_SetProcessed(TDM2& dm, int32_t fklopnr, int32_t count, std::string_view message);
-void ClaimHead_IncProcessed(TDM2& dm, int32_t fklopnr, std::string_view message);
+void ClaimHead_SetProcessed(DataModule& dm, int32_t fklopnr, int32_t count, std::string_view message);
+void ClaimHead_IncProcessed(DataModule& dm, int32_t fklopnr, std::string_view message);
 
 }  // namespace vardbro

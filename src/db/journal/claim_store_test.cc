@@ -62,7 +62,7 @@ class ClaimStoreTest : public testing::UpgradedDatabaseSuite {
   std::string Rows(const std::string& table) { return database_->Scalar("SELECT COUNT(*) FROM " + table); }
 
   testing::DataModuleHarness harness_;
-  std::unique_ptr<TDM2> module_;
+  std::unique_ptr<DataModule> module_;
 };
 
 TEST_F(ClaimStoreTest, AStoredAnswerIsReadBackAsItWasWritten) {

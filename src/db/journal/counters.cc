@@ -18,10 +18,10 @@ constexpr std::chrono::milliseconds kCounterRetryWait{500};
 // the next number (read back in the same transaction) instead of failing on
 // a row another changed since it was read. The counter's unit is its own:
 // the number stays drawn whatever becomes of the work it was drawn for.
-int32_t AdvanceCounter(TNVAdoQuery& query, std::string_view table, std::string_view field) {
+int32_t AdvanceCounter(SqlQuery& query, std::string_view table, std::string_view field) {
   Connection& connection = query.GetConnection();
   Transaction counter(connection, OwnUnit{"the counter"});
-  TNVAdoQuery advance(connection);
+  SqlQuery advance(connection);
   advance.SetSQL({"UPDATE FIELDCOUNTERS SET COUNTER = COALESCE(COUNTER, 0) + 1",
                   "WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
   advance.ParamByName("tablename").SetAsString(std::string(table));
@@ -48,7 +48,7 @@ int32_t AdvanceCounter(TNVAdoQuery& query, std::string_view table, std::string_v
   return number;
 }
 
-int32_t IncreaseCounter(TDM2& dm, TNVAdoQuery& query, std::string_view table, std::string_view field) {
+int32_t IncreaseCounter(DataModule& dm, SqlQuery& query, std::string_view table, std::string_view field) {
   int32_t number = -1;
   for (int attempt = 1; attempt <= kCounterAttempts; ++attempt) {
     try {
@@ -70,8 +70,8 @@ constexpr OwnUnit kSettingsStore{"the settings store"};
 
 // Opens the settings row of the pair; true when it exists (the query then
 // stands on it).
-bool OpenSetting(TDM2& dm, std::string_view header, std::string_view item) {
-  TNVAdoQuery& query = dm.QGETSETDATATEXT;
+bool OpenSetting(DataModule& dm, std::string_view header, std::string_view item) {
+  SqlQuery& query = dm.QGETSETDATATEXT;
   query.SetSQL({"SELECT * FROM FIELDCOUNTERS WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
   query.ParamByName("tablename").SetDataType(ParamType::Text);
   query.ParamByName("fieldname").SetDataType(ParamType::Text);
@@ -83,23 +83,23 @@ bool OpenSetting(TDM2& dm, std::string_view header, std::string_view item) {
 }
 
 // The COUNTER of the pair's row, -1 when there is none.
-int32_t ReadSetting(TDM2& dm, std::string_view header, std::string_view item) {
-  TNVAdoQuery& query = dm.QGETSETDATATEXT;
+int32_t ReadSetting(DataModule& dm, std::string_view header, std::string_view item) {
+  SqlQuery& query = dm.QGETSETDATATEXT;
   const ScopeExit closed([&query] { query.Close(); });
   return OpenSetting(dm, header, item) ? static_cast<int32_t>(query.FieldByName("COUNTER").AsInteger()) : -1;
 }
 
 }  // namespace
 
-int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field) {
+int32_t increaseCounterFieldDB2(DataModule& dm, std::string_view table, std::string_view field) {
   return IncreaseCounter(dm, dm.lopnrQuerydb2, table, field);
 }
 
-int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_view field) {
+int32_t increaseCounterFieldDB3(DataModule& dm, std::string_view table, std::string_view field) {
   return IncreaseCounter(dm, dm.lopnrQuerydb3, table, field);
 }
 
-int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item) {
+int32_t GetDataText(DataModule& dm, std::string_view header, std::string_view item) {
   try {
     const Transaction settings(dm.Database4, kSettingsStore);
     return ReadSetting(dm, header, item);
@@ -109,7 +109,7 @@ int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item) {
   }
 }
 
-DataTextRead ReadDataText(TDM2& dm, std::string_view header, std::string_view item) {
+DataTextRead ReadDataText(DataModule& dm, std::string_view header, std::string_view item) {
   try {
     return DataTextRead{ReadSetting(dm, header, item), {}};
   } catch (const std::exception& error) {
@@ -117,12 +117,12 @@ DataTextRead ReadDataText(TDM2& dm, std::string_view header, std::string_view it
   }
 }
 
-void ReportDataTextError(TDM2& dm, const std::string& error) {
-  dm.Log_Error("Error in GetDataText: " + error, "Settings_");
+void ReportDataTextError(DataModule& dm, const std::string& error) {
+  dm.LogError("Error in GetDataText: " + error, "Settings_");
 }
 
-void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32_t value) {
-  TNVAdoQuery& query = dm.QGETSETDATATEXT;
+void SetDataText(DataModule& dm, std::string_view header, std::string_view item, int32_t value) {
+  SqlQuery& query = dm.QGETSETDATATEXT;
   try {
     Transaction settings(dm.Database4, kSettingsStore);
     // Closing also drops a row edit that did not get posted.
@@ -138,7 +138,7 @@ void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32
     query.Post();
     settings.Commit();
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in SetDataText: ") + error.what(), "Settings_");
+    dm.LogError(std::string("Error in SetDataText: ") + error.what(), "Settings_");
   }
 }
 

@@ -19,13 +19,13 @@ namespace vardbro {
 // failure (a lost connection, two first numbers of a new pair at once) is
 // rolled back and tried again 500 ms later, three attempts in all; then the
 // number is -1.
-int32_t increaseCounterFieldDB2(TDM2& dm, std::string_view table, std::string_view field);
-int32_t increaseCounterFieldDB3(TDM2& dm, std::string_view table, std::string_view field);
+int32_t increaseCounterFieldDB2(DataModule& dm, std::string_view table, std::string_view field);
+int32_t increaseCounterFieldDB3(DataModule& dm, std::string_view table, std::string_view field);
 
 // The settings store on Database4, each call in a unit of its own (the
 // connection must not be inside another). A missing row, or any error (logged
 // with "Settings_"), reads as -1.
-int32_t GetDataText(TDM2& dm, std::string_view header, std::string_view item);
+int32_t GetDataText(DataModule& dm, std::string_view header, std::string_view item);
 // The same read as one statement, without the store's unit (two more round
 // trips), for a setting read at every connect; an error is the caller's to
 // report (ReportDataTextError).
@@ -33,9 +33,9 @@ struct DataTextRead {
   int32_t value = -1;
   std::string error;  // empty when the read worked
 };
-DataTextRead ReadDataText(TDM2& dm, std::string_view header, std::string_view item);
+DataTextRead ReadDataText(DataModule& dm, std::string_view header, std::string_view item);
 // Logs a failed read as GetDataText does.
-void ReportDataTextError(TDM2& dm, const std::string& error);
-void SetDataText(TDM2& dm, std::string_view header, std::string_view item, int32_t value);
+void ReportDataTextError(DataModule& dm, const std::string& error);
+void SetDataText(DataModule& dm, std::string_view header, std::string_view item, int32_t value);
 
 }  // namespace vardbro

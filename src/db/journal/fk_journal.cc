@@ -13,13 +13,13 @@ namespace vardbro {
 
 namespace {
 
-void OpenByNumber(TNVAdoQuery& query, int32_t number) {
+void OpenByNumber(SqlQuery& query, int32_t number) {
   query.Close();
   query.ParamByName("FKLOPNR").SetAsInteger(number);
   query.Open();
 }
 
-void SetTextWhenGiven(TNVAdoQuery& query, std::string_view field, std::string_view value) {
+void SetTextWhenGiven(SqlQuery& query, std::string_view field, std::string_view value) {
   if (!value.empty()) query.FieldByName(field).SetAsString(std::string(value));
 }
 
@@ -29,7 +29,7 @@ constexpr OwnUnit kMessageStatus{"the journal's message status"};
 
 }  // namespace
 
-int32_t FK_GetNewLopNr(TDM2& dm, std::string_view sRequestId, std::string_view sMessage, bool bUseQuickRequest,
+int32_t FK_GetNewLopNr(DataModule& dm, std::string_view sRequestId, std::string_view sMessage, bool bUseQuickRequest,
                        int32_t iKlinikNr) {
   const int32_t number = increaseCounterFieldDB2(dm, "FK", "LOPNR");
   if (number < 1) throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
@@ -39,8 +39,8 @@ int32_t FK_GetNewLopNr(TDM2& dm, std::string_view sRequestId, std::string_view s
   return number;
 }
 
-std::optional<std::string> FK_RequestIdOf(TDM2& dm, int32_t iFKLopNr) {
-  TNVAdoQuery& query = dm.ADOQFKDB2;
+std::optional<std::string> FK_RequestIdOf(DataModule& dm, int32_t iFKLopNr) {
+  SqlQuery& query = dm.ADOQFKDB2;
   OpenByNumber(query, iFKLopNr);
   std::optional<std::string> requestId;
   if (!query.IsEmpty()) requestId = query.FieldByName("REQUESTID").AsString();
@@ -48,9 +48,9 @@ std::optional<std::string> FK_RequestIdOf(TDM2& dm, int32_t iFKLopNr) {
   return requestId;
 }
 
-void ClearJournalMessageStatus(TDM2& dm, int32_t journal) {
+void ClearJournalMessageStatus(DataModule& dm, int32_t journal) {
   Transaction transaction(dm.Database2);
-  TNVAdoQuery& journalRow = dm.ADOQFKDB2;
+  SqlQuery& journalRow = dm.ADOQFKDB2;
   // Closed before the transaction ends, however it ends.
   const ScopeExit closed([&journalRow] { journalRow.Close(); });
   OpenByNumber(journalRow, journal);
@@ -63,9 +63,9 @@ void ClearJournalMessageStatus(TDM2& dm, int32_t journal) {
   transaction.Commit();
 }
 
-void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std::string_view sMessage,
+void FK_Insert_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sRequestId, std::string_view sMessage,
                    bool bUseQuickRequest, int32_t iKlinikNr) {
-  TNVAdoQuery& query = dm.ADOQFKDB2;
+  SqlQuery& query = dm.ADOQFKDB2;
   OpenByNumber(query, iFKLopNr);
   query.Insert();
   query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
@@ -79,9 +79,9 @@ void FK_Insert_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sRequestId, std:
   query.Post();
 }
 
-void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus, int32_t iPatientNr,
-                   std::string_view sTerapi) {
-  TNVAdoQuery& query = dm.ADOQFKDB2;
+void FK_Update_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus,
+                   int32_t iPatientNr, std::string_view sTerapi) {
+  SqlQuery& query = dm.ADOQFKDB2;
   OpenByNumber(query, iFKLopNr);
   if (query.RecordCount() != 1) return;
   ArchiveFKMessage(dm, dm.Database2, iFKLopNr, kArchivedAfterSend);
@@ -93,9 +93,9 @@ void FK_Update_DB2(TDM2& dm, int32_t iFKLopNr, std::string_view sMessage, std::s
   query.Post();
 }
 
-void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std::string_view sStatus,
+void FK_Write_DB3(DataModule& dm, int32_t& iFKLopNr, std::string_view sRequestId, std::string_view sStatus,
                   std::string_view sMessage) {
-  TNVAdoQuery& query = dm.ADOQFKDB3;
+  SqlQuery& query = dm.ADOQFKDB3;
   try {
     std::optional<Transaction> record;
     record.emplace(dm.Database3, kFailureRecord);
@@ -123,12 +123,12 @@ void FK_Write_DB3(TDM2& dm, int32_t& iFKLopNr, std::string_view sRequestId, std:
     query.Cancel();
     // The journal is the only record of a failed send; losing it silently
     // would hide the failure.
-    dm.Log_Error(std::string("Error in FK_Write_DB3: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in FK_Write_DB3: ") + error.what(), "GeneralError_");
   }
 }
 
-void FK_Update_MessageStatus(TDM2& dm, std::string_view sError, std::string_view sRequestId) {
-  TNVAdoQuery& query = dm.qryFK_Update_MessageStatus;
+void FK_Update_MessageStatus(DataModule& dm, std::string_view sError, std::string_view sRequestId) {
+  SqlQuery& query = dm.qryFK_Update_MessageStatus;
   Transaction status(dm.Database3, kMessageStatus);
   query.ParamByName("ERROR").SetAsString(std::string(sError));
   query.ParamByName("requestid").SetAsString(std::string(sRequestId));
@@ -136,16 +136,17 @@ void FK_Update_MessageStatus(TDM2& dm, std::string_view sError, std::string_view
   status.Commit();
 }
 
-int32_t FK_Update_AfterAnswerFK_Open(TDM2& dm, std::string_view sRequestId) {
-  TNVAdoQuery& query = dm.qryUpdateFKAfterAnswerFK;
+int32_t FK_Update_AfterAnswerFK_Open(DataModule& dm, std::string_view sRequestId) {
+  SqlQuery& query = dm.qryUpdateFKAfterAnswerFK;
   query.Close();
   query.ParamByName("requestid").SetAsString(std::string(sRequestId));
   query.Open();
   return query.IsEmpty() ? 0 : static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger());
 }
 
-void FK_Update_AfterAnswerFK_PostAndClose(TDM2& dm, std::string_view sFKMessage, std::string_view sMessageStatus) {
-  TNVAdoQuery& query = dm.qryUpdateFKAfterAnswerFK;
+void FK_Update_AfterAnswerFK_PostAndClose(DataModule& dm, std::string_view sFKMessage,
+                                          std::string_view sMessageStatus) {
+  SqlQuery& query = dm.qryUpdateFKAfterAnswerFK;
   ArchiveFKMessage(dm, query.GetConnection(), static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger()),
                    kArchivedByAnswer);
   query.Edit();
@@ -155,8 +156,8 @@ void FK_Update_AfterAnswerFK_PostAndClose(TDM2& dm, std::string_view sFKMessage,
   query.Close();
 }
 
-void ArchiveFKMessage(TDM2& dm, Connection& connection, int32_t fklopnr, int riktning) {
-  for (TNVAdoQuery* query : {&dm.QFKRAD, &dm.QGETMAXVALUE, &dm.QFKMESSAGES}) query->SetConnection(connection);
+void ArchiveFKMessage(DataModule& dm, Connection& connection, int32_t fklopnr, int riktning) {
+  for (SqlQuery* query : {&dm.QFKRAD, &dm.QGETMAXVALUE, &dm.QFKMESSAGES}) query->SetConnection(connection);
   dm.QFKRAD.ParamByName("fklopnr").SetAsInteger(fklopnr);
   dm.QFKRAD.Open();
   if (dm.QFKRAD.IsEmpty()) {

@@ -7,16 +7,16 @@ namespace vardbro {
 namespace {
 
 // Opens the quick request's row on ADOQFKDB4; false when there is none.
-bool OpenQuickRequest(TDM2& dm, int32_t fklopnr) {
-  TNVAdoQuery& query = dm.ADOQFKDB4;
+bool OpenQuickRequest(DataModule& dm, int32_t fklopnr) {
+  SqlQuery& query = dm.ADOQFKDB4;
   query.Close();
   query.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   query.Open();
   return !query.IsEmpty();
 }
 
-void SetQuickRequestCount(TDM2& dm, int64_t count) {
-  TNVAdoQuery& query = dm.ADOQFKDB4;
+void SetQuickRequestCount(DataModule& dm, int64_t count) {
+  SqlQuery& query = dm.ADOQFKDB4;
   query.Edit();
   query.FieldByName("QUICKREQUESTCOUNT").SetAsInteger(count);
   query.Post();
@@ -24,39 +24,39 @@ void SetQuickRequestCount(TDM2& dm, int64_t count) {
 
 }  // namespace
 
-void QuickRequest_IncreaseCounter(TDM2& dm, int32_t iFKLopNr) {
+void QuickRequest_IncreaseCounter(DataModule& dm, int32_t iFKLopNr) {
   try {
     if (OpenQuickRequest(dm, iFKLopNr)) {
       SetQuickRequestCount(dm, dm.ADOQFKDB4.FieldByName("QUICKREQUESTCOUNT").AsInteger() + 1);
     }
   } catch (const std::exception& error) {
     dm.ADOQFKDB4.Cancel();
-    dm.Log_Error(std::string("Error in QuickRequest_IncreaseCounter: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in QuickRequest_IncreaseCounter: ") + error.what(), "GeneralError_");
   }
   dm.ADOQFKDB4.Close();
 }
 
-void QuickRequest_MarkAsDone(TDM2& dm, int32_t iFKLopNr, int32_t iStatus) {
+void QuickRequest_MarkAsDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus) {
   try {
     if (OpenQuickRequest(dm, iFKLopNr)) SetQuickRequestCount(dm, iStatus);
   } catch (const std::exception& error) {
     dm.ADOQFKDB4.Cancel();
-    dm.Log_Error(std::string("Error in QuickRequest_MarkAsDone: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in QuickRequest_MarkAsDone: ") + error.what(), "GeneralError_");
   }
   dm.ADOQFKDB4.Close();
 }
 
-void QuickRequest_SetDone(TDM2& dm, int32_t iFKLopNr, int32_t iStatus) {
-  TNVAdoQuery query(dm.Database2,
-                    std::vector<std::string>{"update FK set QUICKREQUESTCOUNT = :status where FKLOPNR = :fklopnr"});
+void QuickRequest_SetDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus) {
+  SqlQuery query(dm.Database2,
+                 std::vector<std::string>{"update FK set QUICKREQUESTCOUNT = :status where FKLOPNR = :fklopnr"});
   query.ParamByName("status").SetAsInteger(iStatus);
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ExecSQL();
 }
 
-std::string GetClinicIdViaRequestId(TDM2& dm, std::string_view requestId) {
+std::string GetClinicIdViaRequestId(DataModule& dm, std::string_view requestId) {
   if (requestId.empty()) return {};
-  TNVAdoQuery& query = dm.qryFKGetClinicIdViaRequestId;
+  SqlQuery& query = dm.qryFKGetClinicIdViaRequestId;
   std::string clinicId;
   try {
     query.Close();
@@ -64,7 +64,7 @@ std::string GetClinicIdViaRequestId(TDM2& dm, std::string_view requestId) {
     query.Open();
     if (!query.IsEmpty()) clinicId = query.FieldByName("LEVNR1").AsString();
   } catch (const std::exception& error) {
-    dm.Log_Error(std::string("Error in GetClinicIdViaRequestId: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in GetClinicIdViaRequestId: ") + error.what(), "GeneralError_");
   }
   query.Close();
   return clinicId;

@@ -16,18 +16,18 @@ inline constexpr int32_t kQuickRequestPolls = 10;
 
 // QUICKREQUESTCOUNT + 1 on the journal row of that number (the quick request
 // polled for), when it exists.
-void QuickRequest_IncreaseCounter(TDM2& dm, int32_t iFKLopNr);
+void QuickRequest_IncreaseCounter(DataModule& dm, int32_t iFKLopNr);
 // QUICKREQUESTCOUNT := iStatus (a final code: 1000 + kind, 2000 + kind, …) on
 // the journal row of that number, when it exists.
-void QuickRequest_MarkAsDone(TDM2& dm, int32_t iFKLopNr, int32_t iStatus);
+void QuickRequest_MarkAsDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus);
 // QUICKREQUESTCOUNT := iStatus on the journal row of that number, on Database2
 // in the transaction open there: an answer's write-back, which updated the
 // row already, records its code with it. Errors raise (the write-back fails
 // with them).
-void QuickRequest_SetDone(TDM2& dm, int32_t iFKLopNr, int32_t iStatus);
+void QuickRequest_SetDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus);
 
 // LEVNR1 (FK's clinic id) of the clinic of the request's journal row; empty
 // for an empty request-id, an unknown one, or an error (logged).
-std::string GetClinicIdViaRequestId(TDM2& dm, std::string_view requestId);
+std::string GetClinicIdViaRequestId(DataModule& dm, std::string_view requestId);
 
 }  // namespace vardbro

@@ -13,7 +13,7 @@ bool IsTaken(const DatabaseError& error) { return error.SqlState().starts_with("
 
 }  // namespace
 
-bool ClaimForSending(TDM2& dm, const SendingRow& row, std::string_view owner) {
+bool ClaimForSending(DataModule& dm, const SendingRow& row, std::string_view owner) {
   const TimePoint now = dm.clock().Now();
   const auto stale = std::chrono::time_point_cast<std::chrono::seconds>(now - kStaleSendingClaim);
   RunStatement(dm.Database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ? AND TAGEN < ?",
@@ -31,7 +31,7 @@ bool ClaimForSending(TDM2& dm, const SendingRow& row, std::string_view owner) {
   return true;
 }
 
-void ReleaseSending(TDM2& dm, const SendingRow& row) {
+void ReleaseSending(DataModule& dm, const SendingRow& row) {
   RunStatement(dm.Database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ?",
                {BoundValue::Text(row.table), BoundValue::Integer(row.terapiplannr), BoundValue::Integer(row.lopnr)});
 }

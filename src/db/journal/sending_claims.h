@@ -27,14 +27,14 @@ struct SendingRow {
 // Claims the row for this run; false when another run holds it (a claim
 // older than kStaleSendingClaim is taken over). `owner` names the run in the
 // claim, for an operator who finds one.
-bool ClaimForSending(TDM2& dm, const SendingRow& row, std::string_view owner);
+bool ClaimForSending(DataModule& dm, const SendingRow& row, std::string_view owner);
 // Gives the claim back once the row's outcome is committed.
-void ReleaseSending(TDM2& dm, const SendingRow& row);
+void ReleaseSending(DataModule& dm, const SendingRow& row);
 
 // Holds a claim for its lifetime.
 class SendingClaim {
  public:
-  SendingClaim(TDM2& dm, SendingRow row, std::string_view owner)
+  SendingClaim(DataModule& dm, SendingRow row, std::string_view owner)
       : dm_(dm), row_(std::move(row)), held_(ClaimForSending(dm_, row_, owner)) {}
   ~SendingClaim();
   SendingClaim(const SendingClaim&) = delete;
@@ -43,7 +43,7 @@ class SendingClaim {
   bool held() const { return held_; }
 
  private:
-  TDM2& dm_;
+  DataModule& dm_;
   SendingRow row_;
   bool held_;
 };

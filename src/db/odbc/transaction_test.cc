@@ -19,18 +19,18 @@ class TransactionTest : public testing::UpgradedDatabaseSuite {
   }
 
   void Exec(const std::string& sql) {
-    TNVAdoQuery query(module_->Database3);
+    SqlQuery query(module_->Database3);
     query.SetSQL({sql});
     query.ExecSQL();
   }
   void Insert(Connection& connection, const std::string& name) {
-    TNVAdoQuery query(connection);
+    SqlQuery query(connection);
     query.SetSQL({"INSERT INTO FIELDCOUNTERS (TABLENAME, FIELDNAME, COUNTER) VALUES ('TXTEST', '" + name + "', 1)"});
     query.ExecSQL();
   }
   // The names of the test's rows, in order, joined by ",".
   std::string Names() {
-    TNVAdoQuery query(module_->Database3);
+    SqlQuery query(module_->Database3);
     query.SetSQL({"SELECT FIELDNAME FROM FIELDCOUNTERS WHERE TABLENAME = 'TXTEST' ORDER BY FIELDNAME"});
     std::string names;
     for (query.Open(); !query.Eof(); query.Next()) {
@@ -39,14 +39,14 @@ class TransactionTest : public testing::UpgradedDatabaseSuite {
     return names;
   }
   int Rows() {
-    TNVAdoQuery query(module_->Database3);
+    SqlQuery query(module_->Database3);
     query.SetSQL({"SELECT COUNT(*) AS N FROM FIELDCOUNTERS WHERE TABLENAME = 'TXTEST'"});
     query.Open();
     return query.FieldByName("N").AsInteger();
   }
 
   testing::DataModuleHarness harness_;
-  std::unique_ptr<TDM2> module_;
+  std::unique_ptr<DataModule> module_;
 };
 
 TEST_F(TransactionTest, CommitKeepsTheRowsAndLeavingTheScopeWithoutItRollsBack) {

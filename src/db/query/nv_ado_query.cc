@@ -79,78 +79,78 @@ std::vector<std::string> SplitFieldNames(std::string_view names) {
 
 }  // namespace
 
-const std::string& TField::FieldName() const { return query_.columns_[index_].name; }
+const std::string& QueryField::FieldName() const { return query_.columns_[index_].name; }
 
-const FieldValue& TField::Value() const {
-  if (query_.state_ == TNVAdoQuery::State::Edit || query_.state_ == TNVAdoQuery::State::Insert) {
+const FieldValue& QueryField::Value() const {
+  if (query_.state_ == SqlQuery::State::Edit || query_.state_ == SqlQuery::State::Insert) {
     return query_.editBuffer_[index_];
   }
   if (query_.rows_.empty()) return kNull;
   return query_.CurrentRow()[index_];
 }
 
-void TField::SetValue(FieldValue value) { query_.SetFieldValue(index_, std::move(value)); }
+void QueryField::SetValue(FieldValue value) { query_.SetFieldValue(index_, std::move(value)); }
 
-TNVAdoQuery::TNVAdoQuery(Connection& connection, std::vector<std::string> sql) : connection_(&connection) {
+SqlQuery::SqlQuery(Connection& connection, std::vector<std::string> sql) : connection_(&connection) {
   SetSQL(std::move(sql));
 }
 
-TNVAdoQuery::TNVAdoQuery(Connection& connection, SqlLines sql) : connection_(&connection) { SetSQL(std::move(sql)); }
+SqlQuery::SqlQuery(Connection& connection, SqlLines sql) : connection_(&connection) { SetSQL(std::move(sql)); }
 
-TNVAdoQuery::~TNVAdoQuery() {
+SqlQuery::~SqlQuery() {
   SetMasterSource(nullptr);
-  for (TNVAdoQuery* detail : details_) detail->master_ = nullptr;
+  for (SqlQuery* detail : details_) detail->master_ = nullptr;
 }
 
-void TNVAdoQuery::SetConnection(Connection& connection) {
+void SqlQuery::SetConnection(Connection& connection) {
   Close();
   connection_ = &connection;
 }
 
-Connection& TNVAdoQuery::GetConnection() const {
+Connection& SqlQuery::GetConnection() const {
   if (connection_ == nullptr) throw std::logic_error("the query has no connection");
   return *connection_;
 }
 
-const std::vector<std::string>& TNVAdoQuery::SQL() const {
+const std::vector<std::string>& SqlQuery::SQL() const {
   static const std::vector<std::string> kNone;
   return sql_ ? *sql_ : kNone;
 }
 
-void TNVAdoQuery::SetSQL(std::vector<std::string> lines) {
+void SqlQuery::SetSQL(std::vector<std::string> lines) {
   SetSQL(lines.empty() ? nullptr : std::make_shared<const std::vector<std::string>>(std::move(lines)));
 }
 
-void TNVAdoQuery::SetSQL(SqlLines lines) {
+void SqlQuery::SetSQL(SqlLines lines) {
   Close();
   sql_ = std::move(lines);
   prepared_ = false;
 }
 
-void TNVAdoQuery::Prepare() {
+void SqlQuery::Prepare() {
   if (prepared_) return;
   PositionalStatement positional = ToPositional(CommandText());
   positionalText_ = std::move(positional.text);
   markers_ = std::move(positional.markers);
 
-  std::vector<TParameter> parameters;
+  std::vector<QueryParameter> parameters;
   for (const std::string& marker : markers_) {
-    const auto same = [&](const TParameter& p) { return IEquals(p.Name(), marker); };
+    const auto same = [&](const QueryParameter& p) { return IEquals(p.Name(), marker); };
     if (std::ranges::any_of(parameters, same)) continue;
     const auto previous = std::ranges::find_if(parameters_, same);
-    parameters.push_back(previous != parameters_.end() ? *previous : TParameter(marker));
+    parameters.push_back(previous != parameters_.end() ? *previous : QueryParameter(marker));
   }
   parameters_ = std::move(parameters);
   prepared_ = true;
 }
 
-void TNVAdoQuery::SQLAdd(std::string line) {
+void SqlQuery::SQLAdd(std::string line) {
   std::vector<std::string> lines = SQL();
   lines.push_back(std::move(line));
   SetSQL(std::move(lines));
 }
 
-std::string TNVAdoQuery::CommandText() const {
+std::string SqlQuery::CommandText() const {
   std::string text;
   for (const std::string& line : SQL()) {
     text += line;
@@ -159,54 +159,55 @@ std::string TNVAdoQuery::CommandText() const {
   return text;
 }
 
-std::vector<TParameter>& TNVAdoQuery::Parameters() {
+std::vector<QueryParameter>& SqlQuery::Parameters() {
   Prepare();
   return parameters_;
 }
 
-TParameter* TNVAdoQuery::FindParam(std::string_view name) {
+QueryParameter* SqlQuery::FindParam(std::string_view name) {
   Prepare();
-  const auto found = std::ranges::find_if(parameters_, [&](const TParameter& p) { return IEquals(p.Name(), name); });
+  const auto found =
+      std::ranges::find_if(parameters_, [&](const QueryParameter& p) { return IEquals(p.Name(), name); });
   return found == parameters_.end() ? nullptr : &*found;
 }
 
-TParameter& TNVAdoQuery::ParamByName(std::string_view name) {
-  if (TParameter* parameter = FindParam(name)) return *parameter;
+QueryParameter& SqlQuery::ParamByName(std::string_view name) {
+  if (QueryParameter* parameter = FindParam(name)) return *parameter;
   throw std::invalid_argument("Parameter '" + std::string(name) + "' not found");
 }
 
-void TNVAdoQuery::SetMasterSource(TNVAdoQuery* master) {
+void SqlQuery::SetMasterSource(SqlQuery* master) {
   if (master_ != nullptr) std::erase(master_->details_, this);
   master_ = master;
   if (master_ != nullptr) master_->details_.push_back(this);
 }
 
-void TNVAdoQuery::TakeParametersFromMaster() {
+void SqlQuery::TakeParametersFromMaster() {
   if (master_ == nullptr || !master_->Active()) return;
-  for (TParameter& parameter : parameters_) {
+  for (QueryParameter& parameter : parameters_) {
     if (const auto field = master_->FindField(parameter.Name())) {
       parameter.SetValue(master_->FieldByName(parameter.Name()).Value());
     }
   }
 }
 
-bool TNVAdoQuery::MasterHidesRows() const {
+bool SqlQuery::MasterHidesRows() const {
   return master_ != nullptr && master_->Active() && (master_->Eof() || master_->state_ == State::Insert);
 }
 
-std::vector<BoundValue> TNVAdoQuery::BindParameters() {
+std::vector<BoundValue> SqlQuery::BindParameters() {
   Prepare();
   TakeParametersFromMaster();
   std::vector<BoundValue> values;
   values.reserve(markers_.size());
   for (const std::string& marker : markers_) {
-    const TParameter& parameter = *FindParam(marker);
+    const QueryParameter& parameter = *FindParam(marker);
     values.push_back({parameter.EffectiveType(), parameter.ValueToSend()});
   }
   return values;
 }
 
-void TNVAdoQuery::Open() {
+void SqlQuery::Open() {
   Close();
   const std::vector<BoundValue> values = BindParameters();
   StatementResult result = RunStatement(GetConnection(), positionalText_, values);
@@ -219,7 +220,7 @@ void TNVAdoQuery::Open() {
   PositionChanged();
 }
 
-void TNVAdoQuery::Close() {
+void SqlQuery::Close() {
   if (state_ == State::Inactive) return;
   state_ = State::Inactive;
   columns_.clear();
@@ -230,19 +231,19 @@ void TNVAdoQuery::Close() {
   eof_ = bof_ = true;
 }
 
-void TNVAdoQuery::RefreshDetail() {
+void SqlQuery::RefreshDetail() {
   if (Active()) Open();
 }
 
-void TNVAdoQuery::PositionChanged() {
-  for (TNVAdoQuery* detail : details_) detail->RefreshDetail();
+void SqlQuery::PositionChanged() {
+  for (SqlQuery* detail : details_) detail->RefreshDetail();
 }
 
-void TNVAdoQuery::RequireActive(const char* action) const {
+void SqlQuery::RequireActive(const char* action) const {
   if (state_ == State::Inactive) throw std::logic_error(std::string("cannot ") + action + ": the query is closed");
 }
 
-void TNVAdoQuery::First() {
+void SqlQuery::First() {
   RequireActive("move");
   if (state_ != State::Browse) Post();
   position_ = 0;
@@ -250,7 +251,7 @@ void TNVAdoQuery::First() {
   PositionChanged();
 }
 
-void TNVAdoQuery::Last() {
+void SqlQuery::Last() {
   RequireActive("move");
   if (state_ != State::Browse) Post();
   position_ = rows_.empty() ? 0 : rows_.size() - 1;
@@ -258,7 +259,7 @@ void TNVAdoQuery::Last() {
   PositionChanged();
 }
 
-void TNVAdoQuery::Next() {
+void SqlQuery::Next() {
   RequireActive("move");
   if (state_ != State::Browse) Post();
   bof_ = false;
@@ -270,7 +271,7 @@ void TNVAdoQuery::Next() {
   PositionChanged();
 }
 
-void TNVAdoQuery::Prior() {
+void SqlQuery::Prior() {
   RequireActive("move");
   if (state_ != State::Browse) Post();
   eof_ = rows_.empty();
@@ -282,22 +283,22 @@ void TNVAdoQuery::Prior() {
   PositionChanged();
 }
 
-std::optional<size_t> TNVAdoQuery::FindField(std::string_view name) const {
+std::optional<size_t> SqlQuery::FindField(std::string_view name) const {
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (IEquals(columns_[i].name, name)) return i;
   }
   return std::nullopt;
 }
 
-TField TNVAdoQuery::FieldByName(std::string_view name) {
+QueryField SqlQuery::FieldByName(std::string_view name) {
   RequireActive("read a field");
-  if (const auto index = FindField(name)) return TField(*this, *index);
+  if (const auto index = FindField(name)) return QueryField(*this, *index);
   throw std::invalid_argument("Field '" + std::string(name) + "' not found");
 }
 
-const ResultRow& TNVAdoQuery::CurrentRow() const { return rows_[position_]; }
+const ResultRow& SqlQuery::CurrentRow() const { return rows_[position_]; }
 
-bool TNVAdoQuery::Locate(std::string_view fieldNames, const std::vector<FieldValue>& values, LocateOptions options) {
+bool SqlQuery::Locate(std::string_view fieldNames, const std::vector<FieldValue>& values, LocateOptions options) {
   RequireActive("locate");
   const std::vector<std::string> names = SplitFieldNames(fieldNames);
   if (names.size() != values.size()) throw std::invalid_argument("Locate needs one value per field");
@@ -323,7 +324,7 @@ bool TNVAdoQuery::Locate(std::string_view fieldNames, const std::vector<FieldVal
   return false;
 }
 
-void TNVAdoQuery::SetFieldValue(size_t index, FieldValue value) {
+void SqlQuery::SetFieldValue(size_t index, FieldValue value) {
   if (state_ != State::Edit && state_ != State::Insert) {
     throw std::logic_error("cannot set field '" + columns_[index].name + "': the row is not being edited");
   }
@@ -331,7 +332,7 @@ void TNVAdoQuery::SetFieldValue(size_t index, FieldValue value) {
   changed_.insert(index);
 }
 
-void TNVAdoQuery::Edit() {
+void SqlQuery::Edit() {
   RequireActive("edit");
   if (state_ == State::Edit || state_ == State::Insert) return;
   if (rows_.empty()) throw std::logic_error("cannot edit: the query has no rows");
@@ -340,7 +341,7 @@ void TNVAdoQuery::Edit() {
   state_ = State::Edit;
 }
 
-void TNVAdoQuery::Insert() {
+void SqlQuery::Insert() {
   RequireActive("insert");
   if (state_ != State::Browse) Post();
   editBuffer_.assign(columns_.size(), FieldValue());
@@ -349,12 +350,12 @@ void TNVAdoQuery::Insert() {
   PositionChanged();
 }
 
-std::string TNVAdoQuery::UpdatableTable() const {
+std::string SqlQuery::UpdatableTable() const {
   if (const auto table = SingleTableOf(CommandText())) return *table;
   throw DatabaseError("HY000", "cannot write the row back: the query does not read exactly one table");
 }
 
-std::vector<size_t> TNVAdoQuery::KeyColumnsOf(const std::string& table) {
+std::vector<size_t> SqlQuery::KeyColumnsOf(const std::string& table) {
   std::vector<size_t> indexes;
   for (const std::string& key : GetConnection().PrimaryKey(table)) {
     const auto index = FindField(key);
@@ -366,7 +367,7 @@ std::vector<size_t> TNVAdoQuery::KeyColumnsOf(const std::string& table) {
   return indexes;
 }
 
-void TNVAdoQuery::Post() {
+void SqlQuery::Post() {
   if (state_ == State::Browse || state_ == State::Inactive) return;
   const std::string table = UpdatableTable();
   if (state_ == State::Insert) {
@@ -391,7 +392,7 @@ void TNVAdoQuery::Post() {
   PositionChanged();
 }
 
-void TNVAdoQuery::Cancel() {
+void SqlQuery::Cancel() {
   if (state_ != State::Edit && state_ != State::Insert) return;
   const bool wasInsert = state_ == State::Insert;
   editBuffer_.clear();
@@ -400,7 +401,7 @@ void TNVAdoQuery::Cancel() {
   if (wasInsert) PositionChanged();
 }
 
-int64_t TNVAdoQuery::ExecSQL() {
+int64_t SqlQuery::ExecSQL() {
   const std::vector<BoundValue> values = BindParameters();
   const StatementResult result = RunStatement(GetConnection(), positionalText_, values);
   return result.rowsAffected;

@@ -15,7 +15,7 @@
 
 namespace vardbro {
 
-class TNVAdoQuery;
+class SqlQuery;
 
 // A statement's lines as several queries can share them (every data module
 // runs the same statements; see claim_source_queries.cc).
@@ -23,9 +23,9 @@ using SqlLines = std::shared_ptr<const std::vector<std::string>>;
 
 // One field of the query's current row (of the edit buffer while a row is
 // edited or inserted). Reading a field of an empty result gives NULL.
-class TField {
+class QueryField {
  public:
-  TField(TNVAdoQuery& query, size_t index) : query_(query), index_(index) {}
+  QueryField(SqlQuery& query, size_t index) : query_(query), index_(index) {}
 
   const std::string& FieldName() const;
   const FieldValue& Value() const;
@@ -48,7 +48,7 @@ class TField {
   void Clear() { SetValue(FieldValue()); }
 
  private:
-  TNVAdoQuery& query_;
+  SqlQuery& query_;
   size_t index_;
 };
 
@@ -67,16 +67,16 @@ struct LocateOptions {
 // named like a field of the master from the master's current row, and runs
 // again whenever the master moves; while the master is past its last row or
 // inserting a row, the detail has no rows.
-class TNVAdoQuery {
+class SqlQuery {
  public:
   enum class State { Inactive, Browse, Edit, Insert };
 
-  TNVAdoQuery() = default;
-  explicit TNVAdoQuery(Connection& connection, std::vector<std::string> sql = {});
-  TNVAdoQuery(Connection& connection, SqlLines sql);
-  ~TNVAdoQuery();
-  TNVAdoQuery(const TNVAdoQuery&) = delete;
-  TNVAdoQuery& operator=(const TNVAdoQuery&) = delete;
+  SqlQuery() = default;
+  explicit SqlQuery(Connection& connection, std::vector<std::string> sql = {});
+  SqlQuery(Connection& connection, SqlLines sql);
+  ~SqlQuery();
+  SqlQuery(const SqlQuery&) = delete;
+  SqlQuery& operator=(const SqlQuery&) = delete;
 
   // Closes the query.
   void SetConnection(Connection& connection);
@@ -92,12 +92,12 @@ class TNVAdoQuery {
   void SQLAdd(std::string line);
   std::string CommandText() const;
 
-  std::vector<TParameter>& Parameters();
-  TParameter* FindParam(std::string_view name);
+  std::vector<QueryParameter>& Parameters();
+  QueryParameter* FindParam(std::string_view name);
   // Throws std::invalid_argument when the statement has no such parameter.
-  TParameter& ParamByName(std::string_view name);
+  QueryParameter& ParamByName(std::string_view name);
 
-  void SetMasterSource(TNVAdoQuery* master);
+  void SetMasterSource(SqlQuery* master);
 
   void Open();
   void Close();
@@ -116,7 +116,7 @@ class TNVAdoQuery {
   const std::vector<ResultColumn>& Columns() const { return columns_; }
   std::optional<size_t> FindField(std::string_view name) const;
   // Throws std::invalid_argument when the result has no such field.
-  TField FieldByName(std::string_view name);
+  QueryField FieldByName(std::string_view name);
 
   // Moves to the first row whose fields (names separated by ";") hold the
   // values; stays where it is and gives false when there is none.
@@ -134,7 +134,7 @@ class TNVAdoQuery {
   int64_t ExecSQL();
 
  private:
-  friend class TField;
+  friend class QueryField;
 
   void RequireActive(const char* action) const;
   // Works out the statement in the client's form and its parameters from the
@@ -156,10 +156,10 @@ class TNVAdoQuery {
   bool prepared_ = true;  // positionalText_, markers_ and parameters_ follow sql_
   std::string positionalText_;
   std::vector<std::string> markers_;
-  std::vector<TParameter> parameters_;
+  std::vector<QueryParameter> parameters_;
 
-  TNVAdoQuery* master_ = nullptr;
-  std::vector<TNVAdoQuery*> details_;
+  SqlQuery* master_ = nullptr;
+  std::vector<SqlQuery*> details_;
 
   State state_ = State::Inactive;
   std::vector<ResultColumn> columns_;

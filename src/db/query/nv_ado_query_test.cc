@@ -29,15 +29,15 @@ class QueryTest : public ::testing::Test {
 TestDatabase* QueryTest::database = nullptr;
 
 TEST_F(QueryTest, ParametersOfEveryTypeReachTheServerAndFieldsComeBackTyped) {
-  TNVAdoQuery insert(connection_,
-                     {"INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID)", "VALUES (:nr, :id, :message, :tid)"});
+  SqlQuery insert(connection_,
+                  {"INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID)", "VALUES (:nr, :id, :message, :tid)"});
   insert.ParamByName("NR").SetAsInteger(7);
   insert.ParamByName("id").SetAsString("räksmörgås ':nope'");
   insert.ParamByName("message").Clear();
   insert.ParamByName("tid").SetAsDateTime({{2024, 5, 1, 8, 30, 15}, 250});
   EXPECT_EQ(insert.ExecSQL(), 1);
 
-  TNVAdoQuery select(connection_, {"SELECT * FROM FK WHERE FKLOPNR = :fklopnr"});
+  SqlQuery select(connection_, {"SELECT * FROM FK WHERE FKLOPNR = :fklopnr"});
   select.ParamByName("FKLOPNR").SetAsString("7");
   select.Open();
   ASSERT_EQ(select.RecordCount(), 1);
@@ -59,9 +59,9 @@ TEST_F(QueryTest, PostWritesAnEditedRowOnlyWhileNoOneElseChangedIt) {
   other.Open(database->ConnectionString());
   const std::vector<std::string> counterSql = {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename",
                                                "AND FIELDNAME =:fieldname"};
-  TNVAdoQuery mine(connection_, counterSql);
-  TNVAdoQuery theirs(other, counterSql);
-  for (TNVAdoQuery* query : {&mine, &theirs}) {
+  SqlQuery mine(connection_, counterSql);
+  SqlQuery theirs(other, counterSql);
+  for (SqlQuery* query : {&mine, &theirs}) {
     query->ParamByName("tablename").SetAsString("FK");
     query->ParamByName("fieldname").SetAsString("LOPNR");
     query->Open();
@@ -79,13 +79,13 @@ TEST_F(QueryTest, PostWritesAnEditedRowOnlyWhileNoOneElseChangedIt) {
   } catch (const DatabaseError& error) {
     EXPECT_NE(std::string(error.what()).find("row changed or deleted"), std::string::npos) << error.what();
   }
-  EXPECT_EQ(mine.GetState(), TNVAdoQuery::State::Edit);
+  EXPECT_EQ(mine.GetState(), SqlQuery::State::Edit);
   mine.Cancel();
   EXPECT_EQ(database->Scalar("SELECT COUNTER FROM FIELDCOUNTERS"), "42");
 }
 
 TEST_F(QueryTest, InsertedRowsArePostedAndFoundByLocate) {
-  TNVAdoQuery clinics(connection_, {"SELECT * FROM TRKLINIK WHERE 1 = 0"});
+  SqlQuery clinics(connection_, {"SELECT * FROM TRKLINIK WHERE 1 = 0"});
   clinics.Open();
   EXPECT_TRUE(clinics.Eof());
   for (const auto& [number, name, orgnr] :
@@ -114,15 +114,14 @@ TEST_F(QueryTest, InsertedRowsArePostedAndFoundByLocate) {
 
 TEST_F(QueryTest, AmountsAreExactAndRowCountsAreReported) {
   database->Execute("INSERT INTO TRKLINIK (KLINIKNR) VALUES (1), (2), (3)");
-  TNVAdoQuery update(connection_, {"UPDATE TRKLINIK SET AKTIV = :aktiv WHERE KLINIKNR >= :from"});
+  SqlQuery update(connection_, {"UPDATE TRKLINIK SET AKTIV = :aktiv WHERE KLINIKNR >= :from"});
   update.ParamByName("aktiv").SetAsString("T");
   update.ParamByName("from").SetAsInteger(2);
   EXPECT_EQ(update.ExecSQL(), 2);
   update.ParamByName("from").SetAsInteger(9);
   EXPECT_EQ(update.ExecSQL(), 0);
 
-  TNVAdoQuery amount(connection_,
-                     {"SELECT CAST(:a AS decimal(10,2)) AS A, ISNULL(CAST(NULL AS decimal(10,2)), 0) AS B"});
+  SqlQuery amount(connection_, {"SELECT CAST(:a AS decimal(10,2)) AS A, ISNULL(CAST(NULL AS decimal(10,2)), 0) AS B"});
   amount.ParamByName("a").SetAsCurrency(Currency{123'500});
   amount.Open();
   EXPECT_EQ(amount.FieldByName("a").AsCurrency(), Currency{123'500});
@@ -133,8 +132,8 @@ TEST_F(QueryTest, AmountsAreExactAndRowCountsAreReported) {
 TEST_F(QueryTest, ATransactionIsInvisibleToOtherConnectionsUntilCommittedAndGoneAfterRollback) {
   Connection other;
   other.Open(database->ConnectionString());
-  TNVAdoQuery insert(connection_, {"INSERT INTO FK (FKLOPNR) VALUES (:nr)"});
-  TNVAdoQuery count(other, {"SELECT COUNT(*) AS N FROM FK"});
+  SqlQuery insert(connection_, {"INSERT INTO FK (FKLOPNR) VALUES (:nr)"});
+  SqlQuery count(other, {"SELECT COUNT(*) AS N FROM FK"});
 
   connection_.BeginTrans();
   insert.ParamByName("nr").SetAsInteger(1);
@@ -157,9 +156,9 @@ TEST_F(QueryTest, ADetailTakesItsParametersFromTheMastersCurrentRow) {
   database->Execute(
       "INSERT INTO TRKLINIK (KLINIKNR, KLINIK) VALUES (1, 'A'), (2, 'B');"
       "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (10, '1'), (11, '1'), (20, '2')");
-  TNVAdoQuery master(connection_, {"SELECT KLINIKNR FROM TRKLINIK ORDER BY KLINIKNR"});
-  TNVAdoQuery detail(connection_,
-                     {"SELECT * FROM FK WHERE REQUESTID = CAST(:kliniknr AS varchar(10))", "ORDER BY FKLOPNR"});
+  SqlQuery master(connection_, {"SELECT KLINIKNR FROM TRKLINIK ORDER BY KLINIKNR"});
+  SqlQuery detail(connection_,
+                  {"SELECT * FROM FK WHERE REQUESTID = CAST(:kliniknr AS varchar(10))", "ORDER BY FKLOPNR"});
   detail.SetMasterSource(&master);
   master.Open();
   detail.Open();
@@ -177,13 +176,13 @@ TEST_F(QueryTest, ADetailTakesItsParametersFromTheMastersCurrentRow) {
 
 TEST_F(QueryTest, OnlyASingleTableQueryCanPostAndErrorsCarryTheServersMessage) {
   database->Execute("INSERT INTO TRKLINIK (KLINIKNR) VALUES (1); INSERT INTO FK (FKLOPNR) VALUES (1)");
-  TNVAdoQuery joined(connection_, {"SELECT * FROM TRKLINIK, FK WHERE TRKLINIK.KLINIKNR = FK.FKLOPNR"});
+  SqlQuery joined(connection_, {"SELECT * FROM TRKLINIK, FK WHERE TRKLINIK.KLINIKNR = FK.FKLOPNR"});
   joined.Open();
   joined.Edit();
   joined.FieldByName("KLINIK").SetAsString("x");
   EXPECT_THROW(joined.Post(), DatabaseError);
 
-  TNVAdoQuery broken(connection_, {"SELECT * FROM NO_SUCH_TABLE"});
+  SqlQuery broken(connection_, {"SELECT * FROM NO_SUCH_TABLE"});
   try {
     broken.Open();
     FAIL();

@@ -2,18 +2,18 @@
 
 namespace vardbro {
 
-void TParameter::Assign(ParamType type, FieldValue value) {
+void QueryParameter::Assign(ParamType type, FieldValue value) {
   if (type_ == ParamType::Unknown) type_ = type;
   value_ = std::move(value);
 }
 
-void TParameter::SetAsInteger(int64_t value) { Assign(ParamType::Integer, FieldValue::Integer(value)); }
-void TParameter::SetAsString(std::string value) { Assign(ParamType::Text, FieldValue::Text(std::move(value))); }
-void TParameter::SetAsFloat(double value) { Assign(ParamType::Float, FieldValue::Float(value)); }
-void TParameter::SetAsCurrency(Currency value) { Assign(ParamType::Currency, FieldValue::Money(value)); }
-void TParameter::SetAsDateTime(DateTimeValue value) { Assign(ParamType::DateTime, FieldValue::DateTime(value)); }
+void QueryParameter::SetAsInteger(int64_t value) { Assign(ParamType::Integer, FieldValue::Integer(value)); }
+void QueryParameter::SetAsString(std::string value) { Assign(ParamType::Text, FieldValue::Text(std::move(value))); }
+void QueryParameter::SetAsFloat(double value) { Assign(ParamType::Float, FieldValue::Float(value)); }
+void QueryParameter::SetAsCurrency(Currency value) { Assign(ParamType::Currency, FieldValue::Money(value)); }
+void QueryParameter::SetAsDateTime(DateTimeValue value) { Assign(ParamType::DateTime, FieldValue::DateTime(value)); }
 
-void TParameter::SetAsIntegerText(std::string_view text) {
+void QueryParameter::SetAsIntegerText(std::string_view text) {
   const int64_t number = FieldValue::Text(std::string(text)).AsInteger();
   type_ = ParamType::Integer;
   value_ = FieldValue::Integer(number);
@@ -38,9 +38,9 @@ ParamType ParamTypeOf(const FieldValue& value) {
   return ParamType::Text;
 }
 
-ParamType TParameter::EffectiveType() const { return type_ != ParamType::Unknown ? type_ : ParamTypeOf(value_); }
+ParamType QueryParameter::EffectiveType() const { return type_ != ParamType::Unknown ? type_ : ParamTypeOf(value_); }
 
-FieldValue TParameter::ValueToSend() const {
+FieldValue QueryParameter::ValueToSend() const {
   if (value_.IsNull()) return value_;
   switch (EffectiveType()) {
     case ParamType::Integer:

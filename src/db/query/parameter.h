@@ -13,9 +13,9 @@ enum class ParamType { Unknown, Integer, Text, DateTime, Float, Currency, Binary
 // One named parameter of a query. Its value and type stay until changed, also
 // across executions: a parameter that a caller does not set again is sent with
 // its previous value, or NULL when it was never set.
-class TParameter {
+class QueryParameter {
  public:
-  explicit TParameter(std::string name) : name_(std::move(name)) {}
+  explicit QueryParameter(std::string name) : name_(std::move(name)) {}
 
   const std::string& Name() const { return name_; }
   ParamType DataType() const { return type_; }

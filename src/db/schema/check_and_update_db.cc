@@ -17,7 +17,7 @@ constexpr int32_t kDefaultMaxStbAmount = 600;
 // The steps of one check, on one module and dialect.
 class SchemaCheck {
  public:
-  SchemaCheck(TDM2& dm, SchemaCheckResult& result)
+  SchemaCheck(DataModule& dm, SchemaCheckResult& result)
       : dm_(dm), scripts_(ScriptsFor(dm.Database1.ServerDialect())), result_(result) {}
 
   void Run() {
@@ -63,7 +63,7 @@ class SchemaCheck {
   bool RunAlone(const std::string& statement) {
     try {
       Transaction change(dm_.Database1, OwnUnit{"a schema change"});
-      TNVAdoQuery query(dm_.Database1);
+      SqlQuery query(dm_.Database1);
       query.SetSQL({statement});
       query.ExecSQL();
       change.Commit();
@@ -84,7 +84,7 @@ class SchemaCheck {
   }
 
   void Script(const std::vector<std::string>& lines, bool ask) {
-    TNVAdoQuery script(dm_.Database1, lines);
+    SqlQuery script(dm_.Database1, lines);
     if (ask) {
       RunScriptAsk(dm_.owner(), script);
     } else {
@@ -93,7 +93,7 @@ class SchemaCheck {
   }
 
   void Direct(const std::string& statement) {
-    TNVAdoQuery query(dm_.Database1, {statement});
+    SqlQuery query(dm_.Database1, {statement});
     query.ExecSQL();
   }
 
@@ -209,20 +209,20 @@ class SchemaCheck {
     }
   }
 
-  TDM2& dm_;
+  DataModule& dm_;
   const SchemaScripts& scripts_;
   SchemaCheckResult& result_;
 };
 
 }  // namespace
 
-SchemaCheckResult CheckAndUpdateDB(TDM2& dm) {
+SchemaCheckResult CheckAndUpdateDB(DataModule& dm) {
   SchemaCheckResult result;
   try {
     SchemaCheck(dm, result).Run();
   } catch (const std::exception& error) {
     result.error = error.what();
-    dm.Log_Error(std::string("Error in CheckAndUpdateDB: ") + error.what(), "GeneralError_");
+    dm.LogError(std::string("Error in CheckAndUpdateDB: ") + error.what(), "GeneralError_");
   }
   return result;
 }

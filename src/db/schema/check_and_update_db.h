@@ -12,6 +12,6 @@ namespace vardbro {
 // a failing script or direct statement is rolled back, logged ("Error in
 // CheckAndUpdateDB: ") and ends the check, and the connect still counts as
 // made (the fields of later steps then stay false).
-SchemaCheckResult CheckAndUpdateDB(TDM2& dm);
+SchemaCheckResult CheckAndUpdateDB(DataModule& dm);
 
 }  // namespace vardbro

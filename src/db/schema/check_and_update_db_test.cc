@@ -134,8 +134,8 @@ TEST_F(SchemaUpgradeTest, TheBookkeepingSwitchIsOnOnlyForExactlyOne) {
 TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
   auto database = testing::UpgradedTestDatabase();
   auto module = harness_.Connected(*database);
-  TNVAdoQuery script(module->Database1, {"INSERT INTO FK (FKLOPNR) VALUES (1)", "GO", "INSERT INTO NOWHERE VALUES (1)",
-                                         "GO", "INSERT INTO FK (FKLOPNR) VALUES (2)", "GO"});
+  SqlQuery script(module->Database1, {"INSERT INTO FK (FKLOPNR) VALUES (1)", "GO", "INSERT INTO NOWHERE VALUES (1)",
+                                      "GO", "INSERT INTO FK (FKLOPNR) VALUES (2)", "GO"});
   // Nobody to ask (a service): No, and the question is logged.
   Transaction work(module->Database1);
   EXPECT_THROW(RunScriptAsk(module->owner(), script), std::exception);
@@ -149,7 +149,7 @@ TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
     return true;
   };
   auto asked = harness_.Connected(*database);
-  TNVAdoQuery again(asked->Database1, script.SQL());
+  SqlQuery again(asked->Database1, script.SQL());
   Transaction askedWork(asked->Database1);
   EXPECT_TRUE(RunScriptAsk(asked->owner(), again));
   askedWork.Commit();
@@ -181,7 +181,7 @@ TEST_F(SchemaUpgradeTest, TheStoreOfDeliveredAnswersIsAddedOnceWithItsIndex) {
 
 // The statement text of a module's query with its named parameters replaced
 // by the literal of `value`, for EXPLAIN.
-std::string WithLiterals(const TNVAdoQuery& query, const std::string& value) {
+std::string WithLiterals(const SqlQuery& query, const std::string& value) {
   std::string text = query.CommandText();
   for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon)) {
     size_t end = colon + 1;

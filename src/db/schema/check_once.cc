@@ -27,7 +27,7 @@ CheckedDatabase& CheckedDatabaseOf(const std::string& databaseKey) {
 
 }  // namespace
 
-SchemaCheckResult CheckAndUpdateDBOnce(TDM2& dm, const std::string& databaseKey, SchemaCheckMode mode) {
+SchemaCheckResult CheckAndUpdateDBOnce(DataModule& dm, const std::string& databaseKey, SchemaCheckMode mode) {
   CheckedDatabase& database = CheckedDatabaseOf(databaseKey);
   {
     std::lock_guard checking(database.checking);

@@ -14,6 +14,6 @@ namespace vardbro {
 // result says ran false); lBokforing_RT, an operator setting, is then the
 // caller's to read. Two modules of the same database check one after the
 // other, so only the first changes the schema.
-SchemaCheckResult CheckAndUpdateDBOnce(TDM2& dm, const std::string& databaseKey, SchemaCheckMode mode);
+SchemaCheckResult CheckAndUpdateDBOnce(DataModule& dm, const std::string& databaseKey, SchemaCheckMode mode);
 
 }  // namespace vardbro

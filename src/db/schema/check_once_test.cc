@@ -58,7 +58,7 @@ TEST_F(SchemaCheckOnceTest, AChangeThatFailedLeavesTheDatabaseToBeCheckedAgain) 
 TEST_F(SchemaCheckOnceTest, TwoFirstConnectsAtTheSameMomentUpgradeTheDatabaseOnce) {
   testing::TestDatabase database;  // as the practice applications leave it
   testing::Gate start;
-  std::unique_ptr<TDM2> modules[2];
+  std::unique_ptr<DataModule> modules[2];
   std::thread commands[2];
   for (int i = 0; i < 2; ++i) {
     commands[i] = std::thread([&, i] {
@@ -74,8 +74,8 @@ TEST_F(SchemaCheckOnceTest, TwoFirstConnectsAtTheSameMomentUpgradeTheDatabaseOnc
   for (std::thread& command : commands) command.join();
 
   ASSERT_TRUE(modules[0] && modules[1]);
-  const TDM2& upgrader = modules[0]->lastSchemaCheck.ran ? *modules[0] : *modules[1];
-  const TDM2& follower = modules[0]->lastSchemaCheck.ran ? *modules[1] : *modules[0];
+  const DataModule& upgrader = modules[0]->lastSchemaCheck.ran ? *modules[0] : *modules[1];
+  const DataModule& follower = modules[0]->lastSchemaCheck.ran ? *modules[1] : *modules[0];
   EXPECT_FALSE(follower.lastSchemaCheck.ran);
   EXPECT_TRUE(upgrader.lastSchemaCheck.Complete());
   EXPECT_EQ(upgrader.lastSchemaCheck.changes.size(), 20u);

@@ -13,7 +13,7 @@ namespace vardbro {
 
 namespace {
 
-bool Opens(TNVAdoQuery& query, std::string statement) {
+bool Opens(SqlQuery& query, std::string statement) {
   bool opened = false;
   try {
     query.SetSQL({std::move(statement)});
@@ -62,11 +62,11 @@ std::vector<std::string> IndexLeadingColumns(Connection& connection, std::string
 
 }  // namespace
 
-bool checkIfTableExists(TNVAdoQuery& probe, std::string_view table) {
+bool checkIfTableExists(SqlQuery& probe, std::string_view table) {
   return Opens(probe, "SELECT * FROM " + std::string(table) + " WHERE 1 = 0");
 }
 
-bool checkIfFieldExists(TNVAdoQuery& probe, std::string_view table, std::string_view column) {
+bool checkIfFieldExists(SqlQuery& probe, std::string_view table, std::string_view column) {
   return Opens(probe, "SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE 1 = 0");
 }
 
@@ -81,7 +81,7 @@ bool checkIfIndexLeadsWith(Connection& connection, std::string_view table, std::
   return false;
 }
 
-int ColumnLengthProbe(TNVAdoQuery& query, std::string_view table, std::string_view column) {
+int ColumnLengthProbe(SqlQuery& query, std::string_view table, std::string_view column) {
   int length = 0;
   try {
     query.Close();

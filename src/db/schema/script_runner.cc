@@ -12,14 +12,14 @@ namespace {
 // The operator's answer; No when there is none, after logging the question.
 bool Ask(const DataModuleOwner& owner, const std::string& question) {
   if (owner.askOperator) return owner.askOperator(question);
-  ModuleReport(owner.reporting).Log_Error(question, "GeneralError_");
+  ModuleReport(owner.reporting).LogError(question, "GeneralError_");
   return false;
 }
 
 template <typename OnError>
-bool RunBatches(TNVAdoQuery& script, bool beginTransactions, OnError onError) {
+bool RunBatches(SqlQuery& script, bool beginTransactions, OnError onError) {
   Connection& connection = script.GetConnection();
-  TNVAdoQuery batchQuery(connection);
+  SqlQuery batchQuery(connection);
   for (const std::string& batch : SplitScriptBatches(script.SQL())) {
     try {
       if (beginTransactions && !connection.InTransaction()) connection.BeginTrans();
@@ -34,11 +34,11 @@ bool RunBatches(TNVAdoQuery& script, bool beginTransactions, OnError onError) {
 
 }  // namespace
 
-bool RunScript(TNVAdoQuery& script) {
+bool RunScript(SqlQuery& script) {
   return RunBatches(script, true, [](const std::string&, const std::exception&) { throw; });
 }
 
-bool RunScriptAsk(const DataModuleOwner& owner, TNVAdoQuery& script) {
+bool RunScriptAsk(const DataModuleOwner& owner, SqlQuery& script) {
   return RunBatches(script, false, [&](const std::string& batch, const std::exception& error) {
     const std::string question = "Följande SQL-fråga resulterade i ett fel\r\r" + batch + "\r\rFelet är\r\r" +
                                  error.what() + "\r\rFortsätta databaskonverteringen ändå?";

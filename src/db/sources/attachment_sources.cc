@@ -8,8 +8,8 @@ namespace vardbro {
 
 namespace {
 
-std::vector<AttachmentFile> ReadFiles(TDM2& dm, int32_t lopnr) {
-  TNVAdoQuery& items = dm.sources.QUNSENTFKATTACHMENTITEMS;
+std::vector<AttachmentFile> ReadFiles(DataModule& dm, int32_t lopnr) {
+  SqlQuery& items = dm.sources.QUNSENTFKATTACHMENTITEMS;
   items.Close();
   items.ParamByName("LOPNR").SetAsInteger(lopnr);
   items.Open();
@@ -26,8 +26,8 @@ std::vector<AttachmentFile> ReadFiles(TDM2& dm, int32_t lopnr) {
 
 }  // namespace
 
-std::optional<UnsentAttachment> ReadUnsentAttachment(TDM2& dm, int32_t patientnr, int32_t lopnr) {
-  TNVAdoQuery& attachment = dm.sources.QONEUNSENTFKATTACHMENT;
+std::optional<UnsentAttachment> ReadUnsentAttachment(DataModule& dm, int32_t patientnr, int32_t lopnr) {
+  SqlQuery& attachment = dm.sources.QONEUNSENTFKATTACHMENT;
   attachment.Close();
   attachment.ParamByName("patientnr").SetAsInteger(patientnr);
   attachment.ParamByName("lopnr").SetAsInteger(lopnr);
@@ -40,8 +40,8 @@ std::optional<UnsentAttachment> ReadUnsentAttachment(TDM2& dm, int32_t patientnr
   return read;
 }
 
-int32_t ReadClinicOfClaim(TDM2& dm, const std::string& transactionId) {
-  TNVAdoQuery& clinic = dm.sources.QGETKLINIKFROMCLAIMID;
+int32_t ReadClinicOfClaim(DataModule& dm, const std::string& transactionId) {
+  SqlQuery& clinic = dm.sources.QGETKLINIKFROMCLAIMID;
   clinic.Close();
   for (const char* parameter : {"claimid", "claimid2", "claimid3"}) {
     clinic.ParamByName(parameter).SetAsString(transactionId);

@@ -12,9 +12,9 @@ namespace vardbro {
 
 // The patient's attachment `lopnr` and its files; nullopt when there is no
 // such attachment.
-std::optional<UnsentAttachment> ReadUnsentAttachment(TDM2& dm, int32_t patientnr, int32_t lopnr);
+std::optional<UnsentAttachment> ReadUnsentAttachment(DataModule& dm, int32_t patientnr, int32_t lopnr);
 // The clinic (KLINIKNR) of the claim with that transaction id; 0 when none or
 // NULL.
-int32_t ReadClinicOfClaim(TDM2& dm, const std::string& transactionId);
+int32_t ReadClinicOfClaim(DataModule& dm, const std::string& transactionId);
 
 }  // namespace vardbro

@@ -12,7 +12,7 @@ using namespace row_reading;
 namespace {
 
 // The row's datum; the zero date when NULL, nullopt when it cannot be read.
-std::optional<DateTimeValue> ReadDate(TNVAdoQuery& row) {
+std::optional<DateTimeValue> ReadDate(SqlQuery& row) {
   try {
     return row.FieldByName("datum").AsDateTime();
   } catch (const std::invalid_argument&) {
@@ -20,7 +20,7 @@ std::optional<DateTimeValue> ReadDate(TNVAdoQuery& row) {
   }
 }
 
-BasketHead ReadHead(TNVAdoQuery& row) {
+BasketHead ReadHead(SqlQuery& row) {
   return {.kundkorgnr = Integer32(row, "KUNDKORGNR"),
           .patientText = row.FieldByName("PATIENTNR").AsString(),
           .kundkorgnrText = row.FieldByName("KUNDKORGNR").AsString(),
@@ -35,16 +35,16 @@ BasketHead ReadHead(TNVAdoQuery& row) {
 
 }  // namespace
 
-TNVAdoQuery& TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
+SqlQuery& TerapiSirkaG2_Open(DataModule& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
   ClaimSourceQueries& sources = dm.sources;
   DateTimeValue date;
   int32_t clinic = 0;
-  TNVAdoQuery* chosen = &sources.qryTerapiSirkaG2NYA;
+  SqlQuery* chosen = &sources.qryTerapiSirkaG2NYA;
   if (prislistetyp != "2") {
     chosen = &sources.qryTerapiSirkaG2OLD;
   } else if (dm.FKKOPPLINGARexists) {
     chosen = &sources.qryTerapiSirkaG4;
-    TNVAdoQuery& first = sources.QGETDATUMKLINIKFROMKUNDKORG;
+    SqlQuery& first = sources.QGETDATUMKLINIKFROMKUNDKORG;
     first.Close();
     first.ParamByName("kundkorgnr").SetAsIntegerText(sKundkorgNr);
     first.Open();
@@ -52,15 +52,16 @@ TNVAdoQuery& TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::str
     clinic = static_cast<int32_t>(first.FieldByName("TRKLINIKNR").AsInteger());
     first.Close();
   }
-  TNVAdoQuery& query = *chosen;
+  SqlQuery& query = *chosen;
   query.Close();
   query.ParamByName("kundkorgnr").SetAsIntegerText(sKundkorgNr);
-  if (TParameter* period = query.FindParam("prisperiodnr")) period->SetAsInteger(PrisperiodForDate(dm, clinic, date));
+  if (QueryParameter* period = query.FindParam("prisperiodnr"))
+    period->SetAsInteger(PrisperiodForDate(dm, clinic, date));
   query.Open();
   return query;
 }
 
-BasketLine ReadBasketLine(TNVAdoQuery& row) {
+BasketLine ReadBasketLine(SqlQuery& row) {
   return {.uniknr = Integer32(row, "uniknr"),
           .claimId = row.FieldByName("claimid").AsString(),
           .date = ReadDate(row),
@@ -76,8 +77,8 @@ BasketLine ReadBasketLine(TNVAdoQuery& row) {
           .hasSubsidyList = !row.FieldByName("SUBNAMN").IsNull()};
 }
 
-std::optional<ReversalBasket> ReadReversalBasket(TDM2& dm, int32_t kundkorgnr) {
-  TNVAdoQuery& basket = dm.sources.QREVERSECLAIM;
+std::optional<ReversalBasket> ReadReversalBasket(DataModule& dm, int32_t kundkorgnr) {
+  SqlQuery& basket = dm.sources.QREVERSECLAIM;
   basket.Close();
   basket.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
   basket.Open();
@@ -91,8 +92,8 @@ std::optional<ReversalBasket> ReadReversalBasket(TDM2& dm, int32_t kundkorgnr) {
   return read;
 }
 
-BasketRows ReadBasketRows(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
-  TNVAdoQuery& query = TerapiSirkaG2_Open(dm, sKundkorgNr, prislistetyp);
+BasketRows ReadBasketRows(DataModule& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
+  SqlQuery& query = TerapiSirkaG2_Open(dm, sKundkorgNr, prislistetyp);
   BasketRows basket;
   if (!query.IsEmpty()) basket.head = ReadHead(query);
   for (; !query.Eof(); query.Next()) basket.lines.push_back(ReadBasketLine(query));

@@ -15,13 +15,13 @@ namespace vardbro {
 
 // The basket query for the price list type, opened for the basket; the
 // period is the one of the basket's first treatment's date and clinic.
-TNVAdoQuery& TerapiSirkaG2_Open(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp);
+SqlQuery& TerapiSirkaG2_Open(DataModule& dm, std::string_view sKundkorgNr, std::string_view prislistetyp);
 
 // The basket's rows read through that query (which is left closed).
-BasketRows ReadBasketRows(TDM2& dm, std::string_view sKundkorgNr, std::string_view prislistetyp);
+BasketRows ReadBasketRows(DataModule& dm, std::string_view sKundkorgNr, std::string_view prislistetyp);
 // The basket's claim for its reversal; nullopt when the basket is not found.
-std::optional<ReversalBasket> ReadReversalBasket(TDM2& dm, int32_t kundkorgnr);
+std::optional<ReversalBasket> ReadReversalBasket(DataModule& dm, int32_t kundkorgnr);
 // One row of a basket query.
-BasketLine ReadBasketLine(TNVAdoQuery& row);
+BasketLine ReadBasketLine(SqlQuery& row);
 
 }  // namespace vardbro

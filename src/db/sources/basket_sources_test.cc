@@ -28,19 +28,19 @@ class BasketSourcesTest : public testing::DemoClinicTest {
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
     if (opened_ == nullptr) return rows;
-    TNVAdoQuery& query = *opened_;
+    SqlQuery& query = *opened_;
     for (query.First(); !query.Eof(); query.Next()) {
       rows.push_back(query.FieldByName("uniknr").AsString() + " " + query.FieldByName("fk_kod").AsString());
     }
     return rows;
   }
 
-  TNVAdoQuery& Open(std::string_view kundkorgnr, std::string_view type) {
+  SqlQuery& Open(std::string_view kundkorgnr, std::string_view type) {
     opened_ = &TerapiSirkaG2_Open(*module_, kundkorgnr, type);
     return *opened_;
   }
 
-  TNVAdoQuery* opened_ = nullptr;
+  SqlQuery* opened_ = nullptr;
 };
 
 TEST_F(BasketSourcesTest, TheNewPriceListGivesARowPerToothSurfaceOrJawAtTheClinicsPrices) {
@@ -52,7 +52,7 @@ TEST_F(BasketSourcesTest, TheNewPriceListGivesARowPerToothSurfaceOrJawAtTheClini
   // Each row's therapy, tooth position and name, surface and jaw (the rows
   // of one therapy come in no particular order).
   std::vector<std::string> teeth;
-  TNVAdoQuery& query = *opened_;
+  SqlQuery& query = *opened_;
   for (query.First(); !query.Eof(); query.Next()) {
     std::string row;
     for (const char* field : {"uniknr", "TANDPOS", "TANDNAMN", "YNR", "KAKNR"}) {

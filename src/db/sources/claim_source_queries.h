@@ -17,48 +17,48 @@ struct ClaimSourceQueries {
   ClaimSourceQueries& operator=(const ClaimSourceQueries&) = delete;
 
   // Patients and clinics.
-  TNVAdoQuery ADOQKunder;
-  TNVAdoQuery ADOQAntalTander;
-  TNVAdoQuery ADOQCheckPatVilja;  // Database4
-  TNVAdoQuery qryKlinikId;
-  TNVAdoQuery ADOQKlinikChef;                // Database2
-  TNVAdoQuery ADOQKlinikCheffromOrgnr;       // Database2
-  TNVAdoQuery ADOQKlinikChefFromTrkliniknr;  // Database2
-  TNVAdoQuery QKLINIKCERTIFIKAT;
+  SqlQuery ADOQKunder;
+  SqlQuery ADOQAntalTander;
+  SqlQuery ADOQCheckPatVilja;  // Database4
+  SqlQuery qryKlinikId;
+  SqlQuery ADOQKlinikChef;                // Database2
+  SqlQuery ADOQKlinikCheffromOrgnr;       // Database2
+  SqlQuery ADOQKlinikChefFromTrkliniknr;  // Database2
+  SqlQuery QKLINIKCERTIFIKAT;
 
   // Treatment plans and pre-assessments. ADOQFHPenpost is the form of the
   // current ADOQFHP row. ADOQFHP2G2 and ADOQFHP2G4 are the price queries
   // FHP2_Open chooses from.
-  TNVAdoQuery ADOQFHP;
-  TNVAdoQuery ADOQFHPenpost;
-  TNVAdoQuery ADOQFHP1;
-  TNVAdoQuery ADOTerapiplan;
-  TNVAdoQuery ADOTerapiplan1;
-  TNVAdoQuery ADOQFHP2G2;
-  TNVAdoQuery ADOQFHP2G4;
-  TNVAdoQuery ADOQFHPSTB;
-  TNVAdoQuery QPRISPERIODER;
+  SqlQuery ADOQFHP;
+  SqlQuery ADOQFHPenpost;
+  SqlQuery ADOQFHP1;
+  SqlQuery ADOTerapiplan;
+  SqlQuery ADOTerapiplan1;
+  SqlQuery ADOQFHP2G2;
+  SqlQuery ADOQFHP2G4;
+  SqlQuery ADOQFHPSTB;
+  SqlQuery QPRISPERIODER;
 
   // Cash-desk baskets: the three basket queries TerapiSirkaG2_Open chooses
   // from.
-  TNVAdoQuery qryTerapiSirkaG2NYA;
-  TNVAdoQuery qryTerapiSirkaG2OLD;
-  TNVAdoQuery qryTerapiSirkaG4;
-  TNVAdoQuery QGETDATUMKLINIKFROMKUNDKORG;
-  TNVAdoQuery QREVERSECLAIM;
+  SqlQuery qryTerapiSirkaG2NYA;
+  SqlQuery qryTerapiSirkaG2OLD;
+  SqlQuery qryTerapiSirkaG4;
+  SqlQuery QGETDATUMKLINIKFROMKUNDKORG;
+  SqlQuery QREVERSECLAIM;
 
   // Statistical visits.
-  TNVAdoQuery QALLATERAPIERPERREGISTRERING;
-  TNVAdoQuery QOSKICKADSTBSTATISTIK;
-  TNVAdoQuery QUPDATEPATFHB;
+  SqlQuery QALLATERAPIERPERREGISTRERING;
+  SqlQuery QOSKICKADSTBSTATISTIK;
+  SqlQuery QUPDATEPATFHB;
 
   // Attachments, all on Database2. QUNSENTFKATTACHMENTITEMS holds the items
   // of the current QONEUNSENTFKATTACHMENT row.
-  TNVAdoQuery QUNSENTFKATTACHMENTS;
-  TNVAdoQuery QONEUNSENTFKATTACHMENT;
-  TNVAdoQuery QUNSENTFKATTACHMENTITEMS;
-  TNVAdoQuery QUPDATEFKSENDATTACHMENT;
-  TNVAdoQuery QGETKLINIKFROMCLAIMID;
+  SqlQuery QUNSENTFKATTACHMENTS;
+  SqlQuery QONEUNSENTFKATTACHMENT;
+  SqlQuery QUNSENTFKATTACHMENTITEMS;
+  SqlQuery QUPDATEFKSENDATTACHMENT;
+  SqlQuery QGETKLINIKFROMCLAIMID;
 };
 
 }  // namespace vardbro

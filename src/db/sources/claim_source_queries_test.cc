@@ -20,7 +20,7 @@ FieldValue Text(std::string value) { return FieldValue::Text(std::move(value)); 
 
 struct QueryCase {
   const char* name;
-  TNVAdoQuery ClaimSourceQueries::*query;
+  SqlQuery ClaimSourceQueries::*query;
   Parameters parameters;
   std::vector<std::string> columns;  // what the callers read
   bool demoHasRows;
@@ -199,7 +199,7 @@ using ClaimSourceQueriesTest = testing::DemoClinicTest;
 TEST_F(ClaimSourceQueriesTest, EveryStatementRunsAndGivesTheColumnsItsCallersRead) {
   for (const QueryCase& test : QueryCases()) {
     SCOPED_TRACE(test.name);
-    TNVAdoQuery& query = module_->sources.*test.query;
+    SqlQuery& query = module_->sources.*test.query;
     for (const auto& [name, value] : test.parameters) query.ParamByName(name).SetValue(value);
     ASSERT_NO_THROW(query.Open());
     for (const std::string& column : test.columns) EXPECT_TRUE(query.FindField(column)) << column;
@@ -240,7 +240,7 @@ TEST_F(ClaimSourceQueriesTest, AttachmentItemsAreThoseOfTheOpenAttachmentInTheir
     sources.QONEUNSENTFKATTACHMENT.ParamByName("patientnr").SetAsInteger(1001);
     sources.QONEUNSENTFKATTACHMENT.ParamByName("lopnr").SetAsInteger(attachment);
     sources.QONEUNSENTFKATTACHMENT.Open();
-    TNVAdoQuery& items = sources.QUNSENTFKATTACHMENTITEMS;
+    SqlQuery& items = sources.QUNSENTFKATTACHMENTITEMS;
     if (!items.Active()) items.Open();  // from then on it follows the attachment
     std::vector<std::string> names;
     for (items.First(); !items.Eof(); items.Next()) names.push_back(items.FieldByName("FILNAMN").AsString());

@@ -11,15 +11,15 @@ const std::vector<std::string> kClinicList = {
 
 }  // namespace
 
-std::optional<int64_t> ReadClinicOfOrganisation(TDM2& dm) {
-  TNVAdoQuery clinics(dm.Database1, kClinicList);
+std::optional<int64_t> ReadClinicOfOrganisation(DataModule& dm) {
+  SqlQuery clinics(dm.Database1, kClinicList);
   clinics.Open();
   if (!clinics.Locate("ORGNR", {FieldValue::Text(dm.context().glob_orgnr)})) return std::nullopt;
   return clinics.FieldByName("KLINIKNR").AsInteger();
 }
 
-std::vector<ClinicCertificateRow> ReadClinicCertificates(TDM2& dm, int64_t clinic) {
-  TNVAdoQuery& rows = dm.sources.QKLINIKCERTIFIKAT;
+std::vector<ClinicCertificateRow> ReadClinicCertificates(DataModule& dm, int64_t clinic) {
+  SqlQuery& rows = dm.sources.QKLINIKCERTIFIKAT;
   rows.Close();
   rows.ParamByName("sKlinikid").SetAsInteger(clinic);
   rows.Open();

@@ -22,9 +22,9 @@ struct ClinicCertificateRow {
 
 // KLINIKNR of the clinic with an FK clinic id whose ORGNR is the command's
 // organisation number (Database1); nothing when there is none.
-std::optional<int64_t> ReadClinicOfOrganisation(TDM2& dm);
+std::optional<int64_t> ReadClinicOfOrganisation(DataModule& dm);
 
 // Every KLINIKCERTIFIKAT row of `clinic`, in the database's order.
-std::vector<ClinicCertificateRow> ReadClinicCertificates(TDM2& dm, int64_t clinic);
+std::vector<ClinicCertificateRow> ReadClinicCertificates(DataModule& dm, int64_t clinic);
 
 }  // namespace vardbro

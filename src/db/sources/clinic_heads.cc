@@ -8,14 +8,14 @@ namespace {
 
 // Takes the current row's head and organisation number; true when they and
 // the row's FK clinic id are all set.
-bool TakeHead(TNVAdoQuery& query, std::string& sUserId, std::string& sOrgNr) {
+bool TakeHead(SqlQuery& query, std::string& sUserId, std::string& sOrgNr) {
   sUserId = CleanId(query.FieldByName("PERSONNR").AsString());
   sOrgNr = CleanId(query.FieldByName("ORGNR").AsString());
   return !sUserId.empty() && !sOrgNr.empty() && !query.FieldByName("LEVNR1").AsString().empty();
 }
 
-TNVAdoQuery& OpenClinic(TDM2& dm, int32_t kliniknr) {
-  TNVAdoQuery& query = dm.sources.ADOQKlinikChefFromTrkliniknr;
+SqlQuery& OpenClinic(DataModule& dm, int32_t kliniknr) {
+  SqlQuery& query = dm.sources.ADOQKlinikChefFromTrkliniknr;
   query.Close();
   query.ParamByName("kliniknr").SetAsInteger(kliniknr);
   query.Open();
@@ -24,8 +24,8 @@ TNVAdoQuery& OpenClinic(TDM2& dm, int32_t kliniknr) {
 
 }  // namespace
 
-void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr, std::string* sKlinikid) {
-  TNVAdoQuery& query = dm.sources.ADOQKlinikChef;
+void GetKlinikChef(DataModule& dm, std::string& sUserId, std::string& sOrgNr, std::string* sKlinikid) {
+  SqlQuery& query = dm.sources.ADOQKlinikChef;
   query.Close();
   query.Open();
   const bool found = !sOrgNr.empty() && query.Locate("ORGNR", {FieldValue::Text(sOrgNr)});
@@ -40,22 +40,22 @@ void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr, std::str
   query.Close();
 }
 
-void GetKlinikChef(TDM2& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr) {
-  TNVAdoQuery& query = OpenClinic(dm, kliniknr);
+void GetKlinikChef(DataModule& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr) {
+  SqlQuery& query = OpenClinic(dm, kliniknr);
   sUserId = CleanId(query.FieldByName("PERSONNR").AsString());
   sOrgNr = CleanId(query.FieldByName("ORGNR").AsString());
 }
 
-void GetKlinikChef(TDM2& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr, std::string& sKlinikid,
+void GetKlinikChef(DataModule& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr, std::string& sKlinikid,
                    std::string& sKliniknamn) {
   GetKlinikChef(dm, kliniknr, sUserId, sOrgNr);
-  TNVAdoQuery& query = dm.sources.ADOQKlinikChefFromTrkliniknr;
+  SqlQuery& query = dm.sources.ADOQKlinikChefFromTrkliniknr;
   sKlinikid = query.FieldByName("LEVNR1").AsString();
   sKliniknamn = query.FieldByName("KLINIK").AsString();
 }
 
-std::string GetKlinikChef2(TDM2& dm, std::string_view sOrgNr) {
-  TNVAdoQuery& query = dm.sources.ADOQKlinikCheffromOrgnr;
+std::string GetKlinikChef2(DataModule& dm, std::string_view sOrgNr) {
+  SqlQuery& query = dm.sources.ADOQKlinikCheffromOrgnr;
   for (const std::string& orgnr : {std::string(sOrgNr), CleanId(sOrgNr)}) {
     query.Close();
     query.ParamByName("orgnr").SetAsString(orgnr);

@@ -15,15 +15,15 @@ namespace vardbro {
 // otherwise the first active clinic where they are (failing that, the last
 // clinic's values, empty when there is none). Both arguments are replaced,
 // and the clinic's FK id (LEVNR1) is given when asked for.
-void GetKlinikChef(TDM2& dm, std::string& sUserId, std::string& sOrgNr, std::string* sKlinikid = nullptr);
+void GetKlinikChef(DataModule& dm, std::string& sUserId, std::string& sOrgNr, std::string* sKlinikid = nullptr);
 // By clinic number (an inactive or unknown clinic gives empty texts).
-void GetKlinikChef(TDM2& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr);
+void GetKlinikChef(DataModule& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr);
 // The same, with the clinic's FK id (LEVNR1) and name.
-void GetKlinikChef(TDM2& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr, std::string& sKlinikid,
+void GetKlinikChef(DataModule& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr, std::string& sKlinikid,
                    std::string& sKliniknamn);
 
 // The head of the active clinic with that organisation number, tried as
 // given and then cleaned; empty when there is none.
-std::string GetKlinikChef2(TDM2& dm, std::string_view sOrgNr);
+std::string GetKlinikChef2(DataModule& dm, std::string_view sOrgNr);
 
 }  // namespace vardbro

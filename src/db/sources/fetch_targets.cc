@@ -2,8 +2,8 @@
 
 namespace vardbro {
 
-std::vector<FetchTarget> ReadFetchTargets(TDM2& dm, bool quick) {
-  TNVAdoQuery& query = quick ? dm.ADOQGetMessageRequestId : dm.sources.qryKlinikId;
+std::vector<FetchTarget> ReadFetchTargets(DataModule& dm, bool quick) {
+  SqlQuery& query = quick ? dm.ADOQGetMessageRequestId : dm.sources.qryKlinikId;
   std::vector<FetchTarget> targets;
   query.Close();
   query.Open();

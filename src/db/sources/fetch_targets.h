@@ -20,6 +20,6 @@ struct FetchTarget {
 
 // The clinics (qryKlinikId) or, for a quick run, the requests awaiting their
 // answers (ADOQGetMessageRequestId), in the query's order.
-std::vector<FetchTarget> ReadFetchTargets(TDM2& dm, bool quick);
+std::vector<FetchTarget> ReadFetchTargets(DataModule& dm, bool quick);
 
 }  // namespace vardbro

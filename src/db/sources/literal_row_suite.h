@@ -12,15 +12,15 @@ namespace vardbro::testing {
 class LiteralRowSuite : public UpgradedDatabaseSuite {
  protected:
   // The row of `select`, on the module's scratch query.
-  TNVAdoQuery& Row(const std::string& select) {
-    TNVAdoQuery& query = module_->qryDiverse1;
+  SqlQuery& Row(const std::string& select) {
+    SqlQuery& query = module_->qryDiverse1;
     query.SetSQL({select});
     query.Open();
     return query;
   }
 
   DataModuleHarness harness_;
-  std::unique_ptr<TDM2> module_ = harness_.Connected(*database_);
+  std::unique_ptr<DataModule> module_ = harness_.Connected(*database_);
 };
 
 }  // namespace vardbro::testing

@@ -10,24 +10,24 @@ namespace vardbro {
 
 namespace {
 
-std::string PatientOf(TNVAdoQuery& query) {
-  const TParameter* patient = query.FindParam("PATIENTNR");
+std::string PatientOf(SqlQuery& query) {
+  const QueryParameter* patient = query.FindParam("PATIENTNR");
   return patient == nullptr || patient->Value().IsNull() ? std::string("(none)") : patient->Value().AsString();
 }
 
 }  // namespace
 
-void Kunder_Open(TDM2& dm, int32_t iPatientNr) {
-  TNVAdoQuery& query = dm.sources.ADOQKunder;
+void Kunder_Open(DataModule& dm, int32_t iPatientNr) {
+  SqlQuery& query = dm.sources.ADOQKunder;
   query.Close();
   query.ParamByName("PATIENTNR").SetAsInteger(iPatientNr);
   query.Open();
 }
 
-void Kunder_Close(TDM2& dm) { dm.sources.ADOQKunder.Close(); }
+void Kunder_Close(DataModule& dm) { dm.sources.ADOQKunder.Close(); }
 
-std::vector<int32_t> PatientsBookedOn(TDM2& dm, const DateTimeValue& day) {
-  TNVAdoQuery& query = dm.sources.ADOQCheckPatVilja;
+std::vector<int32_t> PatientsBookedOn(DataModule& dm, const DateTimeValue& day) {
+  SqlQuery& query = dm.sources.ADOQCheckPatVilja;
   query.Close();
   query.ParamByName("datum").SetAsDateTime(day);
   query.Open();
@@ -40,8 +40,8 @@ std::vector<int32_t> PatientsBookedOn(TDM2& dm, const DateTimeValue& day) {
   return patients;
 }
 
-void Kunder_FillRegPatReq(TDM2& dm, tanden::RegisterPatientRequestType& request) {
-  TNVAdoQuery& query = dm.sources.ADOQKunder;
+void Kunder_FillRegPatReq(DataModule& dm, tanden::RegisterPatientRequestType& request) {
+  SqlQuery& query = dm.sources.ADOQKunder;
   if (!query.Active() || query.Eof()) {
     throw std::runtime_error("Kunder_FillRegPatReq: patient " + PatientOf(query) + " not found in KUNDER");
   }
@@ -52,7 +52,7 @@ void Kunder_FillRegPatReq(TDM2& dm, tanden::RegisterPatientRequestType& request)
   request.country = country.empty() ? "SE" : country;
   request.surname = query.FieldByName("EFTERNAMN").AsString();
   request.name_ = query.FieldByName("F_RNAMN").AsString();
-  const TField birthDay = query.FieldByName("FODELSEDAG");
+  const QueryField birthDay = query.FieldByName("FODELSEDAG");
   if (birthDay.IsNull()) {
     throw std::runtime_error("Kunder_FillRegPatReq: patient " + PatientOf(query) + " has no birth date (FODELSEDAG)");
   }
@@ -60,9 +60,9 @@ void Kunder_FillRegPatReq(TDM2& dm, tanden::RegisterPatientRequestType& request)
   request.birth_date = tanden::Date{born.year, born.month, born.day};
 }
 
-int GetAntalTander(TDM2& dm, int32_t iPatientNr, std::string* reply, std::string& sTotalAntal,
+int GetAntalTander(DataModule& dm, int32_t iPatientNr, std::string* reply, std::string& sTotalAntal,
                    std::string& sObehandlade) {
-  TNVAdoQuery& query = dm.sources.ADOQAntalTander;
+  SqlQuery& query = dm.sources.ADOQAntalTander;
   query.Close();
   query.ParamByName("PATIENTNR").SetAsInteger(iPatientNr);
   query.Open();

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kDateParameters{"datum1", "datum2", "datum3", "datum4"};
 
-bool OpenFor(TNVAdoQuery& query, int32_t kliniknr, const DateTimeValue& date) {
+bool OpenFor(SqlQuery& query, int32_t kliniknr, const DateTimeValue& date) {
   if (!query.Active() || query.ParamByName("kliniknr").Value() != FieldValue::Integer(kliniknr)) return false;
   for (std::string_view name : kDateParameters) {
     if (query.ParamByName(name).Value() != FieldValue::DateTime(date)) return false;
@@ -19,8 +19,8 @@ bool OpenFor(TNVAdoQuery& query, int32_t kliniknr, const DateTimeValue& date) {
 
 }  // namespace
 
-int32_t PrisperiodForDate(TDM2& dm, int32_t kliniknr, const DateTimeValue& date) {
-  TNVAdoQuery& query = dm.sources.QPRISPERIODER;
+int32_t PrisperiodForDate(DataModule& dm, int32_t kliniknr, const DateTimeValue& date) {
+  SqlQuery& query = dm.sources.QPRISPERIODER;
   if (!OpenFor(query, kliniknr, date)) {
     query.Close();
     for (std::string_view name : kDateParameters) query.ParamByName(name).SetAsDateTime(date);

@@ -11,6 +11,6 @@ namespace vardbro {
 // active period that strictly contains the date, else the general active one,
 // 0 when there is none. Asked again for the same clinic and date, it answers
 // from the open QPRISPERIODER without reading the database.
-int32_t PrisperiodForDate(TDM2& dm, int32_t kliniknr, const DateTimeValue& date);
+int32_t PrisperiodForDate(DataModule& dm, int32_t kliniknr, const DateTimeValue& date);
 
 }  // namespace vardbro

@@ -6,26 +6,26 @@ namespace vardbro {
 
 namespace row_reading {
 
-FieldValue ValueOrNull(TNVAdoQuery& row, std::string_view name) {
-  if (const std::optional<size_t> index = row.FindField(name)) return TField(row, *index).Value();
+FieldValue ValueOrNull(SqlQuery& row, std::string_view name) {
+  if (const std::optional<size_t> index = row.FindField(name)) return QueryField(row, *index).Value();
   return FieldValue();
 }
 
-std::string TextOrEmpty(TNVAdoQuery& row, std::string_view name) { return ValueOrNull(row, name).AsString(); }
+std::string TextOrEmpty(SqlQuery& row, std::string_view name) { return ValueOrNull(row, name).AsString(); }
 
-bool IsYes(TNVAdoQuery& row, std::string_view name) { return Trim(TextOrEmpty(row, name)) == "T"; }
+bool IsYes(SqlQuery& row, std::string_view name) { return Trim(TextOrEmpty(row, name)) == "T"; }
 
-std::optional<int64_t> OptionalInteger(TNVAdoQuery& row, std::string_view name) {
-  if (const std::optional<size_t> index = row.FindField(name)) return TField(row, *index).AsInteger();
+std::optional<int64_t> OptionalInteger(SqlQuery& row, std::string_view name) {
+  if (const std::optional<size_t> index = row.FindField(name)) return QueryField(row, *index).AsInteger();
   return std::nullopt;
 }
 
-int32_t Integer32(TNVAdoQuery& row, std::string_view name) {
+int32_t Integer32(SqlQuery& row, std::string_view name) {
   return static_cast<int32_t>(row.FieldByName(name).AsInteger());
 }
 
-std::optional<Currency> AmountOrNull(TNVAdoQuery& row, std::string_view name) {
-  const TField field = row.FieldByName(name);
+std::optional<Currency> AmountOrNull(SqlQuery& row, std::string_view name) {
+  const QueryField field = row.FieldByName(name);
   return field.IsNull() ? std::nullopt : std::optional(field.AsCurrency());
 }
 
@@ -33,7 +33,7 @@ std::optional<Currency> AmountOrNull(TNVAdoQuery& row, std::string_view name) {
 
 using namespace row_reading;
 
-ToothPlace ReadToothPlace(TNVAdoQuery& row) {
+ToothPlace ReadToothPlace(SqlQuery& row) {
   ToothPlace place{.toothName = TextOrEmpty(row, "tandnamn"),
                    .toothPosition = TextOrEmpty(row, "tandpos"),
                    .treatmentTooth = TextOrEmpty(row, "tpttandnr"),
@@ -43,15 +43,15 @@ ToothPlace ReadToothPlace(TNVAdoQuery& row) {
   return place;
 }
 
-PatientKey ReadPatientKey(TNVAdoQuery& row) {
+PatientKey ReadPatientKey(SqlQuery& row) {
   return {.personnr = row.FieldByName("PERSONNR").AsString(), .foreignId = row.FieldByName("FOREIGN_ID").AsString()};
 }
 
-VisitingPatient ReadVisitingPatient(TNVAdoQuery& row) {
+VisitingPatient ReadVisitingPatient(SqlQuery& row) {
   return {.key = ReadPatientKey(row), .fromEu = IsYes(row, "EULAND"), .kon = row.FieldByName("KON").AsString()};
 }
 
-ClaimUsage ReadClaimUsage(TNVAdoQuery& row) {
+ClaimUsage ReadClaimUsage(SqlQuery& row) {
   ClaimUsage usage;
   usage.highCostReset = IsYes(row, "HIGHCOSTRESET");
   usage.disregardSubscription = IsYes(row, "IGNORE_ABOMANG");

@@ -10,30 +10,30 @@
 namespace vardbro {
 
 // Every column may be missing.
-ToothPlace ReadToothPlace(TNVAdoQuery& row);
+ToothPlace ReadToothPlace(SqlQuery& row);
 // PERSONNR and FOREIGN_ID must be selected.
-PatientKey ReadPatientKey(TNVAdoQuery& row);
+PatientKey ReadPatientKey(SqlQuery& row);
 // PERSONNR, FOREIGN_ID and KON must be selected; EULAND may be missing.
-VisitingPatient ReadVisitingPatient(TNVAdoQuery& row);
+VisitingPatient ReadVisitingPatient(SqlQuery& row);
 // Every column may be missing.
-ClaimUsage ReadClaimUsage(TNVAdoQuery& row);
+ClaimUsage ReadClaimUsage(SqlQuery& row);
 
 // The single fields such rows are read by.
 namespace row_reading {
 
 // The field's value; NULL when the query does not select it.
-FieldValue ValueOrNull(TNVAdoQuery& row, std::string_view name);
+FieldValue ValueOrNull(SqlQuery& row, std::string_view name);
 // The field's text; empty when it is NULL or not selected.
-std::string TextOrEmpty(TNVAdoQuery& row, std::string_view name);
+std::string TextOrEmpty(SqlQuery& row, std::string_view name);
 // Whether the field holds the practice tables' "yes" ('T'); false when it is
 // NULL or not selected.
-bool IsYes(TNVAdoQuery& row, std::string_view name);
+bool IsYes(SqlQuery& row, std::string_view name);
 // The field's whole number, 0 for NULL; nullopt when not selected.
-std::optional<int64_t> OptionalInteger(TNVAdoQuery& row, std::string_view name);
+std::optional<int64_t> OptionalInteger(SqlQuery& row, std::string_view name);
 // The field's whole number as a key column holds it, 0 for NULL.
-int32_t Integer32(TNVAdoQuery& row, std::string_view name);
+int32_t Integer32(SqlQuery& row, std::string_view name);
 // The field's amount; nullopt for NULL.
-std::optional<Currency> AmountOrNull(TNVAdoQuery& row, std::string_view name);
+std::optional<Currency> AmountOrNull(SqlQuery& row, std::string_view name);
 
 }  // namespace row_reading
 

@@ -6,8 +6,8 @@ namespace vardbro {
 
 using row_reading::Integer32;
 
-std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(TDM2& dm) {
-  TNVAdoQuery& pending = dm.sources.QOSKICKADSTBSTATISTIK;
+std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(DataModule& dm) {
+  SqlQuery& pending = dm.sources.QOSKICKADSTBSTATISTIK;
   pending.Close();
   pending.Open();
   std::vector<PendingStatisticalVisit> visits;
@@ -22,8 +22,8 @@ std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(TDM2& dm) {
   return visits;
 }
 
-StatisticalVisitRows ReadStatisticalVisit(TDM2& dm, int32_t lopnr) {
-  TNVAdoQuery& rows = dm.sources.QALLATERAPIERPERREGISTRERING;
+StatisticalVisitRows ReadStatisticalVisit(DataModule& dm, int32_t lopnr) {
+  SqlQuery& rows = dm.sources.QALLATERAPIERPERREGISTRERING;
   rows.Close();
   rows.ParamByName("lopnr").SetAsInteger(lopnr);
   rows.Open();
@@ -36,7 +36,7 @@ StatisticalVisitRows ReadStatisticalVisit(TDM2& dm, int32_t lopnr) {
   visit.patient = ReadVisitingPatient(rows);
   visit.kliniknr = Integer32(rows, "KLINIKNR");
   for (; !rows.Eof(); rows.Next()) {
-    const TField date = rows.FieldByName("DATUM");
+    const QueryField date = rows.FieldByName("DATUM");
     visit.treatments.push_back({.date = date.IsNull() ? std::nullopt : std::optional(date.AsDateTime()),
                                 .fkCode = rows.FieldByName("FK_KOD").AsString(),
                                 .diagnosis = rows.FieldByName("DIAGNOSKOD").AsString(),

@@ -10,8 +10,8 @@
 namespace vardbro {
 
 // Every registration waiting to be reported (QOSKICKADSTBSTATISTIK).
-std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(TDM2& dm);
+std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(DataModule& dm);
 // The treatments of registration `lopnr` (QALLATERAPIERPERREGISTRERING).
-StatisticalVisitRows ReadStatisticalVisit(TDM2& dm, int32_t lopnr);
+StatisticalVisitRows ReadStatisticalVisit(DataModule& dm, int32_t lopnr);
 
 }  // namespace vardbro

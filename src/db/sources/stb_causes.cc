@@ -20,8 +20,8 @@ std::vector<std::string> StbCauseStatement() {
 
 }  // namespace
 
-std::vector<std::string> ReadStbCauses(TDM2& dm, int64_t patient, int64_t registration) {
-  TNVAdoQuery& query = dm.qryDiverse1;
+std::vector<std::string> ReadStbCauses(DataModule& dm, int64_t patient, int64_t registration) {
+  SqlQuery& query = dm.qryDiverse1;
   query.SetSQL(StbCauseStatement());
   query.ParamByName("patientnr").SetAsInteger(patient);
   query.ParamByName("behnr").SetAsInteger(registration);

@@ -13,6 +13,6 @@ namespace vardbro {
 // a cause is taken from them: answered decisions newest first, then the
 // registration's own code, then decisions not yet answered. Runs on
 // dm.qryDiverse1.
-std::vector<std::string> ReadStbCauses(TDM2& dm, int64_t patient, int64_t registration);
+std::vector<std::string> ReadStbCauses(DataModule& dm, int64_t patient, int64_t registration);
 
 }  // namespace vardbro

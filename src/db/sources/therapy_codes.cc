@@ -23,9 +23,9 @@ std::optional<std::string> CanonicalWholeNumber(std::string_view text) {
   return (negative ? "-" : "") + std::string(number);
 }
 
-std::string GetICD10TerapiKod(TDM2& dm, std::string_view sDiagnosKod, std::string_view sFK_Kod,
+std::string GetICD10TerapiKod(DataModule& dm, std::string_view sDiagnosKod, std::string_view sFK_Kod,
                               const DateTimeValue& datum, int32_t trklinik) {
-  TNVAdoQuery& query = dm.qryDiverse1;
+  SqlQuery& query = dm.qryDiverse1;
   const std::string anywhere = "%" + std::string(sFK_Kod) + "%";
   if (dm.FKKOPPLINGARexists) {
     const int32_t period = PrisperiodForDate(dm, trklinik, datum);

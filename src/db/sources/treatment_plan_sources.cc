@@ -13,7 +13,7 @@ using namespace row_reading;
 namespace {
 
 // The head fields every plan source selects.
-PlanHead ReadCommonHead(TNVAdoQuery& row) {
+PlanHead ReadCommonHead(SqlQuery& row) {
   PlanHead head;
   head.kliniknr = Integer32(row, "KLINIKNR");
   head.levnr1 = row.FieldByName("LEVNR1").AsString();
@@ -22,7 +22,7 @@ PlanHead ReadCommonHead(TNVAdoQuery& row) {
   return head;
 }
 
-PlanRows ReadPlanRows(TNVAdoQuery& query, PlanHead (*readHead)(TNVAdoQuery&)) {
+PlanRows ReadPlanRows(SqlQuery& query, PlanHead (*readHead)(SqlQuery&)) {
   PlanRows rows;
   query.First();
   if (!query.IsEmpty()) rows.head = readHead(query);
@@ -32,7 +32,7 @@ PlanRows ReadPlanRows(TNVAdoQuery& query, PlanHead (*readHead)(TNVAdoQuery&)) {
 
 // The plan, registration and patient keys as the client sent them, bound as
 // the numbers their columns hold.
-void SetPlanKeys(TNVAdoQuery& query, std::string_view sTerapiplanNr, std::string_view sRegNr,
+void SetPlanKeys(SqlQuery& query, std::string_view sTerapiplanNr, std::string_view sRegNr,
                  std::string_view sPatientNr) {
   query.ParamByName("terapiplannr1").SetAsIntegerText(sTerapiplanNr);
   query.ParamByName("regnr1").SetAsIntegerText(sRegNr);
@@ -41,7 +41,7 @@ void SetPlanKeys(TNVAdoQuery& query, std::string_view sTerapiplanNr, std::string
 
 }  // namespace
 
-bool PatfhpStb_IsPending(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr) {
+bool PatfhpStb_IsPending(DataModule& dm, int32_t iTerapiplanNr, int32_t iLopNr) {
   const StatementResult rows = RunStatement(dm.Database2,
                                             "SELECT COUNT(*) FROM PATFHPSTB WHERE TERAPIPLANNR = ? AND LOPNR = ? AND "
                                             "SIGNERAD IS NOT NULL AND SKICKAD IS NULL",
@@ -49,8 +49,8 @@ bool PatfhpStb_IsPending(TDM2& dm, int32_t iTerapiplanNr, int32_t iLopNr) {
   return rows.rows.at(0).at(0).AsInteger() > 0;
 }
 
-void FHP1_Open(TDM2& dm, int32_t iTerapiplanNr) {
-  TNVAdoQuery& query = dm.sources.ADOQFHP1;
+void FHP1_Open(DataModule& dm, int32_t iTerapiplanNr) {
+  SqlQuery& query = dm.sources.ADOQFHP1;
   query.Close();
   for (const char* name : {"terapiplannr1", "terapiplannr2", "terapiplannr3", "terapiplannr4"}) {
     query.ParamByName(name).SetAsInteger(iTerapiplanNr);
@@ -58,20 +58,20 @@ void FHP1_Open(TDM2& dm, int32_t iTerapiplanNr) {
   query.Open();
 }
 
-TNVAdoQuery& FHP2_Open(TDM2& dm, int32_t iUnikNr, int32_t kliniknr, const DateTimeValue& datum) {
+SqlQuery& FHP2_Open(DataModule& dm, int32_t iUnikNr, int32_t kliniknr, const DateTimeValue& datum) {
   ClaimSourceQueries& sources = dm.sources;
-  TNVAdoQuery& query = dm.FKKOPPLINGARexists ? sources.ADOQFHP2G4 : sources.ADOQFHP2G2;
+  SqlQuery& query = dm.FKKOPPLINGARexists ? sources.ADOQFHP2G4 : sources.ADOQFHP2G2;
   query.Close();
   query.ParamByName("UNIKNR").SetAsInteger(iUnikNr);
-  if (TParameter* period = query.FindParam("prisperiodnr")) {
+  if (QueryParameter* period = query.FindParam("prisperiodnr")) {
     period->SetAsInteger(PrisperiodForDate(dm, kliniknr, datum));
   }
   query.Open();
   return query;
 }
 
-std::optional<PlanPrice> ReadPlanPrice(TDM2& dm, int32_t iUnikNr, int32_t kliniknr, const DateTimeValue& datum) {
-  TNVAdoQuery& price = FHP2_Open(dm, iUnikNr, kliniknr, datum);
+std::optional<PlanPrice> ReadPlanPrice(DataModule& dm, int32_t iUnikNr, int32_t kliniknr, const DateTimeValue& datum) {
+  SqlQuery& price = FHP2_Open(dm, iUnikNr, kliniknr, datum);
   if (price.IsEmpty()) return std::nullopt;
   price.First();
   return PlanPrice{.fkCode = price.FieldByName("FK_KOD").AsString(),
@@ -85,8 +85,8 @@ std::optional<PlanPrice> ReadPlanPrice(TDM2& dm, int32_t iUnikNr, int32_t klinik
                    .hasOwnList = !price.FieldByName("ENAMN").IsNull()};
 }
 
-PlanLine ReadPlanLine(TNVAdoQuery& row) {
-  const TField visitDate = row.FieldByName("datum");
+PlanLine ReadPlanLine(SqlQuery& row) {
+  const QueryField visitDate = row.FieldByName("datum");
   PlanLine line{.uniknr = static_cast<int32_t>(row.FieldByName("UNIKNR").AsInteger()),
                 .uniknrText = row.FieldByName("UNIKNR").AsString(),
                 .diagnosis = row.FieldByName("diagnoskod").AsString(),
@@ -103,8 +103,8 @@ PlanLine ReadPlanLine(TNVAdoQuery& row) {
   return line;
 }
 
-std::vector<DateTimeValue> TerapiPlan_Dates(TDM2& dm) {
-  TNVAdoQuery& dates = dm.sources.ADOTerapiplan;
+std::vector<DateTimeValue> TerapiPlan_Dates(DataModule& dm) {
+  SqlQuery& dates = dm.sources.ADOTerapiplan;
   std::vector<DateTimeValue> visits;
   for (dates.First(); !dates.Eof(); dates.Next()) {
     if (!dates.FieldByName("DATUM").IsNull()) visits.push_back(dates.FieldByName("DATUM").AsDateTime());
@@ -112,16 +112,17 @@ std::vector<DateTimeValue> TerapiPlan_Dates(TDM2& dm) {
   return visits;
 }
 
-void Terapiplan_Open(TDM2& dm, std::string_view sTerapiplanNr, std::string_view sRegNr, std::string_view sPatientNr) {
-  TNVAdoQuery& query = dm.sources.ADOTerapiplan;
+void Terapiplan_Open(DataModule& dm, std::string_view sTerapiplanNr, std::string_view sRegNr,
+                     std::string_view sPatientNr) {
+  SqlQuery& query = dm.sources.ADOTerapiplan;
   query.Close();
   SetPlanKeys(query, sTerapiplanNr, sRegNr, sPatientNr);
   query.Open();
 }
 
-void TerapiPlan1_Open(TDM2& dm, const DateTimeValue& dt1, const DateTimeValue& dt2, std::string_view sTerapiplanNr,
-                      std::string_view sRegNr, std::string_view sPatientNr) {
-  TNVAdoQuery& query = dm.sources.ADOTerapiplan1;
+void TerapiPlan1_Open(DataModule& dm, const DateTimeValue& dt1, const DateTimeValue& dt2,
+                      std::string_view sTerapiplanNr, std::string_view sRegNr, std::string_view sPatientNr) {
+  SqlQuery& query = dm.sources.ADOTerapiplan1;
   query.Close();
   query.ParamByName("datum11").SetAsDateTime(dt1);
   query.ParamByName("datum12").SetAsDateTime(dt2);
@@ -129,8 +130,8 @@ void TerapiPlan1_Open(TDM2& dm, const DateTimeValue& dt1, const DateTimeValue& d
   query.Open();
 }
 
-bool TerapiPlan_AllaHarDatum(TDM2& dm) {
-  TNVAdoQuery& query = dm.sources.ADOTerapiplan;
+bool TerapiPlan_AllaHarDatum(DataModule& dm) {
+  SqlQuery& query = dm.sources.ADOTerapiplan;
   if (!query.Active() || query.IsEmpty()) return false;
   bool allDated = true;
   for (query.First(); !query.Eof() && allDated; query.Next()) {
@@ -140,12 +141,12 @@ bool TerapiPlan_AllaHarDatum(TDM2& dm) {
   return allDated;
 }
 
-FormKey ReadFormKey(TNVAdoQuery& row) {
+FormKey ReadFormKey(SqlQuery& row) {
   return {.plan = Integer32(row, "TERAPIPLANNR"), .lopnr = Integer32(row, "LOPNR")};
 }
 
-std::optional<PreAssessmentForm> ReadCurrentPreAssessmentForm(TDM2& dm) {
-  TNVAdoQuery& form = dm.sources.ADOQFHPenpost;
+std::optional<PreAssessmentForm> ReadCurrentPreAssessmentForm(DataModule& dm) {
+  SqlQuery& form = dm.sources.ADOQFHPenpost;
   form.Close();
   form.Open();
   if (form.IsEmpty()) return std::nullopt;
@@ -154,7 +155,7 @@ std::optional<PreAssessmentForm> ReadCurrentPreAssessmentForm(TDM2& dm) {
                            .fklopnr = Integer32(form, "FKLOPNR")};
 }
 
-StbApplication ReadStbApplication(TNVAdoQuery& row) {
+StbApplication ReadStbApplication(SqlQuery& row) {
   return {.key = ReadFormKey(row),
           .orgnr = row.FieldByName("ORGNR").AsString(),
           .levnr1 = row.FieldByName("LEVNR1").AsString(),
@@ -165,10 +166,10 @@ StbApplication ReadStbApplication(TNVAdoQuery& row) {
           .kliniknr = Integer32(row, "KLINIKNR")};
 }
 
-PlanRows ReadPlanVisitRows(TDM2& dm, const DateTimeValue& dt1, const DateTimeValue& dt2, std::string_view sTerapiplanNr,
-                           std::string_view sRegNr, std::string_view sPatientNr) {
+PlanRows ReadPlanVisitRows(DataModule& dm, const DateTimeValue& dt1, const DateTimeValue& dt2,
+                           std::string_view sTerapiplanNr, std::string_view sRegNr, std::string_view sPatientNr) {
   TerapiPlan1_Open(dm, dt1, dt2, sTerapiplanNr, sRegNr, sPatientNr);
-  return ReadPlanRows(dm.sources.ADOTerapiplan1, [](TNVAdoQuery& row) {
+  return ReadPlanRows(dm.sources.ADOTerapiplan1, [](SqlQuery& row) {
     PlanHead head = ReadCommonHead(row);
     head.tillfallenr = Integer32(row, "TILLFALLENR");
     head.usage = ReadClaimUsage(row);
@@ -176,9 +177,9 @@ PlanRows ReadPlanVisitRows(TDM2& dm, const DateTimeValue& dt1, const DateTimeVal
   });
 }
 
-PlanRows ReadPreAssessmentRows(TDM2& dm, int32_t iTerapiplanNr) {
+PlanRows ReadPreAssessmentRows(DataModule& dm, int32_t iTerapiplanNr) {
   FHP1_Open(dm, iTerapiplanNr);
-  return ReadPlanRows(dm.sources.ADOQFHP1, [](TNVAdoQuery& row) {
+  return ReadPlanRows(dm.sources.ADOQFHP1, [](SqlQuery& row) {
     PlanHead head = ReadCommonHead(row);
     head.orgnr = row.FieldByName("ORGNR").AsString();
     head.klinikchef = row.FieldByName("KLINIKCHEF").AsString();

@@ -27,7 +27,7 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
       "INSERT INTO YTOREG2 (UNIKNR, REGNR, TANDNR, YNR) VALUES (8003, 7003, 37, 2);"
       "INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (8001, 1)");
   FHP1_Open(*module_, 6001);
-  TNVAdoQuery& query = module_->sources.ADOQFHP1;
+  SqlQuery& query = module_->sources.ADOQFHP1;
   using Row = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t>;  // therapy, from, position, surface, jaw
   std::set<Row> rows;
   std::vector<std::pair<int64_t, int64_t>> order;
@@ -59,7 +59,7 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
 
 TEST_F(TreatmentPlanSourcesTest, ThePlanIsDatedOnlyWhenEveryOccasionIs) {
   Terapiplan_Open(*module_, "6001", "5003", "1002");
-  TNVAdoQuery& dates = module_->sources.ADOTerapiplan;
+  SqlQuery& dates = module_->sources.ADOTerapiplan;
   EXPECT_FALSE(TerapiPlan_AllaHarDatum(*module_));
   EXPECT_EQ(dates.RecordCount(), 2);
   EXPECT_TRUE(dates.FieldByName("DATUM").IsNull());  // the undated occasion first, on its first row
@@ -79,7 +79,7 @@ TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedO
   const auto therapies = [this](DateTimeValue from, DateTimeValue to) {
     TerapiPlan1_Open(*module_, from, to, "6001", "5003", "1002");
     std::vector<int64_t> found;
-    TNVAdoQuery& query = module_->sources.ADOTerapiplan1;
+    SqlQuery& query = module_->sources.ADOTerapiplan1;
     for (; !query.Eof(); query.Next()) found.push_back(query.FieldByName("UNIKNR").AsInteger());
     return found;
   };
@@ -92,7 +92,7 @@ TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedO
   EXPECT_THROW(TerapiPlan1_Open(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "5003", "1002 OR 1=1"),
                std::invalid_argument);
 
-  TNVAdoQuery& query = module_->sources.ADOTerapiplan1;
+  SqlQuery& query = module_->sources.ADOTerapiplan1;
   therapies(Day(2027, 1, 1), Day(2027, 1, 31));
   ASSERT_TRUE(query.Locate("UNIKNR", {FieldValue::Integer(8002)}));
   EXPECT_EQ(query.FieldByName("TANDPOS").AsInteger(), 35);
@@ -107,7 +107,7 @@ TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedO
 TEST_F(TreatmentPlanSourcesTest, APlanTherapysPriceComesFromThePlansDateOrFromThePeriodOfTheGivenDate) {
   ClaimSourceQueries& sources = module_->sources;
   module_->FKKOPPLINGARexists = false;
-  TNVAdoQuery* price = &FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
+  SqlQuery* price = &FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
   ASSERT_EQ(price, &sources.ADOQFHP2G2);
   // The plan is dated 2026-11-16: the clinic's own period.
   EXPECT_EQ(FormatCurrency(price->FieldByName("KLINIKPRIS").AsCurrency()), "8200");

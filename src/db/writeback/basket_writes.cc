@@ -13,7 +13,7 @@
 namespace vardbro {
 
 bool M_Kundkorg_Update_AfterSentSubToFK(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iKundKorgNr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUppdateKunkorgAftSentSubToFK;
+  SqlQuery& query = writeBack.queries.ADOQUppdateKunkorgAftSentSubToFK;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
   query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
@@ -22,7 +22,7 @@ bool M_Kundkorg_Update_AfterSentSubToFK(const WriteBackServices& writeBack, int3
 
 void M_Handelse_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iItemId, std::string_view sStatus,
                                     int32_t iUnikNr, int32_t iKundKorgNr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk_Ver2b;
+  SqlQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk_Ver2b;
   query.ParamByName("SKICKADTILLFK").SetAsString(std::string(sStatus));
   query.ParamByName("itemid").SetAsInteger(iItemId);
   query.ParamByName("uniknr").SetAsInteger(iUnikNr);
@@ -31,7 +31,7 @@ void M_Handelse_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t 
 }
 
 void M_Handelse_Update_SetNotSentToFK(const WriteBackServices& writeBack, int32_t iUnikNr, int32_t iKundKorgNr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk;
+  SqlQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk;
   query.ParamByName("uniknr").SetAsInteger(iUnikNr);
   query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
   query.ExecSQL();
@@ -40,7 +40,7 @@ void M_Handelse_Update_SetNotSentToFK(const WriteBackServices& writeBack, int32_
 void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int32_t iFKLopNr,
                    std::string_view sClaimAmount) {
   const Currency amount = AmountFromText(sClaimAmount, "validated claim amount of the basket");
-  TNVAdoQuery& query = writeBack.queries.ADOQRedKundkorg;
+  SqlQuery& query = writeBack.queries.ADOQRedKundkorg;
   EditRequiredRow(query, "kundkorgnr", iKundKorgNr, "basket (M_KUNDKORG) with KUNDKORGNR");
   // A sent basket keeps its claim's journal row: FK's answer to the claim
   // finds the basket by it.
@@ -53,7 +53,7 @@ void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int3
 bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
                                              std::string_view sKundkorgNr) {
   const int32_t kundkorgnr = RowNumberFromText(sKundkorgNr, "basket number of the reversal");
-  TNVAdoQuery& query = writeBack.queries.qryKundkorgUpdateAfterSentRevClaimToFK;
+  SqlQuery& query = writeBack.queries.qryKundkorgUpdateAfterSentRevClaimToFK;
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
   query.ParamByName("LOPNR").SetAsInteger(iFKLopNr);
   query.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
@@ -63,14 +63,14 @@ bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack,
 void M_Kundkorg_Update_AfterRevClaimFromFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
                                            std::string_view sCorrCaseId, std::string_view sRevStatus) {
   const DateTimeValue now = DatabaseNow(writeBack.clock);
-  TNVAdoQuery& basket = writeBack.queries.qryKundkorgUpdateOnRevClaimFromFK;
+  SqlQuery& basket = writeBack.queries.qryKundkorgUpdateOnRevClaimFromFK;
   basket.ParamByName("REV_CLAIM_SVARDATUM").SetAsDateTime(now);
   basket.ParamByName("REV_CLAIM_STATUS").SetAsString(std::string(sRevStatus));
   basket.ParamByName("REV_CLAIM_CORR_CASE_ID").SetAsString(std::string(sCorrCaseId));
   basket.ParamByName("FKLOPNR").SetAsInteger(iFKLopNr);
   basket.ExecSQL();
 
-  TNVAdoQuery& voucher = writeBack.queries.QUpdateVerifikationOnRevClaimFromFK;
+  SqlQuery& voucher = writeBack.queries.QUpdateVerifikationOnRevClaimFromFK;
   voucher.ParamByName("MAKULERAD").SetAsDateTime(now);
   voucher.ParamByName("FKLOPNR").SetAsInteger(iFKLopNr);
   voucher.ExecSQL();
@@ -87,7 +87,7 @@ void M_Handelse_Update(const WriteBackServices& writeBack, int32_t iKundkorg,
   // two events of the basket share is left alone: each line needs exactly
   // one event.
   constexpr size_t kItemsPerStatement = 500;
-  TNVAdoQuery& query = writeBack.queries.ADOQMhandelse;
+  SqlQuery& query = writeBack.queries.ADOQMhandelse;
   for (auto first = last.begin(); first != last.end();) {
     const auto end = std::next(
         first, static_cast<std::ptrdiff_t>(std::min<size_t>(kItemsPerStatement, std::distance(first, last.end()))));

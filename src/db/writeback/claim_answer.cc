@@ -10,7 +10,7 @@ namespace vardbro {
 namespace {
 
 void LogAnswerError(const WriteBackServices& writeBack, const std::string& text) {
-  writeBack.report.Log_Error("Error in " + std::string(kClaimAnswerRoutine) + ": " + text, "SubmitClaimResponse_");
+  writeBack.report.LogError("Error in " + std::string(kClaimAnswerRoutine) + ": " + text, "SubmitClaimResponse_");
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, i
   const std::string amountText = newAmount ? CurrencyText(*newAmount) : std::string();
   const std::string claimId(sClaimId);
 
-  TNVAdoQuery& query = writeBack.queries.QM_KUNDKORGEDIT;
+  SqlQuery& query = writeBack.queries.QM_KUNDKORGEDIT;
   query.Close();
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.Open();

@@ -21,7 +21,7 @@ constexpr int kLastDayWithoutHighCostPeriod = 400;
 std::string YesNo(bool value) { return value ? "T" : "F"; }
 
 // Opens the patient's rows of a store table and starts a new one.
-TNVAdoQuery& InsertFor(TNVAdoQuery& query, int32_t patientnr) {
+SqlQuery& InsertFor(SqlQuery& query, int32_t patientnr) {
   query.Close();
   query.Parameters().front().SetAsInteger(patientnr);
   query.Open();
@@ -30,19 +30,19 @@ TNVAdoQuery& InsertFor(TNVAdoQuery& query, int32_t patientnr) {
   return query;
 }
 
-void PostAndClose(TNVAdoQuery& query) {
+void PostAndClose(SqlQuery& query) {
   query.Post();
   query.Close();
 }
 
 void DeleteRowsOf(const WriteBackServices& writeBack, const std::string& table, int32_t patientnr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQdeleteCheck;
+  SqlQuery& query = writeBack.queries.ADOQdeleteCheck;
   query.SetSQL({"delete from " + table + " where patientnr=:patientnr"});
   query.ParamByName("patientnr").SetAsInteger(patientnr);
   query.ExecSQL();
 }
 
-void WriteHighCostPeriod(TNVAdoQuery& query, const tanden::HighCostDetails2Type& details) {
+void WriteHighCostPeriod(SqlQuery& query, const tanden::HighCostDetails2Type& details) {
   for (const auto& [column, date] : {std::pair{"HCPSTARTDATE", details.start_date}, {"HCPENDDATE", details.end_date}}) {
     const DateTimeValue value = FromAnswerDate(date);
     if (DayNumber(value) > kLastDayWithoutHighCostPeriod) {
@@ -54,7 +54,7 @@ void WriteHighCostPeriod(TNVAdoQuery& query, const tanden::HighCostDetails2Type&
   query.FieldByName("LASTTREATMDATE").SetAsDateTime(FromAnswerDate(details.last_treatment_date));
 }
 
-void WriteSpecialDentalCare(const WriteBackServices& writeBack, TNVAdoQuery& query,
+void WriteSpecialDentalCare(const WriteBackServices& writeBack, SqlQuery& query,
                             const std::optional<tanden::pre_assessment_stb>& decision,
                             const std::optional<tanden::Decimal>& amountAvailable) {
   for (const char* column : {"STB_AMOUNT", "STB_END_DATE", "STB_START_DATE", "STBID"})
@@ -77,7 +77,7 @@ void WriteSpecialDentalCare(const WriteBackServices& writeBack, TNVAdoQuery& que
   }
 }
 
-void WriteSubscription(const WriteBackServices& writeBack, TNVAdoQuery& query,
+void WriteSubscription(const WriteBackServices& writeBack, SqlQuery& query,
                        const tanden::SubscriptionShow2Type& subscription) {
   query.FieldByName("CONTRACT_ID").SetAsString(subscription.contract_id.text());
   if (subscription.care_provider_id) {
@@ -85,16 +85,16 @@ void WriteSubscription(const WriteBackServices& writeBack, TNVAdoQuery& query,
     if (tanden::IsDecimalText(id)) {
       query.FieldByName("CARE_PROV_ID").SetAsString(id);
     } else {
-      writeBack.report.Log_Error("ERROR in FKCostContract_Insert_2b.subscription.care_provider_id.DecimalString: \"" +
-                                     id + "\" is not a number",
-                                 "GeneralError_");
+      writeBack.report.LogError("ERROR in FKCostContract_Insert_2b.subscription.care_provider_id.DecimalString: \"" +
+                                    id + "\" is not a number",
+                                "GeneralError_");
     }
   }
   if (subscription.price) {
     try {
       query.FieldByName("CONTRACT_PRICE").SetAsCurrency(AmountFromText(subscription.price->text(), "price"));
     } catch (const std::invalid_argument& error) {
-      writeBack.report.Log_Error(
+      writeBack.report.LogError(
           std::string("ERROR in FKCostContract_Insert_2b.strtofloat(subscription.price.DecimalString): ") +
               error.what(),
           "GeneralError_");
@@ -132,7 +132,7 @@ void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int3
   const Currency amount = AmountFromText(atb.amount.text(), "atb amount");
   const FieldValue start = AnswerDateOrNull(atb.start_date);
   const FieldValue end = AnswerDateOrNull(atb.end_date);
-  TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKCHECK, patientnr);
+  SqlQuery& query = InsertFor(writeBack.queries.ADOQFKCHECK, patientnr);
   query.FieldByName("NR").SetAsInteger(nr);
   query.FieldByName("ATB_AMOUNT").SetAsCurrency(amount);
   query.FieldByName("ATB_START_DATE").SetValue(start);
@@ -142,7 +142,7 @@ void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int3
 }
 
 void FKDiagnosis_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, std::string_view diagnosis) {
-  TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKDIAGNOSIS, patientnr);
+  SqlQuery& query = InsertFor(writeBack.queries.ADOQFKDIAGNOSIS, patientnr);
   query.FieldByName("nr").SetAsInteger(nr);
   query.FieldByName("diagnos").SetAsString(std::string(diagnosis));
   PostAndClose(query);
@@ -150,7 +150,7 @@ void FKDiagnosis_Insert(const WriteBackServices& writeBack, int32_t patientnr, i
 
 void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr,
                          const tanden::CommentaryType& commentary) {
-  TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKCHECKCOMMENTS, patientnr);
+  SqlQuery& query = InsertFor(writeBack.queries.ADOQFKCHECKCOMMENTS, patientnr);
   query.FieldByName("nr").SetAsInteger(nr);
   query.FieldByName("id").SetAsString(commentary.id);
   query.FieldByName("code").SetAsString(commentary.code);
@@ -164,7 +164,7 @@ void FKCostContract_Insert_3(const WriteBackServices& writeBack, int32_t patient
                              const std::optional<tanden::SubscriptionShow2Type>& subscription,
                              const tanden::HighCostDetails2Type& highCostDetails, const tanden::Date& birthDate) {
   const Currency highCostAmount = AmountFromText(highCostDetails.amount.text(), "high-cost amount");
-  TNVAdoQuery& query = InsertFor(writeBack.queries.ADOQFKHCOSTCONTRACT, patientnr);
+  SqlQuery& query = InsertFor(writeBack.queries.ADOQFKHCOSTCONTRACT, patientnr);
   query.FieldByName("BIRTH_DATE").SetAsDateTime(FromAnswerDate(birthDate));
   query.FieldByName("ELIGIBILITY_STATUS").SetAsString(YesNo(eligible));
   query.FieldByName("HIGH_COST_AMOUNT").SetAsCurrency(highCostAmount);

@@ -86,7 +86,7 @@ TEST_F(PatientCheckStoreTest, AStoreHoldsItsPatientsRowUntilItsTransactionEnds) 
   // Outside a transaction the lock would end with the statement.
   EXPECT_THROW(LockPatientForCheckStore(module_->WriteBack(), 5), std::logic_error);
 
-  const std::unique_ptr<TDM2> other = harness_.Connected(*database_);
+  const std::unique_ptr<DataModule> other = harness_.Connected(*database_);
   const auto otherStore = [&](int32_t patientnr) {
     Transaction work(other->Database2);
     RunStatement(other->Database2, "SET LOCAL lock_timeout = '100ms'", {});

@@ -6,7 +6,7 @@ namespace vardbro {
 
 int32_t Kunder_Insert(const WriteBackServices& writeBack, const PatientListRow& row, int& iNewCount,
                       int& iChangeCount) {
-  TNVAdoQuery& query = writeBack.queries.ADOQKunder1;
+  SqlQuery& query = writeBack.queries.ADOQKunder1;
   query.Close();
   query.ParamByName("personnr").SetAsString(row.personnr);
   query.Open();

@@ -21,7 +21,7 @@ std::optional<DateTimeValue> IssueDate(std::string_view text) {
   return std::nullopt;
 }
 
-void SetTextWhenGiven(TNVAdoQuery& query, std::string_view field, std::string_view value) {
+void SetTextWhenGiven(SqlQuery& query, std::string_view field, std::string_view value) {
   if (!value.empty()) query.FieldByName(field).SetAsString(std::string(value));
 }
 
@@ -29,7 +29,7 @@ void SetTextWhenGiven(TNVAdoQuery& query, std::string_view field, std::string_vi
 
 void FKBetalning2b_Write(const WriteBackServices& writeBack, std::string_view sPaymentId, std::string_view sClinicId,
                          std::string_view sTotalAmount, std::string_view sIssueDate) {
-  TNVAdoQuery& query = writeBack.queries.ADOQFKBETALNING_Ver2b;
+  SqlQuery& query = writeBack.queries.ADOQFKBETALNING_Ver2b;
   const ScopeExit closed([&query] { query.Close(); });
   query.Close();
   query.ParamByName("paymentid1").SetAsString(std::string(sPaymentId));
@@ -43,16 +43,16 @@ void FKBetalning2b_Write(const WriteBackServices& writeBack, std::string_view sP
   query.FieldByName("CLINIKID").SetAsString(std::string(sClinicId));
   const std::optional<Currency> total = ParseCurrency(sTotalAmount);
   if (!total) {
-    writeBack.report.Log_Error("Error in FKBetalning2b_Write: TOTALAMOUNT \"" + std::string(sTotalAmount) +
-                                   "\" of payment " + std::string(sPaymentId) + " is not an amount; written as -1",
-                               "GeneralError_");
+    writeBack.report.LogError("Error in FKBetalning2b_Write: TOTALAMOUNT \"" + std::string(sTotalAmount) +
+                                  "\" of payment " + std::string(sPaymentId) + " is not an amount; written as -1",
+                              "GeneralError_");
   }
   query.FieldByName("TOTALAMOUNT").SetAsCurrency(total.value_or(Currency{-10'000}));
   const std::optional<DateTimeValue> issued = IssueDate(sIssueDate);
   if (!issued) {
-    writeBack.report.Log_Error("Error in FKBetalning2b_Write: issue date \"" + std::string(sIssueDate) +
-                                   "\" of payment " + std::string(sPaymentId) + " is not a date; written as now",
-                               "GeneralError_");
+    writeBack.report.LogError("Error in FKBetalning2b_Write: issue date \"" + std::string(sIssueDate) +
+                                  "\" of payment " + std::string(sPaymentId) + " is not a date; written as now",
+                              "GeneralError_");
   }
   query.FieldByName("DATUM").SetAsDateTime(issued.value_or(DatabaseNow(writeBack.clock)));
   query.Post();
@@ -62,7 +62,7 @@ PaidClaimWrite WritePaidClaim(const WriteBackServices& writeBack, std::string_vi
                               std::string_view sClaimId, std::string_view sClaimAmount, std::string_view sForeignIdNr,
                               std::string_view sSSN, std::string_view sOrgClaimId) {
   const Currency amount = AmountFromText(sClaimAmount, "claim amount of the payment");
-  TNVAdoQuery& query = writeBack.queries.ADOQFKBETCLAIM_Ver2b;
+  SqlQuery& query = writeBack.queries.ADOQFKBETCLAIM_Ver2b;
   bool isNew = false;
   {
     const ScopeExit closed([&query] { query.Close(); });

@@ -10,7 +10,7 @@
 namespace vardbro {
 
 void Patfhp_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdatePatfhp;
+  SqlQuery& query = writeBack.queries.ADOQUpdatePatfhp;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
@@ -63,7 +63,7 @@ bool Patfhp_MarkNotSent(const WriteBackServices& writeBack, int32_t iTerapiplanN
 
 void PatfhpStb_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr,
                       bool refused) {
-  TNVAdoQuery& query = writeBack.queries.QUpdatePatfhpSTB;
+  SqlQuery& query = writeBack.queries.QUpdatePatfhpSTB;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("skickad").SetAsDateTime(DatabaseNow(writeBack.clock));
   query.ParamByName("mottagen").Clear();
@@ -101,7 +101,7 @@ bool PatfhpStb_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t 
 }
 
 void Patfhp_Update_EjGodk(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdatePatfhpEjGodk;
+  SqlQuery& query = writeBack.queries.ADOQUpdatePatfhpEjGodk;
   const DateTimeValue now = DatabaseNow(writeBack.clock);
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("datum").SetAsDateTime(now);
@@ -112,7 +112,7 @@ void Patfhp_Update_EjGodk(const WriteBackServices& writeBack, int32_t iTerapipla
 
 int32_t PatFhp_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sClaimId,
                                     std::string_view sStatus, std::string_view sGodkand) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdatePatfhpAfterAnswerFK;
+  SqlQuery& query = writeBack.queries.ADOQUpdatePatfhpAfterAnswerFK;
   EditRequiredRow(query, "FKLOPNR", iFKLopNr, "pre-assessment form (PATFHP) with FKLOPNR");
   query.FieldByName("CLAIMID").SetAsString(std::string(sClaimId));
   query.FieldByName("BESVARAD").SetAsDateTime(DatabaseNow(writeBack.clock));

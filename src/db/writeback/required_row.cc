@@ -5,7 +5,7 @@
 
 namespace vardbro {
 
-void EditRequiredRow(TNVAdoQuery& query, std::string_view parameter, int64_t key, std::string_view what) {
+void EditRequiredRow(SqlQuery& query, std::string_view parameter, int64_t key, std::string_view what) {
   query.Close();
   query.ParamByName(parameter).SetAsInteger(key);
   query.Open();

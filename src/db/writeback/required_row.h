@@ -11,6 +11,6 @@ namespace vardbro {
 // row. A row that must exist and does not is an error, so that the caller's
 // transaction is rolled back: throws std::runtime_error "no <what> = <key>"
 // (e.g. what = "basket (M_KUNDKORG) with KUNDKORGNR").
-void EditRequiredRow(TNVAdoQuery& query, std::string_view parameter, int64_t key, std::string_view what);
+void EditRequiredRow(SqlQuery& query, std::string_view parameter, int64_t key, std::string_view what);
 
 }  // namespace vardbro

@@ -2,8 +2,9 @@
 
 namespace vardbro {
 
-bool Patfhb_SetReported(TDM2& dm, const PendingStatisticalVisit& visit, const std::optional<DateTimeValue>& when) {
-  TNVAdoQuery& row = dm.sources.QUPDATEPATFHB;
+bool Patfhb_SetReported(DataModule& dm, const PendingStatisticalVisit& visit,
+                        const std::optional<DateTimeValue>& when) {
+  SqlQuery& row = dm.sources.QUPDATEPATFHB;
   row.Close();
   row.ParamByName("lopnr").SetAsInteger(visit.patfhblopnr);
   row.ParamByName("terapiplannr").SetAsInteger(visit.terapiplannr);

@@ -12,6 +12,6 @@ namespace vardbro {
 // Database1) := `when`, or emptied (nullopt: FK did not get the visit, it is
 // pending again). False, and nothing written, when the key does not find
 // exactly one row.
-bool Patfhb_SetReported(TDM2& dm, const PendingStatisticalVisit& visit, const std::optional<DateTimeValue>& when);
+bool Patfhb_SetReported(DataModule& dm, const PendingStatisticalVisit& visit, const std::optional<DateTimeValue>& when);
 
 }  // namespace vardbro

@@ -13,7 +13,7 @@ std::string YesNo(bool value) { return value ? "T" : "F"; }
 
 // An amount FK did not give is written as NULL, never as the amount of an
 // earlier write of the same module.
-void SetAmountOrNull(TParameter& parameter, const std::optional<Currency>& amount) {
+void SetAmountOrNull(QueryParameter& parameter, const std::optional<Currency>& amount) {
   parameter.Clear();
   parameter.SetDataType(ParamType::Currency);
   if (amount) parameter.SetAsCurrency(*amount);
@@ -23,15 +23,15 @@ void SetAmountOrNull(TParameter& parameter, const std::optional<Currency>& amoun
 
 void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate& update) {
   const std::optional<Currency> amount = AmountWhenGiven(update.claimAmount, "claim amount of the treatment plan");
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTerapiplan;
+  SqlQuery& query = writeBack.queries.ADOQUpdateTerapiplan;
   query.ParamByName("terapiplannr").SetAsInteger(update.terapiplannr);
   query.ParamByName("fklopnr").SetAsInteger(update.fklopnr);
   SetAmountOrNull(query.ParamByName("claimamount"), amount);
-  TParameter& approved = query.ParamByName("senastegodkand");
+  QueryParameter& approved = query.ParamByName("senastegodkand");
   approved.Clear();
   approved.SetDataType(ParamType::DateTime);
   if (update.approvedToday) approved.SetAsDateTime(DatabaseToday(writeBack.clock));
-  TParameter& flag = query.ParamByName("fhpflagg");
+  QueryParameter& flag = query.ParamByName("fhpflagg");
   flag.Clear();
   flag.SetDataType(ParamType::Text);
   if (update.fhpFlag) flag.SetAsString(*update.fhpFlag);
@@ -40,7 +40,7 @@ void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate
 
 void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand,
                                 int32_t iUnikNr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTerapiplanTPTerapi;
+  SqlQuery& query = writeBack.queries.ADOQUpdateTerapiplanTPTerapi;
   query.ParamByName("fkgodkand").SetAsString(YesNo(bGodkand));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
   query.ParamByName("uniknr").SetAsInteger(iUnikNr);
@@ -56,7 +56,7 @@ void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_
 }
 
 void TpTerapi_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iTreatmentsCount, int32_t iUnikNr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTpterapiSkickatFk_Ver2b;
+  SqlQuery& query = writeBack.queries.ADOQUpdateTpterapiSkickatFk_Ver2b;
   query.ParamByName("itemid").SetAsInteger(iTreatmentsCount);
   query.ParamByName("uniknr").SetAsInteger(iUnikNr);
   query.ExecSQL();
@@ -67,7 +67,7 @@ void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t
                                      std::string_view comment) {
   const int32_t itemId = RowNumberFromText(sItemId, "item-id of the pre-assessment answer");
   const std::string letter = tanden::PAItemStatusLetter(cisStatus);
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
+  SqlQuery& query = writeBack.queries.ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
   query.ParamByName("BOOLPARAM").SetAsString(letter);
   query.ParamByName("STATUS").SetAsString(letter);
   query.ParamByName("REIMBURSMENTCOMMENT").SetAsString(letter == "D" ? std::string(comment) : std::string());
@@ -78,7 +78,7 @@ void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t
 
 void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
                          int32_t iTerapiplanNr) {
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTillfalle1;
+  SqlQuery& query = writeBack.queries.ADOQUpdateTPTillfalle1;
   query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
   query.ParamByName("skickatdatum").SetAsDateTime(DatabaseToday(writeBack.clock));
   query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
@@ -89,7 +89,7 @@ void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, i
 void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
                          std::string_view sClaimAmount, bool bFKGodkand) {
   const std::optional<Currency> amount = AmountWhenGiven(sClaimAmount, "claim amount of the visit");
-  TNVAdoQuery& query = writeBack.queries.ADOQUpdateTPTillfalle2;
+  SqlQuery& query = writeBack.queries.ADOQUpdateTPTillfalle2;
   SetAmountOrNull(query.ParamByName("claimamount"), amount);
   query.ParamByName("fkgodkand").SetAsString(YesNo(bFKGodkand));
   query.ParamByName("svarsdatum").SetAsDateTime(DatabaseToday(writeBack.clock));

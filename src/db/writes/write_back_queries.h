@@ -18,53 +18,53 @@ struct WriteBackQueries {
   WriteBackQueries(Connection& database1, Connection& database2);
 
   // Pre-assessment forms (PATFHP) and special-dental-care rows (PATFHPSTB).
-  TNVAdoQuery ADOQUpdatePatfhp;
-  TNVAdoQuery ADOQUpdatePatfhpEjGodk;
-  TNVAdoQuery ADOQUpdatePatfhpAfterAnswerFK;
-  TNVAdoQuery QUpdatePatfhpAfterAnswerFK;     // Database1
-  TNVAdoQuery QUpdatePatfhpSTBAfterAnswerFK;  // Database1
-  TNVAdoQuery QUpdatePatfhpSTB;
+  SqlQuery ADOQUpdatePatfhp;
+  SqlQuery ADOQUpdatePatfhpEjGodk;
+  SqlQuery ADOQUpdatePatfhpAfterAnswerFK;
+  SqlQuery QUpdatePatfhpAfterAnswerFK;     // Database1
+  SqlQuery QUpdatePatfhpSTBAfterAnswerFK;  // Database1
+  SqlQuery QUpdatePatfhpSTB;
 
   // Treatment plans, their therapies and visits.
-  TNVAdoQuery ADOQUpdateTerapiplan;
-  TNVAdoQuery ADOQUpdateTerapiplanTPTerapi;
-  TNVAdoQuery ADOQUpdateTpterapiSkickatFk_Ver2b;
-  TNVAdoQuery ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
-  TNVAdoQuery ADOQUpdateTPTillfalle1;
-  TNVAdoQuery ADOQUpdateTPTillfalle2;
+  SqlQuery ADOQUpdateTerapiplan;
+  SqlQuery ADOQUpdateTerapiplanTPTerapi;
+  SqlQuery ADOQUpdateTpterapiSkickatFk_Ver2b;
+  SqlQuery ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
+  SqlQuery ADOQUpdateTPTillfalle1;
+  SqlQuery ADOQUpdateTPTillfalle2;
 
   // Cash-desk baskets (M_KUNDKORG), their events (M_HANDELSE) and vouchers.
-  TNVAdoQuery ADOQUppdateKunkorgAftSentSubToFK;  // Database1
-  TNVAdoQuery ADOQRedKundkorg;
-  TNVAdoQuery QM_KUNDKORGEDIT;
-  TNVAdoQuery qryKundkorgUpdateAfterSentRevClaimToFK;
-  TNVAdoQuery qryKundkorgUpdateOnRevClaimFromFK;
-  TNVAdoQuery QUpdateVerifikationOnRevClaimFromFK;
-  TNVAdoQuery ADOQUpdateM_HandelseSkickatFk;        // Database1
-  TNVAdoQuery ADOQUpdateM_HandelseSkickatFk_Ver2b;  // Database1
-  TNVAdoQuery ADOQMhandelse;
+  SqlQuery ADOQUppdateKunkorgAftSentSubToFK;  // Database1
+  SqlQuery ADOQRedKundkorg;
+  SqlQuery QM_KUNDKORGEDIT;
+  SqlQuery qryKundkorgUpdateAfterSentRevClaimToFK;
+  SqlQuery qryKundkorgUpdateOnRevClaimFromFK;
+  SqlQuery QUpdateVerifikationOnRevClaimFromFK;
+  SqlQuery ADOQUpdateM_HandelseSkickatFk;        // Database1
+  SqlQuery ADOQUpdateM_HandelseSkickatFk_Ver2b;  // Database1
+  SqlQuery ADOQMhandelse;
   // The basket of a claim with its voucher, clinic and the clinic's default
   // cancellation account; the uncancelled voucher first (NULL MAKULERAD sorts
   // first on every server), then the highest basket number.
-  TNVAdoQuery ADOQVoucherByFKLopNr;
-  TNVAdoQuery ADOQVoucherByClaimId;
+  SqlQuery ADOQVoucherByFKLopNr;
+  SqlQuery ADOQVoucherByClaimId;
 
   // FK's payments and the claims they pay.
-  TNVAdoQuery ADOQFKBETALNING_Ver2b;
-  TNVAdoQuery ADOQFKBETCLAIM_Ver2b;
+  SqlQuery ADOQFKBETALNING_Ver2b;
+  SqlQuery ADOQFKBETCLAIM_Ver2b;
 
   // The patient check's store, opened by patient for inserting.
-  TNVAdoQuery ADOQFKCHECK;
-  TNVAdoQuery ADOQFKHCOSTCONTRACT;
-  TNVAdoQuery ADOQFKDIAGNOSIS;
-  TNVAdoQuery ADOQFKCHECKCOMMENTS;
-  TNVAdoQuery ADOQdeleteCheck;  // statement set at each use
+  SqlQuery ADOQFKCHECK;
+  SqlQuery ADOQFKHCOSTCONTRACT;
+  SqlQuery ADOQFKDIAGNOSIS;
+  SqlQuery ADOQFKCHECKCOMMENTS;
+  SqlQuery ADOQdeleteCheck;  // statement set at each use
 
   // Patients of the patient-list import.
-  TNVAdoQuery ADOQKunder1;
+  SqlQuery ADOQKunder1;
 
   // Attachment receipts.
-  TNVAdoQuery QUPDATEFKATTACHMENTS;
+  SqlQuery QUPDATEFKATTACHMENTS;
 };
 
 }  // namespace vardbro

@@ -17,13 +17,13 @@ class WriteBackQueriesTest : public testing::UpgradedDatabaseSuite {
     module_ = harness_.Connected(*database_);
   }
   testing::DataModuleHarness harness_;
-  std::unique_ptr<TDM2> module_;
+  std::unique_ptr<DataModule> module_;
 };
 
 TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) {
   WriteBackQueries& writes = module_->WriteBack().queries;
-  for (TNVAdoQuery* query : {&writes.QUpdatePatfhpAfterAnswerFK, &writes.QUpdatePatfhpSTBAfterAnswerFK,
-                             &writes.ADOQUpdateM_HandelseSkickatFk, &writes.ADOQUpdateM_HandelseSkickatFk_Ver2b}) {
+  for (SqlQuery* query : {&writes.QUpdatePatfhpAfterAnswerFK, &writes.QUpdatePatfhpSTBAfterAnswerFK,
+                          &writes.ADOQUpdateM_HandelseSkickatFk, &writes.ADOQUpdateM_HandelseSkickatFk_Ver2b}) {
     EXPECT_EQ(&query->GetConnection(), &module_->Database1) << query->CommandText();
   }
   EXPECT_EQ(&writes.ADOQUpdatePatfhpAfterAnswerFK.GetConnection(), &module_->Database2);
@@ -55,14 +55,14 @@ TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithU
   WriteBackQueries& writes = module_->WriteBack().queries;
   const DateTimeValue sent{{2024, 3, 5, 10, 0, 0}, 0};
   Transaction work(module_->Database2);
-  TNVAdoQuery& stb = writes.QUpdatePatfhpSTB;
+  SqlQuery& stb = writes.QUpdatePatfhpSTB;
   stb.ParamByName("fklopnr").SetAsInteger(40);
   stb.ParamByName("skickad").SetAsDateTime(sent);
   stb.ParamByName("status").SetAsString("S");
   stb.ParamByName("terapiplannr").SetAsInteger(3);
   stb.ParamByName("lopnr").SetAsInteger(1);
   EXPECT_EQ(stb.ExecSQL(), 1);
-  TNVAdoQuery& receipt = writes.QUPDATEFKATTACHMENTS;
+  SqlQuery& receipt = writes.QUPDATEFKATTACHMENTS;
   receipt.ParamByName("responsid").SetAsString("resp-1");
   receipt.ParamByName("besvarad").SetAsDateTime(sent);
   receipt.ParamByName("e_status").SetAsString("A");

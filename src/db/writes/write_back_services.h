@@ -16,13 +16,13 @@ namespace vardbro {
 // the writing queries and the connections they run on, the clock, the
 // reporting, and the two things that belong to the journal (a setting, a
 // number of a counter). Only references: it lives no longer than the module
-// it was made from (TDM2::WriteBack()).
+// it was made from (DataModule::WriteBack()).
 struct WriteBackServices {
   WriteBackQueries& queries;
   Connection& database1;
   Connection& database2;
   // A scratch query of Database1, for asking whether a table exists.
-  TNVAdoQuery& tableProbe;
+  SqlQuery& tableProbe;
   const Clock& clock;
   ModuleReport report;
   // The settings store's value of (header, item); -1 when it has none.

@@ -69,16 +69,16 @@ void EventReporting::SetupFileLog() noexcept {
     alwaysLogToFile_ = SwitchedOn("AlwaysLogtoFile");
     const std::filesystem::path folder = CurrentProgramFolders().logs;
     loggDir_ = WithTrailingSlash(folder.string());
-    TLogger::Options options{.retentionDays = RetentionDays(retentionProblem),
-                             .refused = [this](const std::string& text) { ReportWithoutFiles(text); }};
-    logger_ = std::make_unique<TLogger>(MakeOwnFolder(folder, kLogFolderMode), clock_, std::move(options));
+    DailyLogger::Options options{.retentionDays = RetentionDays(retentionProblem),
+                                 .refused = [this](const std::string& text) { ReportWithoutFiles(text); }};
+    logger_ = std::make_unique<DailyLogger>(MakeOwnFolder(folder, kLogFolderMode), clock_, std::move(options));
   } catch (const std::exception& e) {
     logger_.reset();
     alwaysLogToFile_ = false;
     ReportWithoutFiles(std::string("Error creating LoggComponent!\r\rLogging to file has been disabled.\r\r") +
                        e.what());
   }
-  if (!retentionProblem.empty()) Log_Error(retentionProblem, "GeneralError_", 0);
+  if (!retentionProblem.empty()) LogError(retentionProblem, "GeneralError_", 0);
 }
 
 void EventReporting::ReportWithoutFiles(const std::string& text) noexcept {
@@ -91,7 +91,7 @@ void EventReporting::ReportWithoutFiles(const std::string& text) noexcept {
   }
 }
 
-void EventReporting::Log_Error(std::string_view text, std::string_view filePrefix, uint16_t category) noexcept {
+void EventReporting::LogError(std::string_view text, std::string_view filePrefix, uint16_t category) noexcept {
   // Each step on its own: a failing one must not keep the report from the others.
   if (eventLogEnabled_) eventLog_.LogWarning(text, category);
   AddToMessageList(std::to_string(category) + " - " + std::string(text));

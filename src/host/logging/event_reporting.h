@@ -45,7 +45,7 @@ class EventReporting {
   // event when the event log is enabled; the line "<category> - <text>" to the
   // message list when one is attached; the file of prefix `filePrefix` when the
   // prefix is not empty and the event log is off or AlwaysLogToFile is on.
-  void Log_Error(std::string_view text, std::string_view filePrefix, uint16_t category) noexcept;
+  void LogError(std::string_view text, std::string_view filePrefix, uint16_t category) noexcept;
 
   // Attaches the tray window's message list, or detaches it with an empty
   // function. When this returns, calls of the previous function have finished
@@ -69,14 +69,14 @@ class EventReporting {
   // registered, whatever EventLogEnabled says.
   EventLogWriter& EventLog() { return eventLog_; }
   // Null when no log directory could be used.
-  TLogger* Logger() { return logger_.get(); }
+  DailyLogger* Logger() { return logger_.get(); }
 
  private:
   void ReportWithoutFiles(const std::string& text) noexcept;
 
   Clock& clock_;
   EventLogWriter eventLog_;
-  std::unique_ptr<TLogger> logger_;
+  std::unique_ptr<DailyLogger> logger_;
   std::string loggDir_;
   std::string eventLogSetupError_;
   std::atomic<bool> eventLogEnabled_{false};

@@ -94,7 +94,7 @@ TEST_P(LogErrorRoutingTest, ReachesTheEventLogTheMessageListAndTheFileAsSwitched
   std::vector<std::string> messageList;
   reporting_.SetMessageList([&](std::string line) { messageList.push_back(std::move(line)); });
 
-  reporting_.Log_Error("Error in Kontroll: första\randra", routing.prefix, 3);
+  reporting_.LogError("Error in Kontroll: första\randra", routing.prefix, 3);
 
   EXPECT_THAT(messageList, ElementsAre("3 - Error in Kontroll: första\randra"));
   if (routing.toEventLog) {
@@ -125,13 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EventReportingTest, TheMessageListGetsCategoryAndTextUntilDetached) {
   SetUpReporting();
-  reporting_.Log_Error("before the window", "", 0);
+  reporting_.LogError("before the window", "", 0);
   std::vector<std::string> messageList;
   reporting_.SetMessageList([&](std::string line) { messageList.push_back(std::move(line)); });
 
-  reporting_.Log_Error("Servern kunde inte startas", "GeneralError_", 0);
+  reporting_.LogError("Servern kunde inte startas", "GeneralError_", 0);
   reporting_.SetMessageList({});
-  reporting_.Log_Error("after the window", "GeneralError_", 0);
+  reporting_.LogError("after the window", "GeneralError_", 0);
 
   EXPECT_THAT(messageList, ElementsAre("0 - Servern kunde inte startas"));
 }
@@ -164,7 +164,7 @@ TEST_F(EventReportingTest, WithoutARegisteredSourceReportsGoToTheFile) {
   OpenProcessRegistry(dir_ / "plain" / "vardbro.reg");  // can never be written
   SetUpReporting();
 
-  reporting_.Log_Error("Error in Start: no registry", "GeneralError_", 0);
+  reporting_.LogError("Error in Start: no registry", "GeneralError_", 0);
   reporting_.EventLog().LogInfo("Server started", 1);
 
   EXPECT_FALSE(reporting_.EventLogEnabled());
@@ -225,7 +225,7 @@ TEST_F(EventReportingTest, ALogFolderThatIsNotOursIsRefusedAndNothingIsWrittenTh
     reporting.SetupEventLog("/opt/vardbro/vardbro");
     reporting.SetupFileLog();
 
-    reporting.Log_Error("Error in X: y", "GeneralError_", 0);
+    reporting.LogError("Error in X: y", "GeneralError_", 0);
 
     EXPECT_EQ(reporting.Logger(), nullptr);
     EXPECT_FALSE(reporting.AlwaysLogToFile());
@@ -245,7 +245,7 @@ TEST_F(EventReportingTest, WithoutAUsableDirectoryFileLoggingIsDisabledAndSaysWh
   SetTemporaryDirectory((dir_ / "plain").string());
   SetUpReporting();
 
-  reporting_.Log_Error("Error in X: y", "GeneralError_", 0);
+  reporting_.LogError("Error in X: y", "GeneralError_", 0);
 
   EXPECT_FALSE(reporting_.AlwaysLogToFile());
   EXPECT_EQ(reporting_.Logger(), nullptr);
@@ -271,8 +271,8 @@ TEST_F(EventReportingTest, ConcurrentReportersAndAMessageListComingAndGoing) {
     reporters.emplace_back([&, t] {
       const std::string prefix = "Reporter" + std::to_string(t) + "_";
       for (int i = 0; i < kReports; ++i) {
-        reporting_.Log_Error(prefix + " report " + std::to_string(i) + "\r\nsecond line", prefix,
-                             static_cast<uint16_t>(t));
+        reporting_.LogError(prefix + " report " + std::to_string(i) + "\r\nsecond line", prefix,
+                            static_cast<uint16_t>(t));
       }
     });
   }

@@ -82,7 +82,7 @@ std::filesystem::path WithoutTrailingSlash(const std::filesystem::path& director
 
 }  // namespace
 
-TLogger::TLogger(std::filesystem::path logDirectory, Clock& clock, Options options)
+DailyLogger::DailyLogger(std::filesystem::path logDirectory, Clock& clock, Options options)
     : logDirectory_(WithoutTrailingSlash(logDirectory)), clock_(clock), options_(std::move(options)) {
   try {
     RequireOwnFolder(logDirectory_, kLogFolderMode);
@@ -95,7 +95,7 @@ TLogger::TLogger(std::filesystem::path logDirectory, Clock& clock, Options optio
   }
 }
 
-void TLogger::Log(std::string_view prefix, std::string_view text) noexcept {
+void DailyLogger::Log(std::string_view prefix, std::string_view text) noexcept {
   try {
     std::lock_guard lock(mutex_);
     // One reading of the clock for both, so a line written at midnight goes to
@@ -113,7 +113,7 @@ void TLogger::Log(std::string_view prefix, std::string_view text) noexcept {
   }
 }
 
-TLogger::Append TLogger::TryAppend(const std::filesystem::path& file, std::string_view line) {
+DailyLogger::Append DailyLogger::TryAppend(const std::filesystem::path& file, std::string_view line) {
   // O_NONBLOCK: a FIFO planted in place of the file must not hold us up
   // before fstat has shown what it is; it changes nothing for a regular file.
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kFileMode);
@@ -149,7 +149,7 @@ TLogger::Append TLogger::TryAppend(const std::filesystem::path& file, std::strin
   return written ? Append::Written : Append::Failed;
 }
 
-void TLogger::RemoveExpiredFiles(const LocalDateTime& now) {
+void DailyLogger::RemoveExpiredFiles(const LocalDateTime& now) {
   const std::string today = FormatCompactDate(now);
   if (today == sweptDay_) return;
   sweptDay_ = today;

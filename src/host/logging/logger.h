@@ -44,20 +44,20 @@ namespace vardbro {
 // Log folders are the program's user's to write and its group's to read.
 inline constexpr mode_t kLogFolderMode = 0750;
 
-struct TLoggerOptions {
+struct DailyLoggerOptions {
   int retentionDays = 0;
   std::function<void(const std::string&)> refused;
 };
 
-class TLogger {
+class DailyLogger {
  public:
-  using Options = TLoggerOptions;
+  using Options = DailyLoggerOptions;
 
   // Throws std::runtime_error when `logDirectory` is no folder of ours this
   // process can create files in; the message says which and why.
-  explicit TLogger(std::filesystem::path logDirectory, Clock& clock = Clock::System(), Options options = {});
-  TLogger(const TLogger&) = delete;
-  TLogger& operator=(const TLogger&) = delete;
+  explicit DailyLogger(std::filesystem::path logDirectory, Clock& clock = Clock::System(), Options options = {});
+  DailyLogger(const DailyLogger&) = delete;
+  DailyLogger& operator=(const DailyLogger&) = delete;
 
   const std::filesystem::path& LogPath() const { return logDirectory_; }
 

@@ -104,7 +104,7 @@ class LockingProcess {
 TEST(TLoggerTest, OneLinePerReportWithTimeAndTabsForLineBreaks) {
   testing::TempDir dir;
   ManualClock clock(kOctober24);
-  TLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.path(), clock);
 
   logger.Log("GeneralError_", "first\r\nsecond\rthird\nfourth");
   logger.Log("GeneralError_", "Åtgärd för patient");
@@ -117,7 +117,7 @@ TEST(TLoggerTest, OneLinePerReportWithTimeAndTabsForLineBreaks) {
 TEST(TLoggerTest, EachPrefixAndEachDayHasItsOwnFile) {
   testing::TempDir dir;
   ManualClock clock(LocalDateTime{2019, 10, 24, 23, 59, 59});
-  TLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.path(), clock);
 
   logger.Log("GeneralError_", "before midnight");
   logger.Log("Settings_", "settings");
@@ -136,7 +136,7 @@ TEST(TLoggerTest, AppendsToAFileLeftByAnEarlierRun) {
   testing::WriteFile(dir / "GeneralError_20191024.log", "08:00:00 earlier\r\n");
   ManualClock clock(kOctober24);
 
-  TLogger(dir.path(), clock).Log("GeneralError_", "later");
+  DailyLogger(dir.path(), clock).Log("GeneralError_", "later");
 
   EXPECT_EQ(ReadFile(dir / "GeneralError_20191024.log"), "08:00:00 earlier\r\n14:05:09 later\r\n");
 }
@@ -145,7 +145,7 @@ TEST(TLoggerTest, ALockHeldByAnotherProcessThroughAllAttemptsLosesTheLine) {
   testing::TempDir dir;
   const auto file = dir / "GeneralError_20191024.log";
   ManualClock clock(kOctober24);
-  TLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.path(), clock);
   LockingProcess holder(file);
 
   logger.Log("GeneralError_", "lost");
@@ -163,7 +163,7 @@ TEST(TLoggerTest, ALockReleasedBeforeTheLastAttemptDelaysTheLineOnly) {
   HookedClock clock([&](int wait) {
     if (wait == 9) holder.reset();
   });
-  TLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.path(), clock);
 
   logger.Log("GeneralError_", "delayed");
 
@@ -173,7 +173,7 @@ TEST(TLoggerTest, ALockReleasedBeforeTheLastAttemptDelaysTheLineOnly) {
 TEST(TLoggerTest, ConcurrentReportsUnderDifferentPrefixesStayWhole) {
   testing::TempDir dir;
   ManualClock clock(kOctober24);
-  TLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.path(), clock);
   constexpr int kThreads = 6;
   constexpr int kReports = 200;
   const std::string padding(300, 'x');
@@ -204,7 +204,7 @@ TEST(TLoggerTest, RefusesADirectoryItCannotWriteIn) {
   testing::WriteFile(dir / "plain", "");
   for (const auto& directory : {dir / "missing", dir / "plain"}) {
     try {
-      TLogger logger(directory);
+      DailyLogger logger(directory);
       ADD_FAILURE() << directory << " was accepted";
     } catch (const std::runtime_error& e) {
       EXPECT_THAT(e.what(), HasSubstr(directory.string()));
@@ -215,7 +215,7 @@ TEST(TLoggerTest, RefusesADirectoryItCannotWriteIn) {
 TEST(TLoggerTest, AFileThatCannotBeOpenedIsNotTheCallersProblem) {
   testing::TempDir dir;
   ManualClock clock(kOctober24);
-  TLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.path(), clock);
   // A directory where the file should be: every attempt fails.
   std::filesystem::create_directory(dir / "GeneralError_20191024.log");
 
@@ -233,7 +233,7 @@ TEST(TLoggerTest, FilesAreMadeAndKeptReadableByOurGroupOnly) {
   std::filesystem::permissions(dir / "Settings_20191024.log", std::filesystem::perms(0644));
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
   ManualClock clock(kOctober24);
-  TLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.path(), clock);
 
   logger.Log("GeneralError_", "new");
   logger.Log("Settings_", "old");
@@ -290,8 +290,8 @@ TEST(TLoggerTest, ALogFileThatIsNotOursIsRefusedNotWrittenThroughAndReportedOnce
     planted.plant(file, target);
     ManualClock clock(kOctober24);
     std::vector<std::string> reports;
-    TLogger logger(dir.path(), clock,
-                   {.retentionDays = 0, .refused = [&](const std::string& text) { reports.push_back(text); }});
+    DailyLogger logger(dir.path(), clock,
+                       {.retentionDays = 0, .refused = [&](const std::string& text) { reports.push_back(text); }});
 
     logger.Log("GeneralError_", "secret");
     logger.Log("GeneralError_", "secret again");
@@ -329,7 +329,7 @@ TEST(TLoggerTest, RetentionRemovesOnlyOurDailyFilesOlderThanItsDays) {
   std::filesystem::create_directory(dir / "Folder_20190101.log");
   std::filesystem::create_symlink(dir / "vardbro.reg", dir / "Link_20190101.log");
   ManualClock clock(kOctober24);
-  TLogger logger(dir.path(), clock, {.retentionDays = 90, .refused = {}});
+  DailyLogger logger(dir.path(), clock, {.retentionDays = 90, .refused = {}});
 
   logger.Log("GeneralError_", "today");
 
@@ -352,7 +352,7 @@ TEST(TLoggerTest, WithoutRetentionEveryFileStays) {
   testing::WriteFile(dir / "GeneralError_20000101.log", "x");
   ManualClock clock(kOctober24);
 
-  TLogger(dir.path(), clock).Log("GeneralError_", "today");
+  DailyLogger(dir.path(), clock).Log("GeneralError_", "today");
 
   EXPECT_TRUE(std::filesystem::exists(dir / "GeneralError_20000101.log"));
 }

@@ -103,8 +103,8 @@ class AttachmentSending {
       return Reply::Error("Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: " +
                           std::to_string(felkod) + "\rFelmeddelande: " + felmsg);
     } catch (const std::exception& error) {
-      dm_.Log_Error(std::string("Error in Send_Attachment_Request.Repeat_Until(Done): ") + error.what(),
-                    "GeneralError_");
+      dm_.LogError(std::string("Error in Send_Attachment_Request.Repeat_Until(Done): ") + error.what(),
+                   "GeneralError_");
       Write([&] { AttachmentItem_MarkFailed(dm_.WriteBack(), lopnr_, file.lopnr, std::nullopt, error.what()); });
       throw;
     }
@@ -121,7 +121,7 @@ class AttachmentSending {
   }
 
   AgencyExchange& exchange_;
-  TDM2& dm_;
+  DataModule& dm_;
   const int32_t patientnr_;
   const int32_t lopnr_;
 };
@@ -149,7 +149,7 @@ Reply SendAttachmentCommand(const AgencyServices& services, CommandRequest& comm
     const std::optional<int32_t> lopnr = ParseInteger(Trim(exchange.parameters().Value("lopnr")));
     if (!patientnr || !lopnr) return Reply::Error("SendAttachment needs a patientnr and a lopnr that are numbers");
 
-    TDM2& dm = exchange.dm();
+    DataModule& dm = exchange.dm();
     std::optional<SendingClaim> turn;
     for (int waits = 0;; ++waits) {
       turn.emplace(dm, SendingRow{"FK_ATTACHMENTS", *patientnr, *lopnr}, "SendAttachment");

@@ -126,7 +126,7 @@ class BasketSubmission {
   }
 
   AgencyExchange& exchange_;
-  TDM2& dm_;
+  DataModule& dm_;
   BasketClaim basket_;
   int32_t journal_ = 0;
   std::string requestId_;

@@ -20,7 +20,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
                            .failureSentence = "Det gick inte att kontrollera ersättningen!",
                            .appendCertificateWarning = true});
   return exchange.Run(Reply::Ok(), [&](Reply& reply) {
-    TDM2& dm = exchange.dm();
+    DataModule& dm = exchange.dm();
     BasketClaim basket(exchange);
     if (Stop stop = basket.Open()) return *stop;
 

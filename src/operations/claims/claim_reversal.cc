@@ -38,7 +38,7 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
   std::string underClaim;  // "journalrad N, begäran R" of the reversal
   Reply reply = exchange.Run(Reply::Ok(), [&](Reply&) {
     if (Stop stop = exchange.Connect()) return *stop;
-    TDM2& dm = exchange.dm();
+    DataModule& dm = exchange.dm();
     kundkorgnr = std::string(Trim(exchange.parameters().Value("kundkorgnr")));
     const std::optional<int32_t> basketNumber = ParseInteger(kundkorgnr);
     const std::optional<ReversalBasket> basket =

@@ -25,9 +25,9 @@ AgencyExchange::AgencyExchange(const AgencyServices& services, CommandContext& c
       policy_(std::move(policy)),
       commandText_(std::move(commandText)),
       parameters_(commandText_),
-      dm_(std::make_unique<TDM2>(services.owner, context_)),
-      client_(std::make_unique<THTTPRIO>(std::make_unique<DataModuleParty>(*dm_, values_, services.transport),
-                                         services.transport)),
+      dm_(std::make_unique<DataModule>(services.owner, context_)),
+      client_(std::make_unique<TandenSoapClient>(std::make_unique<DataModuleParty>(*dm_, values_, services.transport),
+                                                 services.transport)),
       port_(tanden::OpenTandenPort(*client_)) {}
 
 // The port and client go before the module they were made on.
@@ -129,7 +129,7 @@ void AgencyExchange::Track(const tanden::TandenMessageType& request) {
 
 Reply AgencyExchange::Fail(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   ConvertedFailure failure = ConvertFailure(policy, error, replySoFar);
-  dm_->owner().reporting.Log_Error(failure.report, policy.logFile, policy.category);
+  dm_->owner().reporting.LogError(failure.report, policy.logFile, policy.category);
   // The handler's steps on the other connections ended with their scopes.
   RollBackWork();
   // Without a database there is no journal to record the failure in; the

@@ -59,7 +59,7 @@ class AgencyExchange {
 
   // Runs `body` with the reply so far (the handler's starting reply) and
   // answers what it returns. Any exception from it is converted under the
-  // policy: the reply, Log_Error, the command's work rolled back, and the
+  // policy: the reply, LogError, the command's work rolled back, and the
   // journal's error record (FK_Write_DB3) for the request in flight.
   Reply Run(Reply initialReply, const std::function<Reply(Reply& reply)>& body);
   // The same under another policy: for a step of a batch that runs
@@ -123,7 +123,7 @@ class AgencyExchange {
 
   const CommandParameters& parameters() const { return parameters_; }
   const std::string& commandText() const { return commandText_; }
-  TDM2& dm() { return *dm_; }
+  DataModule& dm() { return *dm_; }
   tanden::TandenPortType& port() { return *port_; }
   const std::string& programVersion() const { return services_.owner.programVersion; }
 
@@ -138,10 +138,10 @@ class AgencyExchange {
   const FailurePolicy policy_;
   const std::string commandText_;
   const CommandParameters parameters_;
-  std::unique_ptr<TDM2> dm_;
+  std::unique_ptr<DataModule> dm_;
   // Before the client, whose party works on them.
   ExchangeValues values_;
-  std::unique_ptr<THTTPRIO> client_;
+  std::unique_ptr<TandenSoapClient> client_;
   std::unique_ptr<tanden::TandenPortType> port_;
   // Ends before the module whose connection it is on.
   std::optional<Transaction> work_;

@@ -7,7 +7,7 @@ namespace vardbro {
 int ForEachConnectedSlot(AgencyExchange& exchange, std::string_view runName,
                          const std::function<bool(const OrganisationSlot&)>& wanted,
                          const std::function<void(const OrganisationSlot&)>& work) {
-  TDM2& dm = exchange.dm();
+  DataModule& dm = exchange.dm();
   int unreachable = 0;
   for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
     const OrganisationSlot slot = ReadOrganisationSlot(number, dm.owner().dataLinkDirectory);
@@ -15,7 +15,7 @@ int ForEachConnectedSlot(AgencyExchange& exchange, std::string_view runName,
     std::string written;
     if (!ConnectOrganisationSlot(dm, slot, &written)) {
       ++unreachable;
-      dm.owner().reporting.Log_Error(
+      dm.owner().reporting.LogError(
           std::string(runName) + ": no connection to the database of " + slot.orgnr + ": " + written, "GeneralError_",
           0);
       continue;

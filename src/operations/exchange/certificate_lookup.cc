@@ -4,17 +4,17 @@
 
 namespace vardbro {
 
-StoreMatch FindInSystemStores(TDM2& dm, const TandenTransport& transport, std::string_view serial) {
+StoreMatch FindInSystemStores(DataModule& dm, const TandenTransport& transport, std::string_view serial) {
   for (const std::string_view name : kSystemStoreNames) {
     auto store =
         CertificateStore::OpenDirectory(transport.settings().certificateRoot / name,
-                                        [&dm](const std::string& report) { dm.Log_Error(report, "GeneralError_"); });
+                                        [&dm](const std::string& report) { dm.LogError(report, "GeneralError_"); });
     if (auto certificate = store->Find(serial)) return StoreMatch{std::move(store), std::move(certificate)};
   }
   return {};
 }
 
-std::shared_ptr<const ClientCertificate> ChooseClientCertificate(TDM2& dm, TandenTransport& transport,
+std::shared_ptr<const ClientCertificate> ChooseClientCertificate(DataModule& dm, TandenTransport& transport,
                                                                  std::string& serial) {
   if (auto cached = transport.fkcerts.GetCert(serial)) return cached;
 

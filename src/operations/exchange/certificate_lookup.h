@@ -17,13 +17,13 @@ struct StoreMatch {
 // The stores MY, CA, ROOT, SPC under the certificate root, in this order,
 // searched for `serial`; the first match wins. Files that cannot be read are
 // reported on the data module ("GeneralError_").
-StoreMatch FindInSystemStores(TDM2& dm, const TandenTransport& transport, std::string_view serial);
+StoreMatch FindInSystemStores(DataModule& dm, const TandenTransport& transport, std::string_view serial);
 
 // The client certificate for an exchange's `serial`: the cached one; else the
 // clinic's from KLINIKCERTIFIKAT, whose serial then replaces `serial` and is
 // written to its organisation's slot; else one from the stores. What is found
 // is cached under the serial. Null when nothing has it.
-std::shared_ptr<const ClientCertificate> ChooseClientCertificate(TDM2& dm, TandenTransport& transport,
+std::shared_ptr<const ClientCertificate> ChooseClientCertificate(DataModule& dm, TandenTransport& transport,
                                                                  std::string& serial);
 
 }  // namespace vardbro

@@ -23,7 +23,8 @@ auto Ordered(const DateTimeValue& value) {
 
 }  // namespace
 
-std::optional<ClinicCertificate> ImportClinicCertificate(TDM2& dm, const CertificatePasswordDecoder& decodePassword) {
+std::optional<ClinicCertificate> ImportClinicCertificate(DataModule& dm,
+                                                         const CertificatePasswordDecoder& decodePassword) {
   if (!dm.Database1.Connected() || !checkIfTableExists(dm.qryDiverse1, "KLINIKCERTIFIKAT")) return std::nullopt;
   const std::optional<int64_t> clinic = ReadClinicOfOrganisation(dm);
   if (!clinic) return std::nullopt;
@@ -36,7 +37,7 @@ std::optional<ClinicCertificate> ImportClinicCertificate(TDM2& dm, const Certifi
       if (!password) throw CertificateError("its PASSWD is no encrypted password");
       return ClinicCertificate{row.serial, CertificateStore::FromPkcs12(row.certData, *password)};
     } catch (const CertificateError& error) {
-      dm.Log_Error(
+      dm.LogError(
           "Cannot use the certificate of clinic " + std::to_string(*clinic) + " in KLINIKCERTIFIKAT: " + error.what(),
           "GeneralError_");
       return std::nullopt;

@@ -25,7 +25,8 @@ struct ClinicCertificate {
 // password. nullopt when the database is not connected or has no such table,
 // the organisation no clinic or the clinic no valid row. A row whose
 // certificate cannot be opened is reported and gives nullopt too.
-std::optional<ClinicCertificate> ImportClinicCertificate(TDM2& dm, const CertificatePasswordDecoder& decodePassword);
+std::optional<ClinicCertificate> ImportClinicCertificate(DataModule& dm,
+                                                         const CertificatePasswordDecoder& decodePassword);
 
 // Writes `serial` as \Certifikat DefaultFKCertificate of the first
 // organisation slot 1 … 50 whose OrganisationsNr equals `orgnr` (both after

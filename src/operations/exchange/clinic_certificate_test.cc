@@ -52,7 +52,7 @@ class ClinicCertificateTest : public testing::UpgradedDatabaseSuite {
   }
 
   testing::ExchangeHarness harness_;
-  std::unique_ptr<TDM2> module_;
+  std::unique_ptr<DataModule> module_;
   testing::TestCertificateAuthority authority_{"Vardbro Test CA"};
   CommandCipher cipher_{DefaultCommandKey()};
 };

@@ -27,12 +27,12 @@ void DataModuleParty::AnswerArrived() noexcept {
   try {
     ClearJournalMessageStatus(dm_, journal);
   } catch (const std::exception& error) {
-    dm_.Log_Error(std::string("Error in HTTPRIO1AfterExecute: ") + error.what(), "GeneralError_");
+    dm_.LogError(std::string("Error in HTTPRIO1AfterExecute: ") + error.what(), "GeneralError_");
   }
 }
 
-THTTPRIO DataModuleSoapClient(TDM2& dm, ExchangeValues& values, TandenTransport& transport) {
-  return THTTPRIO(std::make_unique<DataModuleParty>(dm, values, transport), transport);
+TandenSoapClient DataModuleSoapClient(DataModule& dm, ExchangeValues& values, TandenTransport& transport) {
+  return TandenSoapClient(std::make_unique<DataModuleParty>(dm, values, transport), transport);
 }
 
 }  // namespace vardbro

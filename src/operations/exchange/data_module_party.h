@@ -26,7 +26,7 @@ namespace vardbro {
 class DataModuleParty final : public ExchangeParty {
  public:
   // All three must outlive the party.
-  DataModuleParty(TDM2& dm, ExchangeValues& values, TandenTransport& transport)
+  DataModuleParty(DataModule& dm, ExchangeValues& values, TandenTransport& transport)
       : dm_(dm), values_(values), transport_(transport) {}
 
   std::shared_ptr<const ClientCertificate> ClientCertificateForExchange() override;
@@ -40,13 +40,13 @@ class DataModuleParty final : public ExchangeParty {
   void AnswerArrived() noexcept override;
 
  private:
-  TDM2& dm_;
+  DataModule& dm_;
   ExchangeValues& values_;
   TandenTransport& transport_;
 };
 
 // The SOAP client (HTTPRIO1) of an exchange on `dm` with `values`, sending to
 // the transport's endpoint; all three must outlive it.
-THTTPRIO DataModuleSoapClient(TDM2& dm, ExchangeValues& values, TandenTransport& transport);
+TandenSoapClient DataModuleSoapClient(DataModule& dm, ExchangeValues& values, TandenTransport& transport);
 
 }  // namespace vardbro

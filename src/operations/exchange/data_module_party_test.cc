@@ -46,11 +46,11 @@ using testing::Gate;
 // A data module and the values of an exchange on it, as an exchange that
 // owns them both holds them.
 struct ModuleExchange {
-  std::unique_ptr<TDM2> dm;
+  std::unique_ptr<DataModule> dm;
   ExchangeValues values;
 };
 
-THTTPRIO SoapClientOf(ModuleExchange& exchange, TandenTransport& transport) {
+TandenSoapClient SoapClientOf(ModuleExchange& exchange, TandenTransport& transport) {
   return DataModuleSoapClient(*exchange.dm, exchange.values, transport);
 }
 
@@ -105,7 +105,7 @@ class DataModulePartyTest : public testing::UpgradedDatabaseSuite {
 
 TEST_F(DataModulePartyTest, SendsTheEnvelopeWithTheCertificateOfTheSerialAndReturnsTheAnswerElement) {
   auto module = Module();
-  THTTPRIO client = SoapClientOf(*module, *transport_);
+  TandenSoapClient client = SoapClientOf(*module, *transport_);
   EXPECT_EQ(client.Execute(kAction, kGetMessage),
             "<FK.TV.ReceiptResponse xmlns=\"urn:fk-test\" request-id=\"1\" "
             "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"/>");
@@ -135,7 +135,7 @@ TEST_F(DataModulePartyTest, PortOperationsTravelThroughTheClient) {
         "application/soap+xml");
   });
   auto module = Module();
-  THTTPRIO client = SoapClientOf(*module, *transport_);
+  TandenSoapClient client = SoapClientOf(*module, *transport_);
   const auto port = tanden::OpenTandenPort(client);
   tanden::FK_TV_TestConnectivityRequest request;
   request.request_id = "5e0c3a9b-0000-4000-8000-000000000003";
@@ -155,7 +155,7 @@ TEST_F(DataModulePartyTest, PortOperationsTravelThroughTheClient) {
 
 TEST_F(DataModulePartyTest, PortAttachmentLeavesInTheMultipartForm) {
   auto module = Module();
-  THTTPRIO client = SoapClientOf(*module, *transport_);
+  TandenSoapClient client = SoapClientOf(*module, *transport_);
   tanden::FK_TV_SendAttachmentRequest_v2 request;
   request.request_id = "5e0c3a9b-0000-4000-8000-000000000004";
   request.vendor_name = "Norvida";
@@ -487,7 +487,7 @@ TEST_F(DataModulePartyTest, FailedCertificateChoiceLeavesTheCertificateToTheServ
   // the send fails, and the server's demand finds the certificate instead.
   database_->Execute("ALTER TABLE VARDGIVARE RENAME TO VARDGIVARE_BORTA");
   auto module = Connected();
-  THTTPRIO client = SoapClientOf(*module, *transport_);
+  TandenSoapClient client = SoapClientOf(*module, *transport_);
   const auto sent = [&] {
     try {
       client.Execute(kAction, kGetMessage);
@@ -536,7 +536,7 @@ TEST_F(DataModulePartyTest, EndpointThatIsNoHttpsAddressIsReportedAndNothingIsSe
   settings.internetAddress = "http://fk.example/ws";
   const auto transport = Transport(settings);
   auto module = Module();
-  THTTPRIO client = SoapClientOf(*module, *transport);
+  TandenSoapClient client = SoapClientOf(*module, *transport);
   EXPECT_EQ(client.URL(), "");
   const auto warnings = harness_.Events(EventType::Warning);
   ASSERT_FALSE(warnings.empty());

@@ -16,7 +16,7 @@ struct ConvertedFailure {
   std::string logText;
   // The journal record's message; empty leaves the row's message as it is.
   std::string journalMessage;
-  // The report Log_Error files: "Error in " + handler + ": " + logText,
+  // The report LogError files: "Error in " + handler + ": " + logText,
   // unless the form words it otherwise.
   std::string report;
 };

@@ -53,7 +53,7 @@ struct FailurePolicy {
   };
   Form form = Form::kStandard;
 
-  // Where Log_Error files the report.
+  // Where LogError files the report.
   std::string logFile = "GeneralError_";
   uint16_t category = 0;
   // Whether the failure is recorded in the FK journal (FK_Write_DB3).

@@ -37,20 +37,20 @@ SendOutcome OutcomeOfFailedSend(const std::exception& error) {
   return SendOutcome::kUnknown;
 }
 
-void JournalReceipt(TDM2& dm, std::string_view handlerName, std::string_view what, int32_t journal,
+void JournalReceipt(DataModule& dm, std::string_view handlerName, std::string_view what, int32_t journal,
                     std::string_view status, int32_t patientnr, std::string_view terapier) {
   try {
     Transaction write(dm.Database2);
     FK_Update_DB2(dm, journal, "OK:", status, patientnr, terapier);
     write.Commit();
   } catch (const std::exception& error) {
-    dm.Log_Error("Error in " + std::string(handlerName) + ": FK took " + std::string(what) +
-                     ", but its journal row could not be completed: " + error.what(),
-                 "GeneralError_");
+    dm.LogError("Error in " + std::string(handlerName) + ": FK took " + std::string(what) +
+                    ", but its journal row could not be completed: " + error.what(),
+                "GeneralError_");
   }
 }
 
-void SendMarked(TDM2& dm, std::string_view handlerName, const std::function<void()>& send,
+void SendMarked(DataModule& dm, std::string_view handlerName, const std::function<void()>& send,
                 const std::function<bool()>& takeBack, bool& unsettled) {
   unsettled = false;
   try {
@@ -61,9 +61,9 @@ void SendMarked(TDM2& dm, std::string_view handlerName, const std::function<void
       try {
         unsettled = !takeBack();
       } catch (const std::exception& error) {
-        dm.Log_Error("Error in " + std::string(handlerName) + ": FK did not take the request (" + sendError.what() +
-                         "), but its send marks could not be taken back: " + error.what(),
-                     "GeneralError_");
+        dm.LogError("Error in " + std::string(handlerName) + ": FK did not take the request (" + sendError.what() +
+                        "), but its send marks could not be taken back: " + error.what(),
+                    "GeneralError_");
       }
     }
     throw;

@@ -30,7 +30,7 @@ SendOutcome OutcomeOfFailedSend(const std::exception& error);
 // marks stay: FK may have the request, and only its answer will tell. A
 // failure of `takeBack` itself is reported ("Error in " + handlerName + ":
 // …", "GeneralError_") and leaves the marks.
-void SendMarked(TDM2& dm, std::string_view handlerName, const std::function<void()>& send,
+void SendMarked(DataModule& dm, std::string_view handlerName, const std::function<void()>& send,
                 const std::function<bool()>& takeBack, bool& unsettled);
 
 // FK's receipt on the journal row of a marked request (FK_Update_DB2 with
@@ -38,7 +38,7 @@ void SendMarked(TDM2& dm, std::string_view handlerName, const std::function<void
 // is marked, so a journal that cannot be written now does not fail the
 // command: it is reported ("Error in " + handlerName + ": FK took " + what +
 // ", but its journal row could not be completed: …", "GeneralError_").
-void JournalReceipt(TDM2& dm, std::string_view handlerName, std::string_view what, int32_t journal,
+void JournalReceipt(DataModule& dm, std::string_view handlerName, std::string_view what, int32_t journal,
                     std::string_view status, int32_t patientnr, std::string_view terapier);
 
 }  // namespace vardbro

@@ -19,7 +19,7 @@ void Service_CheckPatient(const AgencyServices& services) {
     const int release = services.fkRelease();
     CommandContext context;
     AgencyExchange exchange(services, context, kBatchPatientCheckPolicy);
-    TDM2& dm = exchange.dm();
+    DataModule& dm = exchange.dm();
     exchange.SetChecksCertificateExpiry(false);
     std::set<std::pair<std::string, int32_t>> checked;  // database, patient
     ForEachConnectedSlot(
@@ -27,7 +27,7 @@ void Service_CheckPatient(const AgencyServices& services) {
         [&](const OrganisationSlot& slot) {
           const PatientCheckParty party{slot.orgnr, GetKlinikChef2(dm, slot.orgnr)};
           if (Trim(party.headOfClinic).empty()) {
-            reporting.Log_Error("CheckPatient error: no klinikchef found for " + slot.orgnr, "Error_", 2);
+            reporting.LogError("CheckPatient error: no klinikchef found for " + slot.orgnr, "Error_", 2);
             return;
           }
           const std::string database = dm.Database2.ConnectionString();
@@ -36,10 +36,10 @@ void Service_CheckPatient(const AgencyServices& services) {
             CheckRegisteringUnknown(exchange, release, party, patientnr);
           }
         });
-    reporting.Log_Error("CheckPatient finished, " + std::to_string(checked.size()) + " records updated", "Information_",
-                        2);
+    reporting.LogError("CheckPatient finished, " + std::to_string(checked.size()) + " records updated", "Information_",
+                       2);
   } catch (const std::exception& error) {
-    reporting.Log_Error(std::string("Error in Service_CheckPatient: ") + error.what(), "GeneralError_", 0);
+    reporting.LogError(std::string("Error in Service_CheckPatient: ") + error.what(), "GeneralError_", 0);
   }
 }
 

@@ -46,7 +46,7 @@ std::runtime_error NotInKunder(int32_t patientnr) {
 }
 
 template <class Answer>
-void StoreAnswer(TDM2& dm, PatientCheckVersion version, int32_t patientnr, const Answer& answer) {
+void StoreAnswer(DataModule& dm, PatientCheckVersion version, int32_t patientnr, const Answer& answer) {
   Transaction write(dm.Database2);
   if (!LockPatientForCheckStore(dm.WriteBack(), patientnr)) {
     throw NotInKunder(patientnr);
@@ -72,7 +72,7 @@ void StoreAnswer(TDM2& dm, PatientCheckVersion version, int32_t patientnr, const
 template <class Version>
 int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t patientnr,
               const PatientCheckParty& party) {
-  TDM2& dm = exchange.dm();
+  DataModule& dm = exchange.dm();
   typename Version::Request request;
   SetRequestDefaults(request, exchange.programVersion(), false);
   SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);

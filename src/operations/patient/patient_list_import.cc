@@ -57,11 +57,11 @@ class PatientListImport {
 
  private:
   void Report(const std::string& text, std::string_view file, uint16_t category) {
-    services_.owner.reporting.Log_Error(text, file, category);
+    services_.owner.reporting.LogError(text, file, category);
   }
 
   void ImportFor(const OrganisationSlot& slot) {
-    TDM2& dm = exchange_.dm();
+    DataModule& dm = exchange_.dm();
     PatientCheckParty party{slot.orgnr, ""};
     GetKlinikChef(dm, party.headOfClinic, party.organisationNumber);
     const std::filesystem::path file = std::filesystem::path(directory_) / PatientListFileName(dm.clock().LocalNow());
@@ -80,7 +80,7 @@ class PatientListImport {
 
   void ImportLine(const std::filesystem::path& file, size_t lineNumber, const std::string& line,
                   const PatientCheckParty& party) {
-    TDM2& dm = exchange_.dm();
+    DataModule& dm = exchange_.dm();
     int32_t patientnr = 0;
     try {
       const PatientListRow row = ParsePatientListLine(line);
@@ -111,7 +111,7 @@ void Read_Vemla(const AgencyServices& services, const std::string& directory) {
   try {
     PatientListImport(services, directory).Run();
   } catch (const std::exception& error) {
-    services.owner.reporting.Log_Error(std::string("Error in Read_Vemla: ") + error.what(), "GeneralError_", 0);
+    services.owner.reporting.LogError(std::string("Error in Read_Vemla: ") + error.what(), "GeneralError_", 0);
   }
 }
 

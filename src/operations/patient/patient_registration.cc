@@ -15,7 +15,7 @@ const FailurePolicy kRegistrationPolicy{.handlerName = "RegisterPatient",
 
 Reply RegisterPatient(AgencyExchange& exchange, const PatientCheckParty& party, int32_t patientnr) {
   return exchange.Run(kRegistrationPolicy, Reply::None(), [&](Reply&) {
-    TDM2& dm = exchange.dm();
+    DataModule& dm = exchange.dm();
     tanden::FK_TV_RegisterPatientRequest request;
     SetRequestDefaults(request, exchange.programVersion(), false);
     SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);

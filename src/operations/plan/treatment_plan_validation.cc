@@ -250,7 +250,7 @@ class PlanValidation {
   }
 
   AgencyExchange& exchange_;
-  TDM2& dm_;
+  DataModule& dm_;
   DatabaseClaimLookups lookups_{dm_};
   Reply& reply_;
   std::string terapiplannr_;

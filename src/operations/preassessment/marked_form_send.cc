@@ -9,7 +9,7 @@
 
 namespace vardbro {
 
-void SendMarkedForm(TDM2& dm, const MarkedForm& form, const std::function<void()>& send) {
+void SendMarkedForm(DataModule& dm, const MarkedForm& form, const std::function<void()>& send) {
   // SendMarked takes the marks back only when FK cannot have the form; a
   // fault then is FK's refusal, anything else a request that never left.
   bool refused = false;
@@ -34,10 +34,10 @@ void SendMarkedForm(TDM2& dm, const MarkedForm& form, const std::function<void()
         unsettled);
   } catch (const std::exception&) {
     if (unsettled) {
-      dm.Log_Error(std::string(form.runName) + ": FK may have " + form.what + " (journal row " +
-                       std::to_string(form.journal) + ", request " + std::string(form.requestId) +
-                       "); it stays sent until FK's answer comes",
-                   "GeneralError_");
+      dm.LogError(std::string(form.runName) + ": FK may have " + form.what + " (journal row " +
+                      std::to_string(form.journal) + ", request " + std::string(form.requestId) +
+                      "); it stays sent until FK's answer comes",
+                  "GeneralError_");
     }
     throw;
   }

@@ -29,6 +29,6 @@ struct MarkedForm {
 // send fails and the marks stay, the log says the form stays sent until
 // FK's answer comes ("GeneralError_"); the send's error goes on to the
 // caller either way.
-void SendMarkedForm(TDM2& dm, const MarkedForm& form, const std::function<void()>& send);
+void SendMarkedForm(DataModule& dm, const MarkedForm& form, const std::function<void()>& send);
 
 }  // namespace vardbro

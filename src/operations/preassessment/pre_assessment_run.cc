@@ -41,7 +41,7 @@ class PreAssessmentRun {
 
   // Every pending form of the connected slot.
   void SendPending() {
-    TNVAdoQuery& forms = dm_.sources.ADOQFHP;
+    SqlQuery& forms = dm_.sources.ADOQFHP;
     forms.Close();
     forms.Open();
     for (forms.First(); !forms.Eof(); forms.Next()) {
@@ -67,9 +67,9 @@ class PreAssessmentRun {
 
     const PlanRows rows = ReadPreAssessmentRows(dm_, plan);
     if (rows.lines.empty()) {
-      dm_.Log_Error(std::string(kRunName) + ": the pre-assessment " + std::to_string(plan) + "/" +
-                        std::to_string(lopnr) + " has no treatments to send",
-                    "GeneralError_");
+      dm_.LogError(std::string(kRunName) + ": the pre-assessment " + std::to_string(plan) + "/" +
+                       std::to_string(lopnr) + " has no treatments to send",
+                   "GeneralError_");
       return;
     }
     const PlanHead& head = rows.head;
@@ -147,7 +147,7 @@ class PreAssessmentRun {
   }
 
   AgencyExchange& exchange_;
-  TDM2& dm_;
+  DataModule& dm_;
   DatabaseClaimLookups lookups_{dm_};
   const std::string owner_;
   int sent_ = 0;
@@ -175,11 +175,11 @@ int Service_Proc_Pre_Assessment_Claim_Ver2b(const AgencyServices& services, Comm
         [&]() -> int {
           throw std::runtime_error("FK release " + std::to_string(services.fkRelease()) + " has no pre-assessment");
         });
-    reporting.Log_Error("Överfört " + std::to_string(sent) + " FHP till FK", "Information_", 3);
+    reporting.LogError("Överfört " + std::to_string(sent) + " FHP till FK", "Information_", 3);
     return unreachable;
   } catch (const std::exception& error) {
-    reporting.Log_Error(std::string("Error in Service_Proc_Pre_Assessment_Claim_Ver3: ") + error.what(),
-                        "GeneralError_", 0);
+    reporting.LogError(std::string("Error in Service_Proc_Pre_Assessment_Claim_Ver3: ") + error.what(), "GeneralError_",
+                       0);
     return 0;
   }
 }

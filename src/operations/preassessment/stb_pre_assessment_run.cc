@@ -22,7 +22,7 @@ const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = Fai
 
 // The current row of ADOQFHPSTB, once this run holds it.
 bool SendApplication(AgencyExchange& exchange, const StbApplication& application) {
-  TDM2& dm = exchange.dm();
+  DataModule& dm = exchange.dm();
   const auto [plan, lopnr] = application.key;
   if (!PatfhpStb_IsPending(dm, plan, lopnr)) return false;  // another run sent it since the list was read
 
@@ -57,12 +57,12 @@ void Service_Proc_Pre_AssessmentSTB_Claim_Ver3(const AgencyServices& services) {
   try {
     CommandContext context;
     AgencyExchange exchange(services, context, kRowPolicy);
-    TDM2& dm = exchange.dm();
+    DataModule& dm = exchange.dm();
     int sent = 0;
     ForEachConnectedSlot(
         exchange, kRunName, [](const OrganisationSlot&) { return true; },
         [&](const OrganisationSlot&) {
-          TNVAdoQuery& rows = dm.sources.ADOQFHPSTB;
+          SqlQuery& rows = dm.sources.ADOQFHPSTB;
           rows.Close();
           rows.Open();
           for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -76,10 +76,10 @@ void Service_Proc_Pre_AssessmentSTB_Claim_Ver3(const AgencyServices& services) {
           }
           rows.Close();
         });
-    reporting.Log_Error("Överfört " + std::to_string(sent) + " FHPSTB till FK", "Information_", 3);
+    reporting.LogError("Överfört " + std::to_string(sent) + " FHPSTB till FK", "Information_", 3);
   } catch (const std::exception& error) {
-    reporting.Log_Error(std::string("Error in Service_Proc_Pre_AssessmentSTB_Claim_Ver3: ") + error.what(),
-                        "GeneralError_", 0);
+    reporting.LogError(std::string("Error in Service_Proc_Pre_AssessmentSTB_Claim_Ver3: ") + error.what(),
+                       "GeneralError_", 0);
   }
 }
 

@@ -36,14 +36,14 @@ class ClaimLookups {
 // The lookups in the practice database of a connected data module.
 class DatabaseClaimLookups : public ClaimLookups {
  public:
-  explicit DatabaseClaimLookups(TDM2& dm) : dm_(dm) {}
+  explicit DatabaseClaimLookups(DataModule& dm) : dm_(dm) {}
   std::string LinkedTreatmentCode(const std::string& diagnosis, const std::string& alternative,
                                   const DateTimeValue& date, int32_t clinic) override;
   std::vector<std::string> StbCauses(int64_t patient, int64_t registration) override;
   std::optional<ToothCount> LatestToothCount(int32_t patient) override;
 
  private:
-  TDM2& dm_;
+  DataModule& dm_;
 };
 
 }  // namespace vardbro

@@ -87,10 +87,10 @@ class StatisticalVisits {
           [&] { return MarkReported(registration, std::nullopt); }, unsettled);
     } catch (const std::exception&) {
       if (unsettled) {
-        dm_.Log_Error(std::string(kRunName) + ": FK may have the statistical visit of registration " +
-                          std::to_string(registration.lopnr) + " (journal row " + std::to_string(journal) +
-                          ", request " + request.request_id + "); it stays reported and is not sent again",
-                      "GeneralError_");
+        dm_.LogError(std::string(kRunName) + ": FK may have the statistical visit of registration " +
+                         std::to_string(registration.lopnr) + " (journal row " + std::to_string(journal) +
+                         ", request " + request.request_id + "); it stays reported and is not sent again",
+                     "GeneralError_");
       }
       throw;
     }
@@ -105,10 +105,10 @@ class StatisticalVisits {
   bool MarkReported(const Registration& registration, const std::optional<DateTimeValue>& when) {
     Transaction write(dm_.sources.QUPDATEPATFHB.GetConnection());
     if (!Patfhb_SetReported(dm_, registration, when)) {
-      dm_.owner().reporting.Log_Error("Can not find post with key: LOPNR=" + std::to_string(registration.lopnr) +
-                                          ", TERAPIPLAN=" + std::to_string(registration.terapiplannr) +
-                                          ", PATIENTNR=" + std::to_string(registration.patientnr),
-                                      "StatisticalVisist_", 3);
+      dm_.owner().reporting.LogError("Can not find post with key: LOPNR=" + std::to_string(registration.lopnr) +
+                                         ", TERAPIPLAN=" + std::to_string(registration.terapiplannr) +
+                                         ", PATIENTNR=" + std::to_string(registration.patientnr),
+                                     "StatisticalVisist_", 3);
       return false;
     }
     write.Commit();
@@ -116,7 +116,7 @@ class StatisticalVisits {
   }
 
   AgencyExchange& exchange_;
-  TDM2& dm_;
+  DataModule& dm_;
   int reported_ = 0;
 };
 
@@ -132,9 +132,9 @@ void Tjanst_StatisticalVisist_Ver3(const AgencyServices& services) {
     ForEachConnectedSlot(
         exchange, kRunName, [](const OrganisationSlot&) { return true; },
         [&](const OrganisationSlot&) { visits.ReportPending(); });
-    reporting.Log_Error("Överfört " + std::to_string(visits.reported()) + " Statistik till FK", "Information_", 3);
+    reporting.LogError("Överfört " + std::to_string(visits.reported()) + " Statistik till FK", "Information_", 3);
   } catch (const std::exception& error) {
-    reporting.Log_Error(std::string("Error in Tjanst_StatisticalVisist_Ver3: ") + error.what(), "GeneralError_", 3);
+    reporting.LogError(std::string("Error in Tjanst_StatisticalVisist_Ver3: ") + error.what(), "GeneralError_", 3);
   }
 }
 

@@ -27,16 +27,16 @@ namespace {
 
 // VARDBRO_TICK_MILLISECONDS shortens the scheduler's tick for the end-to-end
 // tests of the fetch; an installation leaves it unset.
-vardbro::SchedulerOptions ReadSchedulerOptions(vardbro::Tnorvidafk& module) {
+vardbro::SchedulerOptions ReadSchedulerOptions(vardbro::ServiceModule& module) {
   vardbro::SchedulerOptions options;
   const char* tick = std::getenv("VARDBRO_TICK_MILLISECONDS");
   if (tick == nullptr || *tick == '\0') return options;
   if (const auto milliseconds = vardbro::ParseInteger(tick); milliseconds && *milliseconds > 0) {
     options.tickPeriod = std::chrono::milliseconds(*milliseconds);
   } else {
-    module.Log_Error(std::string("VARDBRO_TICK_MILLISECONDS is no positive number of milliseconds: ") + tick +
-                         "; the scheduler ticks every " + std::to_string(options.tickPeriod.count()) + " ms",
-                     "GeneralError_", 0);
+    module.LogError(std::string("VARDBRO_TICK_MILLISECONDS is no positive number of milliseconds: ") + tick +
+                        "; the scheduler ticks every " + std::to_string(options.tickPeriod.count()) + " ms",
+                    "GeneralError_", 0);
   }
   return options;
 }
@@ -47,7 +47,7 @@ vardbro::SchedulerOptions ReadSchedulerOptions(vardbro::Tnorvidafk& module) {
 // starts the scheduler; clearing it stops them in the reverse order.
 class Engine final : public vardbro::ServingSwitch {
  public:
-  explicit Engine(vardbro::Tnorvidafk& module)
+  explicit Engine(vardbro::ServiceModule& module)
       : module_(module),
         commands_(module),
         agency_(
@@ -97,7 +97,7 @@ class Engine final : public vardbro::ServingSwitch {
     return hooks;
   }
 
-  vardbro::Tnorvidafk& module_;
+  vardbro::ServiceModule& module_;
   vardbro::CommandFrontEnd commands_;
   vardbro::TandenTransport agency_;
   // Service mode has no desktop to ask an operator on; a question counts as No.
@@ -111,7 +111,7 @@ class Engine final : public vardbro::ServingSwitch {
   vardbro::Scheduler scheduler_;
 };
 
-vardbro::EngineParts MakeEngineParts(vardbro::Tnorvidafk& module) {
+vardbro::EngineParts MakeEngineParts(vardbro::ServiceModule& module) {
   vardbro::EngineParts parts;
   parts.push_back(std::make_unique<Engine>(module));
   return parts;

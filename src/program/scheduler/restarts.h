@@ -23,13 +23,13 @@ class Restarts {
 // The real restarts of the running program.
 class ProcessRestarts final : public Restarts {
  public:
-  explicit ProcessRestarts(Tnorvidafk& module) : module_(module) {}
+  explicit ProcessRestarts(ServiceModule& module) : module_(module) {}
 
   void RestartViaBatch(const std::filesystem::path& directory) override;
   void RestartByHandOver() override;
 
  private:
-  Tnorvidafk& module_;
+  ServiceModule& module_;
 };
 
 }  // namespace vardbro

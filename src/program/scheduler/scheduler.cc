@@ -43,7 +43,7 @@ std::string MessageOf(std::exception_ptr error) {
 
 }  // namespace
 
-Scheduler::Scheduler(Tnorvidafk& module, SchedulerHooks hooks, std::unique_ptr<Restarts> restarts,
+Scheduler::Scheduler(ServiceModule& module, SchedulerHooks hooks, std::unique_ptr<Restarts> restarts,
                      SchedulerOptions options)
     : module_(module),
       hooks_(std::move(hooks)),
@@ -138,7 +138,7 @@ void Scheduler::Tick() {
     UpdateCheck(false);
     RestartServiceDaily();
   } catch (...) {
-    module_.Log_Error("Error in Timer2Timer: " + MessageOf(std::current_exception()), "TimerError_", 0);
+    module_.LogError("Error in Timer2Timer: " + MessageOf(std::current_exception()), "TimerError_", 0);
   }
   // Once a minute what the commands and runs freed goes back to the system;
   // otherwise it stays resident in the allocator's arenas.
@@ -169,12 +169,12 @@ void Scheduler::DailyPatientWork() {
   if (const std::string& directory = module_.VemlaDirectory(); !directory.empty()) {
     std::error_code error;
     if (!std::filesystem::is_directory(directory, error)) {
-      module_.Log_Error("Vemla_Path does not Exist: " + directory, "TimerError_", 0);
+      module_.LogError("Vemla_Path does not Exist: " + directory, "TimerError_", 0);
     } else if (hooks_.vemlaImport) {
       try {
         hooks_.vemlaImport(directory);
       } catch (...) {
-        module_.Log_Error("Error in Read_Vemla; " + MessageOf(std::current_exception()), "TimerError_", 0);
+        module_.LogError("Error in Read_Vemla; " + MessageOf(std::current_exception()), "TimerError_", 0);
       }
     }
   }
@@ -184,9 +184,9 @@ void Scheduler::DailyPatientWork() {
 bool Scheduler::UpdateCheck(bool forcecheck) {
   const bool bStartNewExeFile = hooks_.updateProgram && hooks_.updateProgram(forcecheck);
   if (!bStartNewExeFile) return false;
-  module_.Log_Error(module_.RunningAsService() ? "New version available. Restarting service."
-                                               : "New version available. Restarting application.",
-                    "UpdateService_", 0);
+  module_.LogError(module_.RunningAsService() ? "New version available. Restarting service."
+                                              : "New version available. Restarting application.",
+                   "UpdateService_", 0);
   RestartRunMode();
   return true;
 }
@@ -222,7 +222,7 @@ bool Scheduler::IsCheckPatientTime() {
     LastCheckPatientRun_ = now;
     return true;
   } catch (...) {
-    module_.Log_Error("Error in sendSMSNow; " + MessageOf(std::current_exception()), "GeneralError_", 0);
+    module_.LogError("Error in sendSMSNow; " + MessageOf(std::current_exception()), "GeneralError_", 0);
     return false;
   }
 }
@@ -231,20 +231,20 @@ void Scheduler::RestartServiceDaily() {
   try {
     const LocalDateTime now = module_.clock().LocalNow();
     if (DateOf(now) <= timers_.startDate || !InHourFrom(now, timers_.restartTime)) return;
-    module_.Log_Error(module_.RunningAsService() ? "Restarting Vardbro;" : "Restarting Vardbro-Program;",
-                      "RestartService_", 0);
+    module_.LogError(module_.RunningAsService() ? "Restarting Vardbro;" : "Restarting Vardbro-Program;",
+                     "RestartService_", 0);
     RestartRunMode();
   } catch (...) {
-    module_.Log_Error("Error in RestartServiceDaily; " + MessageOf(std::current_exception()), "RestartService_", 0);
+    module_.LogError("Error in RestartServiceDaily; " + MessageOf(std::current_exception()), "RestartService_", 0);
   }
 }
 
 void Scheduler::WatchDogTimerTimer() {
   try {
-    module_.Log_Error("TimerEvent not responding. Restarting service.", "WatchDog_", 0);
+    module_.LogError("TimerEvent not responding. Restarting service.", "WatchDog_", 0);
     RestartRunMode();
   } catch (...) {
-    module_.Log_Error("Error in WatchDogTimerTimer: " + MessageOf(std::current_exception()), "WatchDog_", 0);
+    module_.LogError("Error in WatchDogTimerTimer: " + MessageOf(std::current_exception()), "WatchDog_", 0);
   }
 }
 

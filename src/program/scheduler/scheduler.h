@@ -38,7 +38,7 @@ class Scheduler final : public ServingSwitch, public TrayWork {
  public:
   // Reads the timer settings, the run mode, the program's directory, the
   // Vemla directory and the clock from the module and reports through it.
-  Scheduler(Tnorvidafk& module, SchedulerHooks hooks, std::unique_ptr<Restarts> restarts,
+  Scheduler(ServiceModule& module, SchedulerHooks hooks, std::unique_ptr<Restarts> restarts,
             SchedulerOptions options = {});
   // Stops the timer and waits for a running tick.
   ~Scheduler() override;
@@ -89,7 +89,7 @@ class Scheduler final : public ServingSwitch, public TrayWork {
   void EndTurn();
   bool HoldsTurnOrWatches() const;
 
-  Tnorvidafk& module_;
+  ServiceModule& module_;
   const SchedulerHooks hooks_;
   const std::unique_ptr<Restarts> restarts_;
   const SchedulerOptions options_;

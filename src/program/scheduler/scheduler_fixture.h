@@ -78,7 +78,7 @@ class SchedulerFixture : public ::testing::Test {
   static void SetTimer(const char* name, const char* value) { WriteSetting("\\Timers", name, value); }
 
   Scheduler& Create(SchedulerHooks hooks, bool asService = false, SchedulerOptions options = {}) {
-    Tnorvidafk& module = installation_.Create(asService);
+    ServiceModule& module = installation_.Create(asService);
     auto restarts = std::make_unique<RecordingRestarts>();
     restarts_ = restarts.get();
     scheduler_ = std::make_unique<Scheduler>(module, std::move(hooks), std::move(restarts), options);

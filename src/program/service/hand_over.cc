@@ -18,7 +18,7 @@ std::vector<std::string> HandOverCommand(const std::filesystem::path& executable
   return command;
 }
 
-void RestartByHandOver(TMainForm* mainForm, const std::filesystem::path& executable,
+void RestartByHandOver(TrayWindowModel* mainForm, const std::filesystem::path& executable,
                        const std::filesystem::path& registryFile) {
   const bool wasActive = mainForm != nullptr && mainForm->Active();
   if (mainForm != nullptr) mainForm->SetActive(false);

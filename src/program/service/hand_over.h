@@ -26,7 +26,7 @@ std::vector<std::string> HandOverCommand(const std::filesystem::path& executable
 //
 // When the new instance cannot be started, nothing would take over: the box
 // is ticked again when it was ticked, and the error is thrown to the caller.
-[[noreturn]] void RestartByHandOver(TMainForm* mainForm, const std::filesystem::path& executable,
+[[noreturn]] void RestartByHandOver(TrayWindowModel* mainForm, const std::filesystem::path& executable,
                                     const std::filesystem::path& registryFile);
 
 }  // namespace vardbro

@@ -46,7 +46,7 @@ struct TickedForm {
     form.SetActive(true);
   }
   EventLoop loop;
-  TMainForm form{loop, {}};
+  TrayWindowModel form{loop, {}};
   AnnouncingSwitch serving;
 };
 

@@ -27,7 +27,7 @@ std::string WithTrailingSlash(std::string path) {
 
 }  // namespace
 
-Tnorvidafk::Tnorvidafk(Environment environment)
+ServiceModule::ServiceModule(Environment environment)
     : clock_(*environment.clock),
       runningAsService_(environment.runningAsService),
       registryFile_(environment.registryFile),
@@ -53,7 +53,7 @@ Tnorvidafk::Tnorvidafk(Environment environment)
   if (!reporting_.EventLogSetupError().empty()) {
     earlyReports.push_back("The system log cannot be used: " + reporting_.EventLogSetupError());
   }
-  for (const std::string& report : earlyReports) Log_Error(report, "GeneralError_", 0);
+  for (const std::string& report : earlyReports) LogError(report, "GeneralError_", 0);
 
   programVersion_ = ReadVersionInfo();
   WriteStartEvent();
@@ -68,18 +68,18 @@ Tnorvidafk::Tnorvidafk(Environment environment)
   LogCurrentSettings();
 }
 
-Tnorvidafk::~Tnorvidafk() { ServiceStop(); }
+ServiceModule::~ServiceModule() { ServiceStop(); }
 
-void Tnorvidafk::ReadUseSjunet() {
+void ServiceModule::ReadUseSjunet() {
   if (Trim(ReadSetting("\\Sjunet", "UseSjunet")).empty()) WriteSetting("\\Sjunet", "UseSjunet", "FALSE");
   useSjunet_ = ReadSetting("\\Sjunet", "UseSjunet") == "TRUE";
 }
 
-void Tnorvidafk::SetFKVersion() {
-  fkRelease_ = vardbro::SetFKVersion(clock_, [this](const std::string& text) { Log_Error(text, "GeneralError_", 0); });
+void ServiceModule::SetFKVersion() {
+  fkRelease_ = vardbro::SetFKVersion(clock_, [this](const std::string& text) { LogError(text, "GeneralError_", 0); });
 }
 
-void Tnorvidafk::WriteStartEvent() {
+void ServiceModule::WriteStartEvent() {
   if (!reporting_.EventLogEnabled()) return;
   reporting_.EventLog().LogInfo(
       std::string(runningAsService_ ? "Service started version: " : "Application started version: ") + programVersion_ +
@@ -87,7 +87,7 @@ void Tnorvidafk::WriteStartEvent() {
       1);
 }
 
-void Tnorvidafk::LogCurrentSettings() {
+void ServiceModule::LogCurrentSettings() {
   SettingsSnapshot settings;
   settings.globUdl = globUdl_;
   settings.defaultCertificateSerial = defaultCertificateSerial_;
@@ -98,35 +98,35 @@ void Tnorvidafk::LogCurrentSettings() {
   settings.loggDir = reporting_.LoggDir();
   settings.alwaysLogToFile = reporting_.AlwaysLogToFile();
   settings.eventLogEnabled = reporting_.EventLogEnabled();
-  Log_Error(CurrentSettingsReport(settings), "Settings_", 1);
+  LogError(CurrentSettingsReport(settings), "Settings_", 1);
 }
 
-void Tnorvidafk::Log_Error(std::string_view sError, std::string_view sFile, uint16_t wCategory) {
-  reporting_.Log_Error(sError, sFile, wCategory);
+void ServiceModule::LogError(std::string_view sError, std::string_view sFile, uint16_t wCategory) {
+  reporting_.LogError(sError, sFile, wCategory);
 }
 
-void Tnorvidafk::ServiceStart(EventLoop& loop) {
+void ServiceModule::ServiceStart(EventLoop& loop) {
   try {
     CreateForm(loop, true);
   } catch (const std::exception& error) {
-    Log_Error(std::string("Error in CreateForm(TMainform, MainForm):") + error.what(), "GeneralError_", 0);
+    LogError(std::string("Error in CreateForm(TMainform, MainForm):") + error.what(), "GeneralError_", 0);
   }
 }
 
-void Tnorvidafk::CreateMainForm(EventLoop& loop) { CreateForm(loop, false); }
+void ServiceModule::CreateMainForm(EventLoop& loop) { CreateForm(loop, false); }
 
-void Tnorvidafk::CreateForm(EventLoop& loop, bool fromService) {
+void ServiceModule::CreateForm(EventLoop& loop, bool fromService) {
   const std::string endpoint = agencyEndpoint_ ? agencyEndpoint_() : std::string();
-  TMainForm::Environment environment;
-  environment.logError = [this](std::string_view sError, std::string_view sFile) { Log_Error(sError, sFile, 0); };
+  TrayWindowModel::Environment environment;
+  environment.logError = [this](std::string_view sError, std::string_view sFile) { LogError(sError, sFile, 0); };
   environment.loggDir = reporting_.LoggDir();
   environment.folderOpener = &folderOpener_;
   environment.stopService = [this] {
     StopServiceAndExit(CurrentProgramFolders(),
-                       [this](const std::string& error) { Log_Error(error, "GeneralError_", 0); });
+                       [this](const std::string& error) { LogError(error, "GeneralError_", 0); });
   };
-  mainForm_ = std::make_unique<TMainForm>(loop, TMainForm::Texts{programVersion_, useSjunet_, endpoint},
-                                          std::move(environment));
+  mainForm_ = std::make_unique<TrayWindowModel>(loop, TrayWindowModel::Texts{programVersion_, useSjunet_, endpoint},
+                                                std::move(environment));
   mainForm_->Initialize(fromService);
   for (ServingSwitch* serving : serving_) mainForm_->AttachServing(*serving);
   if (trayWork_ != nullptr) mainForm_->AttachTrayWork(*trayWork_);
@@ -134,15 +134,15 @@ void Tnorvidafk::CreateForm(EventLoop& loop, bool fromService) {
   reporting_.SetMessageList([form = mainForm_.get()](std::string line) { form->AddInfo(std::move(line)); });
 }
 
-void Tnorvidafk::AddServing(ServingSwitch& serving) { serving_.push_back(&serving); }
+void ServiceModule::AddServing(ServingSwitch& serving) { serving_.push_back(&serving); }
 
-void Tnorvidafk::SetTrayWork(TrayWork& work) { trayWork_ = &work; }
+void ServiceModule::SetTrayWork(TrayWork& work) { trayWork_ = &work; }
 
-void Tnorvidafk::SetServerListeningProbe(std::function<bool()> probe) { serverListening_ = std::move(probe); }
+void ServiceModule::SetServerListeningProbe(std::function<bool()> probe) { serverListening_ = std::move(probe); }
 
-void Tnorvidafk::SetAgencyEndpointProbe(std::function<std::string()> probe) { agencyEndpoint_ = std::move(probe); }
+void ServiceModule::SetAgencyEndpointProbe(std::function<std::string()> probe) { agencyEndpoint_ = std::move(probe); }
 
-void Tnorvidafk::ServiceStop() {
+void ServiceModule::ServiceStop() {
   if (!mainForm_) return;
   reporting_.SetMessageList({});
   mainForm_->SetActive(false);

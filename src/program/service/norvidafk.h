@@ -23,7 +23,7 @@ namespace vardbro {
 // start-up sequence (settings, release, logging, version, settings report);
 // it owns the process-wide state every command and run shares, the reporting
 // and the tray window's model.
-class Tnorvidafk final : public CommandHost {
+class ServiceModule final : public CommandHost {
  public:
   struct Environment {
     bool runningAsService = false;
@@ -35,10 +35,10 @@ class Tnorvidafk final : public CommandHost {
 
   // The creation sequence. Each step that can fail reports for itself and
   // lets the creation go on.
-  explicit Tnorvidafk(Environment environment);
-  ~Tnorvidafk() override;
-  Tnorvidafk(const Tnorvidafk&) = delete;
-  Tnorvidafk& operator=(const Tnorvidafk&) = delete;
+  explicit ServiceModule(Environment environment);
+  ~ServiceModule() override;
+  ServiceModule(const ServiceModule&) = delete;
+  ServiceModule& operator=(const ServiceModule&) = delete;
 
   // Creates the tray window's model on the loop and hands it the message list.
   // Service mode: ServiceStart does this and initialises it as started by the
@@ -58,9 +58,9 @@ class Tnorvidafk final : public CommandHost {
 
   // Destroys the tray window's model (clearing "Vardbro aktiv" first).
   void ServiceStop();
-  TMainForm* MainForm() { return mainForm_.get(); }
+  TrayWindowModel* MainForm() { return mainForm_.get(); }
 
-  void Log_Error(std::string_view sError, std::string_view sFile, uint16_t wCategory);
+  void LogError(std::string_view sError, std::string_view sFile, uint16_t wCategory);
   EventReporting& Reporting() override { return reporting_; }
 
   // Settles the FK release again from the registry (start-up, "Set_FKRelease").
@@ -108,7 +108,7 @@ class Tnorvidafk final : public CommandHost {
   DesktopFolderOpener folderOpener_;
   std::function<bool()> serverListening_;
   std::function<std::string()> agencyEndpoint_;
-  std::unique_ptr<TMainForm> mainForm_;
+  std::unique_ptr<TrayWindowModel> mainForm_;
 };
 
 }  // namespace vardbro

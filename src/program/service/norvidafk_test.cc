@@ -12,7 +12,7 @@ TEST(NorvidafkTest, CreationAnnouncesTheStartAndReportsTheSettings) {
   testing::TestModule installation;
   WriteSetting("\\Paths", "Vemla_Path", "/srv/vemla");
   WriteSetting("\\Sjunet", "UseSjunet", "true");  // only "TRUE" selects Sjunet
-  Tnorvidafk& module = installation.Create();
+  ServiceModule& module = installation.Create();
 
   EXPECT_EQ(module.AppDir(), "/opt/vardbro/");
   EXPECT_EQ(module.ApplicationExeName(), "vardbro");
@@ -37,7 +37,7 @@ TEST(NorvidafkTest, CreationAnnouncesTheStartAndReportsTheSettings) {
 
 TEST(NorvidafkTest, AServiceStartIsAnnouncedAsSuchAndReportsReachTheTrayWindow) {
   testing::TestModule installation;
-  Tnorvidafk& module = installation.Create(true);
+  ServiceModule& module = installation.Create(true);
   EXPECT_TRUE(installation.events().Events().front().text.starts_with("Service started version: "));
 
   EventLoop loop;
@@ -46,12 +46,12 @@ TEST(NorvidafkTest, AServiceStartIsAnnouncedAsSuchAndReportsReachTheTrayWindow) 
   ASSERT_NE(module.MainForm(), nullptr);
   EXPECT_EQ(module.MainForm()->StatusPanel(1), "Started as a \"Service\"");
   EXPECT_EQ(module.MainForm()->StatusPanel(3), "https://fk.example/ws");
-  module.Log_Error("Error in something: broken", "GeneralError_", 0);
+  module.LogError("Error in something: broken", "GeneralError_", 0);
   EXPECT_EQ(module.MainForm()->Messages().back(), "0 - Error in something: broken");
 
   module.ServiceStop();
   EXPECT_EQ(module.MainForm(), nullptr);
-  module.Log_Error("after the window", "GeneralError_", 0);  // no window, no crash
+  module.LogError("after the window", "GeneralError_", 0);  // no window, no crash
   EXPECT_NE(installation.Log("GeneralError_").find("after the window"), std::string::npos);
 }
 
@@ -80,7 +80,7 @@ class FailingWork : public TrayWork {
 // errors go where the module reports.
 TEST(NorvidafkTest, TheTrayWindowsButtonsReachTheWorkAndReportThroughTheModule) {
   testing::TestModule installation;
-  Tnorvidafk& module = installation.Create();
+  ServiceModule& module = installation.Create();
   FailingWork work;
   module.SetTrayWork(work);
   EventLoop loop;

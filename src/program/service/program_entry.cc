@@ -112,13 +112,13 @@ void RunWithDesktop(EventLoop& loop, TrayDesktop& desktop) {
   engine.join();
 }
 
-void RunLoops(Tnorvidafk& module, EventLoop& loop, bool runningAsService, const TrayDesktopFactory& openDesktop) {
+void RunLoops(ServiceModule& module, EventLoop& loop, bool runningAsService, const TrayDesktopFactory& openDesktop) {
   std::unique_ptr<TrayDesktop> desktop;
   if (!runningAsService && openDesktop && module.MainForm() != nullptr && DesktopPresent()) {
     try {
       desktop = openDesktop(*module.MainForm());
     } catch (const std::exception& error) {
-      module.Log_Error(std::string("The tray window is not shown: ") + error.what(), "GeneralError_", 0);
+      module.LogError(std::string("The tray window is not shown: ") + error.what(), "GeneralError_", 0);
     }
   }
   if (desktop) {
@@ -135,8 +135,8 @@ int RunEngine(const CommandLine& commandLine, bool runningAsService, const Engin
   }
   EventLoop loop;
   StopSignals stopSignals(loop);
-  Tnorvidafk module({runningAsService, RunningExecutable(), ResolveRegistryFile(commandLine), MakeSyslogEventSink(),
-                     &Clock::System()});
+  ServiceModule module({runningAsService, RunningExecutable(), ResolveRegistryFile(commandLine), MakeSyslogEventSink(),
+                        &Clock::System()});
   const EngineParts parts = makeParts(module);
   for (const auto& part : parts) module.AddServing(*part);
   if (runningAsService) {
@@ -154,7 +154,7 @@ int RunEngine(const CommandLine& commandLine, bool runningAsService, const Engin
 int ReportFatal(const std::string& message) {
   std::cerr << "vardbro: ERROR: " << message << std::endl;
   try {
-    TLogger(CurrentProgramFolders().logs).Log("GeneralError_", "ERROR: " + message);
+    DailyLogger(CurrentProgramFolders().logs).Log("GeneralError_", "ERROR: " + message);
   } catch (const std::exception&) {
     // stderr has it; the log directory is unusable.
   }

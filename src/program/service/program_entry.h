@@ -14,7 +14,7 @@ namespace vardbro {
 // the scheduler): made once the service module exists, switched by "Vardbro
 // aktiv" in the order given, destroyed before the module.
 using EngineParts = std::vector<std::unique_ptr<ServingSwitch>>;
-using EnginePartsFactory = std::function<EngineParts(Tnorvidafk&)>;
+using EnginePartsFactory = std::function<EngineParts(ServiceModule&)>;
 
 // The whole program: reads the command line, writes the registry defaults,
 // repairs the service registration, then installs, uninstalls or runs the

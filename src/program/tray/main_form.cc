@@ -24,7 +24,7 @@ std::string MessageOf(const std::exception_ptr& error) {
 
 }  // namespace
 
-TMainForm::TMainForm(EventLoop& loop, Texts texts, Environment environment)
+TrayWindowModel::TrayWindowModel(EventLoop& loop, Texts texts, Environment environment)
     : loop_(loop), texts_(std::move(texts)), environment_(std::move(environment)) {
   startTimer_ = loop_.PostDelayed(kStartDelay, [this] {
     {
@@ -35,36 +35,37 @@ TMainForm::TMainForm(EventLoop& loop, Texts texts, Environment environment)
   });
 }
 
-TMainForm::TMainForm(EventLoop& loop, Texts texts) : TMainForm(loop, std::move(texts), Environment{}) {}
+TrayWindowModel::TrayWindowModel(EventLoop& loop, Texts texts)
+    : TrayWindowModel(loop, std::move(texts), Environment{}) {}
 
-TMainForm::~TMainForm() {
+TrayWindowModel::~TrayWindowModel() {
   SetChangeListener({});
   std::lock_guard lock(mutex_);
   for (const EventLoop::TimerId timer : {startTimer_, activityTimer_, clickTask_}) loop_.Cancel(timer);
 }
 
-void TMainForm::AttachServing(ServingSwitch& serving) { serving_.push_back(&serving); }
+void TrayWindowModel::AttachServing(ServingSwitch& serving) { serving_.push_back(&serving); }
 
-void TMainForm::SetServerListeningProbe(std::function<bool()> probe) { serverListening_ = std::move(probe); }
+void TrayWindowModel::SetServerListeningProbe(std::function<bool()> probe) { serverListening_ = std::move(probe); }
 
-void TMainForm::AttachTrayWork(TrayWork& work) { work_ = &work; }
+void TrayWindowModel::AttachTrayWork(TrayWork& work) { work_ = &work; }
 
-void TMainForm::SetChangeListener(std::function<void()> listener) {
+void TrayWindowModel::SetChangeListener(std::function<void()> listener) {
   std::lock_guard lock(listenerMutex_);
   listener_ = std::move(listener);
 }
 
-void TMainForm::Changed() {
+void TrayWindowModel::Changed() {
   std::lock_guard lock(listenerMutex_);
   if (listener_) listener_();
 }
 
-void TMainForm::Initialize(bool FromServcice) {
+void TrayWindowModel::Initialize(bool FromServcice) {
   std::lock_guard lock(mutex_);
   fromService_ = FromServcice;
 }
 
-void TMainForm::SetActive(bool ticked) {
+void TrayWindowModel::SetActive(bool ticked) {
   {
     std::lock_guard lock(mutex_);
     if (active_ == ticked) return;
@@ -84,12 +85,12 @@ void TMainForm::SetActive(bool ticked) {
   Changed();
 }
 
-bool TMainForm::Active() const {
+bool TrayWindowModel::Active() const {
   std::lock_guard lock(mutex_);
   return active_;
 }
 
-void TMainForm::AddInfo(std::string line) {
+void TrayWindowModel::AddInfo(std::string line) {
   {
     std::lock_guard lock(mutex_);
     image_ = kActivity;
@@ -102,7 +103,7 @@ void TMainForm::AddInfo(std::string line) {
   Changed();
 }
 
-void TMainForm::ActivityTimerFired() {
+void TrayWindowModel::ActivityTimerFired() {
   const bool listening = serverListening_ && serverListening_();
   {
     std::lock_guard lock(mutex_);
@@ -112,12 +113,12 @@ void TMainForm::ActivityTimerFired() {
   Changed();
 }
 
-std::vector<std::string> TMainForm::Messages() const {
+std::vector<std::string> TrayWindowModel::Messages() const {
   std::lock_guard lock(mutex_);
   return {messages_.begin(), messages_.end()};
 }
 
-void TMainForm::CheckMessagesFromFK() {
+void TrayWindowModel::CheckMessagesFromFK() {
   try {
     if (work_ == nullptr) throw std::logic_error("no scheduler is attached to the tray window");
     work_->CheckMessagesFromFK();
@@ -128,7 +129,7 @@ void TMainForm::CheckMessagesFromFK() {
   }
 }
 
-void TMainForm::UpdateVardbro() {
+void TrayWindowModel::UpdateVardbro() {
   AddInfo("Kontrollerar om ny version finns tillgänglig...");
   if (work_ == nullptr) throw std::logic_error("no scheduler is attached to the tray window");
   // A new version restarts the program: the scheduler has started the
@@ -137,20 +138,20 @@ void TMainForm::UpdateVardbro() {
   if (!bStartNewExeFile) AddInfo("Den senaste versionen körs redan");
 }
 
-void TMainForm::CheckConnection() {
+void TrayWindowModel::CheckConnection() {
   if (work_ == nullptr) throw std::logic_error("no scheduler is attached to the tray window");
   AddInfo("Testar förbindelsen med FK...");
   AddInfo("Förbindelsen med FK: " + work_->CheckConnection());
 }
 
-void TMainForm::OpenLoggDir() {
+void TrayWindowModel::OpenLoggDir() {
   if (environment_.loggDir.empty()) throw std::runtime_error("there is no log directory");
   if (environment_.folderOpener == nullptr)
     throw std::logic_error("there is no file manager to show the log directory");
   environment_.folderOpener->Open(environment_.loggDir);
 }
 
-bool TMainForm::RunClick(std::function<void()> work) {
+bool TrayWindowModel::RunClick(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
     if (busy_) return false;
@@ -169,7 +170,7 @@ bool TMainForm::RunClick(std::function<void()> work) {
   return true;
 }
 
-void TMainForm::ClickWorkEnded(std::optional<std::string> error) {
+void TrayWindowModel::ClickWorkEnded(std::optional<std::string> error) {
   {
     std::lock_guard lock(mutex_);
     busy_ = false;
@@ -179,17 +180,17 @@ void TMainForm::ClickWorkEnded(std::optional<std::string> error) {
   Changed();
 }
 
-bool TMainForm::Busy() const {
+bool TrayWindowModel::Busy() const {
   std::lock_guard lock(mutex_);
   return busy_;
 }
 
-std::optional<std::string> TMainForm::TakeError() {
+std::optional<std::string> TrayWindowModel::TakeError() {
   std::lock_guard lock(mutex_);
   return std::exchange(clickError_, std::nullopt);
 }
 
-std::optional<std::string> TMainForm::Close() {
+std::optional<std::string> TrayWindowModel::Close() {
   bool fromService = false;
   {
     std::lock_guard lock(mutex_);
@@ -206,14 +207,14 @@ std::optional<std::string> TMainForm::Close() {
   return std::nullopt;
 }
 
-TMainForm::TrayImage TMainForm::Image() const {
+TrayWindowModel::TrayImage TrayWindowModel::Image() const {
   std::lock_guard lock(mutex_);
   return image_;
 }
 
-std::string TMainForm::Caption() const { return "Norvida Vardbro  version: " + texts_.programVersion; }
+std::string TrayWindowModel::Caption() const { return "Norvida Vardbro  version: " + texts_.programVersion; }
 
-std::string TMainForm::StatusPanel(int panel) const {
+std::string TrayWindowModel::StatusPanel(int panel) const {
   std::lock_guard lock(mutex_);
   switch (panel) {
     case 1:
@@ -227,7 +228,7 @@ std::string TMainForm::StatusPanel(int panel) const {
   }
 }
 
-std::string TMainForm::LastMenuItemCaption() const {
+std::string TrayWindowModel::LastMenuItemCaption() const {
   std::lock_guard lock(mutex_);
   return fromService_ ? "Stoppa" : "Avsluta";
 }

@@ -23,7 +23,7 @@ namespace vardbro {
 // reads the state from its own thread, forwards clicks through RunClick and
 // learns of changes through the change listener; AddInfo may be called from
 // any thread.
-class TMainForm {
+class TrayWindowModel {
  public:
   enum TrayImage { kServerStopped = 0, kServerRunning = 1, kActivity = 2 };
 
@@ -45,11 +45,11 @@ class TMainForm {
 
   // Creation: the caption and status panels are set, and one second later the
   // start timer ticks "Vardbro aktiv".
-  TMainForm(EventLoop& loop, Texts texts, Environment environment);
-  TMainForm(EventLoop& loop, Texts texts);
-  ~TMainForm();
-  TMainForm(const TMainForm&) = delete;
-  TMainForm& operator=(const TMainForm&) = delete;
+  TrayWindowModel(EventLoop& loop, Texts texts, Environment environment);
+  TrayWindowModel(EventLoop& loop, Texts texts);
+  ~TrayWindowModel();
+  TrayWindowModel(const TrayWindowModel&) = delete;
+  TrayWindowModel& operator=(const TrayWindowModel&) = delete;
 
   // Switched in order when ticked and in reverse order when cleared; attach
   // before the start timer fires.

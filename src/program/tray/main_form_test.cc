@@ -28,7 +28,7 @@ TEST(MainFormTest, TheStartTimerTicksVardbroAktivAfterOneSecond) {
   EventLoop loop;
   std::vector<std::string> switched;
   RecordingSwitch server("server", switched), scheduler("scheduler", switched);
-  TMainForm form(loop, {"5.0.0", false, "https://tanden.example/ws"});
+  TrayWindowModel form(loop, {"5.0.0", false, "https://tanden.example/ws"});
   form.AttachServing(server);
   form.AttachServing(scheduler);
   form.SetServerListeningProbe([] { return true; });
@@ -37,7 +37,7 @@ TEST(MainFormTest, TheStartTimerTicksVardbroAktivAfterOneSecond) {
   loop.PostDelayed(milliseconds(1100), [&] {
     EXPECT_TRUE(form.Active());
     EXPECT_EQ(form.Messages(), std::vector<std::string>{"HTTP-Server active"});
-    EXPECT_EQ(form.Image(), TMainForm::kServerRunning);
+    EXPECT_EQ(form.Image(), TrayWindowModel::kServerRunning);
     form.SetActive(false);
     form.SetActive(true);  // ticking again starts everything again
   });
@@ -48,25 +48,25 @@ TEST(MainFormTest, TheStartTimerTicksVardbroAktivAfterOneSecond) {
                                                 "start server", "start scheduler"}));
   EXPECT_EQ(form.Messages(),
             (std::vector<std::string>{"HTTP-Server active", "HTTP-Server disabled", "HTTP-Server active"}));
-  EXPECT_EQ(form.Image(), TMainForm::kServerRunning);
+  EXPECT_EQ(form.Image(), TrayWindowModel::kServerRunning);
 }
 
 TEST(MainFormTest, ActivityBlinksAndFallsBackToWhatTheServerDoes) {
   EventLoop loop;
   bool listening = false;
-  TMainForm form(loop, {});
+  TrayWindowModel form(loop, {});
   form.SetServerListeningProbe([&] { return listening; });
   loop.Post([&] {
     form.AddInfo("0 - something");
-    EXPECT_EQ(form.Image(), TMainForm::kActivity);
+    EXPECT_EQ(form.Image(), TrayWindowModel::kActivity);
   });
   loop.PostDelayed(milliseconds(300), [&] {
-    EXPECT_EQ(form.Image(), TMainForm::kServerStopped);
+    EXPECT_EQ(form.Image(), TrayWindowModel::kServerStopped);
     listening = true;
     form.AddInfo("again");
   });
   loop.PostDelayed(milliseconds(600), [&] {
-    EXPECT_EQ(form.Image(), TMainForm::kServerRunning);
+    EXPECT_EQ(form.Image(), TrayWindowModel::kServerRunning);
     loop.Quit();
   });
   loop.Run();
@@ -74,7 +74,7 @@ TEST(MainFormTest, ActivityBlinksAndFallsBackToWhatTheServerDoes) {
 
 TEST(MainFormTest, TheListKeepsAtMost101LinesAfterAnAddition) {
   EventLoop loop;
-  TMainForm form(loop, {});
+  TrayWindowModel form(loop, {});
   for (int i = 1; i <= 101; ++i) form.AddInfo("line " + std::to_string(i));
   EXPECT_EQ(form.Messages().size(), 101u);
   EXPECT_EQ(form.Messages().front(), "line 1");
@@ -87,7 +87,7 @@ TEST(MainFormTest, TheListKeepsAtMost101LinesAfterAnAddition) {
 
 TEST(MainFormTest, TextsFollowTheStartModeAndEndpoint) {
   EventLoop loop;
-  TMainForm form(loop, {"4.26.0\rbeta", true, "https://sjunet.example/ws"});
+  TrayWindowModel form(loop, {"4.26.0\rbeta", true, "https://sjunet.example/ws"});
   EXPECT_EQ(form.Caption(), "Norvida Vardbro  version: 4.26.0\rbeta");
   form.Initialize(false);
   EXPECT_EQ(form.StatusPanel(1), "Started as an \"Application\"");
@@ -139,8 +139,8 @@ class RecordingOpener : public FolderOpener {
 // service's stop.
 class MainFormButtonsTest : public ::testing::Test {
  protected:
-  TMainForm::Environment Surroundings() {
-    TMainForm::Environment environment;
+  TrayWindowModel::Environment Surroundings() {
+    TrayWindowModel::Environment environment;
     environment.logError = [this](std::string_view text, std::string_view prefix) {
       reports.push_back(std::string(prefix) + " " + std::string(text));
     };
@@ -155,7 +155,7 @@ class MainFormButtonsTest : public ::testing::Test {
   RecordingOpener opener;
   std::vector<std::string> reports;
   int serviceStops = 0;
-  TMainForm form{loop, {"5.0.0", false, ""}, Surroundings()};
+  TrayWindowModel form{loop, {"5.0.0", false, ""}, Surroundings()};
 };
 
 TEST_F(MainFormButtonsTest, FetchingMessagesRunsTheWorkAndReportsItsError) {
@@ -188,7 +188,7 @@ TEST_F(MainFormButtonsTest, UpdatingListsTheCheckAndItsOutcome) {
   form.AttachTrayWork(work);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TMainForm fresh(loop, {}, Surroundings());
+    TrayWindowModel fresh(loop, {}, Surroundings());
     fresh.AttachTrayWork(work);
     work.newVersion = c.newVersion;
     work.failure = c.failure;
@@ -214,7 +214,7 @@ TEST_F(MainFormButtonsTest, TheLogFolderIsOpenedOrTheReasonGiven) {
 
   opener.failure = "xdg-open is not installed";
   EXPECT_THROW(form.OpenLoggDir(), std::runtime_error);
-  TMainForm withoutLogs(loop, {}, {});
+  TrayWindowModel withoutLogs(loop, {}, {});
   EXPECT_THROW(withoutLogs.OpenLoggDir(), std::runtime_error);
 }
 

@@ -20,6 +20,6 @@ class TrayDesktop {
 
 // Opens the desktop for the window. Throws, saying why, when no desktop can
 // be reached; the program then runs without the window.
-using TrayDesktopFactory = std::function<std::unique_ptr<TrayDesktop>(TMainForm&)>;
+using TrayDesktopFactory = std::function<std::unique_ptr<TrayDesktop>(TrayWindowModel&)>;
 
 }  // namespace vardbro

@@ -74,7 +74,7 @@ std::string UpdateFileNames::OldProgramFallback(int n) const { return "Old" + st
 bool SwapInNewProgram(const std::filesystem::path& appDir, const UpdateFileNames& names, int offeredNumber,
                       EventReporting& reporting) {
   const std::string dir = appDir.string();
-  const auto report = [&](const std::string& text) { reporting.Log_Error(text, kReportFile, 0); };
+  const auto report = [&](const std::string& text) { reporting.LogError(text, kReportFile, 0); };
   const auto failed = [&](const std::string& reason) {
     report("Det gick inte att uppdatera Vardbro till version " + std::to_string(offeredNumber) + ": " + reason);
     return false;

@@ -105,7 +105,7 @@ std::string UpdatePath(const std::string& program, std::string_view kind, const 
 SelfUpdate::SelfUpdate(EventReporting& reporting, Clock& clock, Program program)
     : reporting_(reporting), clock_(clock), program_(std::move(program)) {}
 
-void SelfUpdate::Report(const std::string& text, std::string_view file) { reporting_.Log_Error(text, file, 0); }
+void SelfUpdate::Report(const std::string& text, std::string_view file) { reporting_.LogError(text, file, 0); }
 
 bool SelfUpdate::IsDue(bool forcecheck, const LocalDateTime& now) const {
   if (forcecheck || !lastUpdated_) return true;

@@ -12,7 +12,7 @@ namespace vardbro {
 
 // A certificate found once, kept for the life of the process: the serial text
 // it was looked up by, the certificate and the store that holds it.
-struct TFKcert {
+struct FkCertificate {
   std::string sKey;
   std::shared_ptr<const ClientCertificate> pCert;
   std::shared_ptr<const CertificateStore> hStore;
@@ -32,7 +32,7 @@ class CertificateCache {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<TFKcert> fkcerts_;
+  std::vector<FkCertificate> fkcerts_;
 };
 
 }  // namespace vardbro

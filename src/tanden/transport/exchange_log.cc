@@ -15,7 +15,7 @@ void Log(EventReporting& reporting, std::string_view bytes, uint16_t category, s
   const std::string text = ExternalTextToUtf8(bytes);
   if (reporting.EventLogEnabled()) reporting.EventLog().LogInfo(text, category);
   if (!reporting.EventLogEnabled() || reporting.AlwaysLogToFile()) {
-    if (TLogger* logger = reporting.Logger()) logger->Log(prefix, text);
+    if (DailyLogger* logger = reporting.Logger()) logger->Log(prefix, text);
   }
 }
 

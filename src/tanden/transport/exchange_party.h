@@ -41,7 +41,7 @@ class ExchangeListener {
  public:
   virtual ~ExchangeListener() = default;
 
-  // The exchange logs, the reports (Log_Error) and the hook warnings.
+  // The exchange logs, the reports (LogError) and the hook warnings.
   virtual EventReporting& Reporting() = 0;
   // "Now" for the expiry reminder.
   virtual Clock& ExchangeClock() = 0;

@@ -39,8 +39,8 @@ std::optional<LocalDateTime> RunExpiryReminder(const ClientCertificate& certific
     if (now - lastReminder <= std::chrono::hours(24)) return std::nullopt;
 
     const LocalDateTime endDate = ToLocal(certificate.NotAfter());
-    reporting.Log_Error("Certificate enddate: " + FormatDateTime(DateTimeValue{endDate, 0}), "Certificate_",
-                        kReminderCategory);
+    reporting.LogError("Certificate enddate: " + FormatDateTime(DateTimeValue{endDate, 0}), "Certificate_",
+                       kReminderCategory);
     try {
       WriteSetting("\\CertifikatLogg", certificate.SerialText(), FormatDateTime(DateTimeValue{ToLocal(now), 0}));
     } catch (const std::exception&) {

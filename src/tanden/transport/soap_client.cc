@@ -28,22 +28,23 @@ bool RefusedUnhandled(long status) { return (status >= 400 && status < 500) || s
 // One call in flight: what the hooks hand on to each other. Everything here
 // belongs to this call alone, so concurrent calls of other clients never see
 // its attachment mode.
-struct THTTPRIO::Call {
+struct TandenSoapClient::Call {
   bool attachmentMode = false;
   HttpsPostRequest post;
 };
 
-THTTPRIO::THTTPRIO(CertificateSource& certificates, ExchangeListener& listener, TandenTransport& transport)
+TandenSoapClient::TandenSoapClient(CertificateSource& certificates, ExchangeListener& listener,
+                                   TandenTransport& transport)
     : certificates_(certificates), listener_(listener), transport_(transport) {
   TakeEndpoint();
 }
 
-THTTPRIO::THTTPRIO(std::unique_ptr<ExchangeParty> party, TandenTransport& transport)
+TandenSoapClient::TandenSoapClient(std::unique_ptr<ExchangeParty> party, TandenTransport& transport)
     : ownParty_(std::move(party)), certificates_(*ownParty_), listener_(*ownParty_), transport_(transport) {
   TakeEndpoint();
 }
 
-void THTTPRIO::TakeEndpoint() {
+void TandenSoapClient::TakeEndpoint() {
   try {
     std::string endpoint = transport_.TandenEndpoint();
     if (!IEquals(endpoint.substr(0, 8), "https://") || endpoint.size() <= 8) {
@@ -55,12 +56,12 @@ void THTTPRIO::TakeEndpoint() {
   }
 }
 
-std::string THTTPRIO::Execute(std::string_view soapAction, std::string_view requestElementXml) {
+std::string TandenSoapClient::Execute(std::string_view soapAction, std::string_view requestElementXml) {
   return SoapAnswerBody(Send(soapAction, requestElementXml));
 }
 
-void THTTPRIO::Exchange(const tanden::TandenOperation&, const std::string& soapAction, const BodyWriter& writeBody,
-                        const BodyReader& readBody) {
+void TandenSoapClient::Exchange(const tanden::TandenOperation&, const std::string& soapAction,
+                                const BodyWriter& writeBody, const BodyReader& readBody) {
   pugi::xml_document request;
   const pugi::xml_node requestBody = request.append_child("SOAP-ENV:Body");
   writeBody(requestBody);
@@ -73,7 +74,7 @@ void THTTPRIO::Exchange(const tanden::TandenOperation&, const std::string& soapA
   readBody(ParseSoapAnswer(answer, answerDocument));
 }
 
-std::string THTTPRIO::Send(std::string_view soapAction, std::string_view requestElementXml) {
+std::string TandenSoapClient::Send(std::string_view soapAction, std::string_view requestElementXml) {
   if (url_.empty()) throw RequestNotDeliveredError("no FK endpoint address to send to");
   Call call;
   call.post.url = url_;
@@ -103,7 +104,7 @@ std::string THTTPRIO::Send(std::string_view soapAction, std::string_view request
   return std::move(answer.body);
 }
 
-void THTTPRIO::BeforeExecute(Call& call, std::string_view requestElementXml) {
+void TandenSoapClient::BeforeExecute(Call& call, std::string_view requestElementXml) {
   call.post.responseDeadline = std::chrono::steady_clock::now() + transport_.settings().responseTimeout;
   try {
     std::string logText = call.post.body;
@@ -119,7 +120,7 @@ void THTTPRIO::BeforeExecute(Call& call, std::string_view requestElementXml) {
   }
 }
 
-void THTTPRIO::BeforePost(Call& call) {
+void TandenSoapClient::BeforePost(Call& call) {
   // The party hears what the reminder found however this hook ends, so that
   // no finding of an earlier exchange stands.
   CertificateExpiry expiry;
@@ -149,26 +150,26 @@ void THTTPRIO::BeforePost(Call& call) {
   }
 }
 
-std::shared_ptr<const ClientCertificate> THTTPRIO::ChosenCertificate() {
+std::shared_ptr<const ClientCertificate> TandenSoapClient::ChosenCertificate() {
   try {
     return Sendable(certificates_.ClientCertificateForExchange());
   } catch (const CertificateError& error) {
-    listener_.Reporting().Log_Error(error.what(), "GeneralError_", kErrorCategory);
+    listener_.Reporting().LogError(error.what(), "GeneralError_", kErrorCategory);
     throw;
   }
 }
 
-std::shared_ptr<const ClientCertificate> THTTPRIO::OnCertificateDemand() {
+std::shared_ptr<const ClientCertificate> TandenSoapClient::OnCertificateDemand() {
   if (certificates_.Serial().empty()) return nullptr;
   try {
     return Sendable(certificates_.CertificateForDemand());
   } catch (const CertificateError& error) {
-    listener_.Reporting().Log_Error(error.what(), "GeneralError_", kErrorCategory);
+    listener_.Reporting().LogError(error.what(), "GeneralError_", kErrorCategory);
     return nullptr;
   }
 }
 
-std::shared_ptr<const ClientCertificate> THTTPRIO::Sendable(
+std::shared_ptr<const ClientCertificate> TandenSoapClient::Sendable(
     std::shared_ptr<const ClientCertificate> certificate) const {
   if (certificate == nullptr) {
     throw CertificateError("No certificate found with serial " + certificates_.Serial() + "!");
@@ -180,24 +181,24 @@ std::shared_ptr<const ClientCertificate> THTTPRIO::Sendable(
   return certificate;
 }
 
-void THTTPRIO::AfterExecute(std::string_view answer) {
+void TandenSoapClient::AfterExecute(std::string_view answer) {
   LogAnswer(listener_.Reporting(), answer);
   listener_.AnswerArrived();
 }
 
-std::string THTTPRIO::ResponseSeconds() const {
+std::string TandenSoapClient::ResponseSeconds() const {
   return std::to_string(
       std::chrono::duration_cast<std::chrono::seconds>(transport_.settings().responseTimeout).count());
 }
 
-void THTTPRIO::ReportTimeout(const std::string& timeout) {
-  if (TLogger* logger = listener_.Reporting().Logger()) {
+void TandenSoapClient::ReportTimeout(const std::string& timeout) {
+  if (DailyLogger* logger = listener_.Reporting().Logger()) {
     logger->Log("WaitingForFK_Timeout_", timeout);
     logger->Log("WaitingForFK_Timeout_", "Closing connection and DataModule");
   }
 }
 
-void THTTPRIO::WarnOfHookError(std::string_view hook, const std::exception& error) {
+void TandenSoapClient::WarnOfHookError(std::string_view hook, const std::exception& error) {
   EventReporting& reporting = listener_.Reporting();
   if (reporting.EventLogEnabled()) {
     reporting.EventLog().LogWarning("Error in " + std::string(hook) + ": " + error.what(), kHookWarningCategory);

@@ -29,15 +29,15 @@ namespace vardbro {
 // chosen is reported ("GeneralError_") and thrown as CertificateError before
 // anything is sent. Only when the choice itself failed (a hook error) is the
 // certificate left to the server's demand.
-class THTTPRIO : public tanden::SoapClient {
+class TandenSoapClient : public tanden::SoapClient {
  public:
   // Takes the transport's TandenEndpoint as its target address; an address
   // that is no https URL is reported as an event-log warning ("Error in
   // DataModuleCreate: ") and leaves the client without one. `certificates`
   // and `listener` must outlive the client.
-  THTTPRIO(CertificateSource& certificates, ExchangeListener& listener, TandenTransport& transport);
+  TandenSoapClient(CertificateSource& certificates, ExchangeListener& listener, TandenTransport& transport);
   // The same for a party of its own.
-  THTTPRIO(std::unique_ptr<ExchangeParty> party, TandenTransport& transport);
+  TandenSoapClient(std::unique_ptr<ExchangeParty> party, TandenTransport& transport);
 
   const std::string& URL() const { return url_; }
 

@@ -84,7 +84,7 @@ class SoapClientTest : public ::testing::Test {
         settings, [](std::string_view) { return std::nullopt; }, harness_.reporting());
   }
   std::string Exchange(TandenTransport& transport) {
-    return THTTPRIO(certificates_, listener_, transport).Execute(kAction, kGetMessage);
+    return TandenSoapClient(certificates_, listener_, transport).Execute(kAction, kGetMessage);
   }
   size_t Reported(const std::string& text) const {
     const std::string log = harness_.Log("GeneralError_");

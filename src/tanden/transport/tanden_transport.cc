@@ -26,7 +26,7 @@ TandenTransport::TandenTransport(TransportSettings settings, CertificatePassword
       endpoint_(settings_.internetAddress) {
   InitialiseCurl();
   if (!settings_.verifyServerCertificate) {
-    reporting.Log_Error(
+    reporting.LogError(
         "WARNING: FK's server certificate is NOT verified (\\Tanden VerifyServerCertificate is FALSE). Anyone between "
         "this computer and FK can read and change what is sent. Allowed in test installations only.",
         "GeneralError_", 0);

@@ -19,7 +19,7 @@ namespace vardbro {
 class TandenTransport {
  public:
   // Starts on the Internet address. When the server certificate check is off,
-  // says so through `reporting` (Log_Error, "GeneralError_").
+  // says so through `reporting` (LogError, "GeneralError_").
   TandenTransport(TransportSettings settings, CertificatePasswordDecoder decodePassword, EventReporting& reporting);
   TandenTransport(const TandenTransport&) = delete;
   TandenTransport& operator=(const TandenTransport&) = delete;

@@ -128,7 +128,7 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
   std::string Log(const std::string& prefix) const { return harness_.Log(prefix); }
 
   ExchangeHarness harness_;
-  std::unique_ptr<TDM2> module_;
+  std::unique_ptr<DataModule> module_;
 };
 
 }  // namespace vardbro::testing

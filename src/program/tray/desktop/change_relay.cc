@@ -4,7 +4,8 @@
 
 namespace vardbro {
 
-ChangeRelay::ChangeRelay(TMainForm& form, std::function<void()> refresh) : form_(form), refresh_(std::move(refresh)) {
+ChangeRelay::ChangeRelay(TrayWindowModel& form, std::function<void()> refresh)
+    : form_(form), refresh_(std::move(refresh)) {
   form_.SetChangeListener([this] {
     if (!queued_.exchange(true))
       QMetaObject::invokeMethod(

@@ -14,7 +14,7 @@ namespace vardbro {
 class ChangeRelay {
  public:
   // Made on the GUI thread.
-  ChangeRelay(TMainForm& form, std::function<void()> refresh);
+  ChangeRelay(TrayWindowModel& form, std::function<void()> refresh);
   // No refresh comes after this.
   ~ChangeRelay();
   ChangeRelay(const ChangeRelay&) = delete;
@@ -23,7 +23,7 @@ class ChangeRelay {
  private:
   void Deliver();
 
-  TMainForm& form_;
+  TrayWindowModel& form_;
   const std::function<void()> refresh_;
   QObject receiver_;  // its queued calls go when it goes
   std::atomic<bool> queued_{false};

@@ -49,7 +49,7 @@ QString DisplayText(const std::string& text) {
   return display;
 }
 
-MainWindow::MainWindow(TMainForm& form) : form_(form) {
+MainWindow::MainWindow(TrayWindowModel& form) : form_(form) {
   setObjectName("MainForm");
   setFont(QFont("Tahoma", 8));
   BuildControls();

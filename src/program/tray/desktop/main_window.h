@@ -21,7 +21,7 @@ namespace vardbro {
 // StatusBar1), and BitBtn5 the connectivity test's button. Made and used on the GUI thread only.
 class MainWindow final : public QWidget {
  public:
-  explicit MainWindow(TMainForm& form);
+  explicit MainWindow(TrayWindowModel& form);
 
   // Shows what the model holds now, and an error a click's work left.
   void Refresh();
@@ -45,7 +45,7 @@ class MainWindow final : public QWidget {
   void Click(std::function<void()> work);
   void ShowMessages(const std::vector<std::string>& messages);
 
-  TMainForm& form_;
+  TrayWindowModel& form_;
   QCheckBox* checkBox1_ = nullptr;
   QPushButton* bitBtn2_ = nullptr;
   QPlainTextEdit* listbox1_ = nullptr;

@@ -45,7 +45,7 @@ class QtArguments {
 
 class QtDesktop final : public TrayDesktop {
  public:
-  QtDesktop(TMainForm& form, const std::string& requested)
+  QtDesktop(TrayWindowModel& form, const std::string& requested)
       : arguments_(requested + ";" + kFallbackPlatform), application_(arguments_.argc(), arguments_.argv()) {
     // A desktop that cannot be reached leaves Qt on the fallback; that is no
     // window for the operator.
@@ -77,7 +77,7 @@ class QtDesktop final : public TrayDesktop {
 
 }  // namespace
 
-std::unique_ptr<TrayDesktop> OpenQtDesktop(TMainForm& form) {
+std::unique_ptr<TrayDesktop> OpenQtDesktop(TrayWindowModel& form) {
   return std::make_unique<QtDesktop>(form, RequestedPlatforms());
 }
 

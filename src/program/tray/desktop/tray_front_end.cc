@@ -2,7 +2,7 @@
 
 namespace vardbro {
 
-TrayFrontEnd::TrayFrontEnd(TMainForm& form)
+TrayFrontEnd::TrayFrontEnd(TrayWindowModel& form)
     : window_(form), tray_(form, window_), relay_(form, [this] {
         window_.Refresh();
         tray_.Refresh();

@@ -12,7 +12,7 @@ namespace vardbro {
 // on the desktop it is shown at once, or the operator could never reach it.
 class TrayFrontEnd {
  public:
-  explicit TrayFrontEnd(TMainForm& form);
+  explicit TrayFrontEnd(TrayWindowModel& form);
 
   MainWindow& window() { return window_; }
   TrayIcon& trayIcon() { return tray_; }

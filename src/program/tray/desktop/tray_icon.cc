@@ -7,11 +7,11 @@
 
 namespace vardbro {
 
-TrayIcon::TrayIcon(TMainForm& form, MainWindow& window)
+TrayIcon::TrayIcon(TrayWindowModel& form, MainWindow& window)
     : form_(form),
       window_(window),
-      images_{TrayImageIcon(TMainForm::kServerStopped), TrayImageIcon(TMainForm::kServerRunning),
-              TrayImageIcon(TMainForm::kActivity)} {
+      images_{TrayImageIcon(TrayWindowModel::kServerStopped), TrayImageIcon(TrayWindowModel::kServerRunning),
+              TrayImageIcon(TrayWindowModel::kActivity)} {
   menu_.addAction("Om...", [this] { ShowAbout(); });
   menu_.addAction("Visa...", [this] { window_.ShowFromTray(); });
   menu_.addSeparator();
@@ -22,12 +22,12 @@ TrayIcon::TrayIcon(TMainForm& form, MainWindow& window)
   QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick) window_.ShowFromTray();
   });
-  window_.setWindowIcon(images_[TMainForm::kServerRunning]);
+  window_.setWindowIcon(images_[TrayWindowModel::kServerRunning]);
 }
 
 void TrayIcon::Refresh() {
   lastItem_->setText(QString::fromStdString(form_.LastMenuItemCaption()));
-  const TMainForm::TrayImage image = form_.Image();
+  const TrayWindowModel::TrayImage image = form_.Image();
   if (image == shownImage_) return;
   shownImage_ = image;
   icon_.setIcon(images_[image]);
@@ -44,8 +44,9 @@ void TrayIcon::ShowAbout() {
 }
 
 void TrayIcon::AskAndClose() {
-  auto* question = new QMessageBox(QMessageBox::Question, "Fråga", DisplayText(std::string(TMainForm::kCloseQuestion)),
-                                   QMessageBox::Yes | QMessageBox::No, &window_);
+  auto* question =
+      new QMessageBox(QMessageBox::Question, "Fråga", DisplayText(std::string(TrayWindowModel::kCloseQuestion)),
+                      QMessageBox::Yes | QMessageBox::No, &window_);
   question->setObjectName("CloseQuestion");
   question->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(question, &QMessageBox::finished, &window_, [this](int answer) {

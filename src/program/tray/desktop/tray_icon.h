@@ -16,7 +16,7 @@ namespace vardbro {
 // which asks before it closes the window.
 class TrayIcon {
  public:
-  TrayIcon(TMainForm& form, MainWindow& window);
+  TrayIcon(TrayWindowModel& form, MainWindow& window);
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
@@ -29,13 +29,13 @@ class TrayIcon {
   void AskAndClose();
 
  private:
-  TMainForm& form_;
+  TrayWindowModel& form_;
   MainWindow& window_;
   const QIcon images_[3];
   QMenu menu_;
   QAction* lastItem_ = nullptr;
   QSystemTrayIcon icon_;
-  TMainForm::TrayImage shownImage_ = TMainForm::kServerStopped;
+  TrayWindowModel::TrayImage shownImage_ = TrayWindowModel::kServerStopped;
   QPointer<QDialog> about_;
 };
 

@@ -10,13 +10,13 @@ namespace {
 
 constexpr int kSize = 32;
 
-QColor ColourOf(TMainForm::TrayImage image) {
+QColor ColourOf(TrayWindowModel::TrayImage image) {
   switch (image) {
-    case TMainForm::kServerRunning:
+    case TrayWindowModel::kServerRunning:
       return QColor(0x2e, 0x9e, 0x44);
-    case TMainForm::kActivity:
+    case TrayWindowModel::kActivity:
       return QColor(0xf0, 0xa0, 0x1c);
-    case TMainForm::kServerStopped:
+    case TrayWindowModel::kServerStopped:
       break;
   }
   return QColor(0x8a, 0x8a, 0x8a);
@@ -43,7 +43,7 @@ QPainterPath ToothOutline() {
 
 }  // namespace
 
-QIcon TrayImageIcon(TMainForm::TrayImage image) {
+QIcon TrayImageIcon(TrayWindowModel::TrayImage image) {
   QPixmap pixmap(kSize, kSize);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);

@@ -173,9 +173,9 @@ class TrayWindowTest : public ::testing::Test {
   RecordingWork work_;
   RecordingOpener opener_;
   std::atomic<int> serviceStops_{0};
-  TMainForm form_{loop_, {"5.0.0", false, "https://tanden.example/ws"}, {{}, "/var/log/vardbro/", &opener_, [this] {
-                                                                           ++serviceStops_;
-                                                                         }}};
+  TrayWindowModel form_{loop_,
+                        {"5.0.0", false, "https://tanden.example/ws"},
+                        {{}, "/var/log/vardbro/", &opener_, [this] { ++serviceStops_; }}};
   std::atomic<bool> loopEnded_{false};
   std::unique_ptr<TrayFrontEnd> frontEnd_;
   std::thread engine_;
