@@ -21,37 +21,7 @@ constexpr std::string_view kForeignConnectionStringReply =
 }  // namespace
 
 DataModule::DataModule(const DataModuleOwner& owner, CommandContext& context)
-    : lopnrQuerydb2(Database2,
-                    {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
-      lopnrQuerydb3(Database3,
-                    {"SELECT * FROM FIELDCOUNTERS", "WHERE TABLENAME =:tablename", "AND FIELDNAME =:fieldname"}),
-      QGETSETDATATEXT(Database4),
-      ADOQFKDB2(Database2, {"SELECT *  FROM FK", "WHERE FKLOPNR=:FKLOPNR"}),
-      ADOQFKDB3(Database3, {"SELECT *  FROM FK", "WHERE FKLOPNR=:FKLOPNR"}),
-      ADOQFKDB4(Database4, {"SELECT *  FROM FK", "WHERE FKLOPNR=:FKLOPNR"}),
-      qryUpdateFKAfterAnswerFK(Database2, {"select * from  FK", "where", "requestid=:requestid"}),
-      qryFK_Update_MessageStatus(Database3, {"update FK", "set MESSAGESTATUS=:ERROR", "WHERE REQUESTID=:requestid"}),
-      QFKRAD(Database2, {"SELECT * FROM FK WHERE FKLOPNR =:fklopnr"}),
-      QGETMAXVALUE(Database2),
-      QFKMESSAGES(Database2, {"SELECT * FROM FKMESSAGES WHERE 1 = 0"}),
-      ADOQGetMessageRequestId(
-          Database1,
-          {"select distinct(LEVNR1), trklinik.KLINIKNR, ORGNR, personnr, requestid, fk.fklopnr, fk.quickrequestcount",
-           "from fk ", "join trklinik on trklinik.kliniknr = fk.kliniknr ",
-           "join vardgivare on vardgivare.vardgivarenr = trklinik.vardgivarenr",
-           "where quickrequestcount is not null and quickrequestcount < 10"}),
-      qryFKGetClinicIdViaRequestId(
-          Database4,
-          {"select LEVNR1 from TRKLINIK join FK on FK.KLINIKNR = TRKLINIK.KLINIKNR where FK.REQUESTID =:requestid"}),
-      qryKundkorgExist_RequestId(Database1, {"select fk.fklopnr from fk,m_kundkorg", "where requestid=:requestid",
-                                             "and", "m_kundkorg.fklopnr=fk.fklopnr"}),
-      ADOQCheck_If_Fklopnr_In_M_kunkorg(Database2, {"select * from  M_KUNDKORG", "where", "FKLOPNR=:FKLOPNR"}),
-      ADOQKundkorgNr(Database2, {"select KUNDKORGNR from m_kundkorg", "where FKLOPNR=:FKLOPNR"}),
-      qryKundkorgClaimAmount(Database3,
-                             {"select IsNull(claimamount, 0) as ClaimAmount from m_kundkorg where fklopnr = :FKLopNr"}),
-      writes(Database1, Database2),
-      owner_(owner),
-      context_(context) {}
+    : writes(Database1, Database2), owner_(owner), context_(context) {}
 
 DataModule::~DataModule() = default;
 

@@ -9,6 +9,7 @@
 
 #include "db/bookkeeping_flags.h"
 #include "db/bookkeeping_services.h"
+#include "db/journal/journal_queries.h"
 #include "db/odbc/connection.h"
 #include "db/query/nv_ado_query.h"
 #include "db/schema/schema_check_result.h"
@@ -104,24 +105,8 @@ class DataModule {
   SqlQuery qryDiverse1{Database1};
   SqlQuery qryColumnLength{Database4};
 
-  // The journal's queries.
-  SqlQuery lopnrQuerydb2;
-  SqlQuery lopnrQuerydb3;
-  SqlQuery QGETSETDATATEXT;
-  SqlQuery ADOQFKDB2;
-  SqlQuery ADOQFKDB3;
-  SqlQuery ADOQFKDB4;
-  SqlQuery qryUpdateFKAfterAnswerFK;
-  SqlQuery qryFK_Update_MessageStatus;
-  SqlQuery QFKRAD;
-  SqlQuery QGETMAXVALUE;
-  SqlQuery QFKMESSAGES;
-  SqlQuery ADOQGetMessageRequestId;
-  SqlQuery qryFKGetClinicIdViaRequestId;
-  SqlQuery qryKundkorgExist_RequestId;
-  SqlQuery ADOQCheck_If_Fklopnr_In_M_kunkorg;
-  SqlQuery ADOQKundkorgNr;
-  SqlQuery qryKundkorgClaimAmount;
+  // The journal's queries (FK, FKMESSAGES, FIELDCOUNTERS and the baskets' journal rows).
+  JournalQueries journal{Database1, Database2, Database3, Database4};
 
   // The queries that outbound requests read their data with.
   ClaimSourceQueries sources{Database1, Database2, Database4};

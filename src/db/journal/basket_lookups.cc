@@ -28,21 +28,22 @@ int64_t RoundHalfToEven(Currency amount) {
 }
 
 bool KundkorgExists_RequestId(DataModule& dm, std::string_view sRequestId) {
-  return !OpenWith(dm.qryKundkorgExist_RequestId, "requestid", FieldValue::Text(std::string(sRequestId))).IsEmpty();
+  return !OpenWith(dm.journal.qryKundkorgExist_RequestId, "requestid", FieldValue::Text(std::string(sRequestId)))
+              .IsEmpty();
 }
 
 bool KundkorgExists_FKLopNr(DataModule& dm, int32_t iFKLopNr) {
-  return !OpenWith(dm.ADOQCheck_If_Fklopnr_In_M_kunkorg, "FKLOPNR", FieldValue::Integer(iFKLopNr)).IsEmpty();
+  return !OpenWith(dm.journal.ADOQCheck_If_Fklopnr_In_M_kunkorg, "FKLOPNR", FieldValue::Integer(iFKLopNr)).IsEmpty();
 }
 
 int32_t GetKundkorgNrFromFKLopNr(DataModule& dm, int32_t fklopnr) {
-  SqlQuery& query = OpenWith(dm.ADOQKundkorgNr, "FKLOPNR", FieldValue::Integer(fklopnr));
+  SqlQuery& query = OpenWith(dm.journal.ADOQKundkorgNr, "FKLOPNR", FieldValue::Integer(fklopnr));
   return query.IsEmpty() ? 0 : static_cast<int32_t>(query.FieldByName("KUNDKORGNR").AsInteger());
 }
 
 bool Kundkorg_ClaimAmountIsSet(DataModule& dm, int32_t fklopnr) {
   try {
-    SqlQuery& query = OpenWith(dm.qryKundkorgClaimAmount, "FKLopNr", FieldValue::Integer(fklopnr));
+    SqlQuery& query = OpenWith(dm.journal.qryKundkorgClaimAmount, "FKLopNr", FieldValue::Integer(fklopnr));
     return !query.IsEmpty() && RoundHalfToEven(query.FieldByName("ClaimAmount").AsCurrency()) > 0;
   } catch (const std::exception& error) {
     dm.LogError(std::string("Error in Kundkorg_ClaimAmountIsSet: ") + error.what(), "GeneralError_");

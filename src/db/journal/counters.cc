@@ -71,7 +71,7 @@ constexpr OwnUnit kSettingsStore{"the settings store"};
 // Opens the settings row of the pair; true when it exists (the query then
 // stands on it).
 bool OpenSetting(DataModule& dm, std::string_view header, std::string_view item) {
-  SqlQuery& query = dm.QGETSETDATATEXT;
+  SqlQuery& query = dm.journal.QGETSETDATATEXT;
   query.SetSQL({"SELECT * FROM FIELDCOUNTERS WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
   query.ParamByName("tablename").SetDataType(ParamType::Text);
   query.ParamByName("fieldname").SetDataType(ParamType::Text);
@@ -84,7 +84,7 @@ bool OpenSetting(DataModule& dm, std::string_view header, std::string_view item)
 
 // The COUNTER of the pair's row, -1 when there is none.
 int32_t ReadSetting(DataModule& dm, std::string_view header, std::string_view item) {
-  SqlQuery& query = dm.QGETSETDATATEXT;
+  SqlQuery& query = dm.journal.QGETSETDATATEXT;
   const ScopeExit closed([&query] { query.Close(); });
   return OpenSetting(dm, header, item) ? static_cast<int32_t>(query.FieldByName("COUNTER").AsInteger()) : -1;
 }
@@ -92,11 +92,11 @@ int32_t ReadSetting(DataModule& dm, std::string_view header, std::string_view it
 }  // namespace
 
 int32_t increaseCounterFieldDB2(DataModule& dm, std::string_view table, std::string_view field) {
-  return IncreaseCounter(dm, dm.lopnrQuerydb2, table, field);
+  return IncreaseCounter(dm, dm.journal.lopnrQuerydb2, table, field);
 }
 
 int32_t increaseCounterFieldDB3(DataModule& dm, std::string_view table, std::string_view field) {
-  return IncreaseCounter(dm, dm.lopnrQuerydb3, table, field);
+  return IncreaseCounter(dm, dm.journal.lopnrQuerydb3, table, field);
 }
 
 int32_t GetDataText(DataModule& dm, std::string_view header, std::string_view item) {
@@ -122,7 +122,7 @@ void ReportDataTextError(DataModule& dm, const std::string& error) {
 }
 
 void SetDataText(DataModule& dm, std::string_view header, std::string_view item, int32_t value) {
-  SqlQuery& query = dm.QGETSETDATATEXT;
+  SqlQuery& query = dm.journal.QGETSETDATATEXT;
   try {
     Transaction settings(dm.Database4, kSettingsStore);
     // Closing also drops a row edit that did not get posted.

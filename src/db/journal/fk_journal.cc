@@ -40,7 +40,7 @@ int32_t FK_GetNewLopNr(DataModule& dm, std::string_view sRequestId, std::string_
 }
 
 std::optional<std::string> FK_RequestIdOf(DataModule& dm, int32_t iFKLopNr) {
-  SqlQuery& query = dm.ADOQFKDB2;
+  SqlQuery& query = dm.journal.ADOQFKDB2;
   OpenByNumber(query, iFKLopNr);
   std::optional<std::string> requestId;
   if (!query.IsEmpty()) requestId = query.FieldByName("REQUESTID").AsString();
@@ -50,7 +50,7 @@ std::optional<std::string> FK_RequestIdOf(DataModule& dm, int32_t iFKLopNr) {
 
 void ClearJournalMessageStatus(DataModule& dm, int32_t journal) {
   Transaction transaction(dm.Database2);
-  SqlQuery& journalRow = dm.ADOQFKDB2;
+  SqlQuery& journalRow = dm.journal.ADOQFKDB2;
   // Closed before the transaction ends, however it ends.
   const ScopeExit closed([&journalRow] { journalRow.Close(); });
   OpenByNumber(journalRow, journal);
@@ -65,7 +65,7 @@ void ClearJournalMessageStatus(DataModule& dm, int32_t journal) {
 
 void FK_Insert_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sRequestId, std::string_view sMessage,
                    bool bUseQuickRequest, int32_t iKlinikNr) {
-  SqlQuery& query = dm.ADOQFKDB2;
+  SqlQuery& query = dm.journal.ADOQFKDB2;
   OpenByNumber(query, iFKLopNr);
   query.Insert();
   query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
@@ -81,7 +81,7 @@ void FK_Insert_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sRequestId
 
 void FK_Update_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus,
                    int32_t iPatientNr, std::string_view sTerapi) {
-  SqlQuery& query = dm.ADOQFKDB2;
+  SqlQuery& query = dm.journal.ADOQFKDB2;
   OpenByNumber(query, iFKLopNr);
   if (query.RecordCount() != 1) return;
   ArchiveFKMessage(dm, dm.Database2, iFKLopNr, kArchivedAfterSend);
@@ -95,7 +95,7 @@ void FK_Update_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sMessage, 
 
 void FK_Write_DB3(DataModule& dm, int32_t& iFKLopNr, std::string_view sRequestId, std::string_view sStatus,
                   std::string_view sMessage) {
-  SqlQuery& query = dm.ADOQFKDB3;
+  SqlQuery& query = dm.journal.ADOQFKDB3;
   try {
     std::optional<Transaction> record;
     record.emplace(dm.Database3, kFailureRecord);
@@ -128,7 +128,7 @@ void FK_Write_DB3(DataModule& dm, int32_t& iFKLopNr, std::string_view sRequestId
 }
 
 void FK_Update_MessageStatus(DataModule& dm, std::string_view sError, std::string_view sRequestId) {
-  SqlQuery& query = dm.qryFK_Update_MessageStatus;
+  SqlQuery& query = dm.journal.qryFK_Update_MessageStatus;
   Transaction status(dm.Database3, kMessageStatus);
   query.ParamByName("ERROR").SetAsString(std::string(sError));
   query.ParamByName("requestid").SetAsString(std::string(sRequestId));
@@ -137,7 +137,7 @@ void FK_Update_MessageStatus(DataModule& dm, std::string_view sError, std::strin
 }
 
 int32_t FK_Update_AfterAnswerFK_Open(DataModule& dm, std::string_view sRequestId) {
-  SqlQuery& query = dm.qryUpdateFKAfterAnswerFK;
+  SqlQuery& query = dm.journal.qryUpdateFKAfterAnswerFK;
   query.Close();
   query.ParamByName("requestid").SetAsString(std::string(sRequestId));
   query.Open();
@@ -146,7 +146,7 @@ int32_t FK_Update_AfterAnswerFK_Open(DataModule& dm, std::string_view sRequestId
 
 void FK_Update_AfterAnswerFK_PostAndClose(DataModule& dm, std::string_view sFKMessage,
                                           std::string_view sMessageStatus) {
-  SqlQuery& query = dm.qryUpdateFKAfterAnswerFK;
+  SqlQuery& query = dm.journal.qryUpdateFKAfterAnswerFK;
   ArchiveFKMessage(dm, query.GetConnection(), static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger()),
                    kArchivedByAnswer);
   query.Edit();
@@ -157,29 +157,31 @@ void FK_Update_AfterAnswerFK_PostAndClose(DataModule& dm, std::string_view sFKMe
 }
 
 void ArchiveFKMessage(DataModule& dm, Connection& connection, int32_t fklopnr, int riktning) {
-  for (SqlQuery* query : {&dm.QFKRAD, &dm.QGETMAXVALUE, &dm.QFKMESSAGES}) query->SetConnection(connection);
-  dm.QFKRAD.ParamByName("fklopnr").SetAsInteger(fklopnr);
-  dm.QFKRAD.Open();
-  if (dm.QFKRAD.IsEmpty()) {
-    dm.QFKRAD.Close();
+  for (SqlQuery* query : {&dm.journal.QFKRAD, &dm.journal.QGETMAXVALUE, &dm.journal.QFKMESSAGES})
+    query->SetConnection(connection);
+  dm.journal.QFKRAD.ParamByName("fklopnr").SetAsInteger(fklopnr);
+  dm.journal.QFKRAD.Open();
+  if (dm.journal.QFKRAD.IsEmpty()) {
+    dm.journal.QFKRAD.Close();
     return;
   }
-  dm.QGETMAXVALUE.SetSQL({"SELECT MAX(LOPNR) AS MAXLOPNR FROM FKMESSAGES WHERE FKLOPNR = " + std::to_string(fklopnr)});
-  dm.QGETMAXVALUE.Open();
-  const int64_t highest = dm.QGETMAXVALUE.FieldByName("MAXLOPNR").AsInteger();
-  dm.QGETMAXVALUE.Close();
+  dm.journal.QGETMAXVALUE.SetSQL(
+      {"SELECT MAX(LOPNR) AS MAXLOPNR FROM FKMESSAGES WHERE FKLOPNR = " + std::to_string(fklopnr)});
+  dm.journal.QGETMAXVALUE.Open();
+  const int64_t highest = dm.journal.QGETMAXVALUE.FieldByName("MAXLOPNR").AsInteger();
+  dm.journal.QGETMAXVALUE.Close();
 
-  dm.QFKMESSAGES.Open();
-  dm.QFKMESSAGES.Insert();
-  dm.QFKMESSAGES.FieldByName("FKLOPNR").SetAsInteger(fklopnr);
-  dm.QFKMESSAGES.FieldByName("MEDDELANDE").SetValue(dm.QFKRAD.FieldByName("FKMESSAGE").Value());
-  dm.QFKMESSAGES.FieldByName("DATUM").SetValue(dm.QFKRAD.FieldByName("TID").Value());
-  dm.QFKMESSAGES.FieldByName("REQUESTID").SetValue(dm.QFKRAD.FieldByName("REQUESTID").Value());
-  dm.QFKMESSAGES.FieldByName("RIKTNING").SetAsInteger(riktning);
-  dm.QFKMESSAGES.FieldByName("LOPNR").SetAsInteger(highest + 1);
-  dm.QFKMESSAGES.Post();
-  dm.QFKMESSAGES.Close();
-  dm.QFKRAD.Close();
+  dm.journal.QFKMESSAGES.Open();
+  dm.journal.QFKMESSAGES.Insert();
+  dm.journal.QFKMESSAGES.FieldByName("FKLOPNR").SetAsInteger(fklopnr);
+  dm.journal.QFKMESSAGES.FieldByName("MEDDELANDE").SetValue(dm.journal.QFKRAD.FieldByName("FKMESSAGE").Value());
+  dm.journal.QFKMESSAGES.FieldByName("DATUM").SetValue(dm.journal.QFKRAD.FieldByName("TID").Value());
+  dm.journal.QFKMESSAGES.FieldByName("REQUESTID").SetValue(dm.journal.QFKRAD.FieldByName("REQUESTID").Value());
+  dm.journal.QFKMESSAGES.FieldByName("RIKTNING").SetAsInteger(riktning);
+  dm.journal.QFKMESSAGES.FieldByName("LOPNR").SetAsInteger(highest + 1);
+  dm.journal.QFKMESSAGES.Post();
+  dm.journal.QFKMESSAGES.Close();
+  dm.journal.QFKRAD.Close();
 }
 
 }  // namespace vardbro

@@ -206,7 +206,7 @@ TEST_F(JournalTest, QuickRequestsAreListedUntilPolledTenTimesOrAnswered) {
       " (1, 'a', 7, 0), (2, 'b', 7, 9), (3, 'c', 7, 10), (4, 'd', 7, 1004), (5, 'e', 7, 2007), (6, 'f', 7, NULL)");
   auto module = harness_.Connected(*database_);
   const auto listed = [&] {
-    SqlQuery& query = module->ADOQGetMessageRequestId;
+    SqlQuery& query = module->journal.ADOQGetMessageRequestId;
     query.Open();
     std::string ids;
     for (; !query.Eof(); query.Next()) ids += query.FieldByName("requestid").AsString();

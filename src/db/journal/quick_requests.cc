@@ -8,7 +8,7 @@ namespace {
 
 // Opens the quick request's row on ADOQFKDB4; false when there is none.
 bool OpenQuickRequest(DataModule& dm, int32_t fklopnr) {
-  SqlQuery& query = dm.ADOQFKDB4;
+  SqlQuery& query = dm.journal.ADOQFKDB4;
   query.Close();
   query.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   query.Open();
@@ -16,7 +16,7 @@ bool OpenQuickRequest(DataModule& dm, int32_t fklopnr) {
 }
 
 void SetQuickRequestCount(DataModule& dm, int64_t count) {
-  SqlQuery& query = dm.ADOQFKDB4;
+  SqlQuery& query = dm.journal.ADOQFKDB4;
   query.Edit();
   query.FieldByName("QUICKREQUESTCOUNT").SetAsInteger(count);
   query.Post();
@@ -27,23 +27,23 @@ void SetQuickRequestCount(DataModule& dm, int64_t count) {
 void QuickRequest_IncreaseCounter(DataModule& dm, int32_t iFKLopNr) {
   try {
     if (OpenQuickRequest(dm, iFKLopNr)) {
-      SetQuickRequestCount(dm, dm.ADOQFKDB4.FieldByName("QUICKREQUESTCOUNT").AsInteger() + 1);
+      SetQuickRequestCount(dm, dm.journal.ADOQFKDB4.FieldByName("QUICKREQUESTCOUNT").AsInteger() + 1);
     }
   } catch (const std::exception& error) {
-    dm.ADOQFKDB4.Cancel();
+    dm.journal.ADOQFKDB4.Cancel();
     dm.LogError(std::string("Error in QuickRequest_IncreaseCounter: ") + error.what(), "GeneralError_");
   }
-  dm.ADOQFKDB4.Close();
+  dm.journal.ADOQFKDB4.Close();
 }
 
 void QuickRequest_MarkAsDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus) {
   try {
     if (OpenQuickRequest(dm, iFKLopNr)) SetQuickRequestCount(dm, iStatus);
   } catch (const std::exception& error) {
-    dm.ADOQFKDB4.Cancel();
+    dm.journal.ADOQFKDB4.Cancel();
     dm.LogError(std::string("Error in QuickRequest_MarkAsDone: ") + error.what(), "GeneralError_");
   }
-  dm.ADOQFKDB4.Close();
+  dm.journal.ADOQFKDB4.Close();
 }
 
 void QuickRequest_SetDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus) {
@@ -56,7 +56,7 @@ void QuickRequest_SetDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus) {
 
 std::string GetClinicIdViaRequestId(DataModule& dm, std::string_view requestId) {
   if (requestId.empty()) return {};
-  SqlQuery& query = dm.qryFKGetClinicIdViaRequestId;
+  SqlQuery& query = dm.journal.qryFKGetClinicIdViaRequestId;
   std::string clinicId;
   try {
     query.Close();

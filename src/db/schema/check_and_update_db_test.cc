@@ -217,10 +217,10 @@ TEST_F(SchemaUpgradeTest, TheJournalsLookUpsGetIndexesOnceAndUseThem) {
   // through an index instead of reading the whole table.
   const std::string requestId = "'" + database->Scalar("SELECT REQUESTID FROM FK WHERE FKLOPNR = 4711") + "'";
   for (const std::string& statement :
-       {WithLiterals(module->qryUpdateFKAfterAnswerFK, requestId),
-        WithLiterals(module->qryFK_Update_MessageStatus, requestId),
-        WithLiterals(module->qryFKGetClinicIdViaRequestId, requestId),
-        WithLiterals(module->ADOQGetMessageRequestId, requestId),
+       {WithLiterals(module->journal.qryUpdateFKAfterAnswerFK, requestId),
+        WithLiterals(module->journal.qryFK_Update_MessageStatus, requestId),
+        WithLiterals(module->journal.qryFKGetClinicIdViaRequestId, requestId),
+        WithLiterals(module->journal.ADOQGetMessageRequestId, requestId),
         "SELECT SVAR FROM FKSVAR WHERE REQUESTID = " + requestId + " AND SVARSTYP = 'SubmitClaimResponse.v4'",
         std::string("SELECT FKLOPNR FROM CLAIMHEAD WHERE PROCESSEDCOUNT IS NOT NULL AND PROCESSEDCOUNT < 10")}) {
     std::string plan;
