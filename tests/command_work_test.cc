@@ -72,7 +72,7 @@ TEST_F(CommandWorkTest, AFailureAfterTheCounterKeepsTheNumberUndoesTheCommandsWo
     throw std::runtime_error("the write-back failed");
   });
 
-  EXPECT_TRUE(reply.failed());
+  EXPECT_TRUE(reply.Failed());
   EXPECT_THAT(reply.WireText(), StartsWith("ERROR: Det gick inte att skicka till FK!\r\r"));
   EXPECT_THAT(reply.WireText(), HasSubstr("the write-back failed"));
   EXPECT_EQ(journal, before + 1);
@@ -91,14 +91,14 @@ TEST_F(CommandWorkTest, WorkTheHandlerCommittedStaysAndWorkItLeftUncommittedEnds
     exchange.CommitWork();
     throw std::runtime_error("after the commit");
   });
-  EXPECT_TRUE(failed.failed());
+  EXPECT_TRUE(failed.Failed());
   EXPECT_EQ(Marked(), "3");
 
   const Reply answered = Handle([&](AgencyExchange& exchange) -> Reply {
     MarkSent(exchange, 4);
     return Reply::Ok();
   });
-  EXPECT_FALSE(answered.failed());
+  EXPECT_FALSE(answered.Failed());
   EXPECT_EQ(Marked(), "3");
 
   const Reply refused = Handle([&](AgencyExchange& exchange) -> Reply {
@@ -107,7 +107,7 @@ TEST_F(CommandWorkTest, WorkTheHandlerCommittedStaysAndWorkItLeftUncommittedEnds
     exchange.CommitWork();  // nothing left to commit
     return Reply::Error("refused");
   });
-  EXPECT_TRUE(refused.failed());
+  EXPECT_TRUE(refused.Failed());
   EXPECT_EQ(Marked(), "3");
 }
 

@@ -139,7 +139,7 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
 TEST_F(AgencyExchangeJournalTest, EachAnswerClearsTheStatusOfItsOwnJournalRowAndNoOther) {
   // Check, register, check again: three rows, each cleared by its own answer
   // before its write-back.
-  EXPECT_FALSE(NewRowStep("check-1", Answer::kReceipt, "Kontrollerad").failed());
+  EXPECT_FALSE(NewRowStep("check-1", Answer::kReceipt, "Kontrollerad").Failed());
   EXPECT_EQ(exchange_.journalNumber(), 1);
   NewRowStep("register-1", Answer::kReceipt, "Registrerad");
   NewRowStep("check-2", Answer::kReceipt, "Kontrollerad");
@@ -154,7 +154,7 @@ TEST_F(AgencyExchangeJournalTest, EachAnswerClearsTheStatusOfItsOwnJournalRowAnd
   EXPECT_EQ(Statuses(), std::string("1:Kontrollerad | 2:Registrerad | 3:Kontrollerad | 7: | 8:") + kEarlierError);
 
   // FK refuses the next one: its refusal is recorded on its own row only.
-  EXPECT_TRUE(EarlierRowStep(8, Answer::kFault).failed());
+  EXPECT_TRUE(EarlierRowStep(8, Answer::kFault).Failed());
   const std::string refused = database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 8");
   EXPECT_NE(refused, kEarlierError);
   EXPECT_NE(refused, "");
@@ -169,7 +169,7 @@ TEST_F(AgencyExchangeJournalTest, EachAnswerClearsTheStatusOfItsOwnJournalRowAnd
 
   // A send FK never answered after the successful ones: its failure goes on
   // its own new row, the rows before it stay as their answers left them.
-  EXPECT_TRUE(NewRowStep("check-3", Answer::kNoAnswer).failed());
+  EXPECT_TRUE(NewRowStep("check-3", Answer::kNoAnswer).Failed());
   EXPECT_EQ(exchange_.journalNumber(), 4);
   const std::string lost = database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 4");
   EXPECT_NE(lost, kEarlierError);
@@ -183,7 +183,7 @@ TEST_F(AgencyExchangeJournalTest, ANewRequestHasNoJournalRowUntilItIsGivenOne) {
   exchange_.Track(next);
   EXPECT_EQ(exchange_.journalNumber(), 0);
   // Its failure before a row was opened gets a row of its own.
-  EXPECT_TRUE(exchange_.Run(Reply::Ok(), [](Reply&) -> Reply { throw std::runtime_error("Kunder saknas"); }).failed());
+  EXPECT_TRUE(exchange_.Run(Reply::Ok(), [](Reply&) -> Reply { throw std::runtime_error("Kunder saknas"); }).Failed());
   EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 1"), "Kontrollerad");
   EXPECT_EQ(database_->Scalar("SELECT REQUESTID FROM FK WHERE FKLOPNR = 2"), "check-2");
 }

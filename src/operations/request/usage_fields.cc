@@ -112,7 +112,7 @@ std::string StbCauseOf(ClaimLookups& lookups, const ClaimUsage& usage) {
 }
 
 int64_t CountIn(const FieldValue& value, std::string_view field) {
-  if (value.kind() != FieldValue::Kind::Text) return value.AsInteger();
+  if (value.ValueKind() != FieldValue::Kind::Text) return value.AsInteger();
   const std::string text = value.AsString();
   const std::string_view trimmed = Trim(text);
   if (trimmed.empty() || trimmed == "F") return 0;
