@@ -73,7 +73,7 @@ void AddBasket(vardbro::testing::TestDatabase& database) {
       database.Execute("INSERT INTO TANDREG1 (UNIKNR, REGNR, TANDNR) VALUES (" + std::to_string(uniknr) +
                        ", 7001, 26)");
     } else if (code == "701") {
-      database.Execute("INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (" + std::to_string(uniknr) + ", 'UK')");
+      database.Execute("INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (" + std::to_string(uniknr) + ", 2)");
     }
   }
   database.Execute(
