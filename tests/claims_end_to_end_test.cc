@@ -60,9 +60,9 @@ TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTh
       harness.reporting());
   TandenSoapClient client = DataModuleSoapClient(*module, values, transport);
   const auto port = tanden::OpenTandenPort(client);
-  const auto request = fksim::testing::ClinicRequest<tanden::FK_TV_TestConnectivityRequest>(
-      "5e0c8a52-0000-4000-8000-000000000001", "123456");
-  EXPECT_EQ(port->FK_TV_TestConnectivity(request).request_id, request.request_id);
+  const auto request =
+      fksim::testing::ClinicRequest<tanden::TestConnectivityRequest>("5e0c8a52-0000-4000-8000-000000000001", "123456");
+  EXPECT_EQ(port->TestConnectivity(request).requestId, request.requestId);
 
   const std::vector<testing::SimulatorRequest> received = Simulator().Received();
   ASSERT_EQ(received.size(), 1u);

@@ -67,7 +67,7 @@ TEST_F(CommandWorkTest, AFailureAfterTheCounterKeepsTheNumberUndoesTheCommandsWo
     MarkSent(exchange, 1);
     MarkSent(exchange, 2);
     tanden::TandenMessageType request;
-    request.request_id = "units-request-1";
+    request.requestId = "units-request-1";
     journal = exchange.OpenJournal(request, false, 0);
     throw std::runtime_error("the write-back failed");
   });

@@ -96,10 +96,10 @@ class TransportSimulatorTest : public ::testing::Test {
     }
     std::vector<std::string> delivered;
     for (size_t fetch = 0; fetch <= queued.size(); ++fetch) {
-      auto request = fksim::testing::ClinicRequest<tanden::FK_TV_GetMessageRequest>(nextId(), kClinic);
-      const tanden::FK_TV_GetMessageResponse answer = port->FK_TV_GetMessage(request);
-      EXPECT_EQ(answer.request_id, request.request_id);
-      if (answer.QueueEmptyResponse) break;
+      auto request = fksim::testing::ClinicRequest<tanden::GetMessageRequest>(nextId(), kClinic);
+      const tanden::GetMessageResponse answer = port->GetMessage(request);
+      EXPECT_EQ(answer.requestId, request.requestId);
+      if (answer.queueEmptyResponse) break;
       delivered.push_back(fksim::QueuedRequestId(answer));
     }
     EXPECT_THAT(delivered, ElementsAreArray(queued));

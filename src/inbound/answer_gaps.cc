@@ -13,7 +13,7 @@ constexpr int kGapsNamed = 20;
 }  // namespace
 
 std::string GapsOfPart(const tanden::ReadingGaps& gaps, std::string_view slotName) {
-  const std::string answer(tanden::FK_TV_GetMessageResponse::kElementName);
+  const std::string answer(tanden::GetMessageResponse::kElementName);
   const std::string slot = answer + "/" + std::string(slotName);
   std::string text;
   int named = 0;

@@ -24,45 +24,45 @@ const tanden::AsyncResponseContentType* PartOf(const GetMessageResponseType& ans
 const std::vector<AnswerKind>& AnswerKinds() {
   using A = GetMessageResponseType;
   static const std::vector<AnswerKind> kinds = {
-      {"PaymentSpecificationResponse.v2", PartOf<&A::PaymentSpecificationResponse_v2>,
+      {"PaymentSpecificationResponse.v2", PartOf<&A::paymentSpecificationResponseV2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PaymentSpecificationResponse_v2(scope, &*answer.PaymentSpecificationResponse_v2);
+         Process_PaymentSpecificationResponse_v2(scope, &*answer.paymentSpecificationResponseV2);
        }},
-      {"PreAssessmentClaimResponse.v3", PartOf<&A::PreAssessmentClaimResponse_v3>,
+      {"PreAssessmentClaimResponse.v3", PartOf<&A::preAssessmentClaimResponseV3>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentClaimResponse_v3(scope, &*answer.PreAssessmentClaimResponse_v3);
+         Process_PreAssessmentClaimResponse_v3(scope, &*answer.preAssessmentClaimResponseV3);
        }},
-      {"PreAssessmentClaimResponse.v4", PartOf<&A::PreAssessmentClaimResponse_v4>,
+      {"PreAssessmentClaimResponse.v4", PartOf<&A::preAssessmentClaimResponseV4>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentClaimResponse_v4(scope, &*answer.PreAssessmentClaimResponse_v4);
+         Process_PreAssessmentClaimResponse_v4(scope, &*answer.preAssessmentClaimResponseV4);
        }},
       {"ClaimResponse", PartOf<&A::ClaimResponse>,
        [](AnswerScope& scope, const A& answer) { Process_ClaimResponse(scope, &*answer.ClaimResponse); }},
-      {"ReverseClaimResponse.v1", PartOf<&A::ReverseClaimResponse_v1>,
+      {"ReverseClaimResponse.v1", PartOf<&A::reverseClaimResponseV1>,
        [](AnswerScope& scope, const A& answer) {
-         Process_ReverseClaimResponse_v1(scope, &*answer.ReverseClaimResponse_v1);
+         Process_ReverseClaimResponse_v1(scope, &*answer.reverseClaimResponseV1);
        }},
-      {"ReverseClaimResponse.v2", PartOf<&A::ReverseClaimResponse_v2>,
+      {"ReverseClaimResponse.v2", PartOf<&A::reverseClaimResponseV2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_ReverseClaimResponse_v2(scope, &*answer.ReverseClaimResponse_v2);
+         Process_ReverseClaimResponse_v2(scope, &*answer.reverseClaimResponseV2);
        }},
-      {"SubmitClaimResponse.v3", PartOf<&A::SubmitClaimResponse_v3>,
+      {"SubmitClaimResponse.v3", PartOf<&A::submitClaimResponseV3>,
        [](AnswerScope& scope, const A& answer) {
-         Accept_SubmitClaimResponse_v3(scope, &*answer.SubmitClaimResponse_v3, true);
+         Accept_SubmitClaimResponse_v3(scope, &*answer.submitClaimResponseV3, true);
        }},
-      {"SubmitClaimResponse.v4", PartOf<&A::SubmitClaimResponse_v4>,
+      {"SubmitClaimResponse.v4", PartOf<&A::submitClaimResponseV4>,
        [](AnswerScope& scope, const A& answer) {
-         Accept_SubmitClaimResponse_v4(scope, &*answer.SubmitClaimResponse_v4, true);
+         Accept_SubmitClaimResponse_v4(scope, &*answer.submitClaimResponseV4, true);
        }},
-      {"SendAttachmentResponse.v2", PartOf<&A::SendAttachmentResponse_v2>,
+      {"SendAttachmentResponse.v2", PartOf<&A::sendAttachmentResponseV2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_SendAttachmentResponse_v2(scope, answer, &*answer.SendAttachmentResponse_v2);
+         Process_SendAttachmentResponse_v2(scope, answer, &*answer.sendAttachmentResponseV2);
        }},
       {"ErrorMessage", PartOf<&A::ErrorMessage>,
        [](AnswerScope& scope, const A& answer) { Process_ErrorMessage(scope, &*answer.ErrorMessage); }},
-      {"PreAssessmentSTBResponse.v3", PartOf<&A::PreAssessmentSTBResponse_v3>,
+      {"PreAssessmentSTBResponse.v3", PartOf<&A::preAssessmentStbResponseV3>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentSTBResponse_v3(scope, &*answer.PreAssessmentSTBResponse_v3);
+         Process_PreAssessmentSTBResponse_v3(scope, &*answer.preAssessmentStbResponseV3);
        }},
   };
   return kinds;
@@ -76,10 +76,10 @@ const AnswerKind* AnswerKindNamed(std::string_view slotName) {
 }
 
 bool IsQueueEmpty(const GetMessageResponseType& answer) {
-  if (!answer.QueueEmptyResponse) return false;
+  if (!answer.queueEmptyResponse) return false;
   // An empty-queue answer without its request-id still says the queue is
   // empty; asking again would only fetch the same answer.
-  const std::string& requestId = answer.QueueEmptyResponse->request_id;
+  const std::string& requestId = answer.queueEmptyResponse->requestId;
   return requestId == tanden::kNoRequestId || requestId.empty();
 }
 

@@ -18,11 +18,11 @@ void Process_SendAttachmentResponse_v2(AnswerScope& scope, const tanden::GetMess
                                        const tanden::SendAttachmentResponse2Type* answer) {
   if (answer == nullptr) return;
   scope.run.raknare.AntalSendAttachMent++;
-  scope.MatchCommandRequest(answer->request_id);
-  ApplyJournalAnswer(scope, answer->request_id, kReceiptCodes,
+  scope.MatchCommandRequest(answer->requestId);
+  ApplyJournalAnswer(scope, answer->requestId, kReceiptCodes,
                      "Error in SendAttachmentResponse_v2: ", [&](int32_t journal) {
-                       Attachments_MarkReceived(scope.dm.WriteBack(), answer->request_id, message.request_id);
-                       scope.NoteResultText(answer->request_id, "OK:");
+                       Attachments_MarkReceived(scope.dm.WriteBack(), answer->requestId, message.requestId);
+                       scope.NoteResultText(answer->requestId, "OK:");
                        if (journal != 0) scope.PostAndCloseJournal("OK:");
                      });
 }

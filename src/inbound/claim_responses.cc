@@ -37,21 +37,21 @@ int32_t ItemIdNumber(const std::string& itemId) {
   return *number;
 }
 
-std::string DecimalText(const std::optional<tanden::Decimal>& value) { return value ? value->text() : std::string(); }
+std::string DecimalText(const std::optional<tanden::Decimal>& value) { return value ? value->Text() : std::string(); }
 
 // The basket's verdict, amount and claim id, and every line's status.
 // Returns whether FK denied the claim.
 bool WriteClaimAnswer(DataModule& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
   const bool denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(
-      dm.WriteBack(), dm.Bookkeeping(), journal, tanden::ClaimApprovalLetter(answer.claim_status),
-      tanden::ClaimStatusLetter(answer.claim_status), DecimalText(answer.claim_id), DecimalText(answer.claim_amount));
+      dm.WriteBack(), dm.Bookkeeping(), journal, tanden::ClaimApprovalLetter(answer.claimStatus),
+      tanden::ClaimStatusLetter(answer.claimStatus), DecimalText(answer.claimId), DecimalText(answer.claimAmount));
   FailPoint("claim-answer-basket-written");
   const int32_t cart = GetKundkorgNrFromFKLopNr(dm, journal);
   try {
     std::vector<ItemVerdict> verdicts;
-    for (const tanden::ClaimItemResultType& item : answer.item_result) {
+    for (const tanden::ClaimItemResultType& item : answer.itemResult) {
       verdicts.push_back(
-          {ItemIdNumber(item.item_id), tanden::ItemStatusLetter(item.status), item.reimbursement_comment.value_or("")});
+          {ItemIdNumber(item.itemId), tanden::ItemStatusLetter(item.status), item.reimbursementComment.value_or("")});
     }
     M_Handelse_Update(dm.WriteBack(), cart, verdicts);
   } catch (const std::exception& error) {
@@ -64,12 +64,12 @@ bool WriteClaimAnswer(DataModule& dm, int32_t journal, const tanden::SubmitClaim
 // back as denied: an answer with a status FK did not make known cannot go
 // there without turning into a denial. It stays kept as delivered instead.
 void RequireKnownStatuses(const tanden::SubmitClaimResponseFields& answer) {
-  bool known = !tanden::ClaimStatusLetter(answer.claim_status).empty();
-  for (const tanden::ClaimItemResultType& item : answer.item_result) {
+  bool known = !tanden::ClaimStatusLetter(answer.claimStatus).empty();
+  for (const tanden::ClaimItemResultType& item : answer.itemResult) {
     known = known && !tanden::ItemStatusLetter(item.status).empty();
   }
   if (!known) {
-    throw std::runtime_error("the answer of request-id \"" + answer.request_id +
+    throw std::runtime_error("the answer of request-id \"" + answer.requestId +
                              "\" lacks a status and cannot wait in CLAIMHEAD");
   }
 }
@@ -114,7 +114,7 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
   int32_t journal = 0;
   try {
     Transaction write(dm.Database2);
-    journal = FK_Update_AfterAnswerFK_Open(dm, answer.request_id);
+    journal = FK_Update_AfterAnswerFK_Open(dm, answer.requestId);
     std::string resultText;
     AnswerState settledAs = AnswerState::Applied;
     if (journal != 0 && KundkorgExists_FKLopNr(dm, journal)) {
@@ -125,13 +125,13 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
       if (!bSaveError) {
         ClaimHead_SetProcessed(dm, journal, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
       } else {
-        RequireJournalRow(journal, answer.request_id);
+        RequireJournalRow(journal, answer.requestId);
         StoreClaimAnswer(dm, journal, answer);
         settledAs = AnswerState::ClaimHead;
       }
       resultText = kCartMissing;
     }
-    scope.NoteResultText(answer.request_id, resultText);
+    scope.NoteResultText(answer.requestId, resultText);
     if (journal != 0) scope.PostAndCloseJournal(resultText);
     if (!Contains(resultText, "ERROR:")) {
       QuickRequestDone(scope, journal, kSubmitProcessed);
@@ -157,8 +157,8 @@ void AcceptSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool bS
                                void (*process)(AnswerScope&, const Answer*, bool)) {
   scope.run.raknare.AntalSubmitClaim++;
   scope.run.raknare.AntalUppdaterade++;
-  scope.MatchCommandRequest(answer.request_id);
-  scope.run.replyId = answer.request_id;
+  scope.MatchCommandRequest(answer.requestId);
+  scope.run.replyId = answer.requestId;
   process(scope, &answer, bSaveError);
 }
 
@@ -196,17 +196,17 @@ void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* 
   if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickClaimReceived);
   scope.run.raknare.AntalSubmitClaim++;
   scope.run.raknare.AntalUppdaterade++;
-  scope.MatchCommandRequest(answer->request_id);
+  scope.MatchCommandRequest(answer->requestId);
   try {
     Transaction write(dm.Database2);
-    const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, answer->request_id);
-    scope.run.replyId = answer->request_id;
-    RequireJournalRow(journal, answer->request_id);
-    const std::string approval = answer->failed_reimbursement.empty() ? "T" : "F";
+    const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, answer->requestId);
+    scope.run.replyId = answer->requestId;
+    RequireJournalRow(journal, answer->requestId);
+    const std::string approval = answer->failedReimbursement.empty() ? "T" : "F";
     M_Kundkorg_Update_AfterGetSubFromFK_2b(dm.WriteBack(), dm.Bookkeeping(), journal, approval, "",
-                                           answer->claim_id.text(), answer->claim_amount.text());
+                                           answer->claimId.Text(), answer->claimAmount.Text());
     const std::string resultText = FailedReimbursementText(*answer);
-    scope.NoteResultText(answer->request_id, resultText);
+    scope.NoteResultText(answer->requestId, resultText);
     scope.PostAndCloseJournal(resultText);
     QuickRequestDone(scope, journal, kClaimProcessed);
     scope.CommitSettled(write, AnswerState::Applied);

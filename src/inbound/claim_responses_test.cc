@@ -29,16 +29,16 @@ struct Line {
 tanden::SubmitClaimResponse4Type SubmitAnswer(std::string requestId, ClaimStatusType status, std::string amount,
                                               std::vector<Line> lines, std::vector<std::string> commentaries = {}) {
   tanden::SubmitClaimResponse4Type answer;
-  answer.request_id = std::move(requestId);
-  answer.claim_id = tanden::Decimal("5001");
-  answer.claim_status = status;
-  if (!amount.empty()) answer.claim_amount = tanden::Decimal(std::move(amount));
+  answer.requestId = std::move(requestId);
+  answer.claimId = tanden::Decimal("5001");
+  answer.claimStatus = status;
+  if (!amount.empty()) answer.claimAmount = tanden::Decimal(std::move(amount));
   for (Line& line : lines) {
     tanden::ClaimItemResultType item;
-    item.item_id = line.itemId;
+    item.itemId = line.itemId;
     item.status = line.status;
-    if (!line.comment.empty()) item.reimbursement_comment = line.comment;
-    answer.item_result.push_back(std::move(item));
+    if (!line.comment.empty()) item.reimbursementComment = line.comment;
+    answer.itemResult.push_back(std::move(item));
   }
   for (size_t i = 0; i < commentaries.size(); ++i) {
     answer.commentary.push_back({std::to_string(i + 1), "K" + std::to_string(i + 1), commentaries[i]});
@@ -68,7 +68,7 @@ class ClaimResponseTest : public testing::WriteBackSuite {
   // The answer as the fetch loop hands on one FK delivered: kept first.
   KeptAnswer Deliver(const tanden::SubmitClaimResponseFields& answer) {
     DeliveredAnswerRecord record;
-    record.requestId = answer.request_id;
+    record.requestId = answer.requestId;
     record.slotName = "SubmitClaimResponse.v4";
     record.text = "<FK.TV.GetMessageResponse/>";
     KeptAnswer kept{.number = StoreDeliveredAnswer(*module_, record)};
@@ -293,9 +293,9 @@ TEST_F(ClaimResponseTest, AWriteBackTheDatabaseRefusesIsRolledBackAndStoredForTh
 
 TEST_F(ClaimResponseTest, AClaimAnswerWithoutFailedItemsIsApproved) {
   tanden::ClaimResponseType answer;
-  answer.request_id = "req-30";
-  answer.claim_id = tanden::Decimal("5001");
-  answer.claim_amount = tanden::Decimal("80");
+  answer.requestId = "req-30";
+  answer.claimId = tanden::Decimal("5001");
+  answer.claimAmount = tanden::Decimal("80");
   AnswerScope scope{run_, *module_};
   Process_ClaimResponse(scope, &answer);
   EXPECT_THAT(Basket(), ElementsAre("5001|null|T|80"));

@@ -26,20 +26,20 @@ void Process_ErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* an
   scope.run.raknare.AntalErrors++;
   const std::string texts = ErrorTextList(answer->error);
   const std::string details = ErrorDetailList(answer->error);
-  scope.MatchCommandRequest(answer->request_id);
-  ApplyJournalAnswer(scope, answer->request_id, kErrorCodes, "Error in Process_ErrorMessage: ", [&](int32_t journal) {
+  scope.MatchCommandRequest(answer->requestId);
+  ApplyJournalAnswer(scope, answer->requestId, kErrorCodes, "Error in Process_ErrorMessage: ", [&](int32_t journal) {
     if (journal == 0) {
-      dm.LogError("Missing requestID in FK: " + answer->request_id + ", Error: " + texts + details, "GeneralError_");
+      dm.LogError("Missing requestID in FK: " + answer->requestId + ", Error: " + texts + details, "GeneralError_");
       return;
     }
-    const bool basket = KundkorgExists_RequestId(dm, answer->request_id);
+    const bool basket = KundkorgExists_RequestId(dm, answer->requestId);
     if (basket) M_Kundkorg_Update_AfterGetSubFromFK_2b(dm.WriteBack(), dm.Bookkeeping(), journal, "F", "", "", "");
-    Attachments_MarkRejected(dm.WriteBack(), answer->request_id);
+    Attachments_MarkRejected(dm.WriteBack(), answer->requestId);
     PatfhpStb_MarkRejected(dm.WriteBack(), journal, texts);
     Patfhp_MarkRejected(dm.WriteBack(), journal);
-    scope.NoteResultText(answer->request_id, "ERROR:" + texts);
+    scope.NoteResultText(answer->requestId, "ERROR:" + texts);
     scope.PostAndCloseJournal(texts, texts + details);
-    if (basket && !answer->error.empty() && answer->error.front().error_code == kSendAgain) {
+    if (basket && !answer->error.empty() && answer->error.front().errorCode == kSendAgain) {
       Kundkorg_MarkNotSent(dm.WriteBack(), journal);
     }
   });

@@ -123,15 +123,15 @@ class MessageFetch {
 
   // The header every GetMessage for the row carries; nothing when the
   // certificate of the clinic's organisation cannot be chosen.
-  std::optional<tanden::FK_TV_GetMessageRequest> RequestFor(const FetchTarget& row) {
-    tanden::FK_TV_GetMessageRequest request;
+  std::optional<tanden::GetMessageRequest> RequestFor(const FetchTarget& row) {
+    tanden::GetMessageRequest request;
     SetRequestDefaults(request, exchange_->programVersion(), false);
     if (mode_ == FetchMode::kCommand) {
       const CommandParameters& parameters = exchange_->parameters();
       std::string clinic(Trim(GetClinicIdViaRequestId(dm_, Trim(parameters.Value("requestid")))));
       if (clinic.empty()) clinic = row.levnr1;
       SetRequestHeader(request, CleanId(parameters.Value("orgnr")), clinic, parameters.Value("user_id"));
-      request.message_request_id = parameters.Value("requestid");
+      request.messageRequestId = parameters.Value("requestid");
       return request;
     }
     std::string headOfClinic;
@@ -139,23 +139,23 @@ class MessageFetch {
     GetKlinikChef(dm_, row.kliniknr, headOfClinic, orgnr);
     if (!exchange_->UseCertificateOf(orgnr)) return std::nullopt;
     SetRequestHeader(request, orgnr, row.levnr1, row.personnr);
-    if (run_.quick()) request.message_request_id = row.requestId;
+    if (run_.quick()) request.messageRequestId = row.requestId;
     return request;
   }
 
   void FetchForRow(const FetchTarget& row) {
     try {
-      std::optional<tanden::FK_TV_GetMessageRequest> request = RequestFor(row);
+      std::optional<tanden::GetMessageRequest> request = RequestFor(row);
       if (!request) return;
       for (int calls = 1;; ++calls) {
-        if (calls > 1) request->request_id = NewRequestId();
+        if (calls > 1) request->requestId = NewRequestId();
         RequireDatabase();
         // A GetMessage has no journal row of its own, and the fetch's
         // exchange never opens one: its answers clear no row's status.
         const auto asked = std::chrono::steady_clock::now();
         const AnswerDelivery delivery{
-            .orgnr = request->organization_number ? request->organization_number->text() : std::string(),
-            .clinicId = request->clinic_id.text(),
+            .orgnr = request->organizationNumber ? request->organizationNumber->Text() : std::string(),
+            .clinicId = request->clinicId.Text(),
             .text = AnswerText(*request)};
         if (std::chrono::steady_clock::now() - asked >= kServerRestartFloor) CheckDatabaseBeforeNextUse();
         // Kept before anything else touches the database.
@@ -165,12 +165,12 @@ class MessageFetch {
           QuickRequest_IncreaseCounter(dm_, row.fklopnr);
         }
         const tanden::GetMessageResponseType& answer = ApplyKept(kept);
-        if (answer.QueueEmptyResponse) run_.replyId = answer.QueueEmptyResponse->request_id;
-        if (answer.TestRoundTripResponse) run_.replyId = answer.TestRoundTripResponse->request_id;
+        if (answer.queueEmptyResponse) run_.replyId = answer.queueEmptyResponse->requestId;
+        if (answer.testRoundTripResponse) run_.replyId = answer.testRoundTripResponse->requestId;
         if (reply_) reply_ = CommandReply(run_);
         if (mode_ != FetchMode::kFull || IsQueueEmpty(answer)) return;
         if (calls == kMaxGetMessageCallsPerClinic) {
-          dm_.LogError("Timer_FetchAllMessages: clinic " + request->clinic_id.text() + " still had answers after " +
+          dm_.LogError("Timer_FetchAllMessages: clinic " + request->clinicId.Text() + " still had answers after " +
                            std::to_string(calls) + " GetMessage calls; the next run fetches the rest",
                        "GeneralError_");
           return;
@@ -186,11 +186,11 @@ class MessageFetch {
   // taken whole, so that it is kept (as unreadable, for an operator, unless
   // it is a GetMessage answer without its envelope) before its error ends
   // the row.
-  std::string AnswerText(const tanden::FK_TV_GetMessageRequest& request) {
+  std::string AnswerText(const tanden::GetMessageRequest& request) {
     try {
-      return exchange_->port().FK_TV_GetMessageText(request);
+      return exchange_->port().GetMessageText(request);
     } catch (const UnreadableSoapAnswer& error) {
-      return error.answer();
+      return error.Answer();
     }
   }
 
@@ -252,7 +252,7 @@ class MessageFetch {
     KeptDelivery kept;
     tanden::ReadingGaps gaps;
     try {
-      kept.answer = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(delivery.text, gaps);
+      kept.answer = tanden::ReadAnswerText<tanden::GetMessageResponse>(delivery.text, gaps);
     } catch (const std::exception& error) {
       record.state = AnswerState::Unreadable;
       record.message = error.what();
@@ -263,7 +263,7 @@ class MessageFetch {
     for (const AnswerKind& kind : AnswerKinds()) {
       const tanden::AsyncResponseContentType* part = kind.part(kept.answer);
       if (part == nullptr) continue;
-      record.requestId = part->request_id;
+      record.requestId = part->requestId;
       record.slotName = std::string(kind.slotName);
       record.state = AnswerState::Pending;
       record.message = GapsOfPart(gaps, kind.slotName);
@@ -343,7 +343,7 @@ class MessageFetch {
       try {
         if (kind == nullptr) throw std::runtime_error("no kind of answer is named \"" + stored.slotName + "\"");
         tanden::ReadingGaps gaps;
-        const auto answer = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(stored.text, gaps);
+        const auto answer = tanden::ReadAnswerText<tanden::GetMessageResponse>(stored.text, gaps);
         kept.gaps = GapsOfPart(gaps, kind->slotName);
         Apply(*kind, answer, kept);
       } catch (const std::exception& error) {

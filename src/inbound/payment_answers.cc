@@ -27,7 +27,7 @@ void WriteManualEntries(AnswerScope& scope, const tanden::PaymentSpecificationRe
   try {
     const std::string kept = scope.kept != nullptr ? std::to_string(scope.kept->number) : std::string("?");
     dm.owner().reporting.LogError(
-        "Payment " + answer.payment_id + " could not be stored; it waits as answer " + kept +
+        "Payment " + answer.paymentId + " could not be stored; it waits as answer " + kept +
             " in FKSVAR and is stored by a later run once the database accepts it. Enter the lines below by hand "
             "only when FKSVAR shows answer " +
             kept + " with STATUS F (left for an operator), and then mark it A.",
@@ -42,20 +42,20 @@ void WriteManualEntries(AnswerScope& scope, const tanden::PaymentSpecificationRe
 // A paid claim whose answer carries no amount (the element missing or empty)
 // is paid 0, as FK's payments have always been read; an amount that is there
 // but is no amount is left to fail the payment, never taken for 0.
-std::string ClaimAmountText(const tanden::reimbursed_claim& claim) {
-  const std::string& text = claim.claim_amount.text();
+std::string ClaimAmountText(const tanden::ReimbursedClaim& claim) {
+  const std::string& text = claim.claimAmount.Text();
   return tanden::TrimXmlSpace(text).empty() ? std::string("0") : text;
 }
 
 }  // namespace
 
 std::vector<std::string> ManualEntryLines(const tanden::PaymentSpecificationResponse2Type& answer) {
-  std::vector<std::string> lines{answer.payment_id + ", " + answer.clinic_id.text() + ", " +
-                                 answer.total_amount.text() + ", " + DateText(answer.issue_date)};
-  for (const tanden::reimbursed_claim& claim : answer.reimbursed_claim) {
-    lines.push_back(answer.payment_id + ", " + claim.claim_id.text() + ", " + ClaimAmountText(claim) + ", " +
-                    claim.foreign_identity_number.value_or("") + ", " + claim.social_security_number.value_or("") +
-                    ", " + (claim.original_claim_id ? claim.original_claim_id->text() : std::string()));
+  std::vector<std::string> lines{answer.paymentId + ", " + answer.clinicId.Text() + ", " + answer.totalAmount.Text() +
+                                 ", " + DateText(answer.issueDate)};
+  for (const tanden::ReimbursedClaim& claim : answer.reimbursedClaim) {
+    lines.push_back(answer.paymentId + ", " + claim.claimId.Text() + ", " + ClaimAmountText(claim) + ", " +
+                    claim.foreignIdentityNumber.value_or("") + ", " + claim.socialSecurityNumber.value_or("") + ", " +
+                    (claim.originalClaimId ? claim.originalClaimId->Text() : std::string()));
   }
   return lines;
 }
@@ -68,13 +68,13 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
   scope.run.raknare.AntalSamlRakn++;
   try {
     Transaction write(dm.Database2);
-    FKBetalning2b_Write(dm.WriteBack(), answer->payment_id, answer->clinic_id.text(), answer->total_amount.text(),
-                        DateText(answer->issue_date));
-    for (const tanden::reimbursed_claim& claim : answer->reimbursed_claim) {
-      FKBetClaim2b_Write(dm.WriteBack(), dm.Bookkeeping(), answer->payment_id, claim.claim_id.text(),
-                         ClaimAmountText(claim), claim.foreign_identity_number.value_or(""),
-                         claim.social_security_number.value_or(""),
-                         claim.original_claim_id ? claim.original_claim_id->text() : "", false);
+    FKBetalning2b_Write(dm.WriteBack(), answer->paymentId, answer->clinicId.Text(), answer->totalAmount.Text(),
+                        DateText(answer->issueDate));
+    for (const tanden::ReimbursedClaim& claim : answer->reimbursedClaim) {
+      FKBetClaim2b_Write(dm.WriteBack(), dm.Bookkeeping(), answer->paymentId, claim.claimId.Text(),
+                         ClaimAmountText(claim), claim.foreignIdentityNumber.value_or(""),
+                         claim.socialSecurityNumber.value_or(""),
+                         claim.originalClaimId ? claim.originalClaimId->Text() : "", false);
     }
     scope.CommitSettled(write, AnswerState::Applied);
   } catch (const AnswerAlreadySettled& settled) {

@@ -25,21 +25,21 @@ constexpr JournalAnswerCodes kStbCodes{.quickReceived = kQuickStbPreAssessmentRe
 
 void ProcessPreAssessment(AnswerScope& scope, const tanden::PreAssessmentClaimResponseFields& answer) {
   scope.run.raknare.AntalFhpSvar++;
-  ApplyJournalAnswer(scope, answer.request_id, kPreAssessmentCodes, kReport, [&](int32_t journal) {
+  ApplyJournalAnswer(scope, answer.requestId, kPreAssessmentCodes, kReport, [&](int32_t journal) {
     DataModule& dm = scope.dm;
-    const std::string approval = tanden::ClaimApprovalLetter(answer.claim_status);
+    const std::string approval = tanden::ClaimApprovalLetter(answer.claimStatus);
     const int32_t plan =
-        PatFhp_Update_AfterAnswerFK(dm.WriteBack(), journal, answer.claim_id ? answer.claim_id->text() : "",
-                                    tanden::ClaimStatusLetter(answer.claim_status), approval);
-    for (const tanden::PAClaimItemResultType& item : answer.item_result) {
+        PatFhp_Update_AfterAnswerFK(dm.WriteBack(), journal, answer.claimId ? answer.claimId->Text() : "",
+                                    tanden::ClaimStatusLetter(answer.claimStatus), approval);
+    for (const tanden::PAClaimItemResultType& item : answer.itemResult) {
       // A line whose verdict FK's answer did not make known keeps its state;
       // the gap is reported with the answer.
       if (tanden::PAItemStatusLetter(item.status).empty()) continue;
-      TpTerapi_Update_AfterAnswerFK_3(dm.WriteBack(), plan, item.item_id, item.status,
-                                      item.reimbursement_comment.value_or(""));
+      TpTerapi_Update_AfterAnswerFK_3(dm.WriteBack(), plan, item.itemId, item.status,
+                                      item.reimbursementComment.value_or(""));
     }
     const std::string resultText = DeniedItemsText(answer, approval != "T");
-    scope.NoteResultText(answer.request_id, resultText);
+    scope.NoteResultText(answer.requestId, resultText);
     scope.PostAndCloseJournal(resultText);
   });
 }
@@ -57,11 +57,11 @@ void Process_PreAssessmentClaimResponse_v4(AnswerScope& scope, const tanden::Pre
 void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAssessmentSTBResponse3Type* answer) {
   if (answer == nullptr) return;
   scope.run.raknare.AntalFhpSTBSvar++;
-  ApplyJournalAnswer(scope, answer->request_id, kStbCodes, kReport, [&](int32_t journal) {
+  ApplyJournalAnswer(scope, answer->requestId, kStbCodes, kReport, [&](int32_t journal) {
     DataModule& dm = scope.dm;
     const bool written = PatfhpStb_Update_AfterAnswerFK(
-        dm.WriteBack(), journal, tanden::StbStatusLetter(answer->pa_stb_status),
-        answer->pa_stb_id ? answer->pa_stb_id->text() : "", CommentaryLines(answer->commentary));
+        dm.WriteBack(), journal, tanden::StbStatusLetter(answer->paStbStatus),
+        answer->paStbId ? answer->paStbId->Text() : "", CommentaryLines(answer->commentary));
     if (!written)
       dm.LogError(std::string(kReport) + "No record found with FKLOPNR=" + std::to_string(journal), "GeneralError_");
   });

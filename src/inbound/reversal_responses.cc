@@ -17,12 +17,12 @@ constexpr JournalAnswerCodes kReversalCodes{
 void ProcessReversal(AnswerScope& scope, const tanden::ReverseClaimResponseType& answer, std::string_view report) {
   scope.run.raknare.AntalReverseClaim++;
   scope.run.raknare.AntalUppdaterade++;
-  ApplyJournalAnswer(scope, answer.request_id, kReversalCodes, report, [&](int32_t journal) {
-    if (journal == 0) throw std::runtime_error("no journal row has the request-id \"" + answer.request_id + "\"");
+  ApplyJournalAnswer(scope, answer.requestId, kReversalCodes, report, [&](int32_t journal) {
+    if (journal == 0) throw std::runtime_error("no journal row has the request-id \"" + answer.requestId + "\"");
     M_Kundkorg_Update_AfterRevClaimFromFK(scope.dm.WriteBack(), journal,
-                                          answer.correction_case_id ? answer.correction_case_id->text() : "",
+                                          answer.correctionCaseId ? answer.correctionCaseId->Text() : "",
                                           tanden::ReverseStatusLetter(answer.status));
-    scope.NoteResultText(answer.request_id, "OK:");
+    scope.NoteResultText(answer.requestId, "OK:");
     scope.PostAndCloseJournal("OK:");
   });
 }

@@ -17,19 +17,19 @@ std::string Text(const StatementResult& lines, const ResultRow& line, std::strin
 }  // namespace
 
 std::string SubmitClaimEnvelope(const StatementResult& basketLines, std::string_view requestId) {
-  tanden::FK_TV_SubmitClaimRequest_v4 request;
-  request.request_id = std::string(requestId);
-  request.organization_number = tanden::Decimal("5566778899");
-  request.vendor_name = "Norvida";
-  request.user_id = "191212121212";
-  request.external_id = "10014001";
-  request.clinic_id = tanden::Decimal("123456");
-  request.social_security_number = "195001011236";
-  request.dentist_id = "191303131313";
+  tanden::SubmitClaimRequestV4 request;
+  request.requestId = std::string(requestId);
+  request.organizationNumber = tanden::Decimal("5566778899");
+  request.vendorName = "Norvida";
+  request.userId = "191212121212";
+  request.externalId = "10014001";
+  request.clinicId = tanden::Decimal("123456");
+  request.socialSecurityNumber = "195001011236";
+  request.dentistId = "191303131313";
   request.date = tanden::Date{2026, 11, 24};
   for (const ResultRow& line : basketLines.rows) {
-    tanden::treatment4& treatment = request.treatment.emplace_back();
-    treatment.item_id = std::to_string(request.treatment.size());
+    tanden::Treatment4& treatment = request.treatment.emplace_back();
+    treatment.itemId = std::to_string(request.treatment.size());
     treatment.diagnosis = Text(basketLines, line, "diagnoskod");
     treatment.treatment = Text(basketLines, line, "fk_kod");
     treatment.tooth = "16";

@@ -85,12 +85,12 @@ std::string Expected(int count) {
 }
 
 std::string EmptyQueueRequest() {
-  tanden::FK_TV_GetMessageRequest request;
-  request.request_id = "5e0c8a52-ffff-4000-8000-000000000001";
-  request.organization_number = tanden::Decimal("5566778899");
-  request.vendor_name = "Norvida";
-  request.user_id = "191212121212";
-  request.clinic_id = tanden::Decimal(kClinic);
+  tanden::GetMessageRequest request;
+  request.requestId = "5e0c8a52-ffff-4000-8000-000000000001";
+  request.organizationNumber = tanden::Decimal("5566778899");
+  request.vendorName = "Norvida";
+  request.userId = "191212121212";
+  request.clinicId = tanden::Decimal(kClinic);
   return SoapRequestEnvelope(tanden::WriteMessageText(request, tanden::TandenHosts{}.TypesNamespace()));
 }
 

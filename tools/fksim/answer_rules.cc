@@ -20,19 +20,19 @@ using namespace vardbro::tanden;
 constexpr std::string_view kDeniedTreatment = "999";
 constexpr double kPreAssessmentLimit = 15000;
 
-std::string NextNumber(RuleContext& context) { return std::to_string(context.next_number->fetch_add(1)); }
+std::string NextNumber(RuleContext& context) { return std::to_string(context.nextNumber->fetch_add(1)); }
 
 template <ElementClass Answer>
 std::string Text(const Answer& answer, const RuleContext& context) {
-  return WriteMessageText(answer, context.types_namespace);
+  return WriteMessageText(answer, context.typesNamespace);
 }
 
 // An answer carries the request's request-id and organisation number.
 template <class Answer>
 Answer AnswerTo(const TandenMessageType& request) {
   Answer answer;
-  answer.request_id = request.request_id;
-  answer.organization_number = request.organization_number;
+  answer.requestId = request.requestId;
+  answer.organizationNumber = request.organizationNumber;
   return answer;
 }
 
@@ -41,12 +41,12 @@ template <auto Slot>
 auto& QueueIn(GetMessageResponseType& queued, const TandenMessageType& request) {
   using Queued = typename std::remove_cvref_t<decltype(queued.*Slot)>::value_type;
   Queued& answer = (queued.*Slot).emplace();
-  answer.request_id = request.request_id;
+  answer.requestId = request.requestId;
   return answer;
 }
 
 double AmountOf(const Decimal& value) {
-  const std::string& text = value.text();
+  const std::string& text = value.Text();
   const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
   double amount = 0;
   const auto [end, error] = std::from_chars(begin, text.data() + text.size(), amount);
@@ -65,9 +65,9 @@ Decimal AmountText(double amount) {
 // The verdict on the treatment lines of a claim or pre-assessment.
 struct LineVerdicts {
   std::vector<bool> denied;
-  bool any_denied = false;
-  double accepted_total = 0;
-  double priced_total = 0;
+  bool anyDenied = false;
+  double acceptedTotal = 0;
+  double pricedTotal = 0;
 };
 
 template <class Treatment>
@@ -77,9 +77,9 @@ LineVerdicts JudgeLines(const std::vector<Treatment>& lines) {
     const bool denied = line.treatment == kDeniedTreatment;
     const double price = AmountOf(line.price);
     verdicts.denied.push_back(denied);
-    verdicts.any_denied = verdicts.any_denied || denied;
-    verdicts.priced_total += price;
-    if (!denied) verdicts.accepted_total += price;
+    verdicts.anyDenied = verdicts.anyDenied || denied;
+    verdicts.pricedTotal += price;
+    if (!denied) verdicts.acceptedTotal += price;
   }
   return verdicts;
 }
@@ -90,19 +90,19 @@ std::vector<Result> ItemResults(const std::vector<Treatment>& lines, const LineV
   std::vector<Result> results;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Result& result = results.emplace_back();
-    result.item_id = lines[i].item_id;
+    result.itemId = lines[i].itemId;
     result.status = verdicts.denied[i] ? denied : accepted;
-    if (verdicts.denied[i]) result.reimbursement_comment = "Åtgärd " + lines[i].treatment + " ersätts inte";
+    if (verdicts.denied[i]) result.reimbursementComment = "Åtgärd " + lines[i].treatment + " ersätts inte";
   }
   return results;
 }
 
 RuleOutcome Receipt(const RequestType& request, const RuleContext& context) {
-  return {Text(AnswerTo<FK_TV_ReceiptResponse>(request), context), std::nullopt};
+  return {Text(AnswerTo<ReceiptResponse>(request), context), std::nullopt};
 }
 
 RuleOutcome ReceiptAndQueued(const RequestType& request, const RuleContext& context, GetMessageResponseType queued) {
-  return {Text(AnswerTo<FK_TV_ReceiptResponse>(request), context), std::move(queued)};
+  return {Text(AnswerTo<ReceiptResponse>(request), context), std::move(queued)};
 }
 
 // --- Dates and identity numbers.
@@ -134,14 +134,14 @@ int AgeOn(const Date& birth, const Date& day) {
 }
 
 Date BirthDateOf(const CheckPatientRequest3Type& request, const Date& today) {
-  if (!request.social_security_number) {
-    if (request.foreign_identity_number) return Date{1970, 1, 1};
+  if (!request.socialSecurityNumber) {
+    if (request.foreignIdentityNumber) return Date{1970, 1, 1};
     throw RequestError(
         "the patient check names neither social-security-number "
         "nor foreign-identity-number");
   }
   std::string digits;
-  for (const char c : *request.social_security_number) {
+  for (const char c : *request.socialSecurityNumber) {
     if (c >= '0' && c <= '9') digits += c;
   }
   const auto number = [&](std::size_t at, std::size_t length) { return std::stoi(digits.substr(at, length)); };
@@ -153,12 +153,12 @@ Date BirthDateOf(const CheckPatientRequest3Type& request, const Date& today) {
     const int century = 2000 + shortYear > today.year ? 1900 : 2000;
     birth = Date{century + shortYear, number(2, 2), number(4, 2)};
   } else {
-    throw RequestError("the social-security-number \"" + *request.social_security_number +
+    throw RequestError("the social-security-number \"" + *request.socialSecurityNumber +
                        "\" has neither 12 nor 10 digits");
   }
   if (birth.day > 60) birth.day -= 60;  // a coordination number
   if (!IsValidDate(birth)) {
-    throw RequestError("the social-security-number \"" + *request.social_security_number +
+    throw RequestError("the social-security-number \"" + *request.socialSecurityNumber +
                        "\" does not begin with a date");
   }
   return birth;
@@ -172,19 +172,19 @@ RuleOutcome PatientCheck(std::string_view requestText, RuleContext& context) {
   const Date birth = BirthDateOf(request, context.today);
   const int age = AgeOn(birth, context.today);
   auto answer = AnswerTo<Answer>(request);
-  answer.birth_date = birth;
+  answer.birthDate = birth;
   answer.eligble = age >= 24;
   if (answer.eligble) {
     ATBType& atb = answer.atb.emplace_back();
     atb.amount = Decimal(age <= 29 || age >= 65 ? "600" : "300");
-    atb.start_date = Date{context.today.year, 1, 1};
-    atb.end_date = Date{context.today.year + 1, 12, 31};
+    atb.startDate = Date{context.today.year, 1, 1};
+    atb.endDate = Date{context.today.year + 1, 12, 31};
     atb.used = false;
   }
-  answer.high_cost_details.amount = Decimal("0.00");
-  answer.high_cost_details.start_date = context.today;
-  answer.high_cost_details.end_date = DayBefore(YearsLater(context.today, 1));
-  answer.high_cost_details.last_treatment_date = context.today;
+  answer.highCostDetails.amount = Decimal("0.00");
+  answer.highCostDetails.startDate = context.today;
+  answer.highCostDetails.endDate = DayBefore(YearsLater(context.today, 1));
+  answer.highCostDetails.lastTreatmentDate = context.today;
   return {Text(answer, context), std::nullopt};
 }
 
@@ -193,10 +193,10 @@ RuleOutcome Validation(std::string_view requestText, RuleContext& context) {
   const auto request = ReadMessageText<Request>(requestText);
   const LineVerdicts verdicts = JudgeLines(request.treatment);
   auto answer = AnswerTo<Answer>(request);
-  answer.pre_assessment_flag = verdicts.priced_total >= kPreAssessmentLimit;
-  answer.claim_status = verdicts.any_denied ? ValidateClaimStatusType::D : ValidateClaimStatusType::A;
-  answer.claim_amount = AmountText(verdicts.accepted_total);
-  answer.item_result = ItemResults<ValidateClaimItemResultType>(
+  answer.preAssessmentFlag = verdicts.pricedTotal >= kPreAssessmentLimit;
+  answer.claimStatus = verdicts.anyDenied ? ValidateClaimStatusType::D : ValidateClaimStatusType::A;
+  answer.claimAmount = AmountText(verdicts.acceptedTotal);
+  answer.itemResult = ItemResults<ValidateClaimItemResultType>(
       request.treatment, verdicts, ValidateClaimItemStatusType::N, ValidateClaimItemStatusType::D);
   return {Text(answer, context), std::nullopt};
 }
@@ -207,10 +207,10 @@ RuleOutcome Submission(std::string_view requestText, RuleContext& context) {
   const LineVerdicts verdicts = JudgeLines(request.treatment);
   GetMessageResponseType queued;
   auto& answer = QueueIn<Slot>(queued, request);
-  answer.claim_id = request.claim_id ? *request.claim_id : Decimal(NextNumber(context));
-  answer.claim_status = verdicts.any_denied ? ClaimStatusType::D : ClaimStatusType::A;
-  answer.claim_amount = AmountText(verdicts.accepted_total);
-  answer.item_result =
+  answer.claimId = request.claimId ? *request.claimId : Decimal(NextNumber(context));
+  answer.claimStatus = verdicts.anyDenied ? ClaimStatusType::D : ClaimStatusType::A;
+  answer.claimAmount = AmountText(verdicts.acceptedTotal);
+  answer.itemResult =
       ItemResults<ClaimItemResultType>(request.treatment, verdicts, ClaimItemStatusType::A, ClaimItemStatusType::D);
   return ReceiptAndQueued(request, context, std::move(queued));
 }
@@ -221,30 +221,30 @@ RuleOutcome PreAssessment(std::string_view requestText, RuleContext& context) {
   const LineVerdicts verdicts = JudgeLines(request.treatment);
   GetMessageResponseType queued;
   auto& answer = QueueIn<Slot>(queued, request);
-  answer.claim_id = Decimal(NextNumber(context));
-  answer.claim_status = verdicts.any_denied ? ClaimStatusType::D : ClaimStatusType::A;
-  answer.item_result = ItemResults<PAClaimItemResultType>(request.treatment, verdicts, PAClaimItemStatusType::A,
-                                                          PAClaimItemStatusType::D);
+  answer.claimId = Decimal(NextNumber(context));
+  answer.claimStatus = verdicts.anyDenied ? ClaimStatusType::D : ClaimStatusType::A;
+  answer.itemResult = ItemResults<PAClaimItemResultType>(request.treatment, verdicts, PAClaimItemStatusType::A,
+                                                         PAClaimItemStatusType::D);
   return ReceiptAndQueued(request, context, std::move(queued));
 }
 
 RuleOutcome SpecialCarePreAssessment(std::string_view requestText, RuleContext& context) {
-  const auto request = ReadMessageText<FK_TV_PreAssessmentSTBRequest_v3>(requestText);
+  const auto request = ReadMessageText<PreAssessmentStbRequestV3>(requestText);
   GetMessageResponseType queued;
-  auto& answer = QueueIn<&GetMessageResponseType::PreAssessmentSTBResponse_v3>(queued, request);
-  answer.pa_stb_id = Decimal(NextNumber(context));
-  answer.pa_stb_status = PASTBStatusType::A;
-  answer.valid_from = context.today;
-  answer.valid_to = DayBefore(YearsLater(context.today, 1));
+  auto& answer = QueueIn<&GetMessageResponseType::preAssessmentStbResponseV3>(queued, request);
+  answer.paStbId = Decimal(NextNumber(context));
+  answer.paStbStatus = PASTBStatusType::A;
+  answer.validFrom = context.today;
+  answer.validTo = DayBefore(YearsLater(context.today, 1));
   return ReceiptAndQueued(request, context, std::move(queued));
 }
 
 RuleOutcome Reversal(std::string_view requestText, RuleContext& context) {
-  const auto request = ReadMessageText<FK_TV_ReverseClaimRequest_v2>(requestText);
+  const auto request = ReadMessageText<ReverseClaimRequestV2>(requestText);
   GetMessageResponseType queued;
-  auto& answer = QueueIn<&GetMessageResponseType::ReverseClaimResponse_v2>(queued, request);
+  auto& answer = QueueIn<&GetMessageResponseType::reverseClaimResponseV2>(queued, request);
   answer.status = ReverseClaimStatusType::A;
-  answer.correction_case_id = Decimal(NextNumber(context));
+  answer.correctionCaseId = Decimal(NextNumber(context));
   return ReceiptAndQueued(request, context, std::move(queued));
 }
 
@@ -253,23 +253,23 @@ RuleOutcome Subscription(std::string_view requestText, RuleContext& context) {
   const auto request = ReadMessageText<Request>(requestText);
   GetMessageResponseType queued;
   auto& answer = QueueIn<Slot>(queued, request);
-  answer.contract_id = Decimal(NextNumber(context));
-  answer.rfr_status = RfrStatus::A;
+  answer.contractId = Decimal(NextNumber(context));
+  answer.rfrStatus = RfrStatus::A;
   return ReceiptAndQueued(request, context, std::move(queued));
 }
 
 RuleOutcome RoundTrip(std::string_view requestText, RuleContext& context) {
-  const auto request = ReadMessageText<FK_TV_TestRoundTripRequest>(requestText);
+  const auto request = ReadMessageText<TestRoundTripRequest>(requestText);
   GetMessageResponseType queued;
   QueueIn<&GetMessageResponseType::TestRoundTripResponse>(queued, request);
   return ReceiptAndQueued(request, context, std::move(queued));
 }
 
 RuleOutcome Attachment(std::string_view requestText, RuleContext& context) {
-  const auto request = ReadMessageText<FK_TV_SendAttachmentRequest_v2>(requestText);
-  if (!request.end_flag) return Receipt(request, context);
+  const auto request = ReadMessageText<SendAttachmentRequestV2>(requestText);
+  if (!request.endFlag) return Receipt(request, context);
   GetMessageResponseType queued;
-  QueueIn<&GetMessageResponseType::SendAttachmentResponse_v2>(queued, request);
+  QueueIn<&GetMessageResponseType::sendAttachmentResponseV2>(queued, request);
   return ReceiptAndQueued(request, context, std::move(queued));
 }
 
@@ -291,32 +291,30 @@ struct OperationRule {
 using GM = GetMessageResponseType;
 
 constexpr std::array kRules{
-    OperationRule{"FK_TV_RegisterPatient",
-                  Acknowledgement<FK_TV_RegisterPatientResponse, FK_TV_RegisterPatientRequest>},
-    OperationRule{"FK_TV_TestConnectivity",
-                  Acknowledgement<FK_TV_TestConnectivityResponse, FK_TV_TestConnectivityRequest>},
+    OperationRule{"FK_TV_RegisterPatient", Acknowledgement<RegisterPatientResponse, RegisterPatientRequest>},
+    OperationRule{"FK_TV_TestConnectivity", Acknowledgement<TestConnectivityResponse, TestConnectivityRequest>},
     OperationRule{"FK_TV_TestRoundTrip", RoundTrip},
     OperationRule{"FK_TV_SendAttachment_v2", Attachment},
-    OperationRule{"FK_TV_CheckPatient_v3", PatientCheck<FK_TV_CheckPatientResponse_v3, FK_TV_CheckPatientRequest_v3>},
+    OperationRule{"FK_TV_CheckPatient_v3", PatientCheck<CheckPatientResponseV3, CheckPatientRequestV3>},
     OperationRule{"FK_TV_PreAssessmentClaim_v3",
-                  PreAssessment<FK_TV_PreAssessmentClaimRequest_v3, &GM::PreAssessmentClaimResponse_v3>},
+                  PreAssessment<PreAssessmentClaimRequestV3, &GM::preAssessmentClaimResponseV3>},
     OperationRule{"FK_TV_PreAssessmentSTB_v3", SpecialCarePreAssessment},
-    OperationRule{"FK_TV_StatisticalVisit_v3", ReceiptOnly<FK_TV_StatisticalVisitRequest_v3>},
-    OperationRule{"FK_TV_SubmitClaim_v3", Submission<FK_TV_SubmitClaimRequest_v3, &GM::SubmitClaimResponse_v3>},
+    OperationRule{"FK_TV_StatisticalVisit_v3", ReceiptOnly<StatisticalVisitRequestV3>},
+    OperationRule{"FK_TV_SubmitClaim_v3", Submission<SubmitClaimRequestV3, &GM::submitClaimResponseV3>},
     OperationRule{
         "FK_TV_SubscriptionDentalCare_v3",
-        Subscription<FK_TV_SubscriptionDentalCareNotification_v3, &GM::SubscriptionDentalCareNotificationResponse_v3>},
-    OperationRule{"FK_TV_ValidateClaim_v3", Validation<FK_TV_ValidateClaimResponse_v3, FK_TV_ValidateClaimRequest_v3>},
+        Subscription<SubscriptionDentalCareNotificationV3, &GM::subscriptionDentalCareNotificationResponseV3>},
+    OperationRule{"FK_TV_ValidateClaim_v3", Validation<ValidateClaimResponseV3, ValidateClaimRequestV3>},
     OperationRule{"FK_TV_ReverseClaim_v2", Reversal},
     OperationRule{
         "FK_TV_SubscriptionDentalCare_v4",
-        Subscription<FK_TV_SubscriptionDentalCareNotification_v4, &GM::SubscriptionDentalCareNotificationResponse_v4>},
-    OperationRule{"FK_TV_SubmitClaim_v4", Submission<FK_TV_SubmitClaimRequest_v4, &GM::SubmitClaimResponse_v4>},
+        Subscription<SubscriptionDentalCareNotificationV4, &GM::subscriptionDentalCareNotificationResponseV4>},
+    OperationRule{"FK_TV_SubmitClaim_v4", Submission<SubmitClaimRequestV4, &GM::submitClaimResponseV4>},
     OperationRule{"FK_TV_PreAssessmentClaim_v4",
-                  PreAssessment<FK_TV_PreAssessmentClaimRequest_v4, &GM::PreAssessmentClaimResponse_v4>},
-    OperationRule{"FK_TV_ValidateClaim_v4", Validation<FK_TV_ValidateClaimResponse_v4, FK_TV_ValidateClaimRequest_v4>},
-    OperationRule{"FK_TV_CheckPatient_v4", PatientCheck<FK_TV_CheckPatientResponse_v4, FK_TV_CheckPatientRequest_v4>},
-    OperationRule{"FK_TV_CheckPatient_v5", PatientCheck<FK_TV_CheckPatientResponse_v5, FK_TV_CheckPatientRequest_v5>},
+                  PreAssessment<PreAssessmentClaimRequestV4, &GM::preAssessmentClaimResponseV4>},
+    OperationRule{"FK_TV_ValidateClaim_v4", Validation<ValidateClaimResponseV4, ValidateClaimRequestV4>},
+    OperationRule{"FK_TV_CheckPatient_v4", PatientCheck<CheckPatientResponseV4, CheckPatientRequestV4>},
+    OperationRule{"FK_TV_CheckPatient_v5", PatientCheck<CheckPatientResponseV5, CheckPatientRequestV5>},
 };
 
 // Calls `visit(xml name, slot)` for every set slot.
@@ -325,8 +323,8 @@ void ForEachSetSlot(const GetMessageResponseType& answer, Visit&& visit) {
   std::apply(
       [&](const auto&... fields) {
         const auto one = [&](const auto& field) {
-          if constexpr (requires { (answer.*field.member)->request_id; }) {
-            if (answer.*field.member) visit(field.xml_name, (answer.*field.member)->request_id);
+          if constexpr (requires { (answer.*field.member)->requestId; }) {
+            if (answer.*field.member) visit(field.xmlName, (answer.*field.member)->requestId);
           }
         };
         (one(fields), ...);

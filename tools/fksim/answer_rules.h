@@ -40,9 +40,9 @@ struct RuleOutcome {
 };
 
 struct RuleContext {
-  std::string types_namespace;
+  std::string typesNamespace;
   tanden::Date today;
-  std::atomic<std::int64_t>* next_number;  // claim, decision and contract numbers
+  std::atomic<std::int64_t>* nextNumber;  // claim, decision and contract numbers
 };
 
 // `requestText` is the request element as a document of its own. Throws

@@ -31,7 +31,7 @@ class AnswerRulesTest : public ::testing::Test {
   template <class Treatment>
   static Treatment Line(const std::string& item, const std::string& code, const std::string& price) {
     auto line = SampleMessage<Treatment>(SampleFiller::Extent::RequiredOnly);
-    line.item_id = item;
+    line.itemId = item;
     line.treatment = code;
     line.price = Decimal(price);
     return line;
@@ -42,50 +42,49 @@ class AnswerRulesTest : public ::testing::Test {
 };
 
 TEST_F(AnswerRulesTest, AValidationDeniesTreatment999AndSumsTheAcceptedLines) {
-  auto request = SampleMessage<FK_TV_ValidateClaimRequest_v3>(SampleFiller::Extent::RequiredOnly);
-  request.request_id = "r-1";
-  request.treatment = {Line<treatment3>("1", "301", "10000"), Line<treatment3>("2", "999", "6000.50"),
-                       Line<treatment3>("3", "101", "25.25")};
-  const auto answer =
-      ReadMessageText<FK_TV_ValidateClaimResponse_v3>(Apply("FK_TV_ValidateClaim_v3", request).answerElement);
-  EXPECT_EQ(answer.request_id, "r-1");
-  EXPECT_EQ(answer.claim_status, ValidateClaimStatusType::D);
-  EXPECT_EQ(answer.claim_amount, Decimal("10025.25"));
-  EXPECT_TRUE(answer.pre_assessment_flag);  // 16025.75 priced in all
-  ASSERT_EQ(answer.item_result.size(), 3u);
-  EXPECT_EQ(answer.item_result[0].status, ValidateClaimItemStatusType::N);
-  EXPECT_EQ(answer.item_result[1].status, ValidateClaimItemStatusType::D);
-  EXPECT_THAT(answer.item_result[1].reimbursement_comment.value_or(""), ::testing::HasSubstr("999"));
-  EXPECT_FALSE(answer.item_result[2].reimbursement_comment);
+  auto request = SampleMessage<ValidateClaimRequestV3>(SampleFiller::Extent::RequiredOnly);
+  request.requestId = "r-1";
+  request.treatment = {Line<Treatment3>("1", "301", "10000"), Line<Treatment3>("2", "999", "6000.50"),
+                       Line<Treatment3>("3", "101", "25.25")};
+  const auto answer = ReadMessageText<ValidateClaimResponseV3>(Apply("FK_TV_ValidateClaim_v3", request).answerElement);
+  EXPECT_EQ(answer.requestId, "r-1");
+  EXPECT_EQ(answer.claimStatus, ValidateClaimStatusType::D);
+  EXPECT_EQ(answer.claimAmount, Decimal("10025.25"));
+  EXPECT_TRUE(answer.preAssessmentFlag);  // 16025.75 priced in all
+  ASSERT_EQ(answer.itemResult.size(), 3u);
+  EXPECT_EQ(answer.itemResult[0].status, ValidateClaimItemStatusType::N);
+  EXPECT_EQ(answer.itemResult[1].status, ValidateClaimItemStatusType::D);
+  EXPECT_THAT(answer.itemResult[1].reimbursementComment.value_or(""), ::testing::HasSubstr("999"));
+  EXPECT_FALSE(answer.itemResult[2].reimbursementComment);
 }
 
 TEST_F(AnswerRulesTest, ASubmissionGetsAReceiptAndQueuesItsAnswerWithANewClaimNumber) {
-  auto request = SampleMessage<FK_TV_SubmitClaimRequest_v4>(SampleFiller::Extent::RequiredOnly);
-  request.request_id = "r-2";
-  request.treatment = {Line<treatment4>("1", "301", "800"), Line<treatment4>("2", "302", "200")};
+  auto request = SampleMessage<SubmitClaimRequestV4>(SampleFiller::Extent::RequiredOnly);
+  request.requestId = "r-2";
+  request.treatment = {Line<Treatment4>("1", "301", "800"), Line<Treatment4>("2", "302", "200")};
   const RuleOutcome outcome = Apply("FK_TV_SubmitClaim_v4", request);
-  EXPECT_EQ(ReadMessageText<FK_TV_ReceiptResponse>(outcome.answerElement).request_id, "r-2");
-  ASSERT_TRUE(outcome.queued && outcome.queued->SubmitClaimResponse_v4);
-  const auto& queued = *outcome.queued->SubmitClaimResponse_v4;
-  EXPECT_EQ(queued.request_id, "r-2");
-  EXPECT_EQ(queued.claim_id, Decimal("500000001"));
-  EXPECT_EQ(queued.claim_status, ClaimStatusType::A);
-  EXPECT_EQ(queued.claim_amount, Decimal("1000.00"));
+  EXPECT_EQ(ReadMessageText<ReceiptResponse>(outcome.answerElement).requestId, "r-2");
+  ASSERT_TRUE(outcome.queued && outcome.queued->submitClaimResponseV4);
+  const auto& queued = *outcome.queued->submitClaimResponseV4;
+  EXPECT_EQ(queued.requestId, "r-2");
+  EXPECT_EQ(queued.claimId, Decimal("500000001"));
+  EXPECT_EQ(queued.claimStatus, ClaimStatusType::A);
+  EXPECT_EQ(queued.claimAmount, Decimal("1000.00"));
   EXPECT_EQ(QueuedSlotName(*outcome.queued), "SubmitClaimResponse.v4");
   EXPECT_EQ(QueuedRequestId(*outcome.queued), "r-2");
 
-  request.claim_id = Decimal("42");  // a correction keeps its claim
-  EXPECT_EQ(Apply("FK_TV_SubmitClaim_v4", request).queued->SubmitClaimResponse_v4->claim_id, Decimal("42"));
+  request.claimId = Decimal("42");  // a correction keeps its claim
+  EXPECT_EQ(Apply("FK_TV_SubmitClaim_v4", request).queued->submitClaimResponseV4->claimId, Decimal("42"));
 }
 
 TEST_F(AnswerRulesTest, TheLastFileOfAnAttachmentAloneQueuesAReceipt) {
-  auto request = SampleMessage<FK_TV_SendAttachmentRequest_v2>(SampleFiller::Extent::RequiredOnly);
-  request.end_flag = false;
+  auto request = SampleMessage<SendAttachmentRequestV2>(SampleFiller::Extent::RequiredOnly);
+  request.endFlag = false;
   EXPECT_FALSE(Apply("FK_TV_SendAttachment_v2", request).queued);
-  request.end_flag = true;
+  request.endFlag = true;
   const RuleOutcome last = Apply("FK_TV_SendAttachment_v2", request);
   ASSERT_TRUE(last.queued);
-  EXPECT_TRUE(last.queued->SendAttachmentResponse_v2);
+  EXPECT_TRUE(last.queued->sendAttachmentResponseV2);
 }
 
 TEST_F(AnswerRulesTest, ThePatientCheckReadsTheIdentityNumber) {
@@ -103,25 +102,24 @@ TEST_F(AnswerRulesTest, ThePatientCheckReadsTheIdentityNumber) {
       {std::nullopt, "X123", {1970, 1, 1}, true, "300"},
   };
   for (const auto& c : cases) {
-    auto request = SampleMessage<FK_TV_CheckPatientRequest_v5>(SampleFiller::Extent::RequiredOnly);
-    request.social_security_number = c.ssn;
-    request.foreign_identity_number = c.foreign;
-    const auto answer =
-        ReadMessageText<FK_TV_CheckPatientResponse_v5>(Apply("FK_TV_CheckPatient_v5", request).answerElement);
-    EXPECT_EQ(answer.birth_date, c.birth) << c.ssn.value_or("foreign");
+    auto request = SampleMessage<CheckPatientRequestV5>(SampleFiller::Extent::RequiredOnly);
+    request.socialSecurityNumber = c.ssn;
+    request.foreignIdentityNumber = c.foreign;
+    const auto answer = ReadMessageText<CheckPatientResponseV5>(Apply("FK_TV_CheckPatient_v5", request).answerElement);
+    EXPECT_EQ(answer.birthDate, c.birth) << c.ssn.value_or("foreign");
     EXPECT_EQ(answer.eligble, c.eligible) << c.ssn.value_or("foreign");
-    EXPECT_EQ(answer.atb.empty() ? std::string() : answer.atb[0].amount.text(), c.atb) << c.ssn.value_or("foreign");
-    EXPECT_EQ(answer.high_cost_details.end_date, (Date{2026, 2, 28}));
+    EXPECT_EQ(answer.atb.empty() ? std::string() : answer.atb[0].amount.Text(), c.atb) << c.ssn.value_or("foreign");
+    EXPECT_EQ(answer.highCostDetails.endDate, (Date{2026, 2, 28}));
   }
 }
 
 TEST_F(AnswerRulesTest, AnUnreadableIdentityNumberIsRefused) {
   for (const char* ssn : {"19801332-1234", "1234", "abc"}) {
-    auto request = SampleMessage<FK_TV_CheckPatientRequest_v3>(SampleFiller::Extent::RequiredOnly);
-    request.social_security_number = ssn;
+    auto request = SampleMessage<CheckPatientRequestV3>(SampleFiller::Extent::RequiredOnly);
+    request.socialSecurityNumber = ssn;
     EXPECT_THROW(Apply("FK_TV_CheckPatient_v3", request), RequestError) << ssn;
   }
-  auto nobody = SampleMessage<FK_TV_CheckPatientRequest_v3>(SampleFiller::Extent::RequiredOnly);
+  auto nobody = SampleMessage<CheckPatientRequestV3>(SampleFiller::Extent::RequiredOnly);
   EXPECT_THROW(Apply("FK_TV_CheckPatient_v3", nobody), RequestError);
 }
 

@@ -41,7 +41,7 @@ std::string ContentType::Parameter(const std::string& name) const {
 ContentType ParseContentType(std::string_view text) {
   ContentType result;
   std::size_t at = text.find(';');
-  result.media_type = ToLowerAscii(Trim(text.substr(0, at)));
+  result.mediaType = ToLowerAscii(Trim(text.substr(0, at)));
   while (at != std::string_view::npos && at < text.size()) {
     ++at;  // past ";"
     const std::size_t equals = text.find('=', at);

@@ -9,7 +9,7 @@ namespace vardbro::fksim {
 // An HTTP or MIME Content-Type: the media type in lower case and its
 // parameters, names in lower case, values unquoted.
 struct ContentType {
-  std::string media_type;
+  std::string mediaType;
   std::map<std::string, std::string> parameters;
 
   // Empty when the parameter is absent.

@@ -62,10 +62,10 @@ void AddControlRoutes(httplib::Server& server, Simulator& simulator) {
   });
   Post(server, "/control/fault", [&simulator](const httplib::Request& request) {
     ScriptRule rule = RuleOf(request, ScriptRule::Kind::Fault);
-    rule.fault.error.error_code = Param(request, "code");
-    rule.fault.error.error_text = Param(request, "text");
-    if (request.has_param("details")) rule.fault.error.error_details = Param(request, "details");
-    rule.fault.reason = Param(request, "reason", rule.fault.error.error_text);
+    rule.fault.error.errorCode = Param(request, "code");
+    rule.fault.error.errorText = Param(request, "text");
+    if (request.has_param("details")) rule.fault.error.errorDetails = Param(request, "details");
+    rule.fault.reason = Param(request, "reason", rule.fault.error.errorText);
     simulator.AddScript(std::move(rule));
     return std::string("OK\n");
   });

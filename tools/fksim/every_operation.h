@@ -24,8 +24,8 @@ struct OperationCall {
 template <class Request>
 Request ClinicRequest(const std::string& requestId, const std::string& clinic) {
   auto request = tanden::testing::SampleMessage<Request>(tanden::testing::SampleFiller::Extent::RequiredOnly);
-  request.request_id = requestId;
-  if constexpr (requires { request.clinic_id; }) request.clinic_id = tanden::Decimal(clinic);
+  request.requestId = requestId;
+  if constexpr (requires { request.clinicId; }) request.clinicId = tanden::Decimal(clinic);
   return request;
 }
 
@@ -35,34 +35,34 @@ inline std::vector<OperationCall> CallEveryOperation(tanden::TandenPortType& por
   using namespace vardbro::tanden;
   std::vector<OperationCall> calls;
   const auto call = [&](auto operation, auto request, bool queues) {
-    request.request_id = nextRequestId();
+    request.requestId = nextRequestId();
     const auto answer = (port.*operation)(request);
-    calls.push_back(OperationCall{request.request_id, answer.request_id, queues});
+    calls.push_back(OperationCall{request.requestId, answer.requestId, queues});
   };
   const auto make = [&](auto prototype) { return ClinicRequest<decltype(prototype)>("", clinic); };
-  auto patient = make(FK_TV_CheckPatientRequest_v3{});
-  patient.social_security_number = "195005051234";
-  auto attachment = make(FK_TV_SendAttachmentRequest_v2{});
-  attachment.end_flag = true;  // the last file of the claim: its answer is queued
+  auto patient = make(CheckPatientRequestV3{});
+  patient.socialSecurityNumber = "195005051234";
+  auto attachment = make(SendAttachmentRequestV2{});
+  attachment.endFlag = true;  // the last file of the claim: its answer is queued
 
-  call(&TandenPortType::FK_TV_RegisterPatient, make(FK_TV_RegisterPatientRequest{}), false);
-  call(&TandenPortType::FK_TV_TestConnectivity, make(FK_TV_TestConnectivityRequest{}), false);
-  call(&TandenPortType::FK_TV_TestRoundTrip, make(FK_TV_TestRoundTripRequest{}), true);
-  call(&TandenPortType::FK_TV_SendAttachment_v2, attachment, true);
-  call(&TandenPortType::FK_TV_CheckPatient_v3, FK_TV_CheckPatientRequest_v3{patient}, false);
-  call(&TandenPortType::FK_TV_PreAssessmentClaim_v3, make(FK_TV_PreAssessmentClaimRequest_v3{}), true);
-  call(&TandenPortType::FK_TV_PreAssessmentSTB_v3, make(FK_TV_PreAssessmentSTBRequest_v3{}), true);
-  call(&TandenPortType::FK_TV_StatisticalVisit_v3, make(FK_TV_StatisticalVisitRequest_v3{}), false);
-  call(&TandenPortType::FK_TV_SubmitClaim_v3, make(FK_TV_SubmitClaimRequest_v3{}), true);
-  call(&TandenPortType::FK_TV_SubscriptionDentalCare_v3, make(FK_TV_SubscriptionDentalCareNotification_v3{}), true);
-  call(&TandenPortType::FK_TV_ValidateClaim_v3, make(FK_TV_ValidateClaimRequest_v3{}), false);
-  call(&TandenPortType::FK_TV_ReverseClaim_v2, make(FK_TV_ReverseClaimRequest_v2{}), true);
-  call(&TandenPortType::FK_TV_SubscriptionDentalCare_v4, make(FK_TV_SubscriptionDentalCareNotification_v4{}), true);
-  call(&TandenPortType::FK_TV_SubmitClaim_v4, make(FK_TV_SubmitClaimRequest_v4{}), true);
-  call(&TandenPortType::FK_TV_PreAssessmentClaim_v4, make(FK_TV_PreAssessmentClaimRequest_v4{}), true);
-  call(&TandenPortType::FK_TV_ValidateClaim_v4, make(FK_TV_ValidateClaimRequest_v4{}), false);
-  call(&TandenPortType::FK_TV_CheckPatient_v4, FK_TV_CheckPatientRequest_v4{patient}, false);
-  call(&TandenPortType::FK_TV_CheckPatient_v5, FK_TV_CheckPatientRequest_v5{patient}, false);
+  call(&TandenPortType::RegisterPatient, make(RegisterPatientRequest{}), false);
+  call(&TandenPortType::TestConnectivity, make(TestConnectivityRequest{}), false);
+  call(&TandenPortType::TestRoundTrip, make(TestRoundTripRequest{}), true);
+  call(&TandenPortType::SendAttachmentV2, attachment, true);
+  call(&TandenPortType::CheckPatientV3, CheckPatientRequestV3{patient}, false);
+  call(&TandenPortType::PreAssessmentClaimV3, make(PreAssessmentClaimRequestV3{}), true);
+  call(&TandenPortType::PreAssessmentStbV3, make(PreAssessmentStbRequestV3{}), true);
+  call(&TandenPortType::StatisticalVisitV3, make(StatisticalVisitRequestV3{}), false);
+  call(&TandenPortType::SubmitClaimV3, make(SubmitClaimRequestV3{}), true);
+  call(&TandenPortType::SubscriptionDentalCareV3, make(SubscriptionDentalCareNotificationV3{}), true);
+  call(&TandenPortType::ValidateClaimV3, make(ValidateClaimRequestV3{}), false);
+  call(&TandenPortType::ReverseClaimV2, make(ReverseClaimRequestV2{}), true);
+  call(&TandenPortType::SubscriptionDentalCareV4, make(SubscriptionDentalCareNotificationV4{}), true);
+  call(&TandenPortType::SubmitClaimV4, make(SubmitClaimRequestV4{}), true);
+  call(&TandenPortType::PreAssessmentClaimV4, make(PreAssessmentClaimRequestV4{}), true);
+  call(&TandenPortType::ValidateClaimV4, make(ValidateClaimRequestV4{}), false);
+  call(&TandenPortType::CheckPatientV4, CheckPatientRequestV4{patient}, false);
+  call(&TandenPortType::CheckPatientV5, CheckPatientRequestV5{patient}, false);
   return calls;
 }
 

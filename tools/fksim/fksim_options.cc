@@ -28,33 +28,33 @@ FksimOptions ParseFksimOptions(const std::vector<std::string>& arguments) {
     if (i + 1 == arguments.size()) throw std::invalid_argument(option + " needs a value (see --help)");
     const std::string& value = arguments[++i];
     if (option == "--listen") {
-      options.server.listen_address = value;
+      options.server.listenAddress = value;
     } else if (option == "--port") {
       options.server.port = PortOf(option, value);
     } else if (option == "--cert") {
       options.server.certificate = value;
     } else if (option == "--key") {
-      options.server.private_key = value;
+      options.server.privateKey = value;
     } else if (option == "--client-ca") {
-      options.server.client_ca = value;
+      options.server.clientCa = value;
     } else if (option == "--control-port") {
-      options.server.control_port = PortOf(option, value);
+      options.server.controlPort = PortOf(option, value);
     } else if (option == "--schema-host") {
       options.hosts.schemaHost = value;
     } else if (option == "--action-host") {
       options.hosts.actionHost = value;
     } else if (option == "--make-test-pki") {
-      options.make_test_pki = value;
+      options.testPkiDirectory = value;
     } else if (option == "--pki-password") {
-      options.pki_password = value;
+      options.pkiPassword = value;
     } else {
       throw std::invalid_argument("unknown option " + option + " (see --help)");
     }
   }
-  if (options.help || options.make_test_pki) return options;
+  if (options.help || options.testPkiDirectory) return options;
   for (const auto& [name, path] :
-       {std::pair{"--cert", options.server.certificate}, std::pair{"--key", options.server.private_key},
-        std::pair{"--client-ca", options.server.client_ca}}) {
+       {std::pair{"--cert", options.server.certificate}, std::pair{"--key", options.server.privateKey},
+        std::pair{"--client-ca", options.server.clientCa}}) {
     if (path.empty()) throw std::invalid_argument(std::string(name) + " is required (see --help)");
   }
   return options;

@@ -13,8 +13,8 @@ namespace vardbro::fksim {
 struct FksimOptions {
   ServerSettings server;
   tanden::TandenHosts hosts;
-  std::optional<std::filesystem::path> make_test_pki;
-  std::string pki_password = "vardbro";
+  std::optional<std::filesystem::path> testPkiDirectory;
+  std::string pkiPassword = "vardbro";
   bool help = false;
 };
 

@@ -48,9 +48,9 @@ TEST(FksimProgramTest, MakesATestPkiServesWithItAndStopsOnSignal) {
       << serve.Stderr();
 
   TestPki pki;
-  pki.ca_certificate = dir / "pki" / "ca.pem";
-  pki.client_certificate = dir / "pki" / "clinic.pem";
-  pki.client_key = dir / "pki" / "clinic-key.pem";
+  pki.caCertificate = dir / "pki" / "ca.pem";
+  pki.clientCertificate = dir / "pki" / "clinic.pem";
+  pki.clientKey = dir / "pki" / "clinic-key.pem";
   const httplib::Result answer = fksim::testing::ClinicClient(pki, std::stoi(ports[1]))
                                      ->Post("/ws", "not xml", "application/soap+xml; charset=utf-8");
   ASSERT_TRUE(answer);

@@ -44,14 +44,14 @@ bool SetUpTls(SSL_CTX& context, const ServerSettings& settings, std::string& pro
   if (SSL_CTX_use_certificate_chain_file(&context, settings.certificate.c_str()) != 1) {
     return fail("the server certificate " + settings.certificate.string() + " cannot be used");
   }
-  if (SSL_CTX_use_PrivateKey_file(&context, settings.private_key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+  if (SSL_CTX_use_PrivateKey_file(&context, settings.privateKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
       SSL_CTX_check_private_key(&context) != 1) {
-    return fail("the private key " + settings.private_key.string() + " cannot be used with the certificate");
+    return fail("the private key " + settings.privateKey.string() + " cannot be used with the certificate");
   }
-  STACK_OF(X509_NAME)* caNames = SSL_load_client_CA_file(settings.client_ca.c_str());
-  if (!caNames || SSL_CTX_load_verify_locations(&context, settings.client_ca.c_str(), nullptr) != 1) {
+  STACK_OF(X509_NAME)* caNames = SSL_load_client_CA_file(settings.clientCa.c_str());
+  if (!caNames || SSL_CTX_load_verify_locations(&context, settings.clientCa.c_str(), nullptr) != 1) {
     if (caNames) sk_X509_NAME_pop_free(caNames, X509_NAME_free);
-    return fail("the client CA file " + settings.client_ca.string() + " cannot be used");
+    return fail("the client CA file " + settings.clientCa.string() + " cannot be used");
   }
   SSL_CTX_set_client_CA_list(&context, caNames);
   SSL_CTX_set_verify(&context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
@@ -101,7 +101,7 @@ FksimServer::FksimServer(Simulator& simulator, const ServerSettings& settings)
     const HttpAnswer answer =
         simulator_.HandleSoap(request.get_header_value("Content-Type"), request.body, IdentityOf(request));
     response.status = answer.status;
-    response.set_content(answer.body, answer.content_type.c_str());
+    response.set_content(answer.body, answer.contentType.c_str());
   });
   control_ = std::make_unique<httplib::Server>();
   AddControlRoutes(*control_, simulator_);
@@ -110,8 +110,8 @@ FksimServer::FksimServer(Simulator& simulator, const ServerSettings& settings)
 FksimServer::~FksimServer() { Stop(); }
 
 void FksimServer::Start() {
-  soapPort_ = Bind(*soap_, settings_.listen_address, settings_.port, "service");
-  controlPort_ = Bind(*control_, "127.0.0.1", settings_.control_port, "control interface");
+  soapPort_ = Bind(*soap_, settings_.listenAddress, settings_.port, "service");
+  controlPort_ = Bind(*control_, "127.0.0.1", settings_.controlPort, "control interface");
   soapThread_ = std::thread([this] { soap_->listen_after_bind(); });
   controlThread_ = std::thread([this] { control_->listen_after_bind(); });
   // stop() only ends a server whose loop runs.

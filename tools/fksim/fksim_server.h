@@ -18,12 +18,12 @@ class SSLServer;
 namespace vardbro::fksim {
 
 struct ServerSettings {
-  std::string listen_address = "127.0.0.1";
+  std::string listenAddress = "127.0.0.1";
   int port = 8443;                    // 0: any free port
   std::filesystem::path certificate;  // PEM, the server's certificate (chain)
-  std::filesystem::path private_key;  // PEM, unencrypted
-  std::filesystem::path client_ca;    // PEM, the CAs whose client certificates are accepted
-  int control_port = 8444;            // on 127.0.0.1; 0: any free port
+  std::filesystem::path privateKey;   // PEM, unencrypted
+  std::filesystem::path clientCa;     // PEM, the CAs whose client certificates are accepted
+  int controlPort = 8444;             // on 127.0.0.1; 0: any free port
 };
 
 class FksimServer {

@@ -39,11 +39,11 @@ Request NewRequest(int number) {
 }
 
 // The FK.TV.ErrorResponse of a fault document.
-FK_TV_ErrorResponse FaultDetail(const std::string& document) {
+ErrorResponse FaultDetail(const std::string& document) {
   pugi::xml_document fault;
   EXPECT_TRUE(fault.load_string(document.c_str()));
   const pugi::xml_node detail = BodyOf(fault).first_child().child("SOAP-ENV:Detail");
-  return ReadMessageElement<FK_TV_ErrorResponse>(detail);
+  return ReadMessageElement<ErrorResponse>(detail);
 }
 
 // The serial as openssl prints it, from the least-significant-first text.
@@ -56,30 +56,30 @@ std::string MostSignificantFirst(const std::string& serial) {
 class FksimServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    pkiDir_ = new vardbro::testing::TempDir();
-    pki_ = new TestPki(MakeTestPki(pkiDir_->path() / "pki", "hemligt"));
+    pkiDir = new vardbro::testing::TempDir();
+    pki = new TestPki(MakeTestPki(pkiDir->path() / "pki", "hemligt"));
   }
   static void TearDownTestSuite() {
-    delete pki_;
-    delete pkiDir_;
+    delete pki;
+    delete pkiDir;
   }
 
   void SetUp() override {
     OpenProcessRegistry(dir_ / "vardbro.reg");
     ServerSettings settings;
     settings.port = 0;
-    settings.control_port = 0;
-    settings.certificate = pki_->server_certificate;
-    settings.private_key = pki_->server_key;
-    settings.client_ca = pki_->ca_certificate;
+    settings.controlPort = 0;
+    settings.certificate = pki->serverCertificate;
+    settings.privateKey = pki->serverKey;
+    settings.clientCa = pki->caCertificate;
     server_ = std::make_unique<FksimServer>(simulator_, settings);
     server_->Start();
-    soapClient_ = std::make_unique<fksim::testing::SimulatorSoapClient>(*pki_, server_->SoapPort());
+    soapClient_ = std::make_unique<fksim::testing::SimulatorSoapClient>(*pki, server_->SoapPort());
     port_ = OpenTandenPort(*soapClient_);
   }
 
   httplib::Result Post(const std::string& body, const std::string& contentType) {
-    return fksim::testing::ClinicClient(*pki_, server_->SoapPort())->Post("/ws", body, contentType);
+    return fksim::testing::ClinicClient(*pki, server_->SoapPort())->Post("/ws", body, contentType);
   }
 
   httplib::Result Control(const std::string& path, const std::string& body = "") {
@@ -95,14 +95,14 @@ class FksimServerTest : public ::testing::Test {
     return document;
   }
 
-  FK_TV_GetMessageResponse GetMessage(int number, const std::string& clinic = kClinic) {
-    auto request = NewRequest<FK_TV_GetMessageRequest>(number);
-    request.clinic_id = Decimal(clinic);
-    return port_->FK_TV_GetMessage(request);
+  GetMessageResponse GetMessage(int number, const std::string& clinic = kClinic) {
+    auto request = NewRequest<GetMessageRequest>(number);
+    request.clinicId = Decimal(clinic);
+    return port_->GetMessage(request);
   }
 
-  static vardbro::testing::TempDir* pkiDir_;
-  static TestPki* pki_;
+  static vardbro::testing::TempDir* pkiDir;
+  static TestPki* pki;
   vardbro::testing::TempDir dir_;
   std::ostringstream log_;
   Simulator simulator_{TandenHosts{}, log_};
@@ -111,23 +111,23 @@ class FksimServerTest : public ::testing::Test {
   std::unique_ptr<TandenPortType> port_;
 };
 
-vardbro::testing::TempDir* FksimServerTest::pkiDir_ = nullptr;
-TestPki* FksimServerTest::pki_ = nullptr;
+vardbro::testing::TempDir* FksimServerTest::pkiDir = nullptr;
+TestPki* FksimServerTest::pki = nullptr;
 
 TEST_F(FksimServerTest, OnlyClientsWithACertificateOfTheClientCaGetIn) {
   httplib::SSLClient anonymous("localhost", server_->SoapPort());
-  anonymous.set_ca_cert_path(pki_->ca_certificate.c_str());
+  anonymous.set_ca_cert_path(pki->caCertificate.c_str());
   anonymous.enable_server_certificate_verification(true);
   EXPECT_FALSE(anonymous.Post("/ws", "<x/>", "application/soap+xml; charset=utf-8"));
 
   const TestPki stranger = MakeTestPki(dir_ / "other", "x");
-  httplib::SSLClient foreign("localhost", server_->SoapPort(), stranger.client_certificate.string(),
-                             stranger.client_key.string());
-  foreign.set_ca_cert_path(pki_->ca_certificate.c_str());
+  httplib::SSLClient foreign("localhost", server_->SoapPort(), stranger.clientCertificate.string(),
+                             stranger.clientKey.string());
+  foreign.set_ca_cert_path(pki->caCertificate.c_str());
   foreign.enable_server_certificate_verification(true);
   EXPECT_FALSE(foreign.Post("/ws", "<x/>", "application/soap+xml; charset=utf-8"));
 
-  EXPECT_EQ(port_->FK_TV_TestConnectivity(NewRequest<FK_TV_TestConnectivityRequest>(1)).request_id, RequestId(1));
+  EXPECT_EQ(port_->TestConnectivity(NewRequest<TestConnectivityRequest>(1)).requestId, RequestId(1));
 }
 
 TEST_F(FksimServerTest, EveryOperationAnswersAndGetMessageDrainsTheClinicsQueue) {
@@ -139,13 +139,13 @@ TEST_F(FksimServerTest, EveryOperationAnswersAndGetMessageDrainsTheClinicsQueue)
     if (call.queuesAnswer) queued.push_back(call.requestId);
   }
 
-  EXPECT_TRUE(GetMessage(100, "1").QueueEmptyResponse) << "another clinic's queue is empty";
+  EXPECT_TRUE(GetMessage(100, "1").queueEmptyResponse) << "another clinic's queue is empty";
   std::vector<std::string> delivered;
   for (int fetch = 0; fetch < 20; ++fetch) {
-    const FK_TV_GetMessageResponse answer = GetMessage(200 + fetch);
-    EXPECT_EQ(answer.request_id, RequestId(200 + fetch));
-    if (answer.QueueEmptyResponse) {
-      EXPECT_EQ(answer.QueueEmptyResponse->request_id, kNoRequest);
+    const GetMessageResponse answer = GetMessage(200 + fetch);
+    EXPECT_EQ(answer.requestId, RequestId(200 + fetch));
+    if (answer.queueEmptyResponse) {
+      EXPECT_EQ(answer.queueEmptyResponse->requestId, kNoRequest);
       break;
     }
     delivered.push_back(fksim::QueuedRequestId(answer));
@@ -156,7 +156,7 @@ TEST_F(FksimServerTest, EveryOperationAnswersAndGetMessageDrainsTheClinicsQueue)
   std::vector<std::string> operations;
   for (const pugi::xml_node request : received.child("received").children("request")) {
     operations.push_back(request.attribute("operation").value());
-    EXPECT_EQ(request.attribute("client-serial").value(), MostSignificantFirst(pki_->client_serial));
+    EXPECT_EQ(request.attribute("client-serial").value(), MostSignificantFirst(pki->clientSerial));
     EXPECT_THAT(request.attribute("client-subject").value(), HasSubstr("Testkliniken AB"));
     EXPECT_THAT(request.attribute("outcome").value(), ::testing::Not(HasSubstr("fault")));
   }
@@ -172,19 +172,19 @@ TEST_F(FksimServerTest, EnqueuedAnswersComeFirstInFirstOutAndByRequest) {
       R"(<issue-date>2025-01-31</issue-date><reimbursed-claim><claim-id>7</claim-id>)"
       R"(<claim-amount>100.00</claim-amount></reimbursed-claim></PaymentSpecificationResponse.v2>)";
   ASSERT_EQ(Control("/control/enqueue?clinic=" + kClinic, slot)->status, 200);
-  auto submit = NewRequest<FK_TV_SubmitClaimRequest_v3>(1);
-  port_->FK_TV_SubmitClaim_v3(submit);
+  auto submit = NewRequest<SubmitClaimRequestV3>(1);
+  port_->SubmitClaimV3(submit);
 
-  auto byRequest = NewRequest<FK_TV_GetMessageRequest>(2);
-  byRequest.message_request_id = RequestId(1);
-  const auto answerToSubmission = port_->FK_TV_GetMessage(byRequest);
-  ASSERT_TRUE(answerToSubmission.SubmitClaimResponse_v3);
-  EXPECT_EQ(answerToSubmission.SubmitClaimResponse_v3->request_id, RequestId(1));
+  auto byRequest = NewRequest<GetMessageRequest>(2);
+  byRequest.messageRequestId = RequestId(1);
+  const auto answerToSubmission = port_->GetMessage(byRequest);
+  ASSERT_TRUE(answerToSubmission.submitClaimResponseV3);
+  EXPECT_EQ(answerToSubmission.submitClaimResponseV3->requestId, RequestId(1));
 
   const auto payment = GetMessage(3);
-  ASSERT_TRUE(payment.PaymentSpecificationResponse_v2);
-  EXPECT_EQ(payment.PaymentSpecificationResponse_v2->payment_id, "P1");
-  EXPECT_TRUE(GetMessage(4).QueueEmptyResponse);
+  ASSERT_TRUE(payment.paymentSpecificationResponseV2);
+  EXPECT_EQ(payment.paymentSpecificationResponseV2->paymentId, "P1");
+  EXPECT_TRUE(GetMessage(4).queueEmptyResponse);
 
   const httplib::Result refused = Control("/control/enqueue?clinic=" + kClinic, "<PaymentSpecificationResponse.v2/>");
   EXPECT_EQ(refused->status, 400);
@@ -198,20 +198,20 @@ TEST_F(FksimServerTest, AScriptedFaultComesBackAsAnErrorResponse) {
                     "&details=rad%202&reason=Avvisad")
                 ->status,
             200);
-  const auto request = NewRequest<FK_TV_SubmitClaimRequest_v3>(1);
+  const auto request = NewRequest<SubmitClaimRequestV3>(1);
   try {
-    port_->FK_TV_SubmitClaim_v3(request);
+    port_->SubmitClaimV3(request);
     ADD_FAILURE() << "no fault";
   } catch (const FaultAnswer& fault) {
     EXPECT_THAT(fault.text, HasSubstr("<SOAP-ENV:Text xml:lang=\"sv\">Avvisad</SOAP-ENV:Text>"));
-    const FK_TV_ErrorResponse detail = FaultDetail(fault.text);
-    EXPECT_EQ(detail.request_id, request.request_id);
+    const ErrorResponse detail = FaultDetail(fault.text);
+    EXPECT_EQ(detail.requestId, request.requestId);
     ASSERT_EQ(detail.error.size(), 1u);
-    EXPECT_EQ(detail.error[0].error_code, "1234");
-    EXPECT_EQ(detail.error[0].error_text, "Felaktigt personnummer");
-    EXPECT_EQ(detail.error[0].error_details, "rad 2");
+    EXPECT_EQ(detail.error[0].errorCode, "1234");
+    EXPECT_EQ(detail.error[0].errorText, "Felaktigt personnummer");
+    EXPECT_EQ(detail.error[0].errorDetails, "rad 2");
   }
-  EXPECT_EQ(port_->FK_TV_SubmitClaim_v3(request).request_id, request.request_id) << "the fault served once";
+  EXPECT_EQ(port_->SubmitClaimV3(request).requestId, request.requestId) << "the fault served once";
   EXPECT_EQ(Control("/control/fault?operation=FK.TV.Nothing&code=1")->status, 400);
   EXPECT_EQ(Control("/control/fault?operation=FK.TV.GetMessage")->status, 400) << "no error code";
 }
@@ -227,17 +227,17 @@ TEST_F(FksimServerTest, AScriptedAnswerReplacesTheRulesAnswerOrTheQueuedOne) {
                     R"(</SubmitClaimResponse.v4>)")
                 ->status,
             200);
-  const auto validation = port_->FK_TV_ValidateClaim_v4(NewRequest<FK_TV_ValidateClaimRequest_v4>(1));
-  EXPECT_EQ(validation.request_id, RequestId(1));
-  EXPECT_EQ(validation.claim_status, ValidateClaimStatusType::D);
-  EXPECT_TRUE(validation.pre_assessment_flag);
+  const auto validation = port_->ValidateClaimV4(NewRequest<ValidateClaimRequestV4>(1));
+  EXPECT_EQ(validation.requestId, RequestId(1));
+  EXPECT_EQ(validation.claimStatus, ValidateClaimStatusType::D);
+  EXPECT_TRUE(validation.preAssessmentFlag);
 
-  port_->FK_TV_SubmitClaim_v4(NewRequest<FK_TV_SubmitClaimRequest_v4>(2));
+  port_->SubmitClaimV4(NewRequest<SubmitClaimRequestV4>(2));
   const auto queued = GetMessage(3);
-  ASSERT_TRUE(queued.SubmitClaimResponse_v4);
-  EXPECT_EQ(queued.SubmitClaimResponse_v4->request_id, RequestId(2));
-  EXPECT_EQ(queued.SubmitClaimResponse_v4->claim_status, ClaimStatusType::M);
-  EXPECT_TRUE(GetMessage(4).QueueEmptyResponse);
+  ASSERT_TRUE(queued.submitClaimResponseV4);
+  EXPECT_EQ(queued.submitClaimResponseV4->requestId, RequestId(2));
+  EXPECT_EQ(queued.submitClaimResponseV4->claimStatus, ClaimStatusType::M);
+  EXPECT_TRUE(GetMessage(4).queueEmptyResponse);
 
   const httplib::Result refused =
       Control("/control/answer?operation=FK.TV.ValidateClaim.v4", "<FK.TV.ValidateClaimResponse.v4/>");
@@ -278,10 +278,10 @@ TEST_F(FksimServerTest, InvalidRequestsGetAFault) {
     const httplib::Result result = Post(c.body, c.contentType);
     ASSERT_TRUE(result) << c.problem;
     EXPECT_EQ(result->status, 500) << c.problem;
-    const FK_TV_ErrorResponse detail = FaultDetail(result->body);
+    const ErrorResponse detail = FaultDetail(result->body);
     ASSERT_EQ(detail.error.size(), 1u) << result->body;
-    EXPECT_EQ(detail.error[0].error_code, "400");
-    EXPECT_THAT(detail.error[0].error_text + detail.error[0].error_details.value_or(""), HasSubstr(c.problem))
+    EXPECT_EQ(detail.error[0].errorCode, "400");
+    EXPECT_THAT(detail.error[0].errorText + detail.error[0].errorDetails.value_or(""), HasSubstr(c.problem))
         << result->body;
   }
   const pugi::xml_document received = Received();
@@ -339,16 +339,16 @@ TEST_F(FksimServerTest, TheAttachmentFormIsUnpackedAndChecked) {
   const pugi::xml_node request = received.child("received").child("request");
   EXPECT_STREQ(request.attribute("attachment-form").value(), "true");
   EXPECT_EQ(request.attribute("attachment-bytes").as_ullong(), bytes.size());
-  const auto read = ReadMessageText<FK_TV_SendAttachmentRequest_v2>(request.child("message").text().get());
-  EXPECT_EQ(read.content.Text.data, bytes);
+  const auto read = ReadMessageText<SendAttachmentRequestV2>(request.child("message").text().get());
+  EXPECT_EQ(read.content.text.data, bytes);
   EXPECT_EQ(read.content.contentType, "application/octet-stream");
-  EXPECT_TRUE(GetMessage(1).SendAttachmentResponse_v2);
+  EXPECT_TRUE(GetMessage(1).sendAttachmentResponseV2);
 
   const AttachmentMessage dangling = Attachment(simulator_.TypesNamespace(), bytes, "999");
   const httplib::Result refused = Post(dangling.body, dangling.contentType);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 500);
-  EXPECT_THAT(FaultDetail(refused->body).error.at(0).error_text, HasSubstr("<999>"));
+  EXPECT_THAT(FaultDetail(refused->body).error.at(0).errorText, HasSubstr("<999>"));
   const AttachmentMessage truncated{message.contentType, message.body.substr(0, message.body.size() - 2)};
   EXPECT_THAT(Post(truncated.body, truncated.contentType)->body, HasSubstr("does not end with"));
 }
@@ -356,11 +356,11 @@ TEST_F(FksimServerTest, TheAttachmentFormIsUnpackedAndChecked) {
 TEST_F(FksimServerTest, AScriptedDelayHoldsTheAnswerBackUntilTheServerStops) {
   ASSERT_EQ(Control("/control/delay?operation=FK.TV.GetMessage&seconds=600")->status, 200);
   EXPECT_EQ(Control("/control/delay?seconds=-1")->status, 400);
-  auto client = fksim::testing::ClinicClient(*pki_, server_->SoapPort());
+  auto client = fksim::testing::ClinicClient(*pki, server_->SoapPort());
   client->set_read_timeout(1, 0);
   pugi::xml_document request;
   pugi::xml_node body = request.append_child("Body");
-  WriteMessageElement(body, NewRequest<FK_TV_GetMessageRequest>(1), simulator_.TypesNamespace());
+  WriteMessageElement(body, NewRequest<GetMessageRequest>(1), simulator_.TypesNamespace());
   std::ostringstream element;
   body.first_child().print(element, "", pugi::format_raw);
   const std::string envelope = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + std::string(kSoap12Namespace) +

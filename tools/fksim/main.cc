@@ -24,7 +24,7 @@ int Serve(const vardbro::fksim::FksimOptions& options) {
   vardbro::fksim::Simulator simulator(options.hosts, std::cout);
   vardbro::fksim::FksimServer server(simulator, options.server);
   server.Start();
-  std::cout << "vardbro-fksim: service on https://" << options.server.listen_address << ":" << server.SoapPort()
+  std::cout << "vardbro-fksim: service on https://" << options.server.listenAddress << ":" << server.SoapPort()
             << "/ws, control on http://127.0.0.1:" << server.ControlPort() << "/control/" << std::endl;
   int signal = 0;
   sigwait(&signals, &signal);
@@ -43,15 +43,15 @@ int main(int argc, char** argv) {
       std::cout << vardbro::fksim::FksimHelp();
       return 0;
     }
-    if (options.make_test_pki) {
-      const vardbro::fksim::TestPki pki = vardbro::fksim::MakeTestPki(*options.make_test_pki, options.pki_password);
-      std::cout << "CA:                 " << pki.ca_certificate.string() << "\n"
-                << "server certificate: " << pki.server_certificate.string() << "\n"
-                << "server key:         " << pki.server_key.string() << "\n"
-                << "clinic certificate: " << pki.client_certificate.string() << " (key " << pki.client_key.string()
+    if (options.testPkiDirectory) {
+      const vardbro::fksim::TestPki pki = vardbro::fksim::MakeTestPki(*options.testPkiDirectory, options.pkiPassword);
+      std::cout << "CA:                 " << pki.caCertificate.string() << "\n"
+                << "server certificate: " << pki.serverCertificate.string() << "\n"
+                << "server key:         " << pki.serverKey.string() << "\n"
+                << "clinic certificate: " << pki.clientCertificate.string() << " (key " << pki.clientKey.string()
                 << ")\n"
-                << "clinic PKCS#12:     " << pki.client_pkcs12.string() << "\n"
-                << "clinic serial:      " << pki.client_serial << " (as DefaultFKCertificate takes it)\n";
+                << "clinic PKCS#12:     " << pki.clientPkcs12.string() << "\n"
+                << "clinic serial:      " << pki.clientSerial << " (as DefaultFKCertificate takes it)\n";
       return 0;
     }
     return Serve(options);

@@ -85,7 +85,7 @@ MultipartRelated ParseMultipartRelated(const ContentType& contentType, std::stri
   }
   MultipartRelated result;
   result.root = std::move(parts[rootIndex]);
-  if (ParseContentType(result.root.Header("content-type")).media_type != "application/xop+xml") {
+  if (ParseContentType(result.root.Header("content-type")).mediaType != "application/xop+xml") {
     throw RequestError("the root part's Content-Type is \"" + result.root.Header("content-type") +
                        "\", not application/xop+xml");
   }

@@ -26,13 +26,13 @@ std::string ReceivedLog::Document() const {
       node.append_attribute("number") = static_cast<unsigned long long>(i + 1);
       node.append_attribute("time") = request.time.c_str();
       node.append_attribute("operation") = request.operation.c_str();
-      node.append_attribute("request-id") = request.request_id.c_str();
-      node.append_attribute("organization-number") = request.organization_number.c_str();
-      node.append_attribute("clinic-id") = request.clinic_id.c_str();
-      node.append_attribute("client-subject") = request.client_subject.c_str();
-      node.append_attribute("client-serial") = request.client_serial.c_str();
-      node.append_attribute("attachment-form") = request.attachment_form;
-      node.append_attribute("attachment-bytes") = static_cast<unsigned long long>(request.attachment_bytes);
+      node.append_attribute("request-id") = request.requestId.c_str();
+      node.append_attribute("organization-number") = request.organizationNumber.c_str();
+      node.append_attribute("clinic-id") = request.clinicId.c_str();
+      node.append_attribute("client-subject") = request.clientSubject.c_str();
+      node.append_attribute("client-serial") = request.clientSerial.c_str();
+      node.append_attribute("attachment-form") = request.attachmentForm;
+      node.append_attribute("attachment-bytes") = static_cast<unsigned long long>(request.attachmentBytes);
       node.append_attribute("outcome") = request.outcome.c_str();
       node.append_child("message").text().set(request.message.c_str());
     }

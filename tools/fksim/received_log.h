@@ -12,14 +12,14 @@ struct ReceivedRequest {
   std::string time;       // HH:MM:SS
   std::string operation;  // the external name ("FK.TV.GetMessage"); empty when
                           // not recognised
-  std::string request_id;
-  std::string organization_number;
-  std::string clinic_id;
-  std::string client_subject;  // of the client certificate
-  std::string client_serial;   // hexadecimal, most significant byte first, as
-                               // openssl prints it
-  bool attachment_form = false;
-  std::size_t attachment_bytes = 0;
+  std::string requestId;
+  std::string organizationNumber;
+  std::string clinicId;
+  std::string clientSubject;  // of the client certificate
+  std::string clientSerial;   // hexadecimal, most significant byte first, as
+                              // openssl prints it
+  bool attachmentForm = false;
+  std::size_t attachmentBytes = 0;
   std::string outcome;  // "answered …", "queued …", "fault: …"
   // The request element (attachments put back as base64), or the raw body
   // when it could not be read.

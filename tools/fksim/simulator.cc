@@ -93,8 +93,8 @@ Simulator::Simulator(tanden::TandenHosts hosts, std::ostream& log, const Clock& 
 HttpAnswer Simulator::HandleSoap(std::string_view contentType, std::string_view body, const ClientIdentity& client) {
   Exchange exchange;
   exchange.record.time = FormatClockTime(clock_.LocalNow());
-  exchange.record.client_subject = client.subject;
-  exchange.record.client_serial = client.serial;
+  exchange.record.clientSubject = client.subject;
+  exchange.record.clientSerial = client.serial;
   HttpAnswer answer;
   try {
     const SoapRequest request = ParseSoapRequest(contentType, body);
@@ -102,8 +102,8 @@ HttpAnswer Simulator::HandleSoap(std::string_view contentType, std::string_view 
     exchange.message = request.message;
     exchange.action = request.action;
     exchange.record.message = request.message;
-    exchange.record.attachment_form = request.attachment_form;
-    exchange.record.attachment_bytes = request.attachment_bytes;
+    exchange.record.attachmentForm = request.attachmentForm;
+    exchange.record.attachmentBytes = request.attachmentBytes;
     answer = Answer(exchange);
   } catch (const RequestError& error) {
     if (exchange.record.message.empty()) exchange.record.message = Printable(body);
@@ -119,10 +119,10 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
   pugi::xml_document document;
   document.load_string(exchange.message.c_str(), tanden::kMessageParseOptions);
   const pugi::xml_node element = document.document_element();
-  exchange.record.request_id = element.attribute("request-id").value();
-  exchange.record.organization_number = element.attribute("organization-number").value();
+  exchange.record.requestId = element.attribute("request-id").value();
+  exchange.record.organizationNumber = element.attribute("organization-number").value();
   for (const pugi::xml_node child : element.children()) {
-    if (LocalNameOf(child.name()) == "clinic-id") exchange.record.clinic_id = Trim(child.text().get());
+    if (LocalNameOf(child.name()) == "clinic-id") exchange.record.clinicId = Trim(child.text().get());
   }
 
   const std::string elementName(LocalNameOf(element.name()));
@@ -133,7 +133,7 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
     throw RequestError("the element " + elementName + " is in the namespace \"" + NamespaceOf(element) +
                        "\", not in \"" + typesNamespace_ + "\"");
   }
-  if (!exchange.record.attachment_form) CheckAction(*exchange.operation, exchange.action);
+  if (!exchange.record.attachmentForm) CheckAction(*exchange.operation, exchange.action);
   const std::vector<std::string> problems = validator_.Problems(exchange.message);
   if (!problems.empty()) {
     return Refuse(exchange, "400", "the request does not follow the schema", JoinLines(problems));
@@ -144,21 +144,21 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
   if (scripted && scripted->kind == ScriptRule::Kind::Fault) {
     SoapFault fault;
     fault.reason = scripted->fault.reason;
-    fault.request_id = exchange.record.request_id;
-    fault.organization_number = exchange.record.organization_number;
+    fault.requestId = exchange.record.requestId;
+    fault.organizationNumber = exchange.record.organizationNumber;
     fault.errors.push_back(scripted->fault.error);
-    exchange.record.outcome = "scripted fault " + scripted->fault.error.error_code;
+    exchange.record.outcome = "scripted fault " + scripted->fault.error.errorCode;
     return SoapFaultAnswer(exchange.version, fault, typesNamespace_);
   }
   if (scripted && scripted->raw) {
     exchange.record.outcome = "scripted raw answer";
-    return RawAnswer(exchange.version, ReplaceAll(scripted->answer, kRequestIdPlaceholder, exchange.record.request_id));
+    return RawAnswer(exchange.version, ReplaceAll(scripted->answer, kRequestIdPlaceholder, exchange.record.requestId));
   }
   try {
     if (exchange.operation->name == "FK_TV_GetMessage") return AnswerGetMessage(exchange, scripted);
 
     std::optional<std::string> scriptedText;
-    if (scripted) scriptedText = ScriptedText(scripted->answer, exchange.record.request_id);
+    if (scripted) scriptedText = ScriptedText(scripted->answer, exchange.record.requestId);
     pugi::xml_document scriptedDocument;
     if (scriptedText && IsAnswerElement(ParseRoot(scriptedDocument, *scriptedText).name())) {
       exchange.record.outcome = "scripted answer " + std::string(scriptedDocument.document_element().name());
@@ -172,12 +172,12 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
 
     exchange.record.outcome = "answered " + std::string(exchange.operation->answerElement);
     if (outcome.queued) {
-      if (exchange.record.clinic_id.empty()) {
+      if (exchange.record.clinicId.empty()) {
         return Refuse(exchange, "500", "the request names no clinic-id whose queue the answer could go to", "");
       }
       exchange.record.outcome += ", queued " + QueuedSlotName(*outcome.queued) + " for clinic " +
-                                 exchange.record.clinic_id + (scripted ? " (scripted)" : "");
-      queues_.Push(exchange.record.clinic_id, std::move(*outcome.queued));
+                                 exchange.record.clinicId + (scripted ? " (scripted)" : "");
+      queues_.Push(exchange.record.clinicId, std::move(*outcome.queued));
     }
     return SoapAnswer(exchange.version, outcome.answerElement);
   } catch (const RequestError& error) {
@@ -190,12 +190,12 @@ HttpAnswer Simulator::Answer(Exchange& exchange) {
 }
 
 HttpAnswer Simulator::AnswerGetMessage(Exchange& exchange, const std::optional<ScriptRule>& scripted) {
-  const auto request = tanden::ReadMessageText<tanden::FK_TV_GetMessageRequest>(exchange.message);
-  tanden::FK_TV_GetMessageResponse answer;
-  answer.request_id = request.request_id;
-  answer.organization_number = request.organization_number;
+  const auto request = tanden::ReadMessageText<tanden::GetMessageRequest>(exchange.message);
+  tanden::GetMessageResponse answer;
+  answer.requestId = request.requestId;
+  answer.organizationNumber = request.organizationNumber;
   if (scripted) {
-    const std::string text = ScriptedText(scripted->answer, request.request_id);
+    const std::string text = ScriptedText(scripted->answer, request.requestId);
     pugi::xml_document document;
     if (IsAnswerElement(ParseRoot(document, text).name())) {
       exchange.record.outcome = "scripted answer";
@@ -204,18 +204,18 @@ HttpAnswer Simulator::AnswerGetMessage(Exchange& exchange, const std::optional<S
     static_cast<tanden::GetMessageResponseType&>(answer) = ReadSlot(text);
     exchange.record.outcome = "scripted " + QueuedSlotName(answer);
   } else {
-    std::string wanted = request.message_request_id.value_or("");
+    std::string wanted = request.messageRequestId.value_or("");
     if (Trim(wanted).empty() || wanted == kNoRequest) wanted.clear();
-    if (auto queued = queues_.Take(request.clinic_id.text(), wanted)) {
+    if (auto queued = queues_.Take(request.clinicId.Text(), wanted)) {
       static_cast<tanden::GetMessageResponseType&>(answer) = std::move(*queued);
       exchange.record.outcome = "delivered " + QueuedSlotName(answer) + " " + QueuedRequestId(answer);
     } else {
-      answer.QueueEmptyResponse.emplace().request_id = std::string(kNoRequest);
+      answer.queueEmptyResponse.emplace().requestId = std::string(kNoRequest);
       exchange.record.outcome = "delivered QueueEmptyResponse";
     }
   }
-  answer.request_id = request.request_id;
-  answer.organization_number = request.organization_number;
+  answer.requestId = request.requestId;
+  answer.organizationNumber = request.organizationNumber;
   return SoapAnswer(exchange.version, tanden::WriteMessageText(answer, typesNamespace_));
 }
 
@@ -224,14 +224,14 @@ HttpAnswer Simulator::Refuse(Exchange& exchange, const std::string& code, const 
   SoapFault fault;
   fault.code = code == "500" ? "Receiver" : "Sender";
   fault.reason = why;
-  fault.request_id = exchange.record.request_id.empty() ? std::string(kNoRequest) : exchange.record.request_id;
-  if (tanden::IsDecimalText(exchange.record.organization_number)) {
-    fault.organization_number = exchange.record.organization_number;
+  fault.requestId = exchange.record.requestId.empty() ? std::string(kNoRequest) : exchange.record.requestId;
+  if (tanden::IsDecimalText(exchange.record.organizationNumber)) {
+    fault.organizationNumber = exchange.record.organizationNumber;
   }
   tanden::ErrorType& error = fault.errors.emplace_back();
-  error.error_code = code;
-  error.error_text = why;
-  if (!details.empty()) error.error_details = details;
+  error.errorCode = code;
+  error.errorText = why;
+  if (!details.empty()) error.errorDetails = details;
   exchange.record.outcome = "fault: " + why + (details.empty() ? "" : " (" + details + ")");
   return SoapFaultAnswer(exchange.version, fault, typesNamespace_);
 }
@@ -251,7 +251,7 @@ tanden::GetMessageResponseType Simulator::ReadSlot(const std::string& slotText) 
                               std::string(kNoRequest) + "\">" + slotText + "</FK.TV.GetMessageResponse>";
   const std::vector<std::string> problems = validator_.Problems(wrapped);
   if (!problems.empty()) throw ControlError("not a valid GetMessage slot: " + JoinLines(problems));
-  tanden::GetMessageResponseType slots = tanden::ReadMessageText<tanden::FK_TV_GetMessageResponse>(wrapped);
+  tanden::GetMessageResponseType slots = tanden::ReadMessageText<tanden::GetMessageResponse>(wrapped);
   if (QueuedSlotCount(slots) != 1) throw ControlError("not one GetMessage slot: " + slotText);
   return slots;
 }
@@ -286,7 +286,7 @@ void Simulator::AddScript(ScriptRule rule) {
   if (rule.times < 0) throw ControlError("times must not be negative");
   if (rule.delay.count() < 0) throw ControlError("the delay must not be negative");
   if (rule.kind == ScriptRule::Kind::Answer && !rule.raw) CheckAnswerText(rule.answer);
-  if (rule.kind == ScriptRule::Kind::Fault && rule.fault.error.error_code.empty()) {
+  if (rule.kind == ScriptRule::Kind::Fault && rule.fault.error.errorCode.empty()) {
     throw ControlError("a scripted fault needs an error code");
   }
   script_.Add(std::move(rule));
@@ -317,9 +317,9 @@ void Simulator::Record(Exchange& exchange) {
     const std::lock_guard lock(logMutex_);
     const ReceivedRequest& r = exchange.record;
     log_ << r.time << " " << (r.operation.empty() ? "(unrecognised request)" : r.operation)
-         << " request-id=" << r.request_id << " clinic-id=" << r.clinic_id
-         << (r.attachment_form ? " attachment-bytes=" + std::to_string(r.attachment_bytes) : std::string())
-         << " client=\"" << r.client_subject << "\": " << r.outcome << std::endl;
+         << " request-id=" << r.requestId << " clinic-id=" << r.clinicId
+         << (r.attachmentForm ? " attachment-bytes=" + std::to_string(r.attachmentBytes) : std::string())
+         << " client=\"" << r.clientSubject << "\": " << r.outcome << std::endl;
   }
   received_.Add(std::move(exchange.record));
 }

@@ -121,8 +121,8 @@ std::size_t ResolveIncludes(pugi::xml_node element, const std::vector<MimePart>&
 SoapRequest Describe(pugi::xml_node element, SoapVersion version) {
   SoapRequest request;
   request.version = version;
-  request.element_name = std::string(LocalNameOf(element.name()));
-  request.element_namespace = NamespaceOf(element);
+  request.elementName = std::string(LocalNameOf(element.name()));
+  request.elementNamespace = NamespaceOf(element);
   request.message = tanden::StandaloneElementText(element);
   return request;
 }
@@ -134,7 +134,7 @@ SoapRequest ParseSoapRequest(std::string_view contentTypeText, std::string_view 
   pugi::xml_document document;
   SoapVersion version = SoapVersion::Soap12;
 
-  if (contentType.media_type == "multipart/related") {
+  if (contentType.mediaType == "multipart/related") {
     const MultipartRelated multipart = ParseMultipartRelated(contentType, body);
     const std::string charset = ParseContentType(multipart.root.Header("content-type")).Parameter("charset");
     if (!IEquals(charset, "utf-8")) throw RequestError("the root part's charset is \"" + charset + "\", not UTF-8");
@@ -142,12 +142,12 @@ SoapRequest ParseSoapRequest(std::string_view contentTypeText, std::string_view 
     const pugi::xml_node element = BodyElement(document, version, true);
     const std::size_t bytes = ResolveIncludes(element, multipart.attachments);
     SoapRequest request = Describe(element, version);
-    request.attachment_form = true;
-    request.attachment_bytes = bytes;
+    request.attachmentForm = true;
+    request.attachmentBytes = bytes;
     return request;
   }
 
-  if (contentType.media_type != "application/soap+xml") {
+  if (contentType.mediaType != "application/soap+xml") {
     throw RequestError("the Content-Type \"" + std::string(contentTypeText) +
                        "\" is neither application/soap+xml nor multipart/related");
   }

@@ -19,17 +19,17 @@ inline constexpr std::string_view kXmlMimeNamespace = "http://www.w3.org/2005/05
 
 struct SoapRequest {
   SoapVersion version = SoapVersion::Soap12;
-  bool attachment_form = false;
+  bool attachmentForm = false;
   // The Content-Type's action parameter; none when absent (always so in the
   // attachment form, whose Content-Type replaces the one with the action).
   std::optional<std::string> action;
-  std::string element_name;       // the local name of the Body's element
-  std::string element_namespace;  // its namespace
+  std::string elementName;       // the local name of the Body's element
+  std::string elementNamespace;  // its namespace
   // The Body's element as a document of its own; in the attachment form each
   // XOP include is replaced by the referenced part as base64 text and the
   // xmlmime contentType attribute by the model's unqualified one.
   std::string message;
-  std::size_t attachment_bytes = 0;
+  std::size_t attachmentBytes = 0;
 };
 
 // The plain form must be application/soap+xml in UTF-8 with a SOAP 1.2

@@ -56,9 +56,9 @@ HttpAnswer RawAnswer(SoapVersion version, std::string body) {
 }
 
 HttpAnswer SoapFaultAnswer(SoapVersion version, const SoapFault& fault, const std::string& typesNamespace) {
-  tanden::FK_TV_ErrorResponse detail;
-  detail.request_id = fault.request_id;
-  if (!fault.organization_number.empty()) detail.organization_number = tanden::Decimal(fault.organization_number);
+  tanden::ErrorResponse detail;
+  detail.requestId = fault.requestId;
+  if (!fault.organizationNumber.empty()) detail.organizationNumber = tanden::Decimal(fault.organizationNumber);
   detail.error = fault.errors;
   const std::string detailText = tanden::WriteMessageText(detail, typesNamespace);
 

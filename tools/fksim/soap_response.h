@@ -14,7 +14,7 @@ namespace vardbro::fksim {
 
 struct HttpAnswer {
   int status = 200;
-  std::string content_type;
+  std::string contentType;
   std::string body;
 };
 
@@ -23,8 +23,8 @@ struct SoapFault {
   // 1.1 "Client" / "Server" in a 1.1 envelope.
   std::string code = "Sender";
   std::string reason;  // the fault string
-  std::string request_id;
-  std::string organization_number;  // empty: left out
+  std::string requestId;
+  std::string organizationNumber;  // empty: left out
   std::vector<tanden::ErrorType> errors;
 };
 

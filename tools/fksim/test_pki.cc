@@ -143,11 +143,11 @@ TestPki MakeTestPki(const std::filesystem::path& directory, const std::string& p
                                              {NID_key_usage, "critical,digitalSignature,keyEncipherment"},
                                              {NID_ext_key_usage, "clientAuth"}});
 
-  WriteCertificate(pki.ca_certificate, ca.get());
-  WriteCertificate(pki.server_certificate, server.get());
-  WriteKey(pki.server_key, serverKey.get());
-  WriteCertificate(pki.client_certificate, client.get());
-  WriteKey(pki.client_key, clientKey.get());
+  WriteCertificate(pki.caCertificate, ca.get());
+  WriteCertificate(pki.serverCertificate, server.get());
+  WriteKey(pki.serverKey, serverKey.get());
+  WriteCertificate(pki.clientCertificate, client.get());
+  WriteKey(pki.clientKey, clientKey.get());
 
   STACK_OF(X509)* chain = sk_X509_new_null();
   sk_X509_push(chain, ca.get());
@@ -155,12 +155,12 @@ TestPki MakeTestPki(const std::filesystem::path& directory, const std::string& p
       PKCS12_create(pkcs12Password.c_str(), "Testkliniken AB", clientKey.get(), client.get(), chain, 0, 0, 0, 0, 0));
   sk_X509_free(chain);
   Check(bundle != nullptr, "making clinic.p12");
-  Check(i2d_PKCS12_bio(OpenFile(pki.client_pkcs12).get(), bundle.get()) == 1, "writing clinic.p12");
-  std::filesystem::permissions(pki.client_pkcs12,
+  Check(i2d_PKCS12_bio(OpenFile(pki.clientPkcs12).get(), bundle.get()) == 1, "writing clinic.p12");
+  std::filesystem::permissions(pki.clientPkcs12,
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-  pki.client_serial = SerialText(client.get());
-  std::ofstream(directory / "clinic-serial.txt") << pki.client_serial << "\n";
+  pki.clientSerial = SerialText(client.get());
+  std::ofstream(directory / "clinic-serial.txt") << pki.clientSerial << "\n";
   return pki;
 }
 

@@ -9,15 +9,15 @@
 namespace vardbro::fksim {
 
 struct TestPki {
-  std::filesystem::path ca_certificate;      // ca.pem
-  std::filesystem::path server_certificate;  // server.pem (localhost, 127.0.0.1)
-  std::filesystem::path server_key;          // server-key.pem
-  std::filesystem::path client_certificate;  // clinic.pem
-  std::filesystem::path client_key;          // clinic-key.pem
-  std::filesystem::path client_pkcs12;       // clinic.p12, with the password given
+  std::filesystem::path caCertificate;      // ca.pem
+  std::filesystem::path serverCertificate;  // server.pem (localhost, 127.0.0.1)
+  std::filesystem::path serverKey;          // server-key.pem
+  std::filesystem::path clientCertificate;  // clinic.pem
+  std::filesystem::path clientKey;          // clinic-key.pem
+  std::filesystem::path clientPkcs12;       // clinic.p12, with the password given
   // The client certificate's serial as Vardbro's settings name it:
   // hexadecimal, least significant byte first (also in clinic-serial.txt).
-  std::string client_serial;
+  std::string clientSerial;
 };
 
 // Writes the files into `directory` (created when missing). Keys are RSA

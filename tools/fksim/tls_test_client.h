@@ -21,8 +21,8 @@ namespace vardbro::fksim::testing {
 
 inline std::unique_ptr<httplib::SSLClient> ClinicClient(const TestPki& pki, int port) {
   auto client =
-      std::make_unique<httplib::SSLClient>("localhost", port, pki.client_certificate.string(), pki.client_key.string());
-  client->set_ca_cert_path(pki.ca_certificate.c_str());
+      std::make_unique<httplib::SSLClient>("localhost", port, pki.clientCertificate.string(), pki.clientKey.string());
+  client->set_ca_cert_path(pki.caCertificate.c_str());
   client->enable_server_certificate_verification(true);
   client->set_read_timeout(120, 0);
   return client;

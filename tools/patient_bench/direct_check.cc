@@ -15,16 +15,16 @@ namespace vardbro::patient_bench {
 namespace {
 
 std::string CheckEnvelope(const std::string& identity, int64_t number) {
-  tanden::FK_TV_CheckPatientRequest_v5 request;
+  tanden::CheckPatientRequestV5 request;
   char id[40];
   std::snprintf(id, sizeof id, "c4ec4000-0000-4000-8000-%012lld", static_cast<long long>(number));
-  request.request_id = id;
-  request.organization_number = tanden::Decimal("5566778899");
-  request.vendor_name = "Norvida AB";
-  request.product_name = "Norvida Vardbro 2017";
-  request.version_number = "bench";
-  request.user_id = "191212121212";
-  request.social_security_number = identity;
+  request.requestId = id;
+  request.organizationNumber = tanden::Decimal("5566778899");
+  request.vendorName = "Norvida AB";
+  request.productName = "Norvida Vardbro 2017";
+  request.versionNumber = "bench";
+  request.userId = "191212121212";
+  request.socialSecurityNumber = identity;
   return SoapRequestEnvelope(tanden::WriteMessageText(request, tanden::TandenHosts{}.TypesNamespace()));
 }
 

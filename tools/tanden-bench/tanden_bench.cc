@@ -21,49 +21,49 @@ const std::string& TypesNamespace() {
   return name;
 }
 
-FK_TV_SubmitClaimRequest_v4 ClaimWithTreatments() {
-  FK_TV_SubmitClaimRequest_v4 claim;
-  claim.organization_number = Decimal("5566778899");
-  claim.request_id = "0f8fad5b-d9cb-469f-a165-70867728950e";
-  claim.vendor_name = "Norvida AB";
-  claim.product_name = "Norvida Vardbro 2017";
-  claim.version_number = "5.0.0";
-  claim.user_id = "197001011234";
-  claim.external_id = "104217";
-  claim.clinic_id = Decimal("12345");
-  claim.social_security_number = "191212121212";
-  claim.dentist_id = "196802021234";
+SubmitClaimRequestV4 ClaimWithTreatments() {
+  SubmitClaimRequestV4 claim;
+  claim.organizationNumber = Decimal("5566778899");
+  claim.requestId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  claim.vendorName = "Norvida AB";
+  claim.productName = "Norvida Vardbro 2017";
+  claim.versionNumber = "5.0.0";
+  claim.userId = "197001011234";
+  claim.externalId = "104217";
+  claim.clinicId = Decimal("12345");
+  claim.socialSecurityNumber = "191212121212";
+  claim.dentistId = "196802021234";
   claim.date = {2024, 3, 5};
   for (int i = 1; i <= kItems; ++i) {
-    treatment4& item = claim.treatment.emplace_back();
-    item.item_id = std::to_string(i);
+    Treatment4& item = claim.treatment.emplace_back();
+    item.itemId = std::to_string(i);
     item.diagnosis = "30" + std::to_string(10 + i % 20);
     item.treatment = std::to_string(300 + i);
-    if (i % 4 == 0) item.alternate_treatment = std::to_string(400 + i);
+    if (i % 4 == 0) item.alternateTreatment = std::to_string(400 + i);
     item.tooth = std::to_string(11 + i % 38);
     item.position = i % 2 == 0 ? "O" : "M";
     item.price = Decimal(std::to_string(450 + 10 * i));
     if (i % 10 == 0) item.referral = true;
   }
-  claim.atb_usage = ATBUsageType2{Decimal("1"), Decimal("28"), Decimal("2")};
-  claim.high_cost_reset = false;
+  claim.atbUsage = ATBUsageType2{Decimal("1"), Decimal("28"), Decimal("2")};
+  claim.highCostReset = false;
   return claim;
 }
 
-FK_TV_GetMessageResponse AnswerWithItemResults() {
-  FK_TV_GetMessageResponse answer;
-  answer.request_id = "6b1f6a8e-2c6d-4f0b-9a3e-1d2c3b4a5f60";
-  SubmitClaimResponse4Type& claim = answer.SubmitClaimResponse_v4.emplace();
-  claim.request_id = "0f8fad5b-d9cb-469f-a165-70867728950e";
-  claim.claim_id = Decimal("90012345");
-  claim.claim_status = ClaimStatusType::P;
-  claim.claim_amount = Decimal("31250.50");
+GetMessageResponse AnswerWithItemResults() {
+  GetMessageResponse answer;
+  answer.requestId = "6b1f6a8e-2c6d-4f0b-9a3e-1d2c3b4a5f60";
+  SubmitClaimResponse4Type& claim = answer.submitClaimResponseV4.emplace();
+  claim.requestId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  claim.claimId = Decimal("90012345");
+  claim.claimStatus = ClaimStatusType::P;
+  claim.claimAmount = Decimal("31250.50");
   for (int i = 1; i <= kItems; ++i) {
-    ClaimItemResultType& result = claim.item_result.emplace_back();
-    result.item_id = std::to_string(i);
+    ClaimItemResultType& result = claim.itemResult.emplace_back();
+    result.itemId = std::to_string(i);
     result.status = i % 7 == 0 ? ClaimItemStatusType::R : ClaimItemStatusType::A;
     if (i % 7 == 0)
-      result.reimbursement_comment = "Åtgärden ersätts inte tillsammans med åtgärd " + std::to_string(i - 1);
+      result.reimbursementComment = "Åtgärden ersätts inte tillsammans med åtgärd " + std::to_string(i - 1);
   }
   claim.commentary.push_back({"1", "17", "Delvis godkänd"});
   return answer;

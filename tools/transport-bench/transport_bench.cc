@@ -81,13 +81,13 @@ class Installation {
   }
 };
 
-tanden::FK_TV_GetMessageRequest GetMessageRequest(const std::string& clinic, int number) {
-  tanden::FK_TV_GetMessageRequest request;
+tanden::GetMessageRequest GetMessageRequest(const std::string& clinic, int number) {
+  tanden::GetMessageRequest request;
   const std::string digits = std::to_string(number);
-  request.request_id = "5e0c8a52-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
-  request.vendor_name = "Norvida";
-  request.user_id = "191212121212";
-  request.clinic_id = tanden::Decimal(clinic);
+  request.requestId = "5e0c8a52-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+  request.vendorName = "Norvida";
+  request.userId = "191212121212";
+  request.clinicId = tanden::Decimal(clinic);
   return request;
 }
 
@@ -119,8 +119,8 @@ void FetchOnce(Installation& installation, TandenTransport& transport, const Arg
   DataModule module(installation.owner, installation.context);
   ExchangeValues values{.certificateSerial = arguments.serial};
   TandenSoapClient client = DataModuleSoapClient(module, values, transport);
-  const auto answer = tanden::OpenTandenPort(client)->FK_TV_GetMessage(GetMessageRequest(arguments.clinic, number));
-  if (answer.request_id.empty()) throw std::runtime_error("GetMessage came back without a request-id");
+  const auto answer = tanden::OpenTandenPort(client)->GetMessage(GetMessageRequest(arguments.clinic, number));
+  if (answer.requestId.empty()) throw std::runtime_error("GetMessage came back without a request-id");
 }
 
 std::unique_ptr<TandenTransport> Transport(Installation& installation, const Arguments& arguments,

@@ -23,14 +23,14 @@ struct ClaimLineRow {
 
 std::vector<ClaimLineRow> ClaimLineRows(const tanden::SubmitClaimResponseFields& answer) {
   std::vector<ClaimLineRow> rows;
-  rows.reserve(answer.item_result.size());
-  for (const tanden::ClaimItemResultType& item : answer.item_result) {
-    const std::optional<int32_t> itemId = ParseInteger(item.item_id);
-    if (!itemId) throw std::invalid_argument("the item-id '" + item.item_id + "' of the claim answer is not a number");
+  rows.reserve(answer.itemResult.size());
+  for (const tanden::ClaimItemResultType& item : answer.itemResult) {
+    const std::optional<int32_t> itemId = ParseInteger(item.itemId);
+    if (!itemId) throw std::invalid_argument("the item-id '" + item.itemId + "' of the claim answer is not a number");
     ClaimLineRow row{*itemId, tanden::ItemStatusLetter(item.status), {}};
     // FK's comment explains a denial; an approved line keeps none.
     if (row.status == "D") {
-      row.comment = CutToUtf16Units(item.reimbursement_comment.value_or(""), kReimbursementCommentColumn);
+      row.comment = CutToUtf16Units(item.reimbursementComment.value_or(""), kReimbursementCommentColumn);
     }
     rows.push_back(std::move(row));
   }
@@ -48,8 +48,8 @@ void SetTextOrNull(QueryParameter& parameter, const std::optional<std::string>& 
 
 // The claim-id must be stored whole: a cut one would name another claim.
 std::optional<std::string> ClaimIdOf(const tanden::SubmitClaimResponseFields& answer) {
-  if (!answer.claim_id) return std::nullopt;
-  const std::string& text = answer.claim_id->text();
+  if (!answer.claimId) return std::nullopt;
+  const std::string& text = answer.claimId->Text();
   if (CutToUtf16Units(text, kClaimIdColumn).size() != text.size()) {
     throw std::invalid_argument("the claim-id '" + text + "' of the claim answer is longer than the " +
                                 std::to_string(kClaimIdColumn) + " characters of CLAIMHEAD.CLAIMID");
@@ -58,10 +58,10 @@ std::optional<std::string> ClaimIdOf(const tanden::SubmitClaimResponseFields& an
 }
 
 std::optional<Currency> ClaimAmountOf(const tanden::SubmitClaimResponseFields& answer) {
-  if (!answer.claim_amount || answer.claim_amount->text().empty()) return std::nullopt;
-  const std::optional<Currency> amount = ParseCurrency(answer.claim_amount->text());
+  if (!answer.claimAmount || answer.claimAmount->Text().empty()) return std::nullopt;
+  const std::optional<Currency> amount = ParseCurrency(answer.claimAmount->Text());
   if (!amount) {
-    throw std::invalid_argument("the claim-amount '" + answer.claim_amount->text() +
+    throw std::invalid_argument("the claim-amount '" + answer.claimAmount->Text() +
                                 "' of the claim answer is not "
                                 "an amount");
   }
@@ -94,8 +94,8 @@ void WriteClaimHead(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimRe
                                  "PROCESSEDCOUNT)",
                                  "VALUES (:FKLOPNR, :FKGODKAND, :STATUS, :CLAIMID, :CLAIMAMOUNT, 0)"});
   insert.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
-  insert.ParamByName("FKGODKAND").SetAsString(tanden::ClaimApprovalLetter(answer.claim_status));
-  insert.ParamByName("STATUS").SetAsString(tanden::ClaimStatusLetter(answer.claim_status));
+  insert.ParamByName("FKGODKAND").SetAsString(tanden::ClaimApprovalLetter(answer.claimStatus));
+  insert.ParamByName("STATUS").SetAsString(tanden::ClaimStatusLetter(answer.claimStatus));
   SetTextOrNull(insert.ParamByName("CLAIMID"), claimId);
   QueryParameter& amountParameter = insert.ParamByName("CLAIMAMOUNT");
   amountParameter.SetDataType(ParamType::Currency);
@@ -144,12 +144,12 @@ std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(DataModul
   if (head.IsEmpty()) return std::nullopt;
 
   tanden::SubmitClaimResponseFields answer;
-  answer.request_id = head.FieldByName("REQUESTID").AsString();
-  if (!head.FieldByName("CLAIMID").IsNull()) answer.claim_id = tanden::Decimal(head.FieldByName("CLAIMID").AsString());
+  answer.requestId = head.FieldByName("REQUESTID").AsString();
+  if (!head.FieldByName("CLAIMID").IsNull()) answer.claimId = tanden::Decimal(head.FieldByName("CLAIMID").AsString());
   if (const std::string amount = head.FieldByName("CLAIMAMOUNT").AsString(); !amount.empty()) {
-    answer.claim_amount = tanden::Decimal(amount);
+    answer.claimAmount = tanden::Decimal(amount);
   }
-  answer.claim_status = tanden::ClaimStatusFromLetter(head.FieldByName("STATUS").AsString());
+  answer.claimStatus = tanden::ClaimStatusFromLetter(head.FieldByName("STATUS").AsString());
   head.Close();
 
   SqlQuery lines(dm.Database2, {"SELECT ITEMID, STATUS, REIMBURSMENTCOMMENT FROM CLAIMLINES",
@@ -157,12 +157,12 @@ std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(DataModul
   lines.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   for (lines.Open(); !lines.Eof(); lines.Next()) {
     tanden::ClaimItemResultType item;
-    item.item_id = lines.FieldByName("ITEMID").AsString();
+    item.itemId = lines.FieldByName("ITEMID").AsString();
     item.status = tanden::ItemStatusFromLetter(lines.FieldByName("STATUS").AsString());
     if (std::string comment = lines.FieldByName("REIMBURSMENTCOMMENT").AsString(); !comment.empty()) {
-      item.reimbursement_comment = std::move(comment);
+      item.reimbursementComment = std::move(comment);
     }
-    answer.item_result.push_back(std::move(item));
+    answer.itemResult.push_back(std::move(item));
   }
   return answer;
 }

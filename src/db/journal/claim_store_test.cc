@@ -16,9 +16,9 @@ using tanden::ClaimStatusType;
 
 tanden::ClaimItemResultType Item(std::string id, ClaimItemStatusType status, std::optional<std::string> comment) {
   tanden::ClaimItemResultType item;
-  item.item_id = std::move(id);
+  item.itemId = std::move(id);
   item.status = status;
-  item.reimbursement_comment = std::move(comment);
+  item.reimbursementComment = std::move(comment);
   return item;
 }
 
@@ -26,11 +26,11 @@ template <class Answer>
 Answer ClaimAnswer(ClaimStatusType status, std::optional<std::string> claimId, std::optional<std::string> amount,
                    std::vector<tanden::ClaimItemResultType> items = {}) {
   Answer answer;
-  answer.request_id = "req-1";
-  answer.claim_status = status;
-  if (claimId) answer.claim_id = tanden::Decimal(*claimId);
-  if (amount) answer.claim_amount = tanden::Decimal(*amount);
-  answer.item_result = std::move(items);
+  answer.requestId = "req-1";
+  answer.claimStatus = status;
+  if (claimId) answer.claimId = tanden::Decimal(*claimId);
+  if (amount) answer.claimAmount = tanden::Decimal(*amount);
+  answer.itemResult = std::move(items);
   return answer;
 }
 
@@ -83,18 +83,18 @@ TEST_F(ClaimStoreTest, AStoredAnswerIsReadBackAsItWasWritten) {
 
   const auto read = ReadStoredClaimAnswer(*module_, 7);
   ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(read->request_id, "req-7");  // from the journal row, not the answer
-  EXPECT_EQ(read->claim_id, tanden::Decimal("4711"));
-  ASSERT_TRUE(read->claim_amount.has_value());
-  EXPECT_EQ(ParseCurrency(read->claim_amount->text()), ParseCurrency("1234.50")) << read->claim_amount->text();
-  EXPECT_EQ(read->claim_status, ClaimStatusType::D);
-  ASSERT_EQ(read->item_result.size(), 2u);
-  EXPECT_EQ(read->item_result[0].item_id, "2");
-  EXPECT_EQ(read->item_result[0].status, ClaimItemStatusType::D);
-  EXPECT_EQ(read->item_result[0].reimbursement_comment, "Åtgärden är inte ersättningsberättigande");
-  EXPECT_EQ(read->item_result[1].item_id, "1");
-  EXPECT_EQ(read->item_result[1].status, ClaimItemStatusType::A);
-  EXPECT_EQ(read->item_result[1].reimbursement_comment, std::nullopt);
+  EXPECT_EQ(read->requestId, "req-7");  // from the journal row, not the answer
+  EXPECT_EQ(read->claimId, tanden::Decimal("4711"));
+  ASSERT_TRUE(read->claimAmount.has_value());
+  EXPECT_EQ(ParseCurrency(read->claimAmount->Text()), ParseCurrency("1234.50")) << read->claimAmount->Text();
+  EXPECT_EQ(read->claimStatus, ClaimStatusType::D);
+  ASSERT_EQ(read->itemResult.size(), 2u);
+  EXPECT_EQ(read->itemResult[0].itemId, "2");
+  EXPECT_EQ(read->itemResult[0].status, ClaimItemStatusType::D);
+  EXPECT_EQ(read->itemResult[0].reimbursementComment, "Åtgärden är inte ersättningsberättigande");
+  EXPECT_EQ(read->itemResult[1].itemId, "1");
+  EXPECT_EQ(read->itemResult[1].status, ClaimItemStatusType::A);
+  EXPECT_EQ(read->itemResult[1].reimbursementComment, std::nullopt);
 
   // A v4 answer without amount or claim-id, without lines.
   Store(8, ClaimAnswer<tanden::SubmitClaimResponse4Type>(ClaimStatusType::P, std::nullopt, std::nullopt));
@@ -103,17 +103,17 @@ TEST_F(ClaimStoreTest, AStoredAnswerIsReadBackAsItWasWritten) {
             "PPnull-1");
   const auto pending = ReadStoredClaimAnswer(*module_, 8);
   ASSERT_TRUE(pending.has_value());
-  EXPECT_EQ(pending->request_id, "req-8");
-  EXPECT_EQ(pending->claim_id, std::nullopt);
-  EXPECT_EQ(pending->claim_amount, std::nullopt);
-  EXPECT_EQ(pending->claim_status, ClaimStatusType::P);
-  EXPECT_TRUE(pending->item_result.empty());
+  EXPECT_EQ(pending->requestId, "req-8");
+  EXPECT_EQ(pending->claimId, std::nullopt);
+  EXPECT_EQ(pending->claimAmount, std::nullopt);
+  EXPECT_EQ(pending->claimStatus, ClaimStatusType::P);
+  EXPECT_TRUE(pending->itemResult.empty());
 
   EXPECT_EQ(ReadStoredClaimAnswer(*module_, 9), std::nullopt);
   // A head whose journal row is gone is still read, so its processing can end it.
   database_->Execute("DELETE FROM FK WHERE FKLOPNR = 8");
   ASSERT_TRUE(ReadStoredClaimAnswer(*module_, 8).has_value());
-  EXPECT_EQ(ReadStoredClaimAnswer(*module_, 8)->request_id, "");
+  EXPECT_EQ(ReadStoredClaimAnswer(*module_, 8)->requestId, "");
 }
 
 TEST_F(ClaimStoreTest, EveryStatusSurvivesItsLetterAndUnknownLettersReadAsDenied) {
@@ -128,7 +128,7 @@ TEST_F(ClaimStoreTest, EveryStatusSurvivesItsLetterAndUnknownLettersReadAsDenied
     Store(fklopnr, ClaimAnswer<tanden::SubmitClaimResponse4Type>(c.status, "1", "1"));
     EXPECT_EQ(database_->Scalar("SELECT FKGODKAND || STATUS FROM CLAIMHEAD WHERE FKLOPNR = " + std::to_string(fklopnr)),
               c.letters);
-    EXPECT_EQ(ReadStoredClaimAnswer(*module_, fklopnr)->claim_status, c.status) << c.letters;
+    EXPECT_EQ(ReadStoredClaimAnswer(*module_, fklopnr)->claimStatus, c.status) << c.letters;
   }
 
   const std::vector<ClaimItemStatusType> items = {ClaimItemStatusType::A, ClaimItemStatusType::S,
@@ -140,14 +140,14 @@ TEST_F(ClaimStoreTest, EveryStatusSurvivesItsLetterAndUnknownLettersReadAsDenied
   EXPECT_EQ(database_->Scalar("SELECT string_agg(STATUS, '' ORDER BY LOPNR) FROM CLAIMLINES WHERE FKLOPNR = 200"),
             "ASRND");
   const auto read = ReadStoredClaimAnswer(*module_, 200);
-  ASSERT_EQ(read->item_result.size(), items.size());
-  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(read->item_result[i].status, items[i]) << i;
+  ASSERT_EQ(read->itemResult.size(), items.size());
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(read->itemResult[i].status, items[i]) << i;
 
   // Letters the program never writes (a row changed by hand) count as denied.
   database_->Execute("UPDATE CLAIMHEAD SET STATUS = 'X' WHERE FKLOPNR = 200; UPDATE CLAIMLINES SET STATUS = NULL");
   const auto odd = ReadStoredClaimAnswer(*module_, 200);
-  EXPECT_EQ(odd->claim_status, ClaimStatusType::D);
-  for (const auto& item : odd->item_result) EXPECT_EQ(item.status, ClaimItemStatusType::D);
+  EXPECT_EQ(odd->claimStatus, ClaimStatusType::D);
+  for (const auto& item : odd->itemResult) EXPECT_EQ(item.status, ClaimItemStatusType::D);
 }
 
 TEST_F(ClaimStoreTest, AnAnswerThatDoesNotFitRaisesAndLeavesNothing) {
@@ -188,7 +188,7 @@ TEST_F(ClaimStoreTest, AnAnswerThatDoesNotFitRaisesAndLeavesNothing) {
   // FK's prose is cut to its column rather than refused.
   Store(8, ClaimAnswer<tanden::SubmitClaimResponse4Type>(ClaimStatusType::D, "1", "0",
                                                          {Item("3", ClaimItemStatusType::D, longComment)}));
-  EXPECT_EQ(ReadStoredClaimAnswer(*module_, 8)->item_result.at(0).reimbursement_comment, longComment.substr(0, 255));
+  EXPECT_EQ(ReadStoredClaimAnswer(*module_, 8)->itemResult.at(0).reimbursementComment, longComment.substr(0, 255));
 }
 
 TEST_F(ClaimStoreTest, EveryAttemptIsCountedWhateverItsMessage) {

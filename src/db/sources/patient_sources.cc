@@ -46,18 +46,18 @@ void Kunder_FillRegPatReq(DataModule& dm, tanden::RegisterPatientRequestType& re
     throw std::runtime_error("Kunder_FillRegPatReq: patient " + PatientOf(query) + " not found in KUNDER");
   }
   const std::string foreignId = query.FieldByName("FOREIGN_ID").AsString();
-  request.foreign_identity_number =
+  request.foreignIdentityNumber =
       CleanId(Trim(foreignId).empty() ? query.FieldByName("PERSONNR").AsString() : foreignId);
   const std::string country = query.FieldByName("KOD").AsString();
   request.country = country.empty() ? "SE" : country;
   request.surname = query.FieldByName("EFTERNAMN").AsString();
-  request.name_ = query.FieldByName("F_RNAMN").AsString();
+  request.name = query.FieldByName("F_RNAMN").AsString();
   const QueryField birthDay = query.FieldByName("FODELSEDAG");
   if (birthDay.IsNull()) {
     throw std::runtime_error("Kunder_FillRegPatReq: patient " + PatientOf(query) + " has no birth date (FODELSEDAG)");
   }
   const LocalDateTime born = birthDay.AsDateTime().local;
-  request.birth_date = tanden::Date{born.year, born.month, born.day};
+  request.birthDate = tanden::Date{born.year, born.month, born.day};
 }
 
 int GetAntalTander(DataModule& dm, int32_t iPatientNr, std::string* reply, std::string& sTotalAntal,

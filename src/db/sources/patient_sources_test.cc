@@ -31,11 +31,11 @@ TEST_F(PatientSourcesTest, TheRegistrationRequestTakesThePatientsIdentityCountry
     Kunder_Open(*module_, test.patient);
     tanden::RegisterPatientRequestType request;
     Kunder_FillRegPatReq(*module_, request);
-    EXPECT_EQ(request.foreign_identity_number, test.identity);
+    EXPECT_EQ(request.foreignIdentityNumber, test.identity);
     EXPECT_EQ(request.country, test.country);
     EXPECT_EQ(request.surname, test.surname);
-    EXPECT_EQ(request.name_, test.name);
-    EXPECT_EQ(request.birth_date, test.born);
+    EXPECT_EQ(request.name, test.name);
+    EXPECT_EQ(request.birthDate, test.born);
     Kunder_Close(*module_);
   }
 }

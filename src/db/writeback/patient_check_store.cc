@@ -43,7 +43,7 @@ void DeleteRowsOf(const WriteBackServices& writeBack, const std::string& table, 
 }
 
 void WriteHighCostPeriod(SqlQuery& query, const tanden::HighCostDetails2Type& details) {
-  for (const auto& [column, date] : {std::pair{"HCPSTARTDATE", details.start_date}, {"HCPENDDATE", details.end_date}}) {
+  for (const auto& [column, date] : {std::pair{"HCPSTARTDATE", details.startDate}, {"HCPENDDATE", details.endDate}}) {
     const DateTimeValue value = FromAnswerDate(date);
     if (DayNumber(value) > kLastDayWithoutHighCostPeriod) {
       query.FieldByName(column).SetAsDateTime(value);
@@ -51,21 +51,21 @@ void WriteHighCostPeriod(SqlQuery& query, const tanden::HighCostDetails2Type& de
       query.FieldByName(column).Clear();
     }
   }
-  query.FieldByName("LASTTREATMDATE").SetAsDateTime(FromAnswerDate(details.last_treatment_date));
+  query.FieldByName("LASTTREATMDATE").SetAsDateTime(FromAnswerDate(details.lastTreatmentDate));
 }
 
 void WriteSpecialDentalCare(const WriteBackServices& writeBack, SqlQuery& query,
-                            const std::optional<tanden::pre_assessment_stb>& decision,
+                            const std::optional<tanden::PreAssessmentStb>& decision,
                             const std::optional<tanden::Decimal>& amountAvailable) {
   for (const char* column : {"STB_AMOUNT", "STB_END_DATE", "STB_START_DATE", "STBID"})
     query.FieldByName(column).Clear();
   if (amountAvailable) {
-    query.FieldByName("STB_AMOUNT").SetAsCurrency(AmountFromText(amountAvailable->text(), "stb-amount-available"));
+    query.FieldByName("STB_AMOUNT").SetAsCurrency(AmountFromText(amountAvailable->Text(), "stb-amount-available"));
   }
   if (!decision) return;
-  if (!decision->pa_stb_id.text().empty()) query.FieldByName("STBID").SetAsString(decision->pa_stb_id.text());
-  const FieldValue start = AnswerDateOrNull(decision->valid_from);
-  const FieldValue end = AnswerDateOrNull(decision->valid_to);
+  if (!decision->paStbId.Text().empty()) query.FieldByName("STBID").SetAsString(decision->paStbId.Text());
+  const FieldValue start = AnswerDateOrNull(decision->validFrom);
+  const FieldValue end = AnswerDateOrNull(decision->validTo);
   query.FieldByName("STB_START_DATE").SetValue(start);
   query.FieldByName("STB_END_DATE").SetValue(end);
   if (amountAvailable || start.IsNull() || end.IsNull()) return;
@@ -79,9 +79,9 @@ void WriteSpecialDentalCare(const WriteBackServices& writeBack, SqlQuery& query,
 
 void WriteSubscription(const WriteBackServices& writeBack, SqlQuery& query,
                        const tanden::SubscriptionShow2Type& subscription) {
-  query.FieldByName("CONTRACT_ID").SetAsString(subscription.contract_id.text());
-  if (subscription.care_provider_id) {
-    const std::string& id = subscription.care_provider_id->text();
+  query.FieldByName("CONTRACT_ID").SetAsString(subscription.contractId.Text());
+  if (subscription.careProviderId) {
+    const std::string& id = subscription.careProviderId->Text();
     if (tanden::IsDecimalText(id)) {
       query.FieldByName("CARE_PROV_ID").SetAsString(id);
     } else {
@@ -92,7 +92,7 @@ void WriteSubscription(const WriteBackServices& writeBack, SqlQuery& query,
   }
   if (subscription.price) {
     try {
-      query.FieldByName("CONTRACT_PRICE").SetAsCurrency(AmountFromText(subscription.price->text(), "price"));
+      query.FieldByName("CONTRACT_PRICE").SetAsCurrency(AmountFromText(subscription.price->Text(), "price"));
     } catch (const std::invalid_argument& error) {
       writeBack.report.LogError(
           std::string("ERROR in FKCostContract_Insert_2b.strtofloat(subscription.price.DecimalString): ") +
@@ -100,8 +100,8 @@ void WriteSubscription(const WriteBackServices& writeBack, SqlQuery& query,
           "GeneralError_");
     }
   }
-  query.FieldByName("START_DATE").SetAsDateTime(FromAnswerDate(subscription.start_date));
-  query.FieldByName("END_DATE").SetAsDateTime(FromAnswerDate(subscription.end_date));
+  query.FieldByName("START_DATE").SetAsDateTime(FromAnswerDate(subscription.startDate));
+  query.FieldByName("END_DATE").SetAsDateTime(FromAnswerDate(subscription.endDate));
 }
 
 }  // namespace
@@ -129,9 +129,9 @@ void DeleteCheck(const WriteBackServices& writeBack, int32_t patientnr) {
 }
 
 void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::ATBType& atb) {
-  const Currency amount = AmountFromText(atb.amount.text(), "atb amount");
-  const FieldValue start = AnswerDateOrNull(atb.start_date);
-  const FieldValue end = AnswerDateOrNull(atb.end_date);
+  const Currency amount = AmountFromText(atb.amount.Text(), "atb amount");
+  const FieldValue start = AnswerDateOrNull(atb.startDate);
+  const FieldValue end = AnswerDateOrNull(atb.endDate);
   SqlQuery& query = InsertFor(writeBack.queries.ADOQFKCHECK, patientnr);
   query.FieldByName("NR").SetAsInteger(nr);
   query.FieldByName("ATB_AMOUNT").SetAsCurrency(amount);
@@ -159,11 +159,11 @@ void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, 
 }
 
 void FKCostContract_Insert_3(const WriteBackServices& writeBack, int32_t patientnr, bool eligible,
-                             const std::optional<tanden::pre_assessment_stb>& preAssessmentStb,
+                             const std::optional<tanden::PreAssessmentStb>& preAssessmentStb,
                              const std::optional<tanden::Decimal>& stbAmountAvailable,
                              const std::optional<tanden::SubscriptionShow2Type>& subscription,
                              const tanden::HighCostDetails2Type& highCostDetails, const tanden::Date& birthDate) {
-  const Currency highCostAmount = AmountFromText(highCostDetails.amount.text(), "high-cost amount");
+  const Currency highCostAmount = AmountFromText(highCostDetails.amount.Text(), "high-cost amount");
   SqlQuery& query = InsertFor(writeBack.queries.ADOQFKHCOSTCONTRACT, patientnr);
   query.FieldByName("BIRTH_DATE").SetAsDateTime(FromAnswerDate(birthDate));
   query.FieldByName("ELIGIBILITY_STATUS").SetAsString(YesNo(eligible));

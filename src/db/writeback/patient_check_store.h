@@ -43,7 +43,7 @@ void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, 
 // amount. A subscription's care-provider id or price that cannot be read is
 // logged ("GeneralError_") and left NULL; the row is still written.
 void FKCostContract_Insert_3(const WriteBackServices& writeBack, int32_t patientnr, bool eligible,
-                             const std::optional<tanden::pre_assessment_stb>& preAssessmentStb,
+                             const std::optional<tanden::PreAssessmentStb>& preAssessmentStb,
                              const std::optional<tanden::Decimal>& stbAmountAvailable,
                              const std::optional<tanden::SubscriptionShow2Type>& subscription,
                              const tanden::HighCostDetails2Type& highCostDetails, const tanden::Date& birthDate);

@@ -24,7 +24,7 @@ tanden::HighCostDetails2Type HighCost(Date start = {1901, 2, 3}) {
   return {Decimal("1200.00"), start, Date{2024, 6, 30}, Date{2024, 2, 1}};
 }
 
-tanden::pre_assessment_stb StbDecision(Date from, Date to) { return {Decimal("77"), from, to}; }
+tanden::PreAssessmentStb StbDecision(Date from, Date to) { return {Decimal("77"), from, to}; }
 
 class PatientCheckStoreTest : public testing::WriteBackSuite {
  protected:
@@ -114,7 +114,7 @@ TEST_F(PatientCheckStoreTest, AStoreHoldsItsPatientsRowUntilItsTransactionEnds) 
 TEST_F(PatientCheckStoreTest, TheStbAmountIsFKsOrTheMaximumWhileADecisionRuns) {
   struct Case {
     const char* name;
-    std::optional<tanden::pre_assessment_stb> decision;
+    std::optional<tanden::PreAssessmentStb> decision;
     std::optional<Decimal> amountAvailable;
     const char* stored;
   };

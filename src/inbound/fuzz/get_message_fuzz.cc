@@ -86,13 +86,13 @@ void CheckKinds(const GetMessageResponseType& answer) {
     const auto* where = reinterpret_cast<const char*>(part);
     Require(where >= first && where < first + sizeof(answer));
   }
-  const size_t filled = answer.PaymentSpecificationResponse_v2.has_value() +
-                        answer.PreAssessmentClaimResponse_v3.has_value() +
-                        answer.PreAssessmentClaimResponse_v4.has_value() + answer.ClaimResponse.has_value() +
-                        answer.ReverseClaimResponse_v1.has_value() + answer.ReverseClaimResponse_v2.has_value() +
-                        answer.SubmitClaimResponse_v3.has_value() + answer.SubmitClaimResponse_v4.has_value() +
-                        answer.SendAttachmentResponse_v2.has_value() + answer.ErrorMessage.has_value() +
-                        answer.PreAssessmentSTBResponse_v3.has_value();
+  const size_t filled = answer.paymentSpecificationResponseV2.has_value() +
+                        answer.preAssessmentClaimResponseV3.has_value() +
+                        answer.preAssessmentClaimResponseV4.has_value() + answer.claimResponse.has_value() +
+                        answer.reverseClaimResponseV1.has_value() + answer.reverseClaimResponseV2.has_value() +
+                        answer.submitClaimResponseV3.has_value() + answer.submitClaimResponseV4.has_value() +
+                        answer.sendAttachmentResponseV2.has_value() + answer.errorMessage.has_value() +
+                        answer.preAssessmentStbResponseV3.has_value();
   Require(parts == filled);
   for (std::string_view other :
        {"QueueEmptyResponse", "TestRoundTripResponse", "SubscriptionDentalCareNotificationResponse.v3",
@@ -100,8 +100,8 @@ void CheckKinds(const GetMessageResponseType& answer) {
     Require(vardbro::AnswerKindNamed(other) == nullptr);
   }
   Require(vardbro::IsQueueEmpty(answer) ==
-          (answer.QueueEmptyResponse && (answer.QueueEmptyResponse->request_id == tanden::kNoRequestId ||
-                                         answer.QueueEmptyResponse->request_id.empty())));
+          (answer.queueEmptyResponse && (answer.queueEmptyResponse->requestId == tanden::kNoRequestId ||
+                                         answer.queueEmptyResponse->requestId.empty())));
 }
 
 // A status FK gave has its one letter; one it did not give (missing, or a
@@ -130,14 +130,14 @@ bool AnyDenied(const Items& items) {
 }
 
 void CheckSubmission(const tanden::SubmitClaimResponseFields& answer) {
-  const std::string letter = tanden::ClaimStatusLetter(answer.claim_status);
-  CheckLetter(answer.claim_status, letter);
-  if (!letter.empty()) Require(tanden::ClaimStatusFromLetter(letter) == answer.claim_status);
-  const std::string approval = tanden::ClaimApprovalLetter(answer.claim_status);
+  const std::string letter = tanden::ClaimStatusLetter(answer.claimStatus);
+  CheckLetter(answer.claimStatus, letter);
+  if (!letter.empty()) Require(tanden::ClaimStatusFromLetter(letter) == answer.claimStatus);
+  const std::string approval = tanden::ClaimApprovalLetter(answer.claimStatus);
   // The basket's verdict "F" is what makes the write-back list the denied items.
-  Require((approval == "F") == (answer.claim_status == tanden::ClaimStatusType::D));
+  Require((approval == "F") == (answer.claimStatus == tanden::ClaimStatusType::D));
   Require(approval.empty() == letter.empty());
-  for (const tanden::ClaimItemResultType& item : answer.item_result) {
+  for (const tanden::ClaimItemResultType& item : answer.itemResult) {
     const std::string itemLetter = tanden::ItemStatusLetter(item.status);
     CheckLetter(item.status, itemLetter);
     if (!itemLetter.empty()) Require(tanden::ItemStatusFromLetter(itemLetter) == item.status);
@@ -145,49 +145,49 @@ void CheckSubmission(const tanden::SubmitClaimResponseFields& answer) {
   const bool commented = !answer.commentary.empty();
   CheckResultText(vardbro::SubmitAnswerText(answer, false), commented);
   const std::string listed = vardbro::SubmitAnswerText(answer, true);
-  CheckResultText(listed, commented || AnyDenied(answer.item_result));
-  for (const tanden::ClaimItemResultType& item : answer.item_result) {
+  CheckResultText(listed, commented || AnyDenied(answer.itemResult));
+  for (const tanden::ClaimItemResultType& item : answer.itemResult) {
     if (item.status == tanden::ClaimItemStatusType::D) {
-      Require(listed.find(" ITEMID" + item.item_id + "=") != std::string::npos);
+      Require(listed.find(" ITEMID" + item.itemId + "=") != std::string::npos);
     }
   }
 }
 
 void CheckPreAssessment(const tanden::PreAssessmentClaimResponseFields& answer) {
-  const std::string letter = tanden::ClaimStatusLetter(answer.claim_status);
-  CheckLetter(answer.claim_status, letter);
-  if (!letter.empty()) Require(tanden::ClaimStatusFromLetter(letter) == answer.claim_status);
-  for (const tanden::PAClaimItemResultType& item : answer.item_result) {
+  const std::string letter = tanden::ClaimStatusLetter(answer.claimStatus);
+  CheckLetter(answer.claimStatus, letter);
+  if (!letter.empty()) Require(tanden::ClaimStatusFromLetter(letter) == answer.claimStatus);
+  for (const tanden::PAClaimItemResultType& item : answer.itemResult) {
     CheckLetter(item.status, tanden::PAItemStatusLetter(item.status));
   }
   CheckResultText(vardbro::DeniedItemsText(answer, false), false);
-  CheckResultText(vardbro::DeniedItemsText(answer, true), AnyDenied(answer.item_result));
+  CheckResultText(vardbro::DeniedItemsText(answer, true), AnyDenied(answer.itemResult));
 }
 
 void CheckTexts(const GetMessageResponseType& answer) {
-  if (answer.SubmitClaimResponse_v3) CheckSubmission(*answer.SubmitClaimResponse_v3);
-  if (answer.SubmitClaimResponse_v4) CheckSubmission(*answer.SubmitClaimResponse_v4);
-  if (answer.PreAssessmentClaimResponse_v3) CheckPreAssessment(*answer.PreAssessmentClaimResponse_v3);
-  if (answer.PreAssessmentClaimResponse_v4) CheckPreAssessment(*answer.PreAssessmentClaimResponse_v4);
-  if (answer.ClaimResponse) {
-    const tanden::ClaimResponseType& claim = *answer.ClaimResponse;
+  if (answer.submitClaimResponseV3) CheckSubmission(*answer.submitClaimResponseV3);
+  if (answer.submitClaimResponseV4) CheckSubmission(*answer.submitClaimResponseV4);
+  if (answer.preAssessmentClaimResponseV3) CheckPreAssessment(*answer.preAssessmentClaimResponseV3);
+  if (answer.preAssessmentClaimResponseV4) CheckPreAssessment(*answer.preAssessmentClaimResponseV4);
+  if (answer.claimResponse) {
+    const tanden::ClaimResponseType& claim = *answer.claimResponse;
     const std::string text = vardbro::FailedReimbursementText(claim);
-    CheckResultText(text, !claim.failed_reimbursement.empty());
-    for (const tanden::ReimbursementType& failed : claim.failed_reimbursement) {
-      Require(text.find(" ITEMID" + failed.item_id + "=") != std::string::npos);
+    CheckResultText(text, !claim.failedReimbursement.empty());
+    for (const tanden::ReimbursementType& failed : claim.failedReimbursement) {
+      Require(text.find(" ITEMID" + failed.itemId + "=") != std::string::npos);
     }
   }
-  if (answer.PreAssessmentSTBResponse_v3) {
-    const auto status = answer.PreAssessmentSTBResponse_v3->pa_stb_status;
+  if (answer.preAssessmentStbResponseV3) {
+    const auto status = answer.preAssessmentStbResponseV3->paStbStatus;
     CheckLetter(status, tanden::StbStatusLetter(status));
   }
-  if (answer.ReverseClaimResponse_v1) {
-    CheckLetter(answer.ReverseClaimResponse_v1->status,
-                tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v1->status));
+  if (answer.reverseClaimResponseV1) {
+    CheckLetter(answer.reverseClaimResponseV1->status,
+                tanden::ReverseStatusLetter(answer.reverseClaimResponseV1->status));
   }
-  if (answer.ReverseClaimResponse_v2) {
-    CheckLetter(answer.ReverseClaimResponse_v2->status,
-                tanden::ReverseStatusLetter(answer.ReverseClaimResponse_v2->status));
+  if (answer.reverseClaimResponseV2) {
+    CheckLetter(answer.reverseClaimResponseV2->status,
+                tanden::ReverseStatusLetter(answer.reverseClaimResponseV2->status));
   }
 }
 
@@ -196,11 +196,10 @@ void CheckTexts(const GetMessageResponseType& answer) {
 void CheckKeptText(std::string_view bytes, const GetMessageResponseType& answer) {
   pugi::xml_document document;
   tanden::detail::ParseDocument(document, bytes);
-  const pugi::xml_node root =
-      tanden::detail::FindMessageElement(document, tanden::FK_TV_GetMessageResponse::kElementName);
+  const pugi::xml_node root = tanden::detail::FindMessageElement(document, tanden::GetMessageResponse::kElementName);
   const auto rereadAs = [&answer](const std::string& kept) {
     tanden::ReadingGaps gaps;
-    const GetMessageResponseType reread = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(kept, gaps);
+    const GetMessageResponseType reread = tanden::ReadAnswerText<tanden::GetMessageResponse>(kept, gaps);
     Require(SameMessage(reread, answer));
   };
   rereadAs(tanden::StandaloneElementText(root));
@@ -221,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GetMessageResponseType answer;
   tanden::ReadingGaps gaps;
   try {
-    answer = tanden::ReadAnswerText<tanden::FK_TV_GetMessageResponse>(bytes, gaps);
+    answer = tanden::ReadAnswerText<tanden::GetMessageResponse>(bytes, gaps);
   } catch (const tanden::TandenMessageError&) {
     // Documents that are no answer are kept as they came and reported;
     // nothing runs on them.
@@ -229,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // What an answer lacks is said where it stands, for the part it belongs to.
   for (const tanden::ReadingGap& gap : gaps) {
-    Require(gap.where.starts_with(tanden::FK_TV_GetMessageResponse::kElementName) && !gap.what.empty());
+    Require(gap.where.starts_with(tanden::GetMessageResponse::kElementName) && !gap.what.empty());
   }
   CheckKinds(answer);
   CheckTexts(answer);

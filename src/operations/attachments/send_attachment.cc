@@ -46,12 +46,12 @@ class AttachmentSending {
     }
     if (Stop stop = exchange_.CheckClinic(kliniknr, clinic)) return *stop;
 
-    tanden::FK_TV_SendAttachmentRequest_v2 request;
+    tanden::SendAttachmentRequestV2 request;
     SetRequestDefaults(request, exchange_.programVersion(), false);
     SetOrganisationAndUser(request, clinic.organisationNumber, clinic.headOfClinic);
-    request.clinic_id = tanden::Decimal(clinic.clinicId);
-    request.external_id = std::to_string(patientnr_) + std::to_string(lopnr_);
-    request.transaction_id = tanden::Decimal(transaction);
+    request.clinicId = tanden::Decimal(clinic.clinicId);
+    request.externalId = std::to_string(patientnr_) + std::to_string(lopnr_);
+    request.transactionId = tanden::Decimal(transaction);
     const bool firstSending = storedRequestId.empty();
     int32_t journal = 0;
     if (firstSending) {
@@ -59,10 +59,10 @@ class AttachmentSending {
       // goes, so a sending cut short goes on under them.
       journal = exchange_.OpenJournal(request, true, kliniknr);
       Transaction write(dm_.Database2);
-      Attachment_SetRequestId(dm_.WriteBack(), patientnr_, lopnr_, request.request_id);
+      Attachment_SetRequestId(dm_.WriteBack(), patientnr_, lopnr_, request.requestId);
       write.Commit();
     } else {
-      request.request_id = storedRequestId;
+      request.requestId = storedRequestId;
       exchange_.Track(request);
     }
 
@@ -70,9 +70,9 @@ class AttachmentSending {
     for (size_t index = 0; index < files.size(); ++index) {
       const AttachmentFile& file = files[index];
       if (file.sent) continue;
-      request.end_flag = index + 1 == files.size();
+      request.endFlag = index + 1 == files.size();
       request.filename = AttachmentFileName(clinic.clinicId, file.name, dm_.clock().LocalNow());
-      request.content.Text = tanden::Bytes{file.bytes};
+      request.content.text = tanden::Bytes{file.bytes};
       if (std::optional<Reply> refused = SendFile(request, file)) return *refused;
       ++sent;
     }
@@ -90,9 +90,9 @@ class AttachmentSending {
 
   // Sends one file and marks it at once; FK's refusal marks it "E" and is
   // the command's reply.
-  std::optional<Reply> SendFile(const tanden::FK_TV_SendAttachmentRequest_v2& request, const AttachmentFile& file) {
+  std::optional<Reply> SendFile(const tanden::SendAttachmentRequestV2& request, const AttachmentFile& file) {
     try {
-      exchange_.port().FK_TV_SendAttachment_v2(request);
+      exchange_.port().SendAttachmentV2(request);
     } catch (const ERemotableException& fault) {
       const std::string detail(fault.FaultDetail());
       // FELKOD is a number: a code FK gives otherwise is stored as 666.

@@ -80,7 +80,7 @@ class BasketSubmission {
     }
 
     journal_ = exchange_.OpenJournal(request, true, basket_.clinic().kliniknr);
-    requestId_ = request.request_id;
+    requestId_ = request.requestId;
     if (!M_Kundkorg_Update_AfterSentSubToFK(dm_.WriteBack(), journal_, kundkorgnr)) return SentMeanwhile(treatments);
     exchange_.CommitWork();
 

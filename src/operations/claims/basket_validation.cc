@@ -48,7 +48,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
         } else {
           const StepResult items = CheckValidationItems(answer);
           if (!items.ok) reply = items.reply;
-          const std::string amount = items.ok && answer.claim_amount ? answer.claim_amount->text() : std::string("0");
+          const std::string amount = items.ok && answer.claimAmount ? answer.claimAmount->Text() : std::string("0");
           Transaction write(dm.Database2);
           FK_Update_DB2(dm, journal, reply.WireText(), "", 0, "");
           Kundkorg_Edit(dm.WriteBack(), basket.kundkorgnrValue(), journal, amount);

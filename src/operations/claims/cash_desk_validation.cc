@@ -56,7 +56,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
                      CleanId(parameters.Value("dentist_id")), CleanId(parameters.Value("user_id")));
     SetClaimReference(request, parameters.Value("late_reason"),
                       parameters.Value("patientnr") + parameters.Value("kundkorgnr"));
-    request.social_security_number = parameters.Value("social_security_number");
+    request.socialSecurityNumber = parameters.Value("social_security_number");
     exchange.Track(request);
     GetHighcostReset(parameters, request);
     if (const StepResult usage = CheckUsage_StringList(parameters, request); !usage.ok) return usage.reply;
@@ -73,8 +73,8 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
     if (!items.ok) return items.reply;
     // The desk charges the patient what FK does not pay: an answer without
     // an amount must not read as "FK pays nothing".
-    if (!answer.claim_amount) return Reply::Error("Försäkringskassans svar saknar ersättningsbelopp.");
-    return Reply::Ok(" claim_amount=" + answer.claim_amount->text());
+    if (!answer.claimAmount) return Reply::Error("Försäkringskassans svar saknar ersättningsbelopp.");
+    return Reply::Ok(" claim_amount=" + answer.claimAmount->Text());
   });
 }
 

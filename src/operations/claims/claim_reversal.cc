@@ -58,13 +58,13 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
     ClinicRecord clinic;
     if (Stop stop = exchange.CheckClinic(basket->kliniknr, clinic)) return *stop;
 
-    tanden::FK_TV_ReverseClaimRequest_v2 request;
+    tanden::ReverseClaimRequestV2 request;
     SetRequestDefaults(request, exchange.programVersion(), false);
     SetOrganisationAndUser(request, clinic.organisationNumber, clinic.headOfClinic);
-    request.claim_id = tanden::Decimal(claimId);
-    request.clinic_id = tanden::Decimal(basket->levnr1);
+    request.claimId = tanden::Decimal(claimId);
+    request.clinicId = tanden::Decimal(basket->levnr1);
     const int32_t journal = exchange.OpenJournal(request, true, clinic.kliniknr);
-    underClaim = "journalrad " + std::to_string(journal) + ", begäran " + request.request_id;
+    underClaim = "journalrad " + std::to_string(journal) + ", begäran " + request.requestId;
     const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(dm.WriteBack(), *basketNumber);
     {
       Transaction mark(dm.Database2);
@@ -80,9 +80,9 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
       mark.Commit();
     }
 
-    std::optional<tanden::FK_TV_ReceiptResponse> receipt;
+    std::optional<tanden::ReceiptResponse> receipt;
     SendMarked(
-        dm, kHandlerName, [&] { receipt = exchange.port().FK_TV_ReverseClaim_v2(request); },
+        dm, kHandlerName, [&] { receipt = exchange.port().ReverseClaimV2(request); },
         [&] {
           Transaction undo(dm.Database2);
           const bool taken = Kundkorg_TakeBackReversal(dm.WriteBack(), *basketNumber, journal, earlier);
@@ -91,8 +91,8 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
         },
         unsettled);
     JournalReceipt(dm, kHandlerName, "the reversal of basket " + kundkorgnr + " (" + underClaim + ")", journal,
-                   "Reverse Claim " + receipt->request_id + " " +
-                       (receipt->organization_number ? receipt->organization_number->text() : std::string()),
+                   "Reverse Claim " + receipt->requestId + " " +
+                       (receipt->organizationNumber ? receipt->organizationNumber->Text() : std::string()),
                    0, "");
     exchange.CommitWork();
     return Reply::Ok();

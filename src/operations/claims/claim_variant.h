@@ -12,36 +12,36 @@
 namespace vardbro {
 
 struct ClaimV3 {
-  using ValidateRequest = tanden::FK_TV_ValidateClaimRequest_v3;
-  using SubmitRequest = tanden::FK_TV_SubmitClaimRequest_v3;
-  using ValidateAnswer = tanden::FK_TV_ValidateClaimResponse_v3;
-  using PreAssessmentRequest = tanden::FK_TV_PreAssessmentClaimRequest_v3;
+  using ValidateRequest = tanden::ValidateClaimRequestV3;
+  using SubmitRequest = tanden::SubmitClaimRequestV3;
+  using ValidateAnswer = tanden::ValidateClaimResponseV3;
+  using PreAssessmentRequest = tanden::PreAssessmentClaimRequestV3;
   static constexpr int kRelease = 4;
   static constexpr std::string_view kBasketValidationHandler = "Proc_Validate_Claim_Done_Treatment3";
 
   static ValidateAnswer Validate(tanden::TandenPortType& port, const ValidateRequest& request) {
-    return port.FK_TV_ValidateClaim_v3(request);
+    return port.ValidateClaimV3(request);
   }
-  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) { port.FK_TV_SubmitClaim_v3(request); }
+  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) { port.SubmitClaimV3(request); }
   static void SendPreAssessment(tanden::TandenPortType& port, const PreAssessmentRequest& request) {
-    port.FK_TV_PreAssessmentClaim_v3(request);
+    port.PreAssessmentClaimV3(request);
   }
 };
 
 struct ClaimV4 {
-  using ValidateRequest = tanden::FK_TV_ValidateClaimRequest_v4;
-  using SubmitRequest = tanden::FK_TV_SubmitClaimRequest_v4;
-  using ValidateAnswer = tanden::FK_TV_ValidateClaimResponse_v4;
-  using PreAssessmentRequest = tanden::FK_TV_PreAssessmentClaimRequest_v4;
+  using ValidateRequest = tanden::ValidateClaimRequestV4;
+  using SubmitRequest = tanden::SubmitClaimRequestV4;
+  using ValidateAnswer = tanden::ValidateClaimResponseV4;
+  using PreAssessmentRequest = tanden::PreAssessmentClaimRequestV4;
   static constexpr int kRelease = 5;
   static constexpr std::string_view kBasketValidationHandler = "Proc_Validate_Claim_Done_Treatment4";
 
   static ValidateAnswer Validate(tanden::TandenPortType& port, const ValidateRequest& request) {
-    return port.FK_TV_ValidateClaim_v4(request);
+    return port.ValidateClaimV4(request);
   }
-  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) { port.FK_TV_SubmitClaim_v4(request); }
+  static void Submit(tanden::TandenPortType& port, const SubmitRequest& request) { port.SubmitClaimV4(request); }
   static void SendPreAssessment(tanden::TandenPortType& port, const PreAssessmentRequest& request) {
-    port.FK_TV_PreAssessmentClaim_v4(request);
+    port.PreAssessmentClaimV4(request);
   }
 };
 

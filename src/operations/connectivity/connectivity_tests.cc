@@ -18,12 +18,12 @@ Reply Roundtrip(const AgencyServices& services, CommandRequest& command) {
     std::string organisationNumber = exchange.parameters().Value("orgnr");
     std::string clinicId;
     GetKlinikChef(exchange.dm(), headOfClinic, organisationNumber, &clinicId);
-    tanden::FK_TV_TestRoundTripRequest request;
+    tanden::TestRoundTripRequest request;
     SetRequestDefaults(request, exchange.programVersion(), false);
     SetOrganisationAndUser(request, organisationNumber, kRoundTripUserId);
-    request.clinic_id = tanden::Decimal(clinicId);
-    const tanden::FK_TV_ReceiptResponse answer = exchange.port().FK_TV_TestRoundTrip(request);
-    return Reply::Notice(answer.request_id);
+    request.clinicId = tanden::Decimal(clinicId);
+    const tanden::ReceiptResponse answer = exchange.port().TestRoundTrip(request);
+    return Reply::Notice(answer.requestId);
   });
 }
 
@@ -40,9 +40,9 @@ Reply TestConnectivity(AgencyExchange& exchange) {
     if (Trim(orgnr).empty() || !exchange.UseCertificateOf(orgnr)) {
       exchange.UseCertificate(ReadSetting("\\Certifikat", "DefaultFKCertificate"));
     }
-    tanden::FK_TV_TestConnectivityRequest request;
+    tanden::TestConnectivityRequest request;
     SetRequestDefaults(request, exchange.programVersion(), true);
-    exchange.port().FK_TV_TestConnectivity(request);
+    exchange.port().TestConnectivity(request);
     return Reply::Ok();
   });
 }

@@ -105,13 +105,13 @@ bool AgencyExchange::UseCertificateOf(std::string_view orgnr, std::string* reply
 
 int32_t AgencyExchange::OpenJournal(const tanden::TandenMessageType& request, bool quick, int32_t kliniknr) {
   Track(request);
-  values_.journalNumber = FK_GetNewLopNr(*dm_, request.request_id, "", quick, quick ? kliniknr : 0);
+  values_.journalNumber = FK_GetNewLopNr(*dm_, request.requestId, "", quick, quick ? kliniknr : 0);
   return values_.journalNumber;
 }
 
 int32_t AgencyExchange::JournalUnsent(const tanden::TandenMessageType& request, const Reply& reply) {
   Track(request);
-  values_.journalNumber = FK_GetNewLopNr(*dm_, request.request_id, reply.WireText(), false, 0);
+  values_.journalNumber = FK_GetNewLopNr(*dm_, request.requestId, reply.WireText(), false, 0);
   return values_.journalNumber;
 }
 
@@ -123,7 +123,7 @@ void AgencyExchange::ReuseJournal(const tanden::TandenMessageType& request, int3
 // A new request has no journal row until it is given one: a failure before
 // that must not be recorded on the row of the request before it.
 void AgencyExchange::Track(const tanden::TandenMessageType& request) {
-  trackedRequestId_ = request.request_id;
+  trackedRequestId_ = request.requestId;
   values_.journalNumber = 0;
 }
 

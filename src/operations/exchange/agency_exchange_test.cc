@@ -85,20 +85,20 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
     exchange_.UseCertificate("0102a0");
   }
 
-  static tanden::FK_TV_GetMessageRequest Request(const std::string& requestId) {
-    tanden::FK_TV_GetMessageRequest request;
-    request.request_id = requestId;
-    request.clinic_id = tanden::Decimal("42");
+  static tanden::GetMessageRequest Request(const std::string& requestId) {
+    tanden::GetMessageRequest request;
+    request.requestId = requestId;
+    request.clinicId = tanden::Decimal("42");
     return request;
   }
 
   // Sends `request` on the exchange as a step of the run does, FK answering
   // as `answer`; a step that got FK's answer records `status` on its journal
   // row as its write-back would. Gives the step's reply.
-  Reply Step(const tanden::FK_TV_GetMessageRequest& request, Answer answer, const std::string& status = "") {
+  Reply Step(const tanden::GetMessageRequest& request, Answer answer, const std::string& status = "") {
     answer_ = answer;
     return exchange_.Run(Reply::Ok(), [&](Reply& reply) {
-      exchange_.port().FK_TV_GetMessageText(request);
+      exchange_.port().GetMessageText(request);
       if (!status.empty()) {
         Transaction write(exchange_.dm().Database2);
         FK_Update_DB2(exchange_.dm(), exchange_.journalNumber(), "OK:", status, 0, "");
@@ -108,12 +108,12 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
     });
   }
   Reply NewRowStep(const std::string& requestId, Answer answer, const std::string& status = "") {
-    const tanden::FK_TV_GetMessageRequest request = Request(requestId);
+    const tanden::GetMessageRequest request = Request(requestId);
     exchange_.OpenJournal(request, false, 0);
     return Step(request, answer, status);
   }
   Reply EarlierRowStep(int32_t journal, Answer answer) {
-    const tanden::FK_TV_GetMessageRequest request = Request("earlier-" + std::to_string(journal));
+    const tanden::GetMessageRequest request = Request("earlier-" + std::to_string(journal));
     exchange_.ReuseJournal(request, journal);
     return Step(request, answer);
   }
@@ -162,7 +162,7 @@ TEST_F(AgencyExchangeJournalTest, EachAnswerClearsTheStatusOfItsOwnJournalRowAnd
 
   // A request without a journal row of its own (a validation at the cash
   // desk) clears nothing when FK answers.
-  const tanden::FK_TV_GetMessageRequest unjournaled = Request("validate-1");
+  const tanden::GetMessageRequest unjournaled = Request("validate-1");
   exchange_.Track(unjournaled);
   Step(unjournaled, Answer::kReceipt);
   EXPECT_EQ(Statuses(), "1:Kontrollerad | 2:Registrerad | 3:Kontrollerad | 7: | 8:" + refused);
@@ -179,7 +179,7 @@ TEST_F(AgencyExchangeJournalTest, EachAnswerClearsTheStatusOfItsOwnJournalRowAnd
 
 TEST_F(AgencyExchangeJournalTest, ANewRequestHasNoJournalRowUntilItIsGivenOne) {
   NewRowStep("check-1", Answer::kReceipt, "Kontrollerad");
-  const tanden::FK_TV_GetMessageRequest next = Request("check-2");
+  const tanden::GetMessageRequest next = Request("check-2");
   exchange_.Track(next);
   EXPECT_EQ(exchange_.journalNumber(), 0);
   // Its failure before a row was opened gets a row of its own.

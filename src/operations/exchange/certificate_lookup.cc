@@ -7,7 +7,7 @@ namespace vardbro {
 StoreMatch FindInSystemStores(DataModule& dm, const TandenTransport& transport, std::string_view serial) {
   for (const std::string_view name : kSystemStoreNames) {
     auto store =
-        CertificateStore::OpenDirectory(transport.settings().certificateRoot / name,
+        CertificateStore::OpenDirectory(transport.Settings().certificateRoot / name,
                                         [&dm](const std::string& report) { dm.LogError(report, "GeneralError_"); });
     if (auto certificate = store->Find(serial)) return StoreMatch{std::move(store), std::move(certificate)};
   }
@@ -18,7 +18,7 @@ std::shared_ptr<const ClientCertificate> ChooseClientCertificate(DataModule& dm,
                                                                  std::string& serial) {
   if (auto cached = transport.fkcerts.GetCert(serial)) return cached;
 
-  if (const auto clinic = ImportClinicCertificate(dm, transport.decodePassword())) {
+  if (const auto clinic = ImportClinicCertificate(dm, transport.DecodePassword())) {
     serial = clinic->serial;
     WriteOrganisationCertificate(dm.context().glob_orgnr, clinic->serial);
     if (auto certificate = clinic->store->Find(clinic->serial)) {

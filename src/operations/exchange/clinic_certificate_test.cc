@@ -66,7 +66,7 @@ TEST_F(ClinicCertificateTest, TakesTheFirstRowOfTheClinicThatIsValidToday) {
   ASSERT_TRUE(clinic);
   EXPECT_EQ(clinic->serial, "23");
   ASSERT_NE(clinic->store->Find("23"), nullptr);
-  EXPECT_NE(clinic->store->Find("23")->privateKey(), nullptr);
+  EXPECT_NE(clinic->store->Find("23")->PrivateKey(), nullptr);
 }
 
 TEST_F(ClinicCertificateTest, StartingTodayIsValid) {

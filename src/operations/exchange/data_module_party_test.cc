@@ -137,11 +137,11 @@ TEST_F(DataModulePartyTest, PortOperationsTravelThroughTheClient) {
   auto module = Module();
   TandenSoapClient client = SoapClientOf(*module, *transport_);
   const auto port = tanden::OpenTandenPort(client);
-  tanden::FK_TV_TestConnectivityRequest request;
-  request.request_id = "5e0c3a9b-0000-4000-8000-000000000003";
-  request.vendor_name = "Norvida";
-  request.user_id = "191212121212";
-  EXPECT_EQ(port->FK_TV_TestConnectivity(request).request_id, "5e0c3a9b-0000-4000-8000-0000000000ff");
+  tanden::TestConnectivityRequest request;
+  request.requestId = "5e0c3a9b-0000-4000-8000-000000000003";
+  request.vendorName = "Norvida";
+  request.userId = "191212121212";
+  EXPECT_EQ(port->TestConnectivity(request).requestId, "5e0c3a9b-0000-4000-8000-0000000000ff");
 
   const RecordingSoapServer::Request received = server_.Received().at(0);
   EXPECT_EQ(received.contentType,
@@ -156,18 +156,18 @@ TEST_F(DataModulePartyTest, PortOperationsTravelThroughTheClient) {
 TEST_F(DataModulePartyTest, PortAttachmentLeavesInTheMultipartForm) {
   auto module = Module();
   TandenSoapClient client = SoapClientOf(*module, *transport_);
-  tanden::FK_TV_SendAttachmentRequest_v2 request;
-  request.request_id = "5e0c3a9b-0000-4000-8000-000000000004";
-  request.vendor_name = "Norvida";
-  request.user_id = "191212121212";
-  request.external_id = "12";
-  request.clinic_id = tanden::Decimal("42");
-  request.transaction_id = tanden::Decimal("1");
-  request.end_flag = true;
+  tanden::SendAttachmentRequestV2 request;
+  request.requestId = "5e0c3a9b-0000-4000-8000-000000000004";
+  request.vendorName = "Norvida";
+  request.userId = "191212121212";
+  request.externalId = "12";
+  request.clinicId = tanden::Decimal("42");
+  request.transactionId = tanden::Decimal("1");
+  request.endFlag = true;
   request.filename = "bild.jpg";
-  request.content.Text.data = kFile;
+  request.content.text.data = kFile;
   request.content.contentType = "image/jpeg";
-  tanden::OpenTandenPort(client)->FK_TV_SendAttachment_v2(request);
+  tanden::OpenTandenPort(client)->SendAttachmentV2(request);
 
   const RecordingSoapServer::Request received = server_.Received().at(0);
   EXPECT_TRUE(received.contentType.starts_with("multipart/related;"));

@@ -21,16 +21,16 @@ namespace {
 // Each version's request, port operation and whether its answer carries
 // FK's comments.
 struct CheckV3 {
-  using Request = tanden::FK_TV_CheckPatientRequest_v3;
-  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.FK_TV_CheckPatient_v3(request); }
+  using Request = tanden::CheckPatientRequestV3;
+  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.CheckPatientV3(request); }
 };
 struct CheckV4 {
-  using Request = tanden::FK_TV_CheckPatientRequest_v4;
-  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.FK_TV_CheckPatient_v4(request); }
+  using Request = tanden::CheckPatientRequestV4;
+  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.CheckPatientV4(request); }
 };
 struct CheckV5 {
-  using Request = tanden::FK_TV_CheckPatientRequest_v5;
-  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.FK_TV_CheckPatient_v5(request); }
+  using Request = tanden::CheckPatientRequestV5;
+  static auto Ask(tanden::TandenPortType& port, const Request& request) { return port.CheckPatientV5(request); }
 };
 
 const std::vector<tanden::CommentaryType>& CommentariesOf(const tanden::CheckPatientResponse5Type& answer) {
@@ -52,9 +52,8 @@ void StoreAnswer(DataModule& dm, PatientCheckVersion version, int32_t patientnr,
     throw NotInKunder(patientnr);
   }
   DeleteCheck(dm.WriteBack(), patientnr);
-  FKCostContract_Insert_3(dm.WriteBack(), patientnr, answer.eligble, answer.pre_assessment_stb,
-                          answer.stb_amount_available, answer.subscription, answer.high_cost_details,
-                          answer.birth_date);
+  FKCostContract_Insert_3(dm.WriteBack(), patientnr, answer.eligble, answer.preAssessmentStb, answer.stbAmountAvailable,
+                          answer.subscription, answer.highCostDetails, answer.birthDate);
   const std::vector<int32_t> numbers = ChequeNumbers(version, answer.atb);
   for (size_t i = 0; i < answer.atb.size(); ++i) FKCheck_Insert3(dm.WriteBack(), patientnr, numbers[i], answer.atb[i]);
   if (answer.subscription) {
@@ -89,7 +88,7 @@ int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t pat
   const auto answer = Version::Ask(exchange.port(), request);
   // FK gives a birth date only for a patient it knows; without one there is
   // nothing to replace the stored data with.
-  if (answer.birth_date != tanden::Date{}) StoreAnswer(dm, version, patientnr, answer);
+  if (answer.birthDate != tanden::Date{}) StoreAnswer(dm, version, patientnr, answer);
   return journal;
 }
 
@@ -123,7 +122,7 @@ std::vector<int32_t> ChequeNumbers(PatientCheckVersion version, const std::vecto
   std::iota(order.begin(), order.end(), size_t{0});
   if (version != PatientCheckVersion::kV3) {
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return cheques[a].end_date < cheques[b].end_date; });
+                     [&](size_t a, size_t b) { return cheques[a].endDate < cheques[b].endDate; });
   }
   std::vector<int32_t> numbers(cheques.size());
   for (size_t rank = 0; rank < order.size(); ++rank) numbers[order[rank]] = static_cast<int32_t>(rank + 1);

@@ -24,7 +24,7 @@ TEST(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheVersion) {
 
 tanden::ATBType EndingOn(int year, int month, int day) {
   tanden::ATBType cheque;
-  cheque.end_date = tanden::Date{year, month, day};
+  cheque.endDate = tanden::Date{year, month, day};
   return cheque;
 }
 

@@ -16,7 +16,7 @@ const FailurePolicy kRegistrationPolicy{.handlerName = "RegisterPatient",
 Reply RegisterPatient(AgencyExchange& exchange, const PatientCheckParty& party, int32_t patientnr) {
   return exchange.Run(kRegistrationPolicy, Reply::None(), [&](Reply&) {
     DataModule& dm = exchange.dm();
-    tanden::FK_TV_RegisterPatientRequest request;
+    tanden::RegisterPatientRequest request;
     SetRequestDefaults(request, exchange.programVersion(), false);
     SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);
     exchange.Track(request);
@@ -24,9 +24,9 @@ Reply RegisterPatient(AgencyExchange& exchange, const PatientCheckParty& party, 
     Kunder_FillRegPatReq(dm, request);
     Kunder_Close(dm);
     exchange.OpenJournal(request, false, 0);
-    const tanden::FK_TV_RegisterPatientResponse answer = exchange.port().FK_TV_RegisterPatient(request);
-    const std::string organisation = answer.organization_number ? answer.organization_number->text() : "";
-    return Reply::Notice(organisation + "," + answer.request_id);
+    const tanden::RegisterPatientResponse answer = exchange.port().RegisterPatient(request);
+    const std::string organisation = answer.organizationNumber ? answer.organizationNumber->Text() : "";
+    return Reply::Notice(organisation + "," + answer.requestId);
   });
 }
 

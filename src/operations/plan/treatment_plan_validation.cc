@@ -164,8 +164,8 @@ class PlanValidation {
       visitSent.Commit();
     }
     const auto answer = Variant::Validate(exchange_.port(), request);
-    lastPreAssessmentFlag_ = answer.pre_assessment_flag;
-    const std::string amount = answer.claim_amount ? answer.claim_amount->text() : std::string();
+    lastPreAssessmentFlag_ = answer.preAssessmentFlag;
+    const std::string amount = answer.claimAmount ? answer.claimAmount->Text() : std::string();
 
     Transaction write(dm_.Database2);
     if (AnyItemDenied(answer) || !allApproved_) {
@@ -180,7 +180,7 @@ class PlanValidation {
                         .fklopnr = journal,
                         .claimAmount = "",
                         .approvedToday = false,
-                        .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.pre_assessment_flag) : std::nullopt});
+                        .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.preAssessmentFlag) : std::nullopt});
       if (allDated_) TpTillfalle2_Update(dm_.WriteBack(), journal, tillfallenr, "0", false);
     } else if (allDated_) {
       if (!amount.empty()) total_.units += AmountOf(amount).units;
@@ -190,11 +190,11 @@ class PlanValidation {
                                          .fklopnr = journal,
                                          .claimAmount = amount,
                                          .approvedToday = true,
-                                         .fhpFlag = answer.pre_assessment_flag ? "T" : "F"});
+                                         .fhpFlag = answer.preAssessmentFlag ? "T" : "F"});
     }
     TpTerapi_Update_MarkAllAsGodkand(dm_.WriteBack(), plan_, sent);
     const bool remarks = WriteItemRemarks(answer, journal, sent);
-    if (!remarks && answer.claim_amount) {
+    if (!remarks && answer.claimAmount) {
       FK_Update_DB2(dm_, journal, "OK: Försäkringskassan ersätter " + amount, "", 0, "");
     }
     write.Commit();
@@ -206,16 +206,16 @@ class PlanValidation {
   template <class Answer>
   bool WriteItemRemarks(const Answer& answer, int32_t journal, const std::vector<std::string>& sent) {
     bool any = false;
-    for (const auto& item : answer.item_result) {
+    for (const auto& item : answer.itemResult) {
       if (item.status == tanden::ValidateClaimItemStatusType::N) continue;
       if (!any) reply_ = Reply::Error("");
       any = true;
-      reply_.Append(item.item_id + " " + item.reimbursement_comment.value_or(""));
+      reply_.Append(item.itemId + " " + item.reimbursementComment.value_or(""));
       if (item.status == tanden::ValidateClaimItemStatusType::S) {
         reply_.Append(" Patienten har abonnemang på denna diagnos.");
       }
       reply_.Append("\r");
-      const std::optional<int32_t> index = ParseInteger(item.item_id);
+      const std::optional<int32_t> index = ParseInteger(item.itemId);
       if (index && *index >= 1 && static_cast<size_t>(*index) <= sent.size()) {
         TpTerapi_Update_SetGodkand(dm_.WriteBack(), plan_, false, *ParseInteger(sent[*index - 1]));
       }

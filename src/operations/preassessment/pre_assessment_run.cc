@@ -76,7 +76,7 @@ class PreAssessmentRun {
     typename Variant::PreAssessmentRequest request;
     SetRequestDefaults(request, exchange_.programVersion(), false);
     SetRequestHeader(request, head.orgnr, head.levnr1, head.vardgivare, head.klinikchef);
-    request.external_id = std::to_string(plan) + std::to_string(lopnr);
+    request.externalId = std::to_string(plan) + std::to_string(lopnr);
     GetSSNAll(head.patientKey, request);
     const std::vector<std::pair<int32_t, int32_t>> itemIds = FillTreatments(rows.lines, request);
     request.reason = PreAssessmentReason(form->fritext);
@@ -104,7 +104,7 @@ class PreAssessmentRun {
                    {.runName = kRunName,
                     .what = "the pre-assessment " + std::to_string(plan) + "/" + std::to_string(lopnr),
                     .journal = journal,
-                    .requestId = request.request_id,
+                    .requestId = request.requestId,
                     .closeRefused = [&] { return Patfhp_CloseRefused(dm_.WriteBack(), plan, journal); },
                     .markNotSent = [&] { return Patfhp_MarkNotSent(dm_.WriteBack(), plan, journal); }},
                    [&] { Variant::SendPreAssessment(exchange_.port(), request); });

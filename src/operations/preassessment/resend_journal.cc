@@ -11,7 +11,7 @@ int32_t JournalForSending(AgencyExchange& exchange, tanden::TandenMessageType& r
                           int32_t kliniknr) {
   if (earlierJournal > 0) {
     if (const std::optional<std::string> requestId = FK_RequestIdOf(exchange.dm(), earlierJournal)) {
-      request.request_id = *requestId;
+      request.requestId = *requestId;
       exchange.ReuseJournal(request, earlierJournal);
       return earlierJournal;
     }

@@ -26,12 +26,12 @@ bool SendApplication(AgencyExchange& exchange, const StbApplication& application
   const auto [plan, lopnr] = application.key;
   if (!PatfhpStb_IsPending(dm, plan, lopnr)) return false;  // another run sent it since the list was read
 
-  tanden::FK_TV_PreAssessmentSTBRequest_v3 request;
+  tanden::PreAssessmentStbRequestV3 request;
   SetRequestDefaults(request, exchange.programVersion(), false);
   SetRequestHeader(request, application.orgnr, application.levnr1, application.klinikchef);
-  request.external_id = std::to_string(plan) + std::to_string(lopnr);
+  request.externalId = std::to_string(plan) + std::to_string(lopnr);
   GetSSNAll(application.patientKey, request);
-  request.stb_cause = tanden::Decimal(application.kod);
+  request.stbCause = tanden::Decimal(application.kod);
   const int32_t journal = JournalForSending(exchange, request, application.fklopnr, application.kliniknr);
   // Marked as sent under the journal row before it goes, as a pre-assessment
   // is: a run that dies or times out after FK's receipt does not let the
@@ -43,10 +43,10 @@ bool SendApplication(AgencyExchange& exchange, const StbApplication& application
                  {.runName = kRunName,
                   .what = "the special-dental-care application " + std::to_string(plan) + "/" + std::to_string(lopnr),
                   .journal = journal,
-                  .requestId = request.request_id,
+                  .requestId = request.requestId,
                   .closeRefused = [&] { return PatfhpStb_CloseRefused(dm.WriteBack(), plan, lopnr, journal); },
                   .markNotSent = [&] { return PatfhpStb_MarkNotSent(dm.WriteBack(), plan, lopnr, journal); }},
-                 [&] { exchange.port().FK_TV_PreAssessmentSTB_v3(request); });
+                 [&] { exchange.port().PreAssessmentStbV3(request); });
   return true;
 }
 

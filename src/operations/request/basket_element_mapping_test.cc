@@ -40,7 +40,7 @@ TEST(BasketElementMappingTest, AnAlternativeIsLinkedOnTheClaimDateAndAnUnreadabl
 
   TableLookups links;
   links.links = {{"5012/701", "702"}};
-  tanden::FK_TV_SubmitClaimRequest_v4 request;
+  tanden::SubmitClaimRequestV4 request;
   Treatment_Fill(links, alternative, request, std::nullopt);
   EXPECT_EQ(request.date, (tanden::Date{2026, 11, 3}));
   Treatment_Fill(links, noLink, request, std::nullopt);
@@ -52,7 +52,7 @@ TEST(BasketElementMappingTest, AnAlternativeIsLinkedOnTheClaimDateAndAnUnreadabl
 
   // With a claim-id every element carries the basket's latest date.
   TableLookups dated;
-  tanden::FK_TV_SubmitClaimRequest_v3 v3;
+  tanden::SubmitClaimRequestV3 v3;
   Treatment_Fill(dated, noLink, v3, second);
   EXPECT_EQ(dated.asked, std::vector<std::string>{"link 5012/705/2026-11-03 09:00:00/1"});
   EXPECT_EQ(v3.date, (tanden::Date{2026, 11, 3}));
@@ -63,17 +63,17 @@ TEST(BasketElementMappingTest, TheClaimIdComesFromTheFirstLineAndTheDateFromTheL
   const DateTimeValue late{{2026, 11, 5, 8, 0, 0}, 500};
   std::vector<BasketLine> lines{Line(1, "101", early), Line(2, "301", late), Line(3, "801", DateTimeValue{})};
   lines[0].claimId = " 777 ";
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   EXPECT_EQ(SetBasketClaimId(lines, request), late);
-  EXPECT_EQ(request.claim_id, tanden::Decimal("777"));
+  EXPECT_EQ(request.claimId, tanden::Decimal("777"));
   EXPECT_EQ(request.date, (tanden::Date{2026, 11, 5}));
 
   // Only the first line's claim-id counts.
   lines[0].claimId = "  ";
   lines[1].claimId = "888";
-  tanden::FK_TV_SubmitClaimRequest_v4 withoutId;
+  tanden::SubmitClaimRequestV4 withoutId;
   EXPECT_FALSE(SetBasketClaimId(lines, withoutId));
-  EXPECT_FALSE(withoutId.claim_id);
+  EXPECT_FALSE(withoutId.claimId);
   EXPECT_FALSE(SetBasketClaimId({}, withoutId));
 
   // A date that cannot be read cannot date a claim.

@@ -12,7 +12,7 @@ PatientIdentity PatientIdentityOf(const PatientKey& key) {
 
 void GetSSNAll(const VisitingPatient& patient, tanden::StatisticalVisitRequest3Type& request) {
   SetPatientIdentity(patient.key, request);
-  request.eu_patient = patient.fromEu;
+  request.euPatient = patient.fromEu;
   request.gender = Trim(patient.kon) == "M" ? tanden::Gender::X : tanden::Gender::K;
 }
 

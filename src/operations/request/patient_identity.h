@@ -22,8 +22,8 @@ PatientIdentity PatientIdentityOf(const PatientKey& key);
 
 template <class Request>
 concept CarriesPatientIdentity = requires(Request& request) {
-  request.social_security_number = std::optional<std::string>();
-  request.foreign_identity_number = std::optional<std::string>();
+  request.socialSecurityNumber = std::optional<std::string>();
+  request.foreignIdentityNumber = std::optional<std::string>();
 };
 
 // Sets social-security-number or foreign-identity-number of the request
@@ -31,8 +31,8 @@ concept CarriesPatientIdentity = requires(Request& request) {
 template <CarriesPatientIdentity Request>
 void SetPatientIdentity(const PatientKey& key, Request& request) {
   PatientIdentity identity = PatientIdentityOf(key);
-  request.social_security_number = std::move(identity.socialSecurityNumber);
-  request.foreign_identity_number = std::move(identity.foreignIdentityNumber);
+  request.socialSecurityNumber = std::move(identity.socialSecurityNumber);
+  request.foreignIdentityNumber = std::move(identity.foreignIdentityNumber);
 }
 
 // The patient identity of a request.

@@ -20,11 +20,11 @@ TEST(PatientIdentityMappingTest, AForeignIdThatIsNotBlankWinsAndBothAreCleaned) 
       {{"19900101-1234", " NO010190-12345 "}, std::nullopt, "NO01019012345"},
   };
   for (const Case& c : cases) {
-    tanden::FK_TV_SubmitClaimRequest_v4 claim;
-    claim.social_security_number = "left over";
+    tanden::SubmitClaimRequestV4 claim;
+    claim.socialSecurityNumber = "left over";
     GetSSNAll(c.key, claim);
-    EXPECT_EQ(claim.social_security_number, c.socialSecurityNumber) << c.key.personnr;
-    EXPECT_EQ(claim.foreign_identity_number, c.foreignIdentityNumber) << c.key.personnr;
+    EXPECT_EQ(claim.socialSecurityNumber, c.socialSecurityNumber) << c.key.personnr;
+    EXPECT_EQ(claim.foreignIdentityNumber, c.foreignIdentityNumber) << c.key.personnr;
   }
 }
 
@@ -38,10 +38,10 @@ TEST(PatientIdentityMappingTest, AStatisticalVisitAlsoSaysWhereThePatientIsFromA
       {false, "", tanden::Gender::K}, {false, "m", tanden::Gender::K},
   };
   for (const Case& c : cases) {
-    tanden::FK_TV_StatisticalVisitRequest_v3 request;
+    tanden::StatisticalVisitRequestV3 request;
     GetSSNAll(VisitingPatient{.key = {"19500101-1236", ""}, .fromEu = c.fromEu, .kon = c.kon}, request);
-    EXPECT_EQ(request.social_security_number, "195001011236");
-    EXPECT_EQ(request.eu_patient, c.fromEu) << c.kon;
+    EXPECT_EQ(request.socialSecurityNumber, "195001011236");
+    EXPECT_EQ(request.euPatient, c.fromEu) << c.kon;
     EXPECT_EQ(request.gender, c.gender) << c.kon;
   }
 }

@@ -27,36 +27,36 @@ TEST_F(PatientIdentityTest, APatientWithAForeignIdIsSentByItElseByTheSwedishNumb
   };
   for (const Case& c : cases) {
     Kunder_Open(*module_, c.patient);
-    tanden::FK_TV_SubmitClaimRequest_v4 claim;
-    claim.foreign_identity_number = "left over";
+    tanden::SubmitClaimRequestV4 claim;
+    claim.foreignIdentityNumber = "left over";
     GetSSNAll(ReadPatientKey(module_->sources.ADOQKunder), claim);
-    EXPECT_EQ(claim.social_security_number, c.socialSecurityNumber) << c.patient;
-    EXPECT_EQ(claim.foreign_identity_number, c.foreignIdentityNumber) << c.patient;
+    EXPECT_EQ(claim.socialSecurityNumber, c.socialSecurityNumber) << c.patient;
+    EXPECT_EQ(claim.foreignIdentityNumber, c.foreignIdentityNumber) << c.patient;
 
-    tanden::FK_TV_CheckPatientRequest_v5 check;
+    tanden::CheckPatientRequestV5 check;
     GetSSNAll(ReadPatientKey(module_->sources.ADOQKunder), check);
-    EXPECT_EQ(check.foreign_identity_number, c.foreignIdentityNumber) << c.patient;
+    EXPECT_EQ(check.foreignIdentityNumber, c.foreignIdentityNumber) << c.patient;
   }
 }
 
 TEST_F(PatientIdentityTest, AStatisticalVisitReadsWhereThePatientIsFromAndTheGender) {
   const auto visit = [&](int registration) {
-    tanden::FK_TV_StatisticalVisitRequest_v3 request;
+    tanden::StatisticalVisitRequestV3 request;
     GetSSNAll(ReadStatisticalVisit(*module_, registration).patient, request);
     return request;
   };
   const tanden::StatisticalVisitRequest3Type ola = visit(5002);
-  EXPECT_EQ(ola.foreign_identity_number, "NO01019012345");
-  EXPECT_FALSE(ola.social_security_number);
-  EXPECT_TRUE(ola.eu_patient);
+  EXPECT_EQ(ola.foreignIdentityNumber, "NO01019012345");
+  EXPECT_FALSE(ola.socialSecurityNumber);
+  EXPECT_TRUE(ola.euPatient);
   EXPECT_EQ(ola.gender, tanden::Gender::X);
 
   database_->Execute("UPDATE KUNDER SET KON = 'K', LAND = 3 WHERE PATIENTNR = 1003");  // from outside the EU
   const tanden::StatisticalVisitRequest3Type changed = visit(5002);
-  EXPECT_FALSE(changed.eu_patient);
+  EXPECT_FALSE(changed.euPatient);
   EXPECT_EQ(changed.gender, tanden::Gender::K);
 
-  EXPECT_EQ(visit(5001).social_security_number, "195001011236");
+  EXPECT_EQ(visit(5001).socialSecurityNumber, "195001011236");
 }
 
 }  // namespace

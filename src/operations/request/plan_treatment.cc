@@ -37,13 +37,13 @@ template <class Request>
 PlanElementResult FillFromPlan(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price, Request& request,
                                const PlanElementOptions& options) {
   typename decltype(request.treatment)::value_type element;
-  element.item_id = NextItemId(request.treatment);
+  element.itemId = NextItemId(request.treatment);
   element.diagnosis = line.diagnosis;
   if (!Trim(price.fkCode).empty()) element.treatment = price.fkCode;
   if constexpr (kSendsReferral<decltype(element)>) element.referral = line.referral;
   const DateTimeValue date = RowDate(line, options);
   if (line.alternative) {
-    element.alternate_treatment = price.fkCode;
+    element.alternateTreatment = price.fkCode;
     element.treatment = lookups.LinkedTreatmentCode(element.diagnosis, price.fkCode, date, line.kliniknr);
     if (options.checkAlternative && Trim(element.treatment).empty()) return PlanElementResult::WrongAlternative;
   }

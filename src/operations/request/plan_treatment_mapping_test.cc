@@ -69,7 +69,7 @@ TEST(PlanElementMappingTest, TheDateOfAnElementIsThePassesThenTheVisitsThenTheGi
   };
   for (const Case& c : cases) {
     TableLookups links = Links();
-    tanden::FK_TV_ValidateClaimRequest_v4 request;
+    tanden::ValidateClaimRequestV4 request;
     PlanElementOptions options{
         .wholePlanPass = c.wholePlan, .ownPrice = false, .checkAlternative = true, .dateOfUndatedRow = {}};
     options.dateOfUndatedRow = c.undated;
@@ -83,14 +83,14 @@ TEST(PlanElementMappingTest, TheDateOfAnElementIsThePassesThenTheVisitsThenTheGi
 
 TEST(PlanElementMappingTest, AnUnlinkedAlternativeIsRefusedOnlyWhenChecked) {
   TableLookups links = Links();
-  tanden::FK_TV_PreAssessmentClaimRequest_v4 unchecked;
+  tanden::PreAssessmentClaimRequestV4 unchecked;
   EXPECT_EQ(Treatment_Fill2(
                 links, PlanRow(std::nullopt, std::nullopt), ListPrice("805"), unchecked,
                 PlanElementOptions{
                     .wholePlanPass = false, .ownPrice = false, .checkAlternative = false, .dateOfUndatedRow = {}}),
             PlanElementResult::Filled);
   EXPECT_EQ(Elements(unchecked), std::vector<std::string>{"1|3041||805|35|35|8200"});
-  tanden::FK_TV_ValidateClaimRequest_v3 checked;
+  tanden::ValidateClaimRequestV3 checked;
   EXPECT_EQ(
       Treatment_Fill2(links, PlanRow(std::nullopt, std::nullopt), ListPrice("805"), checked,
                       PlanElementOptions{
@@ -124,7 +124,7 @@ TEST(PlanElementMappingTest, ARowIsPricedByItsOwnPriceOrTheSubsidyOnlyWithARefer
   }
   // The own price replaces the list's; an own price of NULL counts as 0.
   TableLookups links = Links();
-  tanden::FK_TV_ValidateClaimRequest_v3 request;
+  tanden::ValidateClaimRequestV3 request;
   PlanLine line = PlanRow(std::nullopt, std::nullopt);
   line.alternative = false;
   line.ownPrice = ParseCurrency("4500");

@@ -59,13 +59,13 @@ class PlanTreatmentTest : public testing::DemoClinicTest {
 TEST_F(PlanTreatmentTest, EachTreatmentOfTheVisitIsPricedByItsTime) {
   DateTheSecondVisit();
   database_->Execute("UPDATE TPTERAPI SET REFERRAL = 'T' WHERE UNIKNR = 8002");
-  tanden::FK_TV_ValidateClaimRequest_v4 request;
+  tanden::ValidateClaimRequestV4 request;
   Fill(request, Options(false, false, true));
   EXPECT_EQ(Elements(request), (std::vector<std::string>{"1|1011|101||NA|NA|1050|F", "2|3041|801||35|35|8200|T"}));
   EXPECT_EQ(request.date, (tanden::Date{2027, 1, 12}));
 
   // A whole-plan pass dates the claim by the plan.
-  tanden::FK_TV_ValidateClaimRequest_v3 wholePlan;
+  tanden::ValidateClaimRequestV3 wholePlan;
   const DateTimeValue start{{2008, 1, 1, 0, 0, 0}, 0};
   const DateTimeValue end{{2050, 1, 1, 0, 0, 0}, 0};
   Fill(wholePlan, Options(true, false, true), start, end);
@@ -74,7 +74,7 @@ TEST_F(PlanTreatmentTest, EachTreatmentOfTheVisitIsPricedByItsTime) {
   EXPECT_EQ(wholePlan.date, (tanden::Date{2026, 11, 16}));
 
   // A pre-assessment has no claim date and no referral.
-  tanden::FK_TV_PreAssessmentClaimRequest_v4 preAssessment;
+  tanden::PreAssessmentClaimRequestV4 preAssessment;
   Fill(preAssessment, Options(false, false, false));
   EXPECT_EQ(Elements(preAssessment), (std::vector<std::string>{"1|1011|101||NA|NA|1050", "2|3041|801||35|35|8200"}));
 }
@@ -99,10 +99,10 @@ TEST_F(PlanTreatmentTest, ThePriceIsTheListPriceForTheTreatmentsShareOfTheTimeLe
   };
   for (const Case& c : cases) {
     if (*c.change != '\0') database_->Execute(c.change);
-    tanden::FK_TV_ValidateClaimRequest_v3 request;
+    tanden::ValidateClaimRequestV3 request;
     Fill(request, Options(false, c.ownPrice, false));
     ASSERT_FALSE(request.treatment.empty());
-    EXPECT_EQ(request.treatment.front().price.text(), c.price) << c.change;
+    EXPECT_EQ(request.treatment.front().price.Text(), c.price) << c.change;
   }
 }
 
@@ -110,7 +110,7 @@ TEST_F(PlanTreatmentTest, ACodeWithoutTimeInThePriceListCannotBePriced) {
   DateTheSecondVisit();
   for (const char* time : {"0", "NULL"}) {
     database_->Execute(std::string("UPDATE TERAPIPRIS SET ANTAL_MIN = ") + time + " WHERE TERAPIKOD = '801'");
-    tanden::FK_TV_ValidateClaimRequest_v3 request;
+    tanden::ValidateClaimRequestV3 request;
     try {
       Fill(request, Options(false, false, false));
       FAIL() << "priced with ANTALMIN " << time;
@@ -125,18 +125,18 @@ TEST_F(PlanTreatmentTest, ACodeWithoutTimeInThePriceListCannotBePriced) {
 TEST_F(PlanTreatmentTest, AnAlternativeTreatmentNeedsALinkedCodeWhenChecked) {
   DateTheSecondVisit();
   database_->Execute("UPDATE TPTERAPI SET ALTKOD = 'T' WHERE UNIKNR = 8002");
-  tanden::FK_TV_ValidateClaimRequest_v3 checked;
+  tanden::ValidateClaimRequestV3 checked;
   EXPECT_EQ(Fill(checked, Options(false, false, true)),
             (std::vector<PlanElementResult>{PlanElementResult::Filled, PlanElementResult::WrongAlternative}));
   EXPECT_EQ(checked.treatment.size(), 1u);
 
-  tanden::FK_TV_PreAssessmentClaimRequest_v3 unchecked;
+  tanden::PreAssessmentClaimRequestV3 unchecked;
   Fill(unchecked, Options(false, false, false));
   EXPECT_EQ(Elements(unchecked).back(), "2|3041||801|35|35|8200");
 
   database_->Execute(
       "INSERT INTO FKKOPPLINGAR (PRISPERIODNR, DIAGNOSKOD, ALTERNATIVKOD, TERAPIKOD) VALUES (2, '3041', '801', '802')");
-  tanden::FK_TV_ValidateClaimRequest_v4 linked;
+  tanden::ValidateClaimRequestV4 linked;
   EXPECT_EQ(Fill(linked, Options(false, false, true)),
             (std::vector<PlanElementResult>{PlanElementResult::Filled, PlanElementResult::Filled}));
   EXPECT_EQ(Elements(linked).back(), "2|3041|802|801|35|35|8200|F");
@@ -144,7 +144,7 @@ TEST_F(PlanTreatmentTest, AnAlternativeTreatmentNeedsALinkedCodeWhenChecked) {
 
 TEST_F(PlanTreatmentTest, AHundredAndFirstTreatmentIsRefused) {
   DateTheSecondVisit();
-  tanden::FK_TV_ValidateClaimRequest_v3 request;
+  tanden::ValidateClaimRequestV3 request;
   request.treatment.resize(kMaxTreatmentElements);
   EXPECT_THROW(Fill(request, Options(false, false, false)), TooManyTreatments);
   EXPECT_EQ(request.treatment.size(), kMaxTreatmentElements);

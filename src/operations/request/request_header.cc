@@ -12,7 +12,7 @@ namespace {
 
 template <class Request>
 void SetClinicAndUser(Request& request, std::string_view orgnr, std::string_view clinicId, std::string_view userId) {
-  request.clinic_id = tanden::Decimal(std::string(clinicId));
+  request.clinicId = tanden::Decimal(std::string(clinicId));
   SetOrganisationAndUser(request, orgnr, userId);
 }
 
@@ -20,33 +20,33 @@ template <class Request>
 void SetClinicDentistAndUser(Request& request, std::string_view orgnr, std::string_view clinicId,
                              std::string_view dentistId, std::string_view userId) {
   SetClinicAndUser(request, orgnr, clinicId, userId);
-  request.dentist_id = CleanId(dentistId);
+  request.dentistId = CleanId(dentistId);
 }
 
 template <class Claim>
 void SetReference(Claim& request, std::string_view lateReason, std::string_view externalId) {
   if (Trim(lateReason).empty()) {
-    request.late_sending_reason.reset();
+    request.lateSendingReason.reset();
   } else {
-    request.late_sending_reason = std::string(lateReason);
+    request.lateSendingReason = std::string(lateReason);
   }
-  request.external_id = std::string(externalId);
+  request.externalId = std::string(externalId);
 }
 
 }  // namespace
 
 void SetRequestDefaults(tanden::RequestType& request, std::string_view programVersion, bool setPlaceholderUser) {
-  request.vendor_name = std::string(kVendorName);
-  request.product_name = std::string(kProductName);
-  request.version_number = std::string(programVersion);
-  request.organization_number = tanden::Decimal(std::string(kPlaceholderOrganizationNumber));
-  request.request_id = NewRequestId();
-  if (setPlaceholderUser) request.user_id = std::string(kPlaceholderUserId);
+  request.vendorName = std::string(kVendorName);
+  request.productName = std::string(kProductName);
+  request.versionNumber = std::string(programVersion);
+  request.organizationNumber = tanden::Decimal(std::string(kPlaceholderOrganizationNumber));
+  request.requestId = NewRequestId();
+  if (setPlaceholderUser) request.userId = std::string(kPlaceholderUserId);
 }
 
 void SetOrganisationAndUser(tanden::RequestType& request, std::string_view orgnr, std::string_view userId) {
-  request.user_id = CleanId(userId);
-  if (!Trim(orgnr).empty()) request.organization_number = tanden::Decimal(CleanId(orgnr));
+  request.userId = CleanId(userId);
+  if (!Trim(orgnr).empty()) request.organizationNumber = tanden::Decimal(CleanId(orgnr));
 }
 
 void SetRequestHeader(tanden::FullClaimRequest3Type& request, std::string_view orgnr, std::string_view clinicId,

@@ -17,7 +17,7 @@ std::string DeniedEntries(const std::vector<Item>& items) {
   std::string text;
   for (const Item& item : items) {
     if (item.status == decltype(item.status)::D) {
-      text += ItemEntry(item.item_id, item.reimbursement_comment.value_or(""));
+      text += ItemEntry(item.itemId, item.reimbursementComment.value_or(""));
     }
   }
   return text;
@@ -28,7 +28,7 @@ std::string ErrorOrOk(const std::string& text) { return text.empty() ? "OK:" : "
 }  // namespace
 
 std::string SubmitAnswerText(const tanden::SubmitClaimResponseFields& answer, bool listDeniedItems) {
-  std::string text = listDeniedItems ? DeniedEntries(answer.item_result) : std::string();
+  std::string text = listDeniedItems ? DeniedEntries(answer.itemResult) : std::string();
   if (!answer.commentary.empty()) {
     text += "\rKommentarer:\r";
     for (const tanden::CommentaryType& commentary : answer.commentary) {
@@ -39,13 +39,13 @@ std::string SubmitAnswerText(const tanden::SubmitClaimResponseFields& answer, bo
 }
 
 std::string DeniedItemsText(const tanden::PreAssessmentClaimResponseFields& answer, bool listDeniedItems) {
-  return ErrorOrOk(listDeniedItems ? DeniedEntries(answer.item_result) : std::string());
+  return ErrorOrOk(listDeniedItems ? DeniedEntries(answer.itemResult) : std::string());
 }
 
 std::string FailedReimbursementText(const tanden::ClaimResponseType& answer) {
   std::string text;
-  for (const tanden::ReimbursementType& failed : answer.failed_reimbursement) {
-    text += ItemEntry(failed.item_id, failed.reimbursement_comment.value_or(""));
+  for (const tanden::ReimbursementType& failed : answer.failedReimbursement) {
+    text += ItemEntry(failed.itemId, failed.reimbursementComment.value_or(""));
   }
   return ErrorOrOk(text);
 }
@@ -54,7 +54,7 @@ std::string ErrorTextList(const std::vector<tanden::ErrorType>& errors) {
   std::string text;
   for (const tanden::ErrorType& error : errors) {
     if (!text.empty()) text += ",";
-    text += error.error_text + ",";
+    text += error.errorText + ",";
   }
   return text;
 }
@@ -63,8 +63,8 @@ std::string ErrorDetailList(const std::vector<tanden::ErrorType>& errors) {
   std::string text;
   for (const tanden::ErrorType& error : errors) {
     if (!text.empty()) text += ",";
-    text += "error_code=" + error.error_code + ",error_text=" + error.error_text +
-            ",error_details=" + error.error_details.value_or("");
+    text += "error_code=" + error.errorCode + ",error_text=" + error.errorText +
+            ",error_details=" + error.errorDetails.value_or("");
   }
   return text;
 }
@@ -79,7 +79,7 @@ std::string CommentaryLines(const std::vector<tanden::CommentaryType>& commentar
 }
 
 bool AnyItemDenied(const tanden::ValidateClaimResponseFields& answer) {
-  return std::any_of(answer.item_result.begin(), answer.item_result.end(),
+  return std::any_of(answer.itemResult.begin(), answer.itemResult.end(),
                      [](const auto& item) { return item.status == tanden::ValidateClaimItemStatusType::D; });
 }
 

@@ -10,7 +10,7 @@ tanden::CommentaryType Commentary(std::string id, std::string text) { return {st
 TEST(ResultTextsTest, ASubmissionAnswerListsTheDeniedItemsAndFKsComments) {
   using S = tanden::ClaimItemStatusType;
   tanden::SubmitClaimResponseFields answer;
-  answer.item_result = {{"1", S::A, "Godkänd"}, {"2", S::D, "Ej ersättningsberättigad"}, {"3", S::D, std::nullopt}};
+  answer.itemResult = {{"1", S::A, "Godkänd"}, {"2", S::D, "Ej ersättningsberättigad"}, {"3", S::D, std::nullopt}};
   EXPECT_EQ(SubmitAnswerText(answer, true), "ERROR: ITEMID2=Ej ersättningsberättigad, ITEMID3=,");
   EXPECT_EQ(SubmitAnswerText(answer, false), "OK:");
 
@@ -24,24 +24,24 @@ TEST(ResultTextsTest, ASubmissionAnswerListsTheDeniedItemsAndFKsComments) {
 TEST(ResultTextsTest, APreAssessmentAnswerListsItsDeniedItems) {
   using S = tanden::PAClaimItemStatusType;
   tanden::PreAssessmentClaimResponseFields answer;
-  answer.item_result.resize(3);
-  answer.item_result[0].item_id = "1";
-  answer.item_result[0].status = S::O;
-  answer.item_result[1].item_id = "2";
-  answer.item_result[1].status = S::D;
-  answer.item_result[1].reimbursement_comment = "Nej";
-  answer.item_result[2].item_id = "3";
-  answer.item_result[2].status = S::A;
+  answer.itemResult.resize(3);
+  answer.itemResult[0].itemId = "1";
+  answer.itemResult[0].status = S::O;
+  answer.itemResult[1].itemId = "2";
+  answer.itemResult[1].status = S::D;
+  answer.itemResult[1].reimbursementComment = "Nej";
+  answer.itemResult[2].itemId = "3";
+  answer.itemResult[2].status = S::A;
   EXPECT_EQ(DeniedItemsText(answer, true), "ERROR: ITEMID2=Nej,");
   EXPECT_EQ(DeniedItemsText(answer, false), "OK:");
-  answer.item_result[1].status = S::A;
+  answer.itemResult[1].status = S::A;
   EXPECT_EQ(DeniedItemsText(answer, true), "OK:");
 }
 
 TEST(ResultTextsTest, AClaimAnswerListsItsFailedReimbursements) {
   tanden::ClaimResponseType answer;
   EXPECT_EQ(FailedReimbursementText(answer), "OK:");
-  answer.failed_reimbursement = {{"2", "Dubblett"}, {"4", std::nullopt}};
+  answer.failedReimbursement = {{"2", "Dubblett"}, {"4", std::nullopt}};
   EXPECT_EQ(FailedReimbursementText(answer), "ERROR: ITEMID2=Dubblett, ITEMID4=,");
 }
 
@@ -66,11 +66,11 @@ TEST(ResultTextsTest, AValidationIsDeniedWhenOneItemIs) {
   using S = tanden::ValidateClaimItemStatusType;
   tanden::ValidateClaimResponseFields answer;
   EXPECT_FALSE(AnyItemDenied(answer));
-  answer.item_result.resize(2);
-  answer.item_result[0].status = S::S;
-  answer.item_result[1].status = S::R;
+  answer.itemResult.resize(2);
+  answer.itemResult[0].status = S::S;
+  answer.itemResult[1].status = S::R;
   EXPECT_FALSE(AnyItemDenied(answer));
-  answer.item_result[1].status = S::D;
+  answer.itemResult[1].status = S::D;
   EXPECT_TRUE(AnyItemDenied(answer));
 }
 

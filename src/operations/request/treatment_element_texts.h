@@ -12,8 +12,8 @@ template <class Request>
 std::vector<std::string> Elements(const Request& request) {
   std::vector<std::string> elements;
   for (const auto& t : request.treatment) {
-    std::string element = t.item_id + "|" + t.diagnosis + "|" + t.treatment + "|" + t.alternate_treatment.value_or("") +
-                          "|" + t.tooth + "|" + t.position + "|" + t.price.text();
+    std::string element = t.itemId + "|" + t.diagnosis + "|" + t.treatment + "|" + t.alternateTreatment.value_or("") +
+                          "|" + t.tooth + "|" + t.position + "|" + t.price.Text();
     if constexpr (requires { t.referral; }) {
       element += std::string("|") + (t.referral ? (*t.referral ? "T" : "F") : "-");
     }

@@ -22,7 +22,7 @@ template <class Claim>
 std::optional<DateTimeValue> SetClaimIdFromBasket(const std::vector<BasketLine>& lines, Claim& request) {
   const std::string claimId(lines.empty() ? std::string_view() : Trim(lines.front().claimId));
   if (claimId.empty()) return std::nullopt;
-  request.claim_id = tanden::Decimal(claimId);
+  request.claimId = tanden::Decimal(claimId);
   const DateTimeValue latest = LatestBasketDate(lines);
   request.date = ClaimDateOf(latest);
   return latest;
@@ -32,13 +32,13 @@ template <class Claim>
 void FillFromRow(ClaimLookups& lookups, const BasketLine& line, Claim& request,
                  const std::optional<DateTimeValue>& basketLatestDate) {
   typename decltype(request.treatment)::value_type element;
-  element.item_id = NextItemId(request.treatment);
+  element.itemId = NextItemId(request.treatment);
   element.diagnosis = line.diagnosis;
   // A date that cannot be read leaves the claim date unset.
   const DateTimeValue claimDate = basketLatestDate ? *basketLatestDate : line.date.value_or(DateTimeValue{});
   if (!Trim(line.fkCode).empty()) element.treatment = line.fkCode;
   if (line.alternative) {
-    element.alternate_treatment = line.fkCode;
+    element.alternateTreatment = line.fkCode;
     element.treatment = lookups.LinkedTreatmentCode(element.diagnosis, line.fkCode, claimDate, line.kliniknr);
   }
   element.tooth = ToothCode(line.place);
@@ -53,13 +53,13 @@ template <class Claim>
 void FillFromList(const CommandParameters& list, int index, Claim& request) {
   const std::string i = std::to_string(index);
   typename decltype(request.treatment)::value_type element;
-  element.item_id = NextItemId(request.treatment);
+  element.itemId = NextItemId(request.treatment);
   element.diagnosis = list.Value("diagnosis" + i);
   // A code that is named but left empty counts as not given.
   if (const std::string treatment = list.Value("treatment" + i); !Trim(treatment).empty()) {
     element.treatment = treatment;
   } else if (const std::string alternative = list.Value("alternate_treatment" + i); !Trim(alternative).empty()) {
-    element.alternate_treatment = alternative;
+    element.alternateTreatment = alternative;
   }
   element.tooth = ToUpperLatin(list.Value("tooth" + i));
   element.position = ToUpperLatin(list.Value("position" + i));

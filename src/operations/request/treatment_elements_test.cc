@@ -37,7 +37,7 @@ class BasketElementsTest : public testing::DemoClinicTest {
 TEST_F(BasketElementsTest, EachRowBecomesAnElementWithItsToothAndPrice) {
   module_->FKKOPPLINGARexists = false;  // the basket query with the teeth
   OpenBasket();
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   FillFromBasket(request);
   EXPECT_EQ(Elements(request), (std::vector<std::string>{
                                    "1|1011|101||NA|NA|1050|-", "2|3041|301||16|16|650|-", "3|3041|301||16|16|650|-",
@@ -45,7 +45,7 @@ TEST_F(BasketElementsTest, EachRowBecomesAnElementWithItsToothAndPrice) {
                                    "5|5012|701||UK|UK|1200|-",  // the jaw's registration names it
                                }));
   EXPECT_EQ(request.date, (tanden::Date{2026, 11, 2}));
-  EXPECT_FALSE(request.claim_id);
+  EXPECT_FALSE(request.claimId);
 }
 
 TEST_F(BasketElementsTest, AVersion4ClaimSaysWhichTreatmentsCameFromAReferral) {
@@ -53,7 +53,7 @@ TEST_F(BasketElementsTest, AVersion4ClaimSaysWhichTreatmentsCameFromAReferral) {
   database_->Execute("UPDATE M_HANDELSE SET ANTAL = 2 WHERE TERAPINR = 9001");
   module_->FKKOPPLINGARexists = false;
   OpenBasket();
-  tanden::FK_TV_ValidateClaimRequest_v4 request;
+  tanden::ValidateClaimRequestV4 request;
   FillFromBasket(request);
   EXPECT_EQ(Elements(request), (std::vector<std::string>{
                                    "1|1011|101||NA|NA|2100|F",  // two at 1050
@@ -73,7 +73,7 @@ TEST_F(BasketElementsTest, AnAlternativeTreatmentSendsTheCodeItsDiagnosisLinksTo
   // date (the basket query without teeth).
   ASSERT_TRUE(module_->FKKOPPLINGARexists);
   OpenBasket();
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   FillFromBasket(request);
   ASSERT_EQ(request.treatment.size(), 4u);
   EXPECT_EQ(Elements(request).back(), "4|5012|702|701|NA|NA|1200|-");
@@ -81,7 +81,7 @@ TEST_F(BasketElementsTest, AnAlternativeTreatmentSendsTheCodeItsDiagnosisLinksTo
   // Without it: the general ICD-10 link.
   module_->FKKOPPLINGARexists = false;
   OpenBasket();
-  tanden::FK_TV_SubmitClaimRequest_v4 v4;
+  tanden::SubmitClaimRequestV4 v4;
   FillFromBasket(v4);
   EXPECT_EQ(Elements(v4).back(), "5|5012|703|701|UK|UK|1200|F");
 }
@@ -92,11 +92,11 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
       "UPDATE TERAPI SET DATUM = '2026-11-06 08:00' WHERE UNIKNR = 9002");
   module_->FKKOPPLINGARexists = false;
   OpenBasket();
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   const std::optional<DateTimeValue> latest = SetBasketClaimId(basket_.lines, request);
   ASSERT_TRUE(latest);
   EXPECT_EQ(latest->local, (LocalDateTime{2026, 11, 6, 8, 0, 0}));
-  EXPECT_EQ(request.claim_id, tanden::Decimal("777"));
+  EXPECT_EQ(request.claimId, tanden::Decimal("777"));
   FillFromBasket(request, latest);
   EXPECT_EQ(request.treatment.size(), 5u);
   EXPECT_EQ(request.date, (tanden::Date{2026, 11, 6}));
@@ -105,9 +105,9 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
   // sent.
   database_->Execute("UPDATE TERAPI SET CLAIMID = NULL");
   OpenBasket();
-  tanden::FK_TV_SubmitClaimRequest_v3 withoutId;
+  tanden::SubmitClaimRequestV3 withoutId;
   EXPECT_FALSE(SetBasketClaimId(basket_.lines, withoutId));
-  EXPECT_FALSE(withoutId.claim_id);
+  EXPECT_FALSE(withoutId.claimId);
   FillFromBasket(withoutId);
   EXPECT_EQ(withoutId.date, (tanden::Date{2026, 11, 2}));
 }
@@ -115,11 +115,11 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
 TEST_F(BasketElementsTest, AHundredAndFirstTreatmentIsRefusedRatherThanLeftOut) {
   module_->FKKOPPLINGARexists = false;
   OpenBasket();
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   request.treatment.resize(kMaxTreatmentElements - 1);
   DatabaseClaimLookups lookups(*module_);
   Treatment_Fill(lookups, basket_.lines.at(0), request, std::nullopt);
-  EXPECT_EQ(request.treatment.back().item_id, "100");
+  EXPECT_EQ(request.treatment.back().itemId, "100");
   try {
     Treatment_Fill(lookups, basket_.lines.at(1), request, std::nullopt);
     FAIL() << "a 101st treatment was accepted";
@@ -135,7 +135,7 @@ TEST(CashDeskElementsTest, TheCashDeskGivesEachTreatmentInItsOwnPairs) {
       "datum1=2026-11-02 10:00,pris1=650.00,referral1=T,diagnosis2=5012,alternate_treatment2=701,tooth2=uk,"
       "position2=53,datum2=2026-11-03,pris2=1200,diagnosis3=1011,treatment3=,alternate_treatment3=102,tooth3=,"
       "datum3=2026-13-40,pris3=995.50");
-  tanden::FK_TV_ValidateClaimRequest_v4 request;
+  tanden::ValidateClaimRequestV4 request;
   for (int i = 1; i <= 3; ++i) Treatment_Fill(list, i, request);
   EXPECT_EQ(Elements(request), (std::vector<std::string>{
                                    "1|3041|301||16|\xC3\x96K|650.00|T",
@@ -145,7 +145,7 @@ TEST(CashDeskElementsTest, TheCashDeskGivesEachTreatmentInItsOwnPairs) {
   // The last treatment's date cannot be read: the claim date is left unset.
   EXPECT_EQ(request.date, tanden::Date{});
 
-  tanden::FK_TV_ValidateClaimRequest_v3 v3;
+  tanden::ValidateClaimRequestV3 v3;
   Treatment_Fill(list, 2, v3);
   EXPECT_EQ(Elements(v3), std::vector<std::string>{"1|5012||701|UK|53|1200|-"});
   EXPECT_EQ(v3.date, (tanden::Date{2026, 11, 3}));

@@ -36,7 +36,7 @@ std::string NextItemId(const std::vector<Treatment>& list) {
 // Whether an element of this type sends referral: only the v4 claim's does
 // (the v3 claim element has the field, but the v3 claim does not send it).
 template <class Treatment>
-inline constexpr bool kSendsReferral = std::is_same_v<Treatment, tanden::treatment4>;
+inline constexpr bool kSendsReferral = std::is_same_v<Treatment, tanden::Treatment4>;
 
 // The calendar day of a date read from the database; an unset date (year 0,
 // which no message can carry) for the zero date that NULL reads as.

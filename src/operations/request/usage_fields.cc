@@ -18,16 +18,16 @@ int64_t Required(const std::optional<int64_t>& value, std::string_view field) {
 
 template <class Claim>
 void SetStbUsage(Claim& request, std::string cause, Currency amount) {
-  typename decltype(request.stb_usage)::value_type usage;
-  usage.stb_cause = tanden::Decimal(std::move(cause));
-  usage.stb_amount_claimed = tanden::Decimal(FormatCurrency(amount));
-  request.stb_usage = std::move(usage);
+  typename decltype(request.stbUsage)::value_type usage;
+  usage.stbCause = tanden::Decimal(std::move(cause));
+  usage.stbAmountClaimed = tanden::Decimal(FormatCurrency(amount));
+  request.stbUsage = std::move(usage);
 }
 
 template <class Claim>
 void UsageFromRow(ClaimLookups& lookups, const ClaimUsage& usage, Claim& request) {
-  request.high_cost_reset = usage.highCostReset;
-  request.temporarily_disregard_subscription = usage.disregardSubscription;
+  request.highCostReset = usage.highCostReset;
+  request.temporarilyDisregardSubscription = usage.disregardSubscription;
   if (usage.stbAmount && *usage.stbAmount > Currency{}) {
     SetStbUsage(request, StbCauseOf(lookups, usage), *usage.stbAmount);
   }
@@ -35,7 +35,7 @@ void UsageFromRow(ClaimLookups& lookups, const ClaimUsage& usage, Claim& request
 
 template <class Claim>
 void UsageFromList(const CommandParameters& list, Claim& request) {
-  if (list.Has("IGNORE_ABOMANG")) request.temporarily_disregard_subscription = list.Value("IGNORE_ABOMANG") == "T";
+  if (list.Has("IGNORE_ABOMANG")) request.temporarilyDisregardSubscription = list.Value("IGNORE_ABOMANG") == "T";
   const std::string amountText = list.Value("USED_STB_AMOUNT");
   if (Trim(amountText).empty()) return;
   const std::optional<Currency> amount = ParseCurrency(amountText);
@@ -50,19 +50,19 @@ void UsageFromList(const CommandParameters& list, Claim& request) {
 }
 
 void FillAtbCount(tanden::ATBUsageType& usage, std::string_view cheques) {
-  usage.atb_usage_count = tanden::Decimal(std::string(cheques));
+  usage.atbUsageCount = tanden::Decimal(std::string(cheques));
 }
 void FillAtbCount(tanden::ATBUsageType2& usage, std::string_view cheques) {
-  usage.atb_number = tanden::Decimal(std::string(cheques));
+  usage.atbNumber = tanden::Decimal(std::string(cheques));
 }
 
 template <class Claim>
 void SetCheques(Claim& request, std::string_view cheques, std::string_view teeth, std::string_view untreated) {
-  typename decltype(request.atb_usage)::value_type usage;
+  typename decltype(request.atbUsage)::value_type usage;
   FillAtbCount(usage, cheques);
-  usage.teeth_count = tanden::Decimal(std::string(teeth));
-  usage.untreated_teeth_count = tanden::Decimal(std::string(untreated));
-  request.atb_usage = std::move(usage);
+  usage.teethCount = tanden::Decimal(std::string(teeth));
+  usage.untreatedTeethCount = tanden::Decimal(std::string(untreated));
+  request.atbUsage = std::move(usage);
 }
 
 template <class Claim>

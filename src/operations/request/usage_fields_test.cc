@@ -46,30 +46,30 @@ class UsageFieldsTest : public testing::DemoClinicTest {
 };
 
 TEST_F(UsageFieldsTest, TheBasketSaysWhetherToResetTheHighCostProtectionAndSetTheSubscriptionAside) {
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   GetHighcostReset(*lookups_, BasketRow(), request);
-  EXPECT_FALSE(request.high_cost_reset);
-  EXPECT_EQ(request.temporarily_disregard_subscription, false);
-  EXPECT_FALSE(request.stb_usage);
+  EXPECT_FALSE(request.highCostReset);
+  EXPECT_EQ(request.temporarilyDisregardSubscription, false);
+  EXPECT_FALSE(request.stbUsage);
 
   database_->Execute(
       "UPDATE M_KUNDKORG SET HIGHCOSTRESET = 'T' WHERE KUNDKORGNR = 4001;"
       "UPDATE M_VERIFIKATION SET IGNORE_ABOMANG = 'T' WHERE VERIFIKATIONNR = 3001");
-  tanden::FK_TV_SubmitClaimRequest_v4 v4;
+  tanden::SubmitClaimRequestV4 v4;
   GetHighcostReset(*lookups_, BasketRow(), v4);
-  EXPECT_TRUE(v4.high_cost_reset);
-  EXPECT_EQ(v4.temporarily_disregard_subscription, true);
+  EXPECT_TRUE(v4.highCostReset);
+  EXPECT_EQ(v4.temporarilyDisregardSubscription, true);
 }
 
 TEST_F(UsageFieldsTest, SpecialDentalCareTakesItsCauseFromTheRowElseFromThePatientsAnsweredDecisions) {
   database_->Execute("UPDATE M_VERIFIKATION SET USED_STB_AMOUNT = 500.50 WHERE VERIFIKATIONNR = 3001");
   // The registration's own code, as the basket row reads it.
   database_->Execute("UPDATE BEHUPPG SET STBKOD = '42' WHERE BEHNR = 5001");
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   GetHighcostReset(*lookups_, BasketRow(), request);
-  ASSERT_TRUE(request.stb_usage);
-  EXPECT_EQ(request.stb_usage->stb_cause, tanden::Decimal("42"));
-  EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("500.5"));
+  ASSERT_TRUE(request.stbUsage);
+  EXPECT_EQ(request.stbUsage->stbCause, tanden::Decimal("42"));
+  EXPECT_EQ(request.stbUsage->stbAmountClaimed, tanden::Decimal("500.5"));
 
   // Without it, the newest answered decision; one not answered yet or not
   // approved comes after.
@@ -78,14 +78,14 @@ TEST_F(UsageFieldsTest, SpecialDentalCareTakesItsCauseFromTheRowElseFromThePatie
   AddDecision(2, "'31'", "A", "'2026-10-01'");
   AddDecision(3, "'99'", "A", "NULL");
   AddDecision(4, "'77'", "D", "'2026-11-01'");
-  tanden::FK_TV_SubmitClaimRequest_v4 v4;
+  tanden::SubmitClaimRequestV4 v4;
   GetHighcostReset(*lookups_, BasketRow(), v4);
-  ASSERT_TRUE(v4.stb_usage);
-  EXPECT_EQ(v4.stb_usage->stb_cause, tanden::Decimal("31"));
+  ASSERT_TRUE(v4.stbUsage);
+  EXPECT_EQ(v4.stbUsage->stbCause, tanden::Decimal("31"));
 
   // No cause anywhere: a clear refusal instead of a claim FK cannot read.
   database_->Execute("DELETE FROM PATFHPSTB");
-  tanden::FK_TV_SubmitClaimRequest_v3 none;
+  tanden::SubmitClaimRequestV3 none;
   try {
     GetHighcostReset(*lookups_, BasketRow(), none);
     FAIL() << "special dental care was claimed without a cause";
@@ -100,10 +100,10 @@ TEST_F(UsageFieldsTest, APlanTakesTheCauseOfItsOwnDecisionElseOfItsRegistration)
       "UPDATE BEHUPPG SET STBKOD = '21' WHERE BEHNR = 5003;"
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, ASTATUS) VALUES (1002, 6001, 1, '55', 'A')");
   EXPECT_EQ(StbCauseOf(*lookups_, PlanRow()), "55");
-  tanden::FK_TV_ValidateClaimRequest_v3 request;
+  tanden::ValidateClaimRequestV3 request;
   GetHighcostReset(*lookups_, PlanRow(), request);
-  ASSERT_TRUE(request.stb_usage);
-  EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("300"));
+  ASSERT_TRUE(request.stbUsage);
+  EXPECT_EQ(request.stbUsage->stbAmountClaimed, tanden::Decimal("300"));
 
   database_->Execute("DELETE FROM PATFHPSTB");
   EXPECT_EQ(StbCauseOf(*lookups_, PlanRow()), "21");
@@ -111,96 +111,96 @@ TEST_F(UsageFieldsTest, APlanTakesTheCauseOfItsOwnDecisionElseOfItsRegistration)
 
 TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 2 WHERE KUNDKORGNR = 4001");
-  tanden::FK_TV_SubmitClaimRequest_v3 v3;
+  tanden::SubmitClaimRequestV3 v3;
   bool claimed = false;
   EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v3, claimed).ok);
-  ASSERT_TRUE(v3.atb_usage);
-  EXPECT_EQ(v3.atb_usage->atb_usage_count, tanden::Decimal("2"));
-  EXPECT_EQ(v3.atb_usage->teeth_count, tanden::Decimal("26"));
-  EXPECT_EQ(v3.atb_usage->untreated_teeth_count, tanden::Decimal("1"));
+  ASSERT_TRUE(v3.atbUsage);
+  EXPECT_EQ(v3.atbUsage->atbUsageCount, tanden::Decimal("2"));
+  EXPECT_EQ(v3.atbUsage->teethCount, tanden::Decimal("26"));
+  EXPECT_EQ(v3.atbUsage->untreatedTeethCount, tanden::Decimal("1"));
   EXPECT_TRUE(claimed);
 
   // A later request of the same command does not claim them again.
-  tanden::FK_TV_SubmitClaimRequest_v4 later;
+  tanden::SubmitClaimRequestV4 later;
   EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), later, claimed).ok);
-  EXPECT_FALSE(later.atb_usage);
+  EXPECT_FALSE(later.atbUsage);
 
-  tanden::FK_TV_SubmitClaimRequest_v4 v4;
+  tanden::SubmitClaimRequestV4 v4;
   claimed = false;
   EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v4, claimed).ok);
-  ASSERT_TRUE(v4.atb_usage);
-  EXPECT_EQ(v4.atb_usage->atb_number, tanden::Decimal("2"));
+  ASSERT_TRUE(v4.atbUsage);
+  EXPECT_EQ(v4.atbUsage->atbNumber, tanden::Decimal("2"));
 }
 
 TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) {
   database_->Execute(
       "UPDATE M_KUNDKORG SET CHECKUSAGE = 1 WHERE KUNDKORGNR = 4001;"
       "DELETE FROM ANTALTANDER WHERE PATIENTNR = 1001");
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   bool claimed = false;
   const StepResult result = CheckUsage_DB(*lookups_, BasketRow(), request, claimed);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reply.WireText(), kToothCountReply);
-  EXPECT_FALSE(request.atb_usage);
+  EXPECT_FALSE(request.atbUsage);
   EXPECT_FALSE(claimed);
 
   // Without cheques the count is not needed.
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 0 WHERE KUNDKORGNR = 4001");
   EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), request, claimed).ok);
-  EXPECT_FALSE(request.atb_usage);
+  EXPECT_FALSE(request.atbUsage);
 }
 
 TEST_F(UsageFieldsTest, APlanClaimsTheChequesItsNumericColumnCounts) {
   for (const char* none : {"0", "NULL"}) {
     SCOPED_TRACE(none);
     database_->Execute(std::string("UPDATE TERAPIPLAN SET CHECKUSAGE = ") + none + " WHERE TERAPIPLANNR = 6001");
-    tanden::FK_TV_ValidateClaimRequest_v4 request;
+    tanden::ValidateClaimRequestV4 request;
     bool claimed = false;
     EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
-    EXPECT_FALSE(request.atb_usage);
+    EXPECT_FALSE(request.atbUsage);
   }
   database_->Execute("UPDATE TERAPIPLAN SET CHECKUSAGE = 3 WHERE TERAPIPLANNR = 6001");
-  tanden::FK_TV_ValidateClaimRequest_v4 request;
+  tanden::ValidateClaimRequestV4 request;
   bool claimed = false;
   EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
-  ASSERT_TRUE(request.atb_usage);
-  EXPECT_EQ(request.atb_usage->atb_number, tanden::Decimal("3"));
-  EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("32"));
+  ASSERT_TRUE(request.atbUsage);
+  EXPECT_EQ(request.atbUsage->atbNumber, tanden::Decimal("3"));
+  EXPECT_EQ(request.atbUsage->teethCount, tanden::Decimal("32"));
 }
 
 TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {
   const CommandParameters list(
       "/Kassa_Validate_Claim,IGNORE_ABOMANG=T,USED_STB_AMOUNT=250.00,STBKOD=31,CHECKUSAGE=1,ANTTAND=28,ANTOBTAND=0");
-  tanden::FK_TV_ValidateClaimRequest_v4 request;
+  tanden::ValidateClaimRequestV4 request;
   GetHighcostReset(list, request);
-  EXPECT_FALSE(request.high_cost_reset);
-  EXPECT_EQ(request.temporarily_disregard_subscription, true);
-  ASSERT_TRUE(request.stb_usage);
-  EXPECT_EQ(request.stb_usage->stb_cause, tanden::Decimal("31"));
-  EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("250"));
+  EXPECT_FALSE(request.highCostReset);
+  EXPECT_EQ(request.temporarilyDisregardSubscription, true);
+  ASSERT_TRUE(request.stbUsage);
+  EXPECT_EQ(request.stbUsage->stbCause, tanden::Decimal("31"));
+  EXPECT_EQ(request.stbUsage->stbAmountClaimed, tanden::Decimal("250"));
   EXPECT_TRUE(CheckUsage_StringList(list, request).ok);
-  ASSERT_TRUE(request.atb_usage);
-  EXPECT_EQ(request.atb_usage->atb_number, tanden::Decimal("1"));
-  EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("28"));
-  EXPECT_EQ(request.atb_usage->untreated_teeth_count, tanden::Decimal("0"));
+  ASSERT_TRUE(request.atbUsage);
+  EXPECT_EQ(request.atbUsage->atbNumber, tanden::Decimal("1"));
+  EXPECT_EQ(request.atbUsage->teethCount, tanden::Decimal("28"));
+  EXPECT_EQ(request.atbUsage->untreatedTeethCount, tanden::Decimal("0"));
 
   // Nothing given, nothing claimed.
-  tanden::FK_TV_ValidateClaimRequest_v3 plain;
+  tanden::ValidateClaimRequestV3 plain;
   const CommandParameters none("/Kassa_Validate_Claim,USED_STB_AMOUNT=0,CHECKUSAGE=0");
   GetHighcostReset(none, plain);
   EXPECT_TRUE(CheckUsage_StringList(none, plain).ok);
-  EXPECT_FALSE(plain.temporarily_disregard_subscription);
-  EXPECT_FALSE(plain.stb_usage);
-  EXPECT_FALSE(plain.atb_usage);
+  EXPECT_FALSE(plain.temporarilyDisregardSubscription);
+  EXPECT_FALSE(plain.stbUsage);
+  EXPECT_FALSE(plain.atbUsage);
 }
 
 TEST(CashDeskUsageTest, IncompleteOrUnreadableUsageIsRefused) {
-  tanden::FK_TV_ValidateClaimRequest_v3 request;
+  tanden::ValidateClaimRequestV3 request;
   const StepResult missingCount =
       CheckUsage_StringList(CommandParameters("/Kassa_Validate_Claim,CHECKUSAGE=2,ANTTAND=28"), request);
   EXPECT_FALSE(missingCount.ok);
   EXPECT_EQ(missingCount.reply.WireText(), kToothCountReply);
-  EXPECT_FALSE(request.atb_usage);
+  EXPECT_FALSE(request.atbUsage);
   EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=två"), request), std::invalid_argument);
   EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=1,ANTTAND=x,ANTOBTAND=1"), request),
                std::invalid_argument);

@@ -46,14 +46,14 @@ TEST(UsageMappingTest, TheCauseOfSpecialDentalCareIsTheRowsOwnElseTheFirstFilled
     TableLookups lookups;
     lookups.causes = c.lookedUp;
     const ClaimUsage usage = Usage(500, c.stbCode, c.treatmentStbCode);
-    tanden::FK_TV_SubmitClaimRequest_v3 request;
+    tanden::SubmitClaimRequestV3 request;
     if (c.cause == nullptr) {
       EXPECT_THROW(GetHighcostReset(lookups, usage, request), std::runtime_error);
     } else {
       GetHighcostReset(lookups, usage, request);
-      ASSERT_TRUE(request.stb_usage);
-      EXPECT_EQ(request.stb_usage->stb_cause, tanden::Decimal(c.cause));
-      EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("500"));
+      ASSERT_TRUE(request.stbUsage);
+      EXPECT_EQ(request.stbUsage->stbCause, tanden::Decimal(c.cause));
+      EXPECT_EQ(request.stbUsage->stbAmountClaimed, tanden::Decimal("500"));
     }
     EXPECT_EQ(lookups.asked, c.asks ? std::vector<std::string>{"causes 1001/5001"} : std::vector<std::string>{});
   }
@@ -65,17 +65,17 @@ TEST(UsageMappingTest, NoAmountOrNoneSelectedClaimsNoSpecialDentalCareAndLooksNo
     TableLookups lookups;
     ClaimUsage usage = Usage(amount, "", "");
     usage.highCostReset = true;
-    tanden::FK_TV_SubmitClaimRequest_v4 request;
+    tanden::SubmitClaimRequestV4 request;
     GetHighcostReset(lookups, usage, request);
-    EXPECT_FALSE(request.stb_usage);
-    EXPECT_TRUE(request.high_cost_reset);
+    EXPECT_FALSE(request.stbUsage);
+    EXPECT_TRUE(request.highCostReset);
     EXPECT_TRUE(lookups.asked.empty());
   }
   // A row without the patient's numbers cannot look a cause up.
   TableLookups lookups;
   ClaimUsage usage = Usage(100, "", "");
   usage.registration.reset();
-  tanden::FK_TV_SubmitClaimRequest_v3 request;
+  tanden::SubmitClaimRequestV3 request;
   EXPECT_THROW(GetHighcostReset(lookups, usage, request), std::invalid_argument);
 }
 
@@ -96,7 +96,7 @@ TEST(UsageMappingTest, ChequesAreCountedFromNumbersOrTextAndNeedTheToothCount) {
     if (c.counted) lookups.teeth[1001] = ToothCount{"26", "1"};
     ClaimUsage usage = Usage(std::nullopt, "", "");
     usage.chequesUsed = c.checkUsage;
-    tanden::FK_TV_SubmitClaimRequest_v3 request;
+    tanden::SubmitClaimRequestV3 request;
     bool claimed = false;
     const StepResult result = CheckUsage_DB(lookups, usage, request, claimed);
     EXPECT_EQ(result.ok, !c.refused) << c.checkUsage.AsString();
@@ -104,17 +104,17 @@ TEST(UsageMappingTest, ChequesAreCountedFromNumbersOrTextAndNeedTheToothCount) {
       EXPECT_EQ(result.reply.WireText(), kToothCountReply);
     }
     EXPECT_EQ(claimed, c.cheques != nullptr);
-    ASSERT_EQ(request.atb_usage.has_value(), c.cheques != nullptr) << c.checkUsage.AsString();
+    ASSERT_EQ(request.atbUsage.has_value(), c.cheques != nullptr) << c.checkUsage.AsString();
     if (c.cheques) {
-      EXPECT_EQ(request.atb_usage->atb_usage_count, tanden::Decimal(c.cheques));
-      EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("26"));
-      EXPECT_EQ(request.atb_usage->untreated_teeth_count, tanden::Decimal("1"));
+      EXPECT_EQ(request.atbUsage->atbUsageCount, tanden::Decimal(c.cheques));
+      EXPECT_EQ(request.atbUsage->teethCount, tanden::Decimal("26"));
+      EXPECT_EQ(request.atbUsage->untreatedTeethCount, tanden::Decimal("1"));
     }
   }
   TableLookups lookups;
   ClaimUsage usage = Usage(std::nullopt, "", "");
   usage.chequesUsed = FieldValue::Text("två");
-  tanden::FK_TV_SubmitClaimRequest_v4 request;
+  tanden::SubmitClaimRequestV4 request;
   bool claimed = false;
   EXPECT_THROW(CheckUsage_DB(lookups, usage, request, claimed), std::invalid_argument);
 }

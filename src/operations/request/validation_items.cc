@@ -6,7 +6,7 @@ StepResult CheckValidationItems(const tanden::ValidateClaimResponseFields& answe
   using Status = tanden::ValidateClaimItemStatusType;
   Reply reply = Reply::Ok();
   bool subscriptionMentioned = false;
-  for (const tanden::ValidateClaimItemResultType& item : answer.item_result) {
+  for (const tanden::ValidateClaimItemResultType& item : answer.itemResult) {
     if (item.status == Status::N) continue;
     if (!reply.Failed()) reply = Reply::Error("");
     if (item.status == Status::S) {
@@ -16,7 +16,7 @@ StepResult CheckValidationItems(const tanden::ValidateClaimResponseFields& answe
           "Försäkringskassan.\r");
       subscriptionMentioned = true;
     } else {
-      reply.Append(item.item_id + " " + item.reimbursement_comment.value_or("") + "\r");
+      reply.Append(item.itemId + " " + item.reimbursementComment.value_or("") + "\r");
     }
   }
   return reply.Failed() ? StepResult::Failed(reply) : StepResult::Ok();

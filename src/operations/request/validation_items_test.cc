@@ -11,10 +11,10 @@ tanden::ValidateClaimResponseFields Answer(std::initializer_list<std::tuple<cons
   tanden::ValidateClaimResponseFields answer;
   for (const auto& [id, status, comment] : items) {
     tanden::ValidateClaimItemResultType item;
-    item.item_id = id;
+    item.itemId = id;
     item.status = status;
-    item.reimbursement_comment = comment;
-    answer.item_result.push_back(item);
+    item.reimbursementComment = comment;
+    answer.itemResult.push_back(item);
   }
   return answer;
 }

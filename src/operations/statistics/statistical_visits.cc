@@ -47,23 +47,23 @@ class StatisticalVisits {
   void Report(const Registration& registration) {
     const StatisticalVisitRows visit = ReadStatisticalVisit(dm_, registration.lopnr);
     if (visit.treatments.empty()) return;
-    tanden::FK_TV_StatisticalVisitRequest_v3 request;
+    tanden::StatisticalVisitRequestV3 request;
     SetRequestDefaults(request, exchange_.programVersion(), false);
     SetRequestHeader(request, visit.orgnr, visit.levnr1, visit.klinikchef);
     GetSSNAll(visit.patient, request);
     std::string total;
     std::string untreated;
     GetAntalTander(dm_, registration.patientnr, nullptr, total, untreated);
-    request.teeth_count = tanden::Decimal(total);
-    request.untreated_teeth_count = tanden::Decimal(untreated);
+    request.teethCount = tanden::Decimal(total);
+    request.untreatedTeethCount = tanden::Decimal(untreated);
     request.cause = tanden::Decimal(registration.cause);
     std::optional<DateTimeValue> latest;
     for (const StatisticalTreatment& treatment : visit.treatments) {
       if (treatment.date && (!latest || DayNumber(*latest) < DayNumber(*treatment.date))) latest = treatment.date;
       const std::string code(Trim(treatment.fkCode));
       if (code.empty()) continue;
-      tanden::treatment2& element = request.treatment.emplace_back();
-      element.item_id = std::to_string(request.treatment.size());
+      tanden::Treatment2& element = request.treatment.emplace_back();
+      element.itemId = std::to_string(request.treatment.size());
       element.diagnosis = treatment.diagnosis;
       element.treatment = code;
       element.tooth = ToothCode(treatment.place);
@@ -83,13 +83,13 @@ class StatisticalVisits {
     bool unsettled = false;
     try {
       SendMarked(
-          dm_, kRunName, [&] { exchange_.port().FK_TV_StatisticalVisit_v3(request); },
+          dm_, kRunName, [&] { exchange_.port().StatisticalVisitV3(request); },
           [&] { return MarkReported(registration, std::nullopt); }, unsettled);
     } catch (const std::exception&) {
       if (unsettled) {
         dm_.LogError(std::string(kRunName) + ": FK may have the statistical visit of registration " +
                          std::to_string(registration.lopnr) + " (journal row " + std::to_string(journal) +
-                         ", request " + request.request_id + "); it stays reported and is not sent again",
+                         ", request " + request.requestId + "); it stays reported and is not sent again",
                      "GeneralError_");
       }
       throw;

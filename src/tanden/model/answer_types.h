@@ -16,19 +16,19 @@ namespace vardbro::tanden {
 
 // The fields ValidateClaimResponse3Type and ValidateClaimResponse4Type share.
 struct ValidateClaimResponseFields : ResponseType {
-  bool pre_assessment_flag = false;
-  ValidateClaimStatusType claim_status{};
-  std::optional<Decimal> claim_amount;
-  std::vector<ValidateClaimItemResultType> item_result;
+  bool preAssessmentFlag = false;
+  ValidateClaimStatusType claimStatus{};
+  std::optional<Decimal> claimAmount;
+  std::vector<ValidateClaimItemResultType> itemResult;
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
     return std::tuple_cat(
         ResponseType::Fields(),
-        std::make_tuple(Element("pre-assessment-flag", &ValidateClaimResponseFields::pre_assessment_flag),
-                        Element("claim-status", &ValidateClaimResponseFields::claim_status),
-                        Element("claim-amount", &ValidateClaimResponseFields::claim_amount),
-                        Element("item-result", &ValidateClaimResponseFields::item_result),
+        std::make_tuple(Element("pre-assessment-flag", &ValidateClaimResponseFields::preAssessmentFlag),
+                        Element("claim-status", &ValidateClaimResponseFields::claimStatus),
+                        Element("claim-amount", &ValidateClaimResponseFields::claimAmount),
+                        Element("item-result", &ValidateClaimResponseFields::itemResult),
                         Element("commentary", &ValidateClaimResponseFields::commentary)));
   }
 };
@@ -42,14 +42,14 @@ struct ValidateClaimResponse4Type : ValidateClaimResponseFields {
 };
 
 struct CheckPatientResponseBaseType : ResponseType {
-  Date birth_date;
+  Date birthDate;
   bool eligble = false;
   std::vector<ATBType> atb;
 
   static constexpr std::string_view kTypeName = "CheckPatientResponseBaseType";
   static constexpr auto Fields() {
     return std::tuple_cat(ResponseType::Fields(),
-                          std::make_tuple(Element("birth-date", &CheckPatientResponseBaseType::birth_date),
+                          std::make_tuple(Element("birth-date", &CheckPatientResponseBaseType::birthDate),
                                           Element("eligble", &CheckPatientResponseBaseType::eligble),
                                           Element("atb", &CheckPatientResponseBaseType::atb)));
   }
@@ -57,18 +57,18 @@ struct CheckPatientResponseBaseType : ResponseType {
 
 // The answer of the v3 and the v4 patient check.
 struct CheckPatientResponse3Type : CheckPatientResponseBaseType {
-  HighCostDetails2Type high_cost_details;
-  std::optional<Decimal> stb_amount_available;
-  std::optional<tanden::pre_assessment_stb> pre_assessment_stb;
+  HighCostDetails2Type highCostDetails;
+  std::optional<Decimal> stbAmountAvailable;
+  std::optional<tanden::PreAssessmentStb> preAssessmentStb;
   std::optional<SubscriptionShow2Type> subscription;
 
   static constexpr std::string_view kTypeName = "CheckPatientResponse3Type";
   static constexpr auto Fields() {
     return std::tuple_cat(
         CheckPatientResponseBaseType::Fields(),
-        std::make_tuple(Element("high-cost-details", &CheckPatientResponse3Type::high_cost_details),
-                        Element("stb-amount-available", &CheckPatientResponse3Type::stb_amount_available),
-                        Element("pre-assessment-stb", &CheckPatientResponse3Type::pre_assessment_stb),
+        std::make_tuple(Element("high-cost-details", &CheckPatientResponse3Type::highCostDetails),
+                        Element("stb-amount-available", &CheckPatientResponse3Type::stbAmountAvailable),
+                        Element("pre-assessment-stb", &CheckPatientResponse3Type::preAssessmentStb),
                         Element("subscription", &CheckPatientResponse3Type::subscription)));
   }
 };

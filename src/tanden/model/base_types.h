@@ -17,31 +17,31 @@ namespace vardbro::tanden {
 inline constexpr std::string_view kNoRequestId = "00000000-0000-0000-0000-000000000000";
 
 struct TandenMessageType {
-  std::optional<Decimal> organization_number;
-  std::string request_id;
+  std::optional<Decimal> organizationNumber;
+  std::string requestId;
 
   static constexpr std::string_view kTypeName = "TandenMessageType";
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("organization-number", &TandenMessageType::organization_number),
-                           Attribute("request-id", &TandenMessageType::request_id));
+    return std::make_tuple(Attribute("organization-number", &TandenMessageType::organizationNumber),
+                           Attribute("request-id", &TandenMessageType::requestId));
   }
 };
 
 struct RequestType : TandenMessageType {
-  std::optional<std::string> shs_invoked_interface;
-  std::string vendor_name;
-  std::optional<std::string> product_name;
-  std::optional<std::string> version_number;
-  std::string user_id;
+  std::optional<std::string> shsInvokedInterface;
+  std::string vendorName;
+  std::optional<std::string> productName;
+  std::optional<std::string> versionNumber;
+  std::string userId;
 
   static constexpr std::string_view kTypeName = "RequestType";
   static constexpr auto Fields() {
     return std::tuple_cat(TandenMessageType::Fields(),
-                          std::make_tuple(Attribute("shs-invoked-interface", &RequestType::shs_invoked_interface),
-                                          Attribute("vendor-name", &RequestType::vendor_name),
-                                          Attribute("product-name", &RequestType::product_name),
-                                          Attribute("version-number", &RequestType::version_number),
-                                          Attribute("user-id", &RequestType::user_id)));
+                          std::make_tuple(Attribute("shs-invoked-interface", &RequestType::shsInvokedInterface),
+                                          Attribute("vendor-name", &RequestType::vendorName),
+                                          Attribute("product-name", &RequestType::productName),
+                                          Attribute("version-number", &RequestType::versionNumber),
+                                          Attribute("user-id", &RequestType::userId)));
   }
 };
 
@@ -66,11 +66,11 @@ struct RegisterPatientResponseType : ReceiptType {
 // Its request-id names the request (by the request-id Vardbro gave it) that
 // the answer belongs to.
 struct AsyncResponseContentType {
-  std::string request_id;
+  std::string requestId;
 
   static constexpr std::string_view kTypeName = "AsyncResponseContentType";
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("request-id", &AsyncResponseContentType::request_id));
+    return std::make_tuple(Attribute("request-id", &AsyncResponseContentType::requestId));
   }
 };
 

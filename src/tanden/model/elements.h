@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "tanden/model/answer_types.h"
@@ -9,61 +8,53 @@
 #include "tanden/model/request_types.h"
 
 // The element classes: the messages that stand as the element of a SOAP body.
-// Each adds nothing to its type but the element's name, which is the class
-// name with points for underscores.
+// Each adds nothing to its type but the element's name, which FK reads and
+// which therefore stays exactly as TANDEN spells it.
 namespace vardbro::tanden {
 
-namespace detail {
-template <std::size_t N>
-struct DottedName {
-  char text[N]{};
-  constexpr explicit DottedName(const char (&className)[N]) {
-    for (std::size_t i = 0; i < N; ++i) text[i] = className[i] == '_' ? '.' : className[i];
-  }
-  constexpr std::string_view view() const { return std::string_view(text, N - 1); }
-};
-}  // namespace detail
-
-#define VARDBRO_TANDEN_ELEMENT(Class, Type)                              \
-  struct Class : Type {                                                  \
-    static constexpr detail::DottedName kDottedName{#Class};             \
-    static constexpr std::string_view kElementName = kDottedName.view(); \
+#define VARDBRO_TANDEN_ELEMENT(Class, Type, elementName)          \
+  struct Class : Type {                                           \
+    static constexpr std::string_view kElementName = elementName; \
   }
 
 // Requests.
-VARDBRO_TANDEN_ELEMENT(FK_TV_RegisterPatientRequest, RegisterPatientRequestType);
-VARDBRO_TANDEN_ELEMENT(FK_TV_GetMessageRequest, GetMessageRequestType);
-VARDBRO_TANDEN_ELEMENT(FK_TV_TestConnectivityRequest, RequestType);
-VARDBRO_TANDEN_ELEMENT(FK_TV_TestRoundTripRequest, TestRoundTripRequestType);
-VARDBRO_TANDEN_ELEMENT(FK_TV_SendAttachmentRequest_v2, SendAttachmentRequest2Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_CheckPatientRequest_v3, CheckPatientRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_CheckPatientRequest_v4, CheckPatientRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_CheckPatientRequest_v5, CheckPatientRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_PreAssessmentClaimRequest_v3, PreAssessmentClaimRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_PreAssessmentClaimRequest_v4, PreAssessmentClaimRequest4Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_PreAssessmentSTBRequest_v3, PreAssessmentSTBRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_StatisticalVisitRequest_v3, StatisticalVisitRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_SubmitClaimRequest_v3, FullClaimRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_SubmitClaimRequest_v4, FullClaimRequest4Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_ValidateClaimRequest_v3, FullClaimRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_ValidateClaimRequest_v4, FullClaimRequest4Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_SubscriptionDentalCareNotification_v3, SubscriptionDentalCareNotificationRequest3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_SubscriptionDentalCareNotification_v4, SubscriptionDentalCareNotificationRequest4Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_ReverseClaimRequest_v2, ReverseClaimRequestType);
+VARDBRO_TANDEN_ELEMENT(RegisterPatientRequest, RegisterPatientRequestType, "FK.TV.RegisterPatientRequest");
+VARDBRO_TANDEN_ELEMENT(GetMessageRequest, GetMessageRequestType, "FK.TV.GetMessageRequest");
+VARDBRO_TANDEN_ELEMENT(TestConnectivityRequest, RequestType, "FK.TV.TestConnectivityRequest");
+VARDBRO_TANDEN_ELEMENT(TestRoundTripRequest, TestRoundTripRequestType, "FK.TV.TestRoundTripRequest");
+VARDBRO_TANDEN_ELEMENT(SendAttachmentRequestV2, SendAttachmentRequest2Type, "FK.TV.SendAttachmentRequest.v2");
+VARDBRO_TANDEN_ELEMENT(CheckPatientRequestV3, CheckPatientRequest3Type, "FK.TV.CheckPatientRequest.v3");
+VARDBRO_TANDEN_ELEMENT(CheckPatientRequestV4, CheckPatientRequest3Type, "FK.TV.CheckPatientRequest.v4");
+VARDBRO_TANDEN_ELEMENT(CheckPatientRequestV5, CheckPatientRequest3Type, "FK.TV.CheckPatientRequest.v5");
+VARDBRO_TANDEN_ELEMENT(PreAssessmentClaimRequestV3, PreAssessmentClaimRequest3Type,
+                       "FK.TV.PreAssessmentClaimRequest.v3");
+VARDBRO_TANDEN_ELEMENT(PreAssessmentClaimRequestV4, PreAssessmentClaimRequest4Type,
+                       "FK.TV.PreAssessmentClaimRequest.v4");
+VARDBRO_TANDEN_ELEMENT(PreAssessmentStbRequestV3, PreAssessmentSTBRequest3Type, "FK.TV.PreAssessmentSTBRequest.v3");
+VARDBRO_TANDEN_ELEMENT(StatisticalVisitRequestV3, StatisticalVisitRequest3Type, "FK.TV.StatisticalVisitRequest.v3");
+VARDBRO_TANDEN_ELEMENT(SubmitClaimRequestV3, FullClaimRequest3Type, "FK.TV.SubmitClaimRequest.v3");
+VARDBRO_TANDEN_ELEMENT(SubmitClaimRequestV4, FullClaimRequest4Type, "FK.TV.SubmitClaimRequest.v4");
+VARDBRO_TANDEN_ELEMENT(ValidateClaimRequestV3, FullClaimRequest3Type, "FK.TV.ValidateClaimRequest.v3");
+VARDBRO_TANDEN_ELEMENT(ValidateClaimRequestV4, FullClaimRequest4Type, "FK.TV.ValidateClaimRequest.v4");
+VARDBRO_TANDEN_ELEMENT(SubscriptionDentalCareNotificationV3, SubscriptionDentalCareNotificationRequest3Type,
+                       "FK.TV.SubscriptionDentalCareNotification.v3");
+VARDBRO_TANDEN_ELEMENT(SubscriptionDentalCareNotificationV4, SubscriptionDentalCareNotificationRequest4Type,
+                       "FK.TV.SubscriptionDentalCareNotification.v4");
+VARDBRO_TANDEN_ELEMENT(ReverseClaimRequestV2, ReverseClaimRequestType, "FK.TV.ReverseClaimRequest.v2");
 
 // Answers.
-VARDBRO_TANDEN_ELEMENT(FK_TV_RegisterPatientResponse, RegisterPatientResponseType);
-VARDBRO_TANDEN_ELEMENT(FK_TV_GetMessageResponse, GetMessageResponseType);
-VARDBRO_TANDEN_ELEMENT(FK_TV_TestConnectivityResponse, TestConnectivityResponseType);
-VARDBRO_TANDEN_ELEMENT(FK_TV_ReceiptResponse, ReceiptType);
-VARDBRO_TANDEN_ELEMENT(FK_TV_CheckPatientResponse_v3, CheckPatientResponse3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_CheckPatientResponse_v4, CheckPatientResponse3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_CheckPatientResponse_v5, CheckPatientResponse5Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_ValidateClaimResponse_v3, ValidateClaimResponse3Type);
-VARDBRO_TANDEN_ELEMENT(FK_TV_ValidateClaimResponse_v4, ValidateClaimResponse4Type);
+VARDBRO_TANDEN_ELEMENT(RegisterPatientResponse, RegisterPatientResponseType, "FK.TV.RegisterPatientResponse");
+VARDBRO_TANDEN_ELEMENT(GetMessageResponse, GetMessageResponseType, "FK.TV.GetMessageResponse");
+VARDBRO_TANDEN_ELEMENT(TestConnectivityResponse, TestConnectivityResponseType, "FK.TV.TestConnectivityResponse");
+VARDBRO_TANDEN_ELEMENT(ReceiptResponse, ReceiptType, "FK.TV.ReceiptResponse");
+VARDBRO_TANDEN_ELEMENT(CheckPatientResponseV3, CheckPatientResponse3Type, "FK.TV.CheckPatientResponse.v3");
+VARDBRO_TANDEN_ELEMENT(CheckPatientResponseV4, CheckPatientResponse3Type, "FK.TV.CheckPatientResponse.v4");
+VARDBRO_TANDEN_ELEMENT(CheckPatientResponseV5, CheckPatientResponse5Type, "FK.TV.CheckPatientResponse.v5");
+VARDBRO_TANDEN_ELEMENT(ValidateClaimResponseV3, ValidateClaimResponse3Type, "FK.TV.ValidateClaimResponse.v3");
+VARDBRO_TANDEN_ELEMENT(ValidateClaimResponseV4, ValidateClaimResponse4Type, "FK.TV.ValidateClaimResponse.v4");
 
 // The detail of FK's SOAP faults.
-VARDBRO_TANDEN_ELEMENT(FK_TV_ErrorResponse, ErrorResponseType);
+VARDBRO_TANDEN_ELEMENT(ErrorResponse, ErrorResponseType, "FK.TV.ErrorResponse");
 
 #undef VARDBRO_TANDEN_ELEMENT
 
@@ -72,15 +63,13 @@ struct TypeList {};
 
 // Every element class, for whatever must cover them all (the schema).
 using AllElementClasses =
-    TypeList<FK_TV_RegisterPatientRequest, FK_TV_GetMessageRequest, FK_TV_TestConnectivityRequest,
-             FK_TV_TestRoundTripRequest, FK_TV_SendAttachmentRequest_v2, FK_TV_CheckPatientRequest_v3,
-             FK_TV_CheckPatientRequest_v4, FK_TV_CheckPatientRequest_v5, FK_TV_PreAssessmentClaimRequest_v3,
-             FK_TV_PreAssessmentClaimRequest_v4, FK_TV_PreAssessmentSTBRequest_v3, FK_TV_StatisticalVisitRequest_v3,
-             FK_TV_SubmitClaimRequest_v3, FK_TV_SubmitClaimRequest_v4, FK_TV_ValidateClaimRequest_v3,
-             FK_TV_ValidateClaimRequest_v4, FK_TV_SubscriptionDentalCareNotification_v3,
-             FK_TV_SubscriptionDentalCareNotification_v4, FK_TV_ReverseClaimRequest_v2, FK_TV_RegisterPatientResponse,
-             FK_TV_GetMessageResponse, FK_TV_TestConnectivityResponse, FK_TV_ReceiptResponse,
-             FK_TV_CheckPatientResponse_v3, FK_TV_CheckPatientResponse_v4, FK_TV_CheckPatientResponse_v5,
-             FK_TV_ValidateClaimResponse_v3, FK_TV_ValidateClaimResponse_v4, FK_TV_ErrorResponse>;
+    TypeList<RegisterPatientRequest, GetMessageRequest, TestConnectivityRequest, TestRoundTripRequest,
+             SendAttachmentRequestV2, CheckPatientRequestV3, CheckPatientRequestV4, CheckPatientRequestV5,
+             PreAssessmentClaimRequestV3, PreAssessmentClaimRequestV4, PreAssessmentStbRequestV3,
+             StatisticalVisitRequestV3, SubmitClaimRequestV3, SubmitClaimRequestV4, ValidateClaimRequestV3,
+             ValidateClaimRequestV4, SubscriptionDentalCareNotificationV3, SubscriptionDentalCareNotificationV4,
+             ReverseClaimRequestV2, RegisterPatientResponse, GetMessageResponse, TestConnectivityResponse,
+             ReceiptResponse, CheckPatientResponseV3, CheckPatientResponseV4, CheckPatientResponseV5,
+             ValidateClaimResponseV3, ValidateClaimResponseV4, ErrorResponse>;
 
 }  // namespace vardbro::tanden

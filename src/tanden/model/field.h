@@ -41,13 +41,13 @@ struct Field {
   using Value = typename detail::Slot<Member>::Value;
 
   // Points into a string literal, so data() is a terminated C string.
-  std::string_view xml_name;
+  std::string_view xmlName;
   Form form;
   Occurs occurs;
   Member Owner::*member;
 
-  constexpr bool repeats() const { return occurs == Occurs::ZeroOrMore || occurs == Occurs::OneOrMore; }
-  constexpr bool required() const { return occurs == Occurs::Required || occurs == Occurs::OneOrMore; }
+  constexpr bool Repeats() const { return occurs == Occurs::ZeroOrMore || occurs == Occurs::OneOrMore; }
+  constexpr bool Required() const { return occurs == Occurs::Required || occurs == Occurs::OneOrMore; }
 };
 
 template <std::size_t N, class Owner, class Member>

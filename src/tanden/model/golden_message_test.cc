@@ -13,48 +13,48 @@ namespace {
 const std::string kNamespace = "http://fk.example/SHS/xsd/tanden";
 
 const SchemaValidator& Schema() {
-  static const SchemaValidator validator(TandenSchema(kNamespace));
-  return validator;
+  static const SchemaValidator kValidator(TandenSchema(kNamespace));
+  return kValidator;
 }
 
 template <class Request>
 void FillHeader(Request& request) {
-  request.organization_number = Decimal("5566778899");
-  request.request_id = "0f8fad5b-d9cb-469f-a165-70867728950e";
-  request.vendor_name = "Norvida AB";
-  request.product_name = "Norvida Vardbro 2017";
-  request.version_number = "5.0.0";
-  request.user_id = "197001011234";
+  request.organizationNumber = Decimal("5566778899");
+  request.requestId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  request.vendorName = "Norvida AB";
+  request.productName = "Norvida Vardbro 2017";
+  request.versionNumber = "5.0.0";
+  request.userId = "197001011234";
 }
 
 TEST(GoldenMessageTest, ClaimVersion3) {
-  FK_TV_SubmitClaimRequest_v3 request;
+  SubmitClaimRequestV3 request;
   FillHeader(request);
-  request.external_id = "1042";
-  request.clinic_id = Decimal("12345");
-  request.social_security_number = "191212121212";
-  request.dentist_id = "196802021234";
+  request.externalId = "1042";
+  request.clinicId = Decimal("12345");
+  request.socialSecurityNumber = "191212121212";
+  request.dentistId = "196802021234";
   request.date = {2024, 3, 5};
-  treatment3& crown = request.treatment.emplace_back();
-  crown.item_id = "1";
+  Treatment3& crown = request.treatment.emplace_back();
+  crown.itemId = "1";
   crown.diagnosis = "3011";
   crown.treatment = "801";
-  crown.alternate_treatment = "802";
-  crown.alternate_treatment_ = "803";
+  crown.alternateTreatment = "802";
+  crown.secondAlternateTreatment = "803";
   crown.tooth = "16";
   crown.position = "O";
   crown.price = Decimal("6500");
   crown.referral = true;
-  treatment3& examination = request.treatment.emplace_back();
-  examination.item_id = "2";
+  Treatment3& examination = request.treatment.emplace_back();
+  examination.itemId = "2";
   examination.diagnosis = "1011";
   examination.treatment = "101";
   examination.tooth = "00";
   examination.position = "M";
   examination.price = Decimal("450");
-  request.atb_usage = ATBUsageType{Decimal("1"), Decimal("28"), Decimal("2")};
-  request.stb_usage = stb_usage{{Decimal("3"), Decimal("600")}};
-  request.temporarily_disregard_subscription = true;
+  request.atbUsage = ATBUsageType{Decimal("1"), Decimal("28"), Decimal("2")};
+  request.stbUsage = StbUsage{{Decimal("3"), Decimal("600")}};
+  request.temporarilyDisregardSubscription = true;
 
   const std::string expected =
       R"(<FK.TV.SubmitClaimRequest.v3 xmlns="http://fk.example/SHS/xsd/tanden" organization-number="5566778899" )"
@@ -86,27 +86,27 @@ TEST(GoldenMessageTest, ClaimVersion3) {
 }
 
 TEST(GoldenMessageTest, ClaimVersion4) {
-  FK_TV_ValidateClaimRequest_v4 request;
+  ValidateClaimRequestV4 request;
   FillHeader(request);
-  request.external_id = "1043";
-  request.clinic_id = Decimal("12345");
-  request.claim_id = Decimal("900123");
-  request.foreign_identity_number = "FI-88";
-  request.dentist_id = "196802021234";
+  request.externalId = "1043";
+  request.clinicId = Decimal("12345");
+  request.claimId = Decimal("900123");
+  request.foreignIdentityNumber = "FI-88";
+  request.dentistId = "196802021234";
   request.date = {2024, 12, 31};
-  request.late_sending_reason = "Journal & röntgen <saknades>";
-  treatment4& bridge = request.treatment.emplace_back();
-  bridge.item_id = "1";
+  request.lateSendingReason = "Journal & röntgen <saknades>";
+  Treatment4& bridge = request.treatment.emplace_back();
+  bridge.itemId = "1";
   bridge.diagnosis = "3021";
   bridge.treatment = "850";
-  bridge.alternate_treatment = "851";
+  bridge.alternateTreatment = "851";
   bridge.tooth = "24";
   bridge.position = "D";
   bridge.price = Decimal("12000");
   bridge.referral = false;
-  request.atb_usage = ATBUsageType2{Decimal("2"), Decimal("27"), Decimal("0")};
-  request.high_cost_reset = true;
-  request.stb_usage = stb_usage2{{Decimal("4"), Decimal("1200.50")}};
+  request.atbUsage = ATBUsageType2{Decimal("2"), Decimal("27"), Decimal("0")};
+  request.highCostReset = true;
+  request.stbUsage = StbUsage2{{Decimal("4"), Decimal("1200.50")}};
 
   const std::string expected =
       R"(<FK.TV.ValidateClaimRequest.v4 xmlns="http://fk.example/SHS/xsd/tanden" organization-number="5566778899" )"
@@ -134,10 +134,10 @@ TEST(GoldenMessageTest, ClaimVersion4) {
 }
 
 TEST(GoldenMessageTest, ConnectivityTestHasAttributesOnly) {
-  FK_TV_TestConnectivityRequest request;
-  request.request_id = "00000000-0000-0000-0000-000000000001";
-  request.vendor_name = "Norvida AB";
-  request.user_id = "197001011234";
+  TestConnectivityRequest request;
+  request.requestId = "00000000-0000-0000-0000-000000000001";
+  request.vendorName = "Norvida AB";
+  request.userId = "197001011234";
   const std::string written = WriteMessageText(request, kNamespace);
   EXPECT_EQ(written,
             R"(<FK.TV.TestConnectivityRequest xmlns="http://fk.example/SHS/xsd/tanden" )"

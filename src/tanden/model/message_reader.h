@@ -130,15 +130,15 @@ auto& Receive(Member& member, std::size_t& index) {
 template <std::size_t I, class T, std::size_t N>
 bool TryReadAttribute(T& object, std::array<bool, N>& seen, std::string_view name, pugi::xml_attribute attribute,
                       const MessagePath& path, const Reading& reading) {
-  constexpr const auto& field = std::get<I>(kFieldsOf<T>);
-  if constexpr (field.form != Form::Attribute) {
+  constexpr const auto& kField = std::get<I>(kFieldsOf<T>);
+  if constexpr (kField.form != Form::Attribute) {
     return false;
   } else {
-    if (field.xml_name != name || seen[I]) return false;
+    if (kField.xmlName != name || seen[I]) return false;
     std::size_t index = 0;
-    auto& member = object.*field.member;
+    auto& member = object.*kField.member;
     ForgetUnread(member,
-                 ReadSimple(Receive(member, index), attribute.value(), Form::Attribute, field.xml_name, path, reading));
+                 ReadSimple(Receive(member, index), attribute.value(), Form::Attribute, kField.xmlName, path, reading));
     seen[I] = true;
     return true;
   }
@@ -147,21 +147,21 @@ bool TryReadAttribute(T& object, std::array<bool, N>& seen, std::string_view nam
 template <std::size_t I, class T, std::size_t N>
 bool TryReadElement(T& object, std::array<bool, N>& seen, std::string_view name, pugi::xml_node element,
                     const MessagePath& path, const Reading& reading) {
-  constexpr const auto& field = std::get<I>(kFieldsOf<T>);
-  if constexpr (field.form != Form::Element) {
+  constexpr const auto& kField = std::get<I>(kFieldsOf<T>);
+  if constexpr (kField.form != Form::Element) {
     return false;
   } else {
-    if (field.xml_name != name || (seen[I] && !field.repeats())) return false;
+    if (kField.xmlName != name || (seen[I] && !kField.Repeats())) return false;
     std::size_t index = 0;
-    auto& member = object.*field.member;
+    auto& member = object.*kField.member;
     auto& value = Receive(member, index);
     using Value = std::remove_cvref_t<decltype(value)>;
     if constexpr (Described<Value>) {
-      ReadContent(element, value, MessagePath{&path, field.xml_name, index}, reading);
+      ReadContent(element, value, MessagePath{&path, kField.xmlName, index}, reading);
     } else {
       std::string scratch;
       ForgetUnread(member,
-                   ReadSimple(value, ContentOf(element, scratch), Form::Element, field.xml_name, path, reading));
+                   ReadSimple(value, ContentOf(element, scratch), Form::Element, kField.xmlName, path, reading));
     }
     seen[I] = true;
     return true;
@@ -171,22 +171,22 @@ bool TryReadElement(T& object, std::array<bool, N>& seen, std::string_view name,
 template <std::size_t I, class T, std::size_t N>
 void ReadText(T& object, std::array<bool, N>& seen, pugi::xml_node node, const MessagePath& path,
               const Reading& reading) {
-  constexpr const auto& field = std::get<I>(kFieldsOf<T>);
-  if constexpr (field.form == Form::Text) {
+  constexpr const auto& kField = std::get<I>(kFieldsOf<T>);
+  if constexpr (kField.form == Form::Text) {
     std::string scratch;
-    ReadSimple(object.*field.member, ContentOf(node, scratch), Form::Text, field.xml_name, path, reading);
+    ReadSimple(object.*kField.member, ContentOf(node, scratch), Form::Text, kField.xmlName, path, reading);
     seen[I] = true;
   }
 }
 
 template <std::size_t I, class T, std::size_t N>
 void CheckPresent(T& object, const std::array<bool, N>& seen, const MessagePath& path, const Reading& reading) {
-  constexpr const auto& field = std::get<I>(kFieldsOf<T>);
-  if (!field.required() || seen[I]) return;
-  reading.Missing(path, field.form, field.xml_name);
-  if constexpr (field.occurs == Occurs::Required) {
-    using Value = typename std::remove_cvref_t<decltype(field)>::Value;
-    object.*field.member = NotGiven<Value>();
+  constexpr const auto& kField = std::get<I>(kFieldsOf<T>);
+  if (!kField.Required() || seen[I]) return;
+  reading.Missing(path, kField.form, kField.xmlName);
+  if constexpr (kField.occurs == Occurs::Required) {
+    using Value = typename std::remove_cvref_t<decltype(kField)>::Value;
+    object.*kField.member = NotGiven<Value>();
   }
 }
 

@@ -20,7 +20,7 @@ template <class Owner, class Member>
 void AddIfFilled(const GetMessageResponseType& answer, const Field<Owner, Member>& field,
                  std::vector<std::string>& names) {
   if constexpr (Described<typename Field<Owner, Member>::Value>) {
-    if ((answer.*field.member).has_value()) names.emplace_back(field.xml_name);
+    if ((answer.*field.member).has_value()) names.emplace_back(field.xmlName);
   }
 }
 
@@ -33,15 +33,15 @@ std::vector<std::string> FilledSlots(const GetMessageResponseType& answer) {
 }
 
 TEST(MessageReaderTest, AnEmptyQueueFillsOnlyItsOwnSlot) {
-  const auto answer = ReadMessageText<FK_TV_GetMessageResponse>(
-      R"(<FK.TV.GetMessageResponse xmlns="http://fk.example/SHS/xsd/tanden" )"
-      R"(request-id="00000000-0000-0000-0000-000000000000">)"
-      R"(<QueueEmptyResponse request-id="00000000-0000-0000-0000-000000000000"/>)"
-      R"(</FK.TV.GetMessageResponse>)");
+  const auto answer =
+      ReadMessageText<GetMessageResponse>(R"(<FK.TV.GetMessageResponse xmlns="http://fk.example/SHS/xsd/tanden" )"
+                                          R"(request-id="00000000-0000-0000-0000-000000000000">)"
+                                          R"(<QueueEmptyResponse request-id="00000000-0000-0000-0000-000000000000"/>)"
+                                          R"(</FK.TV.GetMessageResponse>)");
   EXPECT_THAT(FilledSlots(answer), ElementsAre("QueueEmptyResponse"));
-  EXPECT_EQ(answer.QueueEmptyResponse->request_id, kNoRequest);
-  EXPECT_EQ(answer.request_id, kNoRequest);
-  EXPECT_FALSE(answer.organization_number.has_value());
+  EXPECT_EQ(answer.queueEmptyResponse->requestId, kNoRequest);
+  EXPECT_EQ(answer.requestId, kNoRequest);
+  EXPECT_FALSE(answer.organizationNumber.has_value());
 }
 
 TEST(MessageReaderTest, SlotsAndElementsOutsideTheModelAreSkipped) {
@@ -65,27 +65,27 @@ TEST(MessageReaderTest, SlotsAndElementsOutsideTheModelAreSkipped) {
        </SOAP-ENV:Body></SOAP-ENV:Envelope>)",
       kMessageParseOptions));
   const auto answer =
-      ReadMessageElement<FK_TV_GetMessageResponse>(envelope.child("SOAP-ENV:Envelope").child("SOAP-ENV:Body"));
+      ReadMessageElement<GetMessageResponse>(envelope.child("SOAP-ENV:Envelope").child("SOAP-ENV:Body"));
 
   EXPECT_THAT(FilledSlots(answer), ElementsAre("SubmitClaimResponse.v4"));
-  const SubmitClaimResponse4Type& claim = *answer.SubmitClaimResponse_v4;
-  EXPECT_EQ(claim.request_id, "3f2504e0-4f89-11d3-9a0c-0305e82c3301");
-  EXPECT_EQ(claim.claim_id, Decimal("4711"));
-  EXPECT_EQ(claim.claim_status, ClaimStatusType::P);
-  EXPECT_EQ(claim.claim_amount, Decimal("1234.560"));
-  ASSERT_EQ(claim.item_result.size(), 2u);
-  EXPECT_EQ(claim.item_result[0].item_id, "1");
-  EXPECT_EQ(claim.item_result[0].status, ClaimItemStatusType::A);
-  EXPECT_FALSE(claim.item_result[0].reimbursement_comment.has_value());
-  EXPECT_EQ(claim.item_result[1].status, ClaimItemStatusType::R);
-  EXPECT_EQ(claim.item_result[1].reimbursement_comment, "Ej ersättning & <inget>");
+  const SubmitClaimResponse4Type& claim = *answer.submitClaimResponseV4;
+  EXPECT_EQ(claim.requestId, "3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+  EXPECT_EQ(claim.claimId, Decimal("4711"));
+  EXPECT_EQ(claim.claimStatus, ClaimStatusType::P);
+  EXPECT_EQ(claim.claimAmount, Decimal("1234.560"));
+  ASSERT_EQ(claim.itemResult.size(), 2u);
+  EXPECT_EQ(claim.itemResult[0].itemId, "1");
+  EXPECT_EQ(claim.itemResult[0].status, ClaimItemStatusType::A);
+  EXPECT_FALSE(claim.itemResult[0].reimbursementComment.has_value());
+  EXPECT_EQ(claim.itemResult[1].status, ClaimItemStatusType::R);
+  EXPECT_EQ(claim.itemResult[1].reimbursementComment, "Ej ersättning & <inget>");
   ASSERT_EQ(claim.commentary.size(), 1u);
   EXPECT_EQ(claim.commentary[0].code, "17");
   EXPECT_EQ(claim.commentary[0].commentary, " ");
 }
 
 TEST(MessageReaderTest, ThePatientCheckReadsEveryPart) {
-  const auto answer = ReadMessageText<FK_TV_CheckPatientResponse_v5>(
+  const auto answer = ReadMessageText<CheckPatientResponseV5>(
       R"(<FK.TV.CheckPatientResponse.v5 xmlns="http://fk.example/SHS/xsd/tanden" request-id="r5">
            <birth-date>1912-12-12</birth-date>
            <eligble>
@@ -99,16 +99,16 @@ TEST(MessageReaderTest, ThePatientCheckReadsEveryPart) {
              <diagnosis>D1</diagnosis><diagnosis>D2</diagnosis></subscription>
            <commentary id="k"><code>1</code><commentary>Observera</commentary></commentary>
          </FK.TV.CheckPatientResponse.v5>)");
-  EXPECT_EQ(answer.birth_date, (Date{1912, 12, 12}));
+  EXPECT_EQ(answer.birthDate, (Date{1912, 12, 12}));
   EXPECT_TRUE(answer.eligble);
   ASSERT_EQ(answer.atb.size(), 2u);
   EXPECT_FALSE(answer.atb[0].used);
   EXPECT_TRUE(answer.atb[1].used);
-  EXPECT_EQ(answer.atb[1].end_date, (Date{2023, 12, 31}));
-  EXPECT_EQ(answer.high_cost_details.amount, Decimal("3000.00"));
-  EXPECT_EQ(answer.high_cost_details.last_treatment_date, (Date{2024, 5, 6}));
-  EXPECT_FALSE(answer.stb_amount_available.has_value());
-  EXPECT_FALSE(answer.pre_assessment_stb.has_value());
+  EXPECT_EQ(answer.atb[1].endDate, (Date{2023, 12, 31}));
+  EXPECT_EQ(answer.highCostDetails.amount, Decimal("3000.00"));
+  EXPECT_EQ(answer.highCostDetails.lastTreatmentDate, (Date{2024, 5, 6}));
+  EXPECT_FALSE(answer.stbAmountAvailable.has_value());
+  EXPECT_FALSE(answer.preAssessmentStb.has_value());
   ASSERT_TRUE(answer.subscription.has_value());
   EXPECT_FALSE(answer.subscription->price.has_value());
   EXPECT_THAT(answer.subscription->diagnosis, ElementsAre("D1", "D2"));
@@ -147,7 +147,7 @@ TEST(MessageReaderTest, AnAnswerThatBreaksTheModelIsAnErrorSayingWhatAndWhere) {
   };
   for (const auto& c : cases) {
     try {
-      ReadMessageText<FK_TV_GetMessageResponse>(c.xml);
+      ReadMessageText<GetMessageResponse>(c.xml);
       ADD_FAILURE() << "read: " << c.xml;
     } catch (const TandenMessageError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.xml;
@@ -164,7 +164,7 @@ TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
            "</FK.TV.GetMessageResponse>";
   };
   const auto read = [&](const std::string& slots, ReadingGaps& gaps) {
-    return ReadAnswerText<FK_TV_GetMessageResponse>(inGetMessage(slots), gaps);
+    return ReadAnswerText<GetMessageResponse>(inGetMessage(slots), gaps);
   };
   constexpr std::string_view kAnswer = "FK.TV.GetMessageResponse";
 
@@ -177,14 +177,14 @@ TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
              R"(</item-result><item-result item-id="2"><status>D</status></item-result>)"
              R"(</SubmitClaimResponse.v4>)",
              gaps);
-    const SubmitClaimResponse4Type& claim = *answer.SubmitClaimResponse_v4;
-    EXPECT_EQ(claim.claim_status, kNotGiven<ClaimStatusType>);
-    EXPECT_EQ(claim.claim_amount, Decimal("120.50"));
-    EXPECT_EQ(claim.claim_id, Decimal("7"));
-    ASSERT_EQ(claim.item_result.size(), 2u);
-    EXPECT_EQ(claim.item_result[0].status, kNotGiven<ClaimItemStatusType>);
-    EXPECT_EQ(claim.item_result[0].reimbursement_comment, "c");
-    EXPECT_EQ(claim.item_result[1].status, ClaimItemStatusType::D);
+    const SubmitClaimResponse4Type& claim = *answer.submitClaimResponseV4;
+    EXPECT_EQ(claim.claimStatus, kNotGiven<ClaimStatusType>);
+    EXPECT_EQ(claim.claimAmount, Decimal("120.50"));
+    EXPECT_EQ(claim.claimId, Decimal("7"));
+    ASSERT_EQ(claim.itemResult.size(), 2u);
+    EXPECT_EQ(claim.itemResult[0].status, kNotGiven<ClaimItemStatusType>);
+    EXPECT_EQ(claim.itemResult[0].reimbursementComment, "c");
+    EXPECT_EQ(claim.itemResult[1].status, ClaimItemStatusType::D);
     EXPECT_THAT(gaps, ElementsAre(ReadingGap{std::string(kAnswer) + "/SubmitClaimResponse.v4/item-result[1]",
                                              R"(invalid ClaimItemStatusType "Q" of element "status")"},
                                   ReadingGap{std::string(kAnswer) + "/SubmitClaimResponse.v4",
@@ -197,12 +197,12 @@ TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
                              R"(<issue-date>2024-02-30</issue-date><reimbursed-claim><claim-id>5</claim-id>)"
                              R"(</reimbursed-claim></PaymentSpecificationResponse.v2>)",
                              gaps);
-    const PaymentSpecificationResponse2Type& payment = *answer.PaymentSpecificationResponse_v2;
-    EXPECT_EQ(payment.payment_id, "B1");
-    EXPECT_EQ(payment.issue_date, Date{});
-    ASSERT_EQ(payment.reimbursed_claim.size(), 1u);
-    EXPECT_EQ(payment.reimbursed_claim[0].claim_id, Decimal("5"));
-    EXPECT_EQ(payment.reimbursed_claim[0].claim_amount, Decimal());
+    const PaymentSpecificationResponse2Type& payment = *answer.paymentSpecificationResponseV2;
+    EXPECT_EQ(payment.paymentId, "B1");
+    EXPECT_EQ(payment.issueDate, Date{});
+    ASSERT_EQ(payment.reimbursedClaim.size(), 1u);
+    EXPECT_EQ(payment.reimbursedClaim[0].claimId, Decimal("5"));
+    EXPECT_EQ(payment.reimbursedClaim[0].claimAmount, Decimal());
     EXPECT_THAT(gaps,
                 ElementsAre(ReadingGap{std::string(kAnswer) + "/PaymentSpecificationResponse.v2",
                                        R"(invalid date "2024-02-30" of element "issue-date")"},
@@ -217,10 +217,10 @@ TEST(MessageReaderTest, AnAnswerIsReadAsFarAsItGoesAndItsGapsSaid) {
                              R"(<valid-from>igår</valid-from></PreAssessmentSTBResponse.v3>)"
                              R"(<ErrorMessage request-id="e"/><QueueEmptyResponse/>)",
                              gaps);
-    EXPECT_EQ(answer.PreAssessmentSTBResponse_v3->pa_stb_status, PASTBStatusType::A);
-    EXPECT_FALSE(answer.PreAssessmentSTBResponse_v3->valid_from.has_value());
-    EXPECT_TRUE(answer.ErrorMessage->error.empty());
-    EXPECT_EQ(answer.QueueEmptyResponse->request_id, "");
+    EXPECT_EQ(answer.preAssessmentStbResponseV3->paStbStatus, PASTBStatusType::A);
+    EXPECT_FALSE(answer.preAssessmentStbResponseV3->validFrom.has_value());
+    EXPECT_TRUE(answer.errorMessage->error.empty());
+    EXPECT_EQ(answer.queueEmptyResponse->requestId, "");
     EXPECT_THAT(gaps,
                 ElementsAre(ReadingGap{std::string(kAnswer) + "/PreAssessmentSTBResponse.v3",
                                        R"(invalid date "igår" of element "valid-from")"},
@@ -244,7 +244,7 @@ TEST(MessageReaderTest, ADocumentThatIsNoAnswerIsStillAnError) {
   for (const auto& c : cases) {
     ReadingGaps gaps;
     try {
-      ReadAnswerText<FK_TV_GetMessageResponse>(c.xml, gaps);
+      ReadAnswerText<GetMessageResponse>(c.xml, gaps);
       ADD_FAILURE() << "read: " << c.xml;
     } catch (const TandenMessageError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.xml;
@@ -253,14 +253,14 @@ TEST(MessageReaderTest, ADocumentThatIsNoAnswerIsStillAnError) {
 }
 
 TEST(MessageReaderTest, AttachmentContentMayBreakItsBase64Lines) {
-  const auto request = ReadMessageText<FK_TV_SendAttachmentRequest_v2>(
+  const auto request = ReadMessageText<SendAttachmentRequestV2>(
       R"(<FK.TV.SendAttachmentRequest.v2 xmlns="http://fk.example/SHS/xsd/tanden" request-id="r" vendor-name="v" )"
       R"(user-id="u"><external-id>e</external-id><clinic-id>1</clinic-id><transaction-id>9</transaction-id>)"
       R"(<end-flag>true</end-flag><filename>bild.jpg</filename>)"
       "<content contentType=\"image/jpeg\">/9j/\r\n4AAQ\n</content></FK.TV.SendAttachmentRequest.v2>");
-  EXPECT_EQ(request.content.Text.data, std::string("\xff\xd8\xff\xe0\x00\x10", 6));
+  EXPECT_EQ(request.content.text.data, std::string("\xff\xd8\xff\xe0\x00\x10", 6));
   EXPECT_EQ(request.content.contentType, "image/jpeg");
-  EXPECT_TRUE(request.end_flag);
+  EXPECT_TRUE(request.endFlag);
 }
 
 }  // namespace

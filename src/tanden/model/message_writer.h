@@ -64,15 +64,14 @@ void WriteField(pugi::xml_node node, const T& object, const Field<Owner, Member>
   const Member& member = object.*field.member;
   constexpr Occurs kShape = Slot<Member>::kOccurs;
   if constexpr (kShape == Occurs::Optional) {
-    if (member) WriteValue(node, field.form, field.xml_name, *member, path, 0);
+    if (member) WriteValue(node, field.form, field.xmlName, *member, path, 0);
   } else if constexpr (kShape == Occurs::ZeroOrMore) {
     if (member.empty() && field.occurs == Occurs::OneOrMore) {
-      ThrowUnwritable(path, field.form, field.xml_name, "at least one is required");
+      ThrowUnwritable(path, field.form, field.xmlName, "at least one is required");
     }
-    for (std::size_t i = 0; i < member.size(); ++i)
-      WriteValue(node, field.form, field.xml_name, member[i], path, i + 1);
+    for (std::size_t i = 0; i < member.size(); ++i) WriteValue(node, field.form, field.xmlName, member[i], path, i + 1);
   } else {
-    WriteValue(node, field.form, field.xml_name, member, path, 0);
+    WriteValue(node, field.form, field.xmlName, member, path, 0);
   }
 }
 

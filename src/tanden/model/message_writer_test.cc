@@ -14,29 +14,29 @@ using ::testing::HasSubstr;
 
 const std::string kNamespace = "http://fk.example/SHS/xsd/tanden";
 
-FK_TV_SubmitClaimRequest_v3 CompleteClaim() {
-  FK_TV_SubmitClaimRequest_v3 claim;
-  claim.request_id = "0f8fad5b-d9cb-469f-a165-70867728950e";
-  claim.vendor_name = "Norvida AB";
-  claim.user_id = "197001011234";
-  claim.external_id = "1042";
-  claim.clinic_id = Decimal("12345");
-  claim.dentist_id = "196802021234";
+SubmitClaimRequestV3 CompleteClaim() {
+  SubmitClaimRequestV3 claim;
+  claim.requestId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  claim.vendorName = "Norvida AB";
+  claim.userId = "197001011234";
+  claim.externalId = "1042";
+  claim.clinicId = Decimal("12345");
+  claim.dentistId = "196802021234";
   claim.date = {2024, 3, 5};
-  treatment3& item = claim.treatment.emplace_back();
-  item.item_id = "1";
+  Treatment3& item = claim.treatment.emplace_back();
+  item.itemId = "1";
   item.price = Decimal("450");
   return claim;
 }
 
 TEST(MessageWriterTest, OptionalFieldsAreWrittenOnlyOnceSet) {
-  FK_TV_SubmitClaimRequest_v3 claim = CompleteClaim();
+  SubmitClaimRequestV3 claim = CompleteClaim();
   const std::string unset = WriteMessageText(claim, kNamespace);
   EXPECT_THAT(unset, Not(HasSubstr("claim-id")));
   EXPECT_THAT(unset, Not(HasSubstr("organization-number")));
   EXPECT_THAT(unset, Not(HasSubstr("referral")));
 
-  claim.claim_id = Decimal("0");
+  claim.claimId = Decimal("0");
   claim.treatment[0].referral = false;
   const std::string set = WriteMessageText(claim, kNamespace);
   EXPECT_THAT(set, HasSubstr("<claim-id>0</claim-id>"));
@@ -46,7 +46,7 @@ TEST(MessageWriterTest, OptionalFieldsAreWrittenOnlyOnceSet) {
 TEST(MessageWriterTest, AFieldThatCannotBeSentIsAnErrorNamingIt) {
   const struct {
     const char* name;
-    std::function<void(FK_TV_SubmitClaimRequest_v3&)> spoil;
+    std::function<void(SubmitClaimRequestV3&)> spoil;
     const char* message;
   } cases[] = {
       {"date never set", [](auto& claim) { claim.date = {}; },
@@ -55,13 +55,13 @@ TEST(MessageWriterTest, AFieldThatCannotBeSentIsAnErrorNamingIt) {
        R"(cannot write element "price" (not a decimal number: "4,50") in FK.TV.SubmitClaimRequest.v3/treatment[1])"},
       {"no treatment", [](auto& claim) { claim.treatment.clear(); },
        R"(cannot write element "treatment" (at least one is required) in FK.TV.SubmitClaimRequest.v3)"},
-      {"control character", [](auto& claim) { claim.user_id = "1970\x01"; },
+      {"control character", [](auto& claim) { claim.userId = "1970\x01"; },
        R"(cannot write attribute "user-id" (the control character U+0001 cannot be written in XML))"},
-      {"broken UTF-8", [](auto& claim) { claim.external_id = "k\xe5"; },
+      {"broken UTF-8", [](auto& claim) { claim.externalId = "k\xe5"; },
        R"(cannot write element "external-id" (the text is not valid UTF-8))"},
   };
   for (const auto& c : cases) {
-    FK_TV_SubmitClaimRequest_v3 claim = CompleteClaim();
+    SubmitClaimRequestV3 claim = CompleteClaim();
     c.spoil(claim);
     try {
       WriteMessageText(claim, kNamespace);
@@ -73,8 +73,8 @@ TEST(MessageWriterTest, AFieldThatCannotBeSentIsAnErrorNamingIt) {
 }
 
 TEST(MessageWriterTest, AnEnumerationOutsideItsLettersIsAnError) {
-  FK_TV_ValidateClaimResponse_v3 answer;
-  answer.claim_status = static_cast<ValidateClaimStatusType>(5);
+  ValidateClaimResponseV3 answer;
+  answer.claimStatus = static_cast<ValidateClaimStatusType>(5);
   try {
     WriteMessageText(answer, kNamespace);
     ADD_FAILURE() << "written";
@@ -87,11 +87,11 @@ TEST(MessageWriterTest, AnEnumerationOutsideItsLettersIsAnError) {
 TEST(MessageWriterTest, TheElementGoesBelowTheGivenParent) {
   pugi::xml_document envelope;
   pugi::xml_node body = envelope.append_child("SOAP-ENV:Envelope").append_child("SOAP-ENV:Body");
-  FK_TV_GetMessageRequest request;
-  request.request_id = "r";
-  request.vendor_name = "v";
-  request.user_id = "u";
-  request.clinic_id = Decimal("12345");
+  GetMessageRequest request;
+  request.requestId = "r";
+  request.vendorName = "v";
+  request.userId = "u";
+  request.clinicId = Decimal("12345");
   WriteMessageElement(body, request, kNamespace);
   EXPECT_EQ(DocumentText(envelope, pugi::format_raw | pugi::format_no_declaration),
             R"(<SOAP-ENV:Envelope><SOAP-ENV:Body><FK.TV.GetMessageRequest xmlns="http://fk.example/SHS/xsd/tanden" )"

@@ -17,16 +17,16 @@
 namespace vardbro::tanden {
 
 struct ClaimResponseType : AsyncResponseContentType {
-  Decimal claim_id;
-  Decimal claim_amount;
-  std::vector<ReimbursementType> failed_reimbursement;
+  Decimal claimId;
+  Decimal claimAmount;
+  std::vector<ReimbursementType> failedReimbursement;
 
   static constexpr std::string_view kTypeName = "ClaimResponseType";
   static constexpr auto Fields() {
     return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("claim-id", &ClaimResponseType::claim_id),
-                                          Element("claim-amount", &ClaimResponseType::claim_amount),
-                                          Element("failed-reimbursement", &ClaimResponseType::failed_reimbursement)));
+                          std::make_tuple(Element("claim-id", &ClaimResponseType::claimId),
+                                          Element("claim-amount", &ClaimResponseType::claimAmount),
+                                          Element("failed-reimbursement", &ClaimResponseType::failedReimbursement)));
   }
 };
 
@@ -54,34 +54,33 @@ struct SendAttachmentResponse2Type : AsyncResponseContentType {
 };
 
 struct PaymentSpecificationResponse2Type : AsyncResponseContentType {
-  Decimal clinic_id;
-  std::string payment_id;
-  Decimal total_amount;
-  Date issue_date;
-  std::vector<tanden::reimbursed_claim> reimbursed_claim;
+  Decimal clinicId;
+  std::string paymentId;
+  Decimal totalAmount;
+  Date issueDate;
+  std::vector<tanden::ReimbursedClaim> reimbursedClaim;
 
   static constexpr std::string_view kTypeName = "PaymentSpecificationResponse2Type";
   static constexpr auto Fields() {
     return std::tuple_cat(
         AsyncResponseContentType::Fields(),
-        std::make_tuple(Element("clinic-id", &PaymentSpecificationResponse2Type::clinic_id),
-                        Element("payment-id", &PaymentSpecificationResponse2Type::payment_id),
-                        Element("total-amount", &PaymentSpecificationResponse2Type::total_amount),
-                        Element("issue-date", &PaymentSpecificationResponse2Type::issue_date),
-                        OneOrMore("reimbursed-claim", &PaymentSpecificationResponse2Type::reimbursed_claim)));
+        std::make_tuple(Element("clinic-id", &PaymentSpecificationResponse2Type::clinicId),
+                        Element("payment-id", &PaymentSpecificationResponse2Type::paymentId),
+                        Element("total-amount", &PaymentSpecificationResponse2Type::totalAmount),
+                        Element("issue-date", &PaymentSpecificationResponse2Type::issueDate),
+                        OneOrMore("reimbursed-claim", &PaymentSpecificationResponse2Type::reimbursedClaim)));
   }
 };
 
 struct ReverseClaimResponseType : AsyncResponseContentType {
   ReverseClaimStatusType status{};
-  std::optional<Decimal> correction_case_id;
+  std::optional<Decimal> correctionCaseId;
 
   static constexpr std::string_view kTypeName = "ReverseClaimResponseType";
   static constexpr auto Fields() {
-    return std::tuple_cat(
-        AsyncResponseContentType::Fields(),
-        std::make_tuple(Element("status", &ReverseClaimResponseType::status),
-                        Element("correction-case-id", &ReverseClaimResponseType::correction_case_id)));
+    return std::tuple_cat(AsyncResponseContentType::Fields(),
+                          std::make_tuple(Element("status", &ReverseClaimResponseType::status),
+                                          Element("correction-case-id", &ReverseClaimResponseType::correctionCaseId)));
   }
 };
 
@@ -100,18 +99,17 @@ struct ReverseClaimResponse2Type : ReverseClaimResponseType {
 struct PreAssessmentClaimResponseFields : AsyncResponseContentType {
   using Self = PreAssessmentClaimResponseFields;
 
-  std::optional<Decimal> claim_id;
-  ClaimStatusType claim_status{};
-  std::vector<PAClaimItemResultType> item_result;
-  std::optional<Decimal> obsolete_claim_id;
+  std::optional<Decimal> claimId;
+  ClaimStatusType claimStatus{};
+  std::vector<PAClaimItemResultType> itemResult;
+  std::optional<Decimal> obsoleteClaimId;
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
     return std::tuple_cat(
         AsyncResponseContentType::Fields(),
-        std::make_tuple(Element("claim-id", &Self::claim_id), Element("claim-status", &Self::claim_status),
-                        Element("item-result", &Self::item_result),
-                        Element("obsolete-claim-id", &Self::obsolete_claim_id),
+        std::make_tuple(Element("claim-id", &Self::claimId), Element("claim-status", &Self::claimStatus),
+                        Element("item-result", &Self::itemResult), Element("obsolete-claim-id", &Self::obsoleteClaimId),
                         Element("commentary", &Self::commentary)));
   }
 };
@@ -127,18 +125,18 @@ struct PreAssessmentClaimResponse4Type : PreAssessmentClaimResponseFields {
 struct PreAssessmentSTBResponse3Type : AsyncResponseContentType {
   using Self = PreAssessmentSTBResponse3Type;
 
-  std::optional<Decimal> pa_stb_id;
-  PASTBStatusType pa_stb_status{};
-  std::optional<Date> valid_from;
-  std::optional<Date> valid_to;
+  std::optional<Decimal> paStbId;
+  PASTBStatusType paStbStatus{};
+  std::optional<Date> validFrom;
+  std::optional<Date> validTo;
   std::vector<CommentaryType> commentary;
 
   static constexpr std::string_view kTypeName = "PreAssessmentSTBResponse3Type";
   static constexpr auto Fields() {
     return std::tuple_cat(
         AsyncResponseContentType::Fields(),
-        std::make_tuple(Element("pa-stb-id", &Self::pa_stb_id), Element("pa-stb-status", &Self::pa_stb_status),
-                        Element("valid-from", &Self::valid_from), Element("valid-to", &Self::valid_to),
+        std::make_tuple(Element("pa-stb-id", &Self::paStbId), Element("pa-stb-status", &Self::paStbStatus),
+                        Element("valid-from", &Self::validFrom), Element("valid-to", &Self::validTo),
                         Element("commentary", &Self::commentary)));
   }
 };
@@ -147,17 +145,17 @@ struct PreAssessmentSTBResponse3Type : AsyncResponseContentType {
 struct SubmitClaimResponseFields : AsyncResponseContentType {
   using Self = SubmitClaimResponseFields;
 
-  std::optional<Decimal> claim_id;
-  ClaimStatusType claim_status{};
-  std::optional<Decimal> claim_amount;
-  std::vector<ClaimItemResultType> item_result;
+  std::optional<Decimal> claimId;
+  ClaimStatusType claimStatus{};
+  std::optional<Decimal> claimAmount;
+  std::vector<ClaimItemResultType> itemResult;
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
     return std::tuple_cat(
         AsyncResponseContentType::Fields(),
-        std::make_tuple(Element("claim-id", &Self::claim_id), Element("claim-status", &Self::claim_status),
-                        Element("claim-amount", &Self::claim_amount), Element("item-result", &Self::item_result),
+        std::make_tuple(Element("claim-id", &Self::claimId), Element("claim-status", &Self::claimStatus),
+                        Element("claim-amount", &Self::claimAmount), Element("item-result", &Self::itemResult),
                         Element("commentary", &Self::commentary)));
   }
 };
@@ -174,17 +172,17 @@ struct SubmitClaimResponse4Type : SubmitClaimResponseFields {
 struct SubscriptionDentalCareNotificationResponseFields : AsyncResponseContentType {
   using Self = SubscriptionDentalCareNotificationResponseFields;
 
-  Decimal contract_id;
-  std::optional<Decimal> total_reimbursement_amount;
-  std::optional<Decimal> rfr_id;
-  std::optional<RfrStatus> rfr_status;
+  Decimal contractId;
+  std::optional<Decimal> totalReimbursementAmount;
+  std::optional<Decimal> rfrId;
+  std::optional<RfrStatus> rfrStatus;
   std::vector<CommentaryType> commentary;
 
   static constexpr auto Fields() {
     return std::tuple_cat(AsyncResponseContentType::Fields(),
-                          std::make_tuple(Element("contract-id", &Self::contract_id),
-                                          Element("total-reimbursement-amount", &Self::total_reimbursement_amount),
-                                          Element("rfr-id", &Self::rfr_id), Element("rfr-status", &Self::rfr_status),
+                          std::make_tuple(Element("contract-id", &Self::contractId),
+                                          Element("total-reimbursement-amount", &Self::totalReimbursementAmount),
+                                          Element("rfr-id", &Self::rfrId), Element("rfr-status", &Self::rfrStatus),
                                           Element("commentary", &Self::commentary)));
   }
 };
@@ -203,42 +201,42 @@ struct SubscriptionDentalCareNotificationResponse4Type : SubscriptionDentalCareN
 struct GetMessageResponseType : ResponseType {
   using Self = GetMessageResponseType;
 
-  std::optional<ClaimResponseType> ClaimResponse;
-  std::optional<ErrorMessageType> ErrorMessage;
-  std::optional<QueueEmptyResponseType> QueueEmptyResponse;
-  std::optional<TestRoundTripResponseType> TestRoundTripResponse;
-  std::optional<PaymentSpecificationResponse2Type> PaymentSpecificationResponse_v2;
-  std::optional<ReverseClaimResponseType> ReverseClaimResponse_v1;
-  std::optional<SendAttachmentResponse2Type> SendAttachmentResponse_v2;
-  std::optional<PreAssessmentClaimResponse3Type> PreAssessmentClaimResponse_v3;
-  std::optional<PreAssessmentSTBResponse3Type> PreAssessmentSTBResponse_v3;
-  std::optional<SubmitClaimResponse3Type> SubmitClaimResponse_v3;
-  std::optional<SubscriptionDentalCareNotificationResponse3Type> SubscriptionDentalCareNotificationResponse_v3;
-  std::optional<ReverseClaimResponse2Type> ReverseClaimResponse_v2;
-  std::optional<SubscriptionDentalCareNotificationResponse4Type> SubscriptionDentalCareNotificationResponse_v4;
-  std::optional<SubmitClaimResponse4Type> SubmitClaimResponse_v4;
-  std::optional<PreAssessmentClaimResponse4Type> PreAssessmentClaimResponse_v4;
+  std::optional<ClaimResponseType> claimResponse;
+  std::optional<ErrorMessageType> errorMessage;
+  std::optional<QueueEmptyResponseType> queueEmptyResponse;
+  std::optional<TestRoundTripResponseType> testRoundTripResponse;
+  std::optional<PaymentSpecificationResponse2Type> paymentSpecificationResponseV2;
+  std::optional<ReverseClaimResponseType> reverseClaimResponseV1;
+  std::optional<SendAttachmentResponse2Type> sendAttachmentResponseV2;
+  std::optional<PreAssessmentClaimResponse3Type> preAssessmentClaimResponseV3;
+  std::optional<PreAssessmentSTBResponse3Type> preAssessmentStbResponseV3;
+  std::optional<SubmitClaimResponse3Type> submitClaimResponseV3;
+  std::optional<SubscriptionDentalCareNotificationResponse3Type> subscriptionDentalCareNotificationResponseV3;
+  std::optional<ReverseClaimResponse2Type> reverseClaimResponseV2;
+  std::optional<SubscriptionDentalCareNotificationResponse4Type> subscriptionDentalCareNotificationResponseV4;
+  std::optional<SubmitClaimResponse4Type> submitClaimResponseV4;
+  std::optional<PreAssessmentClaimResponse4Type> preAssessmentClaimResponseV4;
 
   static constexpr std::string_view kTypeName = "GetMessageResponseType";
   static constexpr auto Fields() {
     return std::tuple_cat(
         ResponseType::Fields(),
-        std::make_tuple(Element("ClaimResponse", &Self::ClaimResponse), Element("ErrorMessage", &Self::ErrorMessage),
-                        Element("QueueEmptyResponse", &Self::QueueEmptyResponse),
-                        Element("TestRoundTripResponse", &Self::TestRoundTripResponse),
-                        Element("PaymentSpecificationResponse.v2", &Self::PaymentSpecificationResponse_v2),
-                        Element("ReverseClaimResponse.v1", &Self::ReverseClaimResponse_v1),
-                        Element("SendAttachmentResponse.v2", &Self::SendAttachmentResponse_v2),
-                        Element("PreAssessmentClaimResponse.v3", &Self::PreAssessmentClaimResponse_v3),
-                        Element("PreAssessmentSTBResponse.v3", &Self::PreAssessmentSTBResponse_v3),
-                        Element("SubmitClaimResponse.v3", &Self::SubmitClaimResponse_v3),
+        std::make_tuple(Element("ClaimResponse", &Self::claimResponse), Element("ErrorMessage", &Self::errorMessage),
+                        Element("QueueEmptyResponse", &Self::queueEmptyResponse),
+                        Element("TestRoundTripResponse", &Self::testRoundTripResponse),
+                        Element("PaymentSpecificationResponse.v2", &Self::paymentSpecificationResponseV2),
+                        Element("ReverseClaimResponse.v1", &Self::reverseClaimResponseV1),
+                        Element("SendAttachmentResponse.v2", &Self::sendAttachmentResponseV2),
+                        Element("PreAssessmentClaimResponse.v3", &Self::preAssessmentClaimResponseV3),
+                        Element("PreAssessmentSTBResponse.v3", &Self::preAssessmentStbResponseV3),
+                        Element("SubmitClaimResponse.v3", &Self::submitClaimResponseV3),
                         Element("SubscriptionDentalCareNotificationResponse.v3",
-                                &Self::SubscriptionDentalCareNotificationResponse_v3),
-                        Element("ReverseClaimResponse.v2", &Self::ReverseClaimResponse_v2),
+                                &Self::subscriptionDentalCareNotificationResponseV3),
+                        Element("ReverseClaimResponse.v2", &Self::reverseClaimResponseV2),
                         Element("SubscriptionDentalCareNotificationResponse.v4",
-                                &Self::SubscriptionDentalCareNotificationResponse_v4),
-                        Element("SubmitClaimResponse.v4", &Self::SubmitClaimResponse_v4),
-                        Element("PreAssessmentClaimResponse.v4", &Self::PreAssessmentClaimResponse_v4)));
+                                &Self::subscriptionDentalCareNotificationResponseV4),
+                        Element("SubmitClaimResponse.v4", &Self::submitClaimResponseV4),
+                        Element("PreAssessmentClaimResponse.v4", &Self::preAssessmentClaimResponseV4)));
   }
 };
 

@@ -19,8 +19,8 @@ namespace {
 const std::string kNamespace = "http://fk.example/SHS/xsd/tanden";
 
 const SchemaValidator& Schema() {
-  static const SchemaValidator validator(TandenSchema(kNamespace));
-  return validator;
+  static const SchemaValidator kValidator(TandenSchema(kNamespace));
+  return kValidator;
 }
 
 // Compares two messages field by field through their description.
@@ -36,7 +36,7 @@ class FieldComparer {
   void CompareField(const T& expected, const T& actual, const Field<Owner, Member>& field, const std::string& path) {
     const Member& want = expected.*field.member;
     const Member& got = actual.*field.member;
-    const std::string where = path + "/" + std::string(field.form == Form::Text ? "(text)" : field.xml_name);
+    const std::string where = path + "/" + std::string(field.form == Form::Text ? "(text)" : field.xmlName);
     constexpr Occurs kShape = detail::Slot<Member>::kOccurs;
     if constexpr (kShape == Occurs::Optional) {
       ASSERT_EQ(want.has_value(), got.has_value()) << where;
@@ -64,7 +64,7 @@ template <class List>
 struct GTestTypes;
 template <class... T>
 struct GTestTypes<TypeList<T...>> {
-  using type = ::testing::Types<T...>;
+  using Type = ::testing::Types<T...>;
 };
 
 template <class Message>
@@ -79,7 +79,7 @@ class RoundTripTest : public ::testing::Test {
     FieldComparer().Compare(message, read, std::string(Message::kElementName));
   }
 };
-TYPED_TEST_SUITE(RoundTripTest, GTestTypes<AllElementClasses>::type);
+TYPED_TEST_SUITE(RoundTripTest, GTestTypes<AllElementClasses>::Type);
 
 TYPED_TEST(RoundTripTest, EveryFieldSetComesBackAsItWent) {
   this->ExpectRoundTrip(testing::SampleFiller::Extent::Everything);

@@ -10,20 +10,21 @@
 #include "tanden/model/field.h"
 #include "tanden/model/values.h"
 
-// The building blocks that requests and answers are made of. Several lowercase
-// names (treatment3, stb_usage, …) are anonymous element types that take the
-// name of their field; treatment2 … treatment6 are all written as "treatment".
+// The building blocks that requests and answers are made of. Several types
+// (Treatment3, StbUsage, …) stand for anonymous element types, whose schema
+// names in kTypeName ("treatment3", "stb_usage", …) take the name of their
+// field; Treatment2 … Treatment6 are all written as "treatment".
 namespace vardbro::tanden {
 
 struct ErrorType {
-  std::string error_code;
-  std::string error_text;
-  std::optional<std::string> error_details;
+  std::string errorCode;
+  std::string errorText;
+  std::optional<std::string> errorDetails;
 
   static constexpr std::string_view kTypeName = "ErrorType";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("error-code", &ErrorType::error_code), Element("error-text", &ErrorType::error_text),
-                           Element("error-details", &ErrorType::error_details));
+    return std::make_tuple(Element("error-code", &ErrorType::errorCode), Element("error-text", &ErrorType::errorText),
+                           Element("error-details", &ErrorType::errorDetails));
   }
 };
 
@@ -40,13 +41,13 @@ struct CommentaryType {
 };
 
 struct ReimbursementType {
-  std::string item_id;
-  std::optional<std::string> reimbursement_comment;
+  std::string itemId;
+  std::optional<std::string> reimbursementComment;
 
   static constexpr std::string_view kTypeName = "ReimbursementType";
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("item-id", &ReimbursementType::item_id),
-                           Element("reimbursement-comment", &ReimbursementType::reimbursement_comment));
+    return std::make_tuple(Attribute("item-id", &ReimbursementType::itemId),
+                           Element("reimbursement-comment", &ReimbursementType::reimbursementComment));
   }
 };
 
@@ -54,13 +55,13 @@ struct ReimbursementType {
 // enumeration.
 template <class Status>
 struct ItemResult {
-  std::string item_id;
+  std::string itemId;
   Status status{};
-  std::optional<std::string> reimbursement_comment;
+  std::optional<std::string> reimbursementComment;
 
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("item-id", &ItemResult::item_id), Element("status", &ItemResult::status),
-                           Element("reimbursement-comment", &ItemResult::reimbursement_comment));
+    return std::make_tuple(Attribute("item-id", &ItemResult::itemId), Element("status", &ItemResult::status),
+                           Element("reimbursement-comment", &ItemResult::reimbursementComment));
   }
 };
 
@@ -89,35 +90,35 @@ struct PAClaimItemResultType : ItemResult<PAClaimItemStatusType> {
 
 // Up to two alternate treatments, both written as "alternate-treatment".
 struct TreatmentCombination2Type {
-  std::string item_id;
+  std::string itemId;
   std::string diagnosis;
   std::string treatment;
-  std::optional<std::string> alternate_treatment;
-  std::optional<std::string> alternate_treatment_;
+  std::optional<std::string> alternateTreatment;
+  std::optional<std::string> secondAlternateTreatment;
 
   static constexpr std::string_view kTypeName = "TreatmentCombination2Type";
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("item-id", &TreatmentCombination2Type::item_id),
+    return std::make_tuple(Attribute("item-id", &TreatmentCombination2Type::itemId),
                            Element("diagnosis", &TreatmentCombination2Type::diagnosis),
                            Element("treatment", &TreatmentCombination2Type::treatment),
-                           Element("alternate-treatment", &TreatmentCombination2Type::alternate_treatment),
-                           Element("alternate-treatment", &TreatmentCombination2Type::alternate_treatment_));
+                           Element("alternate-treatment", &TreatmentCombination2Type::alternateTreatment),
+                           Element("alternate-treatment", &TreatmentCombination2Type::secondAlternateTreatment));
   }
 };
 
 // One alternate treatment, written "alternate_treatment" with an underscore.
 struct TreatmentCombination4Type {
-  std::string item_id;
+  std::string itemId;
   std::string diagnosis;
   std::string treatment;
-  std::optional<std::string> alternate_treatment;
+  std::optional<std::string> alternateTreatment;
 
   static constexpr std::string_view kTypeName = "TreatmentCombination4Type";
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("item-id", &TreatmentCombination4Type::item_id),
+    return std::make_tuple(Attribute("item-id", &TreatmentCombination4Type::itemId),
                            Element("diagnosis", &TreatmentCombination4Type::diagnosis),
                            Element("treatment", &TreatmentCombination4Type::treatment),
-                           Element("alternate_treatment", &TreatmentCombination4Type::alternate_treatment));
+                           Element("alternate_treatment", &TreatmentCombination4Type::alternateTreatment));
   }
 };
 
@@ -146,24 +147,24 @@ struct ReferableTreatment : PricedTreatment<Combination> {
   }
 };
 
-struct treatment3 : ReferableTreatment<TreatmentCombination2Type> {
+struct Treatment3 : ReferableTreatment<TreatmentCombination2Type> {
   static constexpr std::string_view kTypeName = "treatment3";
 };
 
-struct treatment4 : ReferableTreatment<TreatmentCombination4Type> {
+struct Treatment4 : ReferableTreatment<TreatmentCombination4Type> {
   static constexpr std::string_view kTypeName = "treatment4";
 };
 
-struct treatment5 : PricedTreatment<TreatmentCombination2Type> {
+struct Treatment5 : PricedTreatment<TreatmentCombination2Type> {
   static constexpr std::string_view kTypeName = "treatment5";
 };
 
-struct treatment6 : PricedTreatment<TreatmentCombination4Type> {
+struct Treatment6 : PricedTreatment<TreatmentCombination4Type> {
   static constexpr std::string_view kTypeName = "treatment6";
 };
 
 struct StatisticalVisitTreatmentType {
-  std::string item_id;
+  std::string itemId;
   std::string diagnosis;
   std::string treatment;
   std::string tooth;
@@ -171,7 +172,7 @@ struct StatisticalVisitTreatmentType {
 
   static constexpr std::string_view kTypeName = "StatisticalVisitTreatmentType";
   static constexpr auto Fields() {
-    return std::make_tuple(Attribute("item-id", &StatisticalVisitTreatmentType::item_id),
+    return std::make_tuple(Attribute("item-id", &StatisticalVisitTreatmentType::itemId),
                            Element("diagnosis", &StatisticalVisitTreatmentType::diagnosis),
                            Element("treatment", &StatisticalVisitTreatmentType::treatment),
                            Element("tooth", &StatisticalVisitTreatmentType::tooth),
@@ -179,166 +180,166 @@ struct StatisticalVisitTreatmentType {
   }
 };
 
-struct treatment2 : StatisticalVisitTreatmentType {
+struct Treatment2 : StatisticalVisitTreatmentType {
   static constexpr std::string_view kTypeName = "treatment2";
 };
 
 struct ATBType {
   Decimal amount;
-  Date start_date;
-  Date end_date;
+  Date startDate;
+  Date endDate;
   bool used = false;
 
   static constexpr std::string_view kTypeName = "ATBType";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("amount", &ATBType::amount), Element("start-date", &ATBType::start_date),
-                           Element("end-date", &ATBType::end_date), Element("used", &ATBType::used));
+    return std::make_tuple(Element("amount", &ATBType::amount), Element("start-date", &ATBType::startDate),
+                           Element("end-date", &ATBType::endDate), Element("used", &ATBType::used));
   }
 };
 
 struct ATBUsageType {
-  Decimal atb_usage_count;
-  Decimal teeth_count;
-  Decimal untreated_teeth_count;
+  Decimal atbUsageCount;
+  Decimal teethCount;
+  Decimal untreatedTeethCount;
 
   static constexpr std::string_view kTypeName = "ATBUsageType";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("atb-usage-count", &ATBUsageType::atb_usage_count),
-                           Element("teeth-count", &ATBUsageType::teeth_count),
-                           Element("untreated-teeth-count", &ATBUsageType::untreated_teeth_count));
+    return std::make_tuple(Element("atb-usage-count", &ATBUsageType::atbUsageCount),
+                           Element("teeth-count", &ATBUsageType::teethCount),
+                           Element("untreated-teeth-count", &ATBUsageType::untreatedTeethCount));
   }
 };
 
 struct ATBUsageType2 {
-  Decimal atb_number;
-  Decimal teeth_count;
-  Decimal untreated_teeth_count;
+  Decimal atbNumber;
+  Decimal teethCount;
+  Decimal untreatedTeethCount;
 
   static constexpr std::string_view kTypeName = "ATBUsageType2";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("atb-number", &ATBUsageType2::atb_number),
-                           Element("teeth-count", &ATBUsageType2::teeth_count),
-                           Element("untreated-teeth-count", &ATBUsageType2::untreated_teeth_count));
+    return std::make_tuple(Element("atb-number", &ATBUsageType2::atbNumber),
+                           Element("teeth-count", &ATBUsageType2::teethCount),
+                           Element("untreated-teeth-count", &ATBUsageType2::untreatedTeethCount));
   }
 };
 
-// The fields stb_usage and stb_usage2 share.
+// The fields StbUsage and StbUsage2 share.
 struct StbUsageFields {
-  Decimal stb_cause;
-  Decimal stb_amount_claimed;
+  Decimal stbCause;
+  Decimal stbAmountClaimed;
 
   static constexpr auto Fields() {
-    return std::make_tuple(Element("stb-cause", &StbUsageFields::stb_cause),
-                           Element("stb-amount-claimed", &StbUsageFields::stb_amount_claimed));
+    return std::make_tuple(Element("stb-cause", &StbUsageFields::stbCause),
+                           Element("stb-amount-claimed", &StbUsageFields::stbAmountClaimed));
   }
 };
 
-struct stb_usage : StbUsageFields {
+struct StbUsage : StbUsageFields {
   static constexpr std::string_view kTypeName = "stb_usage";
 };
 
-struct stb_usage2 : StbUsageFields {
+struct StbUsage2 : StbUsageFields {
   static constexpr std::string_view kTypeName = "stb_usage2";
 };
 
 struct HighCostDetails2Type {
   Decimal amount;
-  Date start_date;
-  Date end_date;
-  Date last_treatment_date;
+  Date startDate;
+  Date endDate;
+  Date lastTreatmentDate;
 
   static constexpr std::string_view kTypeName = "HighCostDetails2Type";
   static constexpr auto Fields() {
     return std::make_tuple(Element("amount", &HighCostDetails2Type::amount),
-                           Element("start-date", &HighCostDetails2Type::start_date),
-                           Element("end-date", &HighCostDetails2Type::end_date),
-                           Element("last-treatment-date", &HighCostDetails2Type::last_treatment_date));
+                           Element("start-date", &HighCostDetails2Type::startDate),
+                           Element("end-date", &HighCostDetails2Type::endDate),
+                           Element("last-treatment-date", &HighCostDetails2Type::lastTreatmentDate));
   }
 };
 
-struct pre_assessment_stb {
-  Decimal pa_stb_id;
-  Date valid_from;
-  Date valid_to;
+struct PreAssessmentStb {
+  Decimal paStbId;
+  Date validFrom;
+  Date validTo;
 
   static constexpr std::string_view kTypeName = "pre_assessment_stb";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("pa-stb-id", &pre_assessment_stb::pa_stb_id),
-                           Element("valid-from", &pre_assessment_stb::valid_from),
-                           Element("valid-to", &pre_assessment_stb::valid_to));
+    return std::make_tuple(Element("pa-stb-id", &PreAssessmentStb::paStbId),
+                           Element("valid-from", &PreAssessmentStb::validFrom),
+                           Element("valid-to", &PreAssessmentStb::validTo));
   }
 };
 
 struct SubscriptionShow2Type {
-  Decimal contract_id;
-  std::optional<Decimal> care_provider_id;
+  Decimal contractId;
+  std::optional<Decimal> careProviderId;
   std::optional<Decimal> price;
-  Date start_date;
-  Date end_date;
+  Date startDate;
+  Date endDate;
   std::vector<std::string> diagnosis;
 
   static constexpr std::string_view kTypeName = "SubscriptionShow2Type";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("contract-id", &SubscriptionShow2Type::contract_id),
-                           Element("care-provider-id", &SubscriptionShow2Type::care_provider_id),
+    return std::make_tuple(Element("contract-id", &SubscriptionShow2Type::contractId),
+                           Element("care-provider-id", &SubscriptionShow2Type::careProviderId),
                            Element("price", &SubscriptionShow2Type::price),
-                           Element("start-date", &SubscriptionShow2Type::start_date),
-                           Element("end-date", &SubscriptionShow2Type::end_date),
+                           Element("start-date", &SubscriptionShow2Type::startDate),
+                           Element("end-date", &SubscriptionShow2Type::endDate),
                            OneOrMore("diagnosis", &SubscriptionShow2Type::diagnosis));
   }
 };
 
-struct reimbursed_claim {
-  Decimal claim_id;
-  Decimal claim_amount;
-  std::optional<std::string> social_security_number;
-  std::optional<std::string> foreign_identity_number;
-  std::optional<Decimal> original_claim_id;
+struct ReimbursedClaim {
+  Decimal claimId;
+  Decimal claimAmount;
+  std::optional<std::string> socialSecurityNumber;
+  std::optional<std::string> foreignIdentityNumber;
+  std::optional<Decimal> originalClaimId;
 
   static constexpr std::string_view kTypeName = "reimbursed_claim";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("claim-id", &reimbursed_claim::claim_id),
-                           Element("claim-amount", &reimbursed_claim::claim_amount),
-                           Element("social-security-number", &reimbursed_claim::social_security_number),
-                           Element("foreign-identity-number", &reimbursed_claim::foreign_identity_number),
-                           Element("original-claim-id", &reimbursed_claim::original_claim_id));
+    return std::make_tuple(Element("claim-id", &ReimbursedClaim::claimId),
+                           Element("claim-amount", &ReimbursedClaim::claimAmount),
+                           Element("social-security-number", &ReimbursedClaim::socialSecurityNumber),
+                           Element("foreign-identity-number", &ReimbursedClaim::foreignIdentityNumber),
+                           Element("original-claim-id", &ReimbursedClaim::originalClaimId));
   }
 };
 
 struct SubscriptionDefinition2Type {
-  Date start_date;
-  Date end_date;
+  Date startDate;
+  Date endDate;
   Decimal price;
   std::vector<std::string> diagnosis;
 
   static constexpr std::string_view kTypeName = "SubscriptionDefinition2Type";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("start-date", &SubscriptionDefinition2Type::start_date),
-                           Element("end-date", &SubscriptionDefinition2Type::end_date),
+    return std::make_tuple(Element("start-date", &SubscriptionDefinition2Type::startDate),
+                           Element("end-date", &SubscriptionDefinition2Type::endDate),
                            Element("price", &SubscriptionDefinition2Type::price),
                            Element("diagnosis", &SubscriptionDefinition2Type::diagnosis));
   }
 };
 
 struct SubscriptionDefinition4Type {
-  Decimal contract_id;
-  std::optional<Date> end_date;
+  Decimal contractId;
+  std::optional<Date> endDate;
   std::optional<bool> cancel;
 
   static constexpr std::string_view kTypeName = "SubscriptionDefinition4Type";
   static constexpr auto Fields() {
-    return std::make_tuple(Element("contract-id", &SubscriptionDefinition4Type::contract_id),
-                           Element("end-date", &SubscriptionDefinition4Type::end_date),
+    return std::make_tuple(Element("contract-id", &SubscriptionDefinition4Type::contractId),
+                           Element("end-date", &SubscriptionDefinition4Type::endDate),
                            Element("cancel", &SubscriptionDefinition4Type::cancel));
   }
 };
 
 // The field SubscriptionPayment2Type and SubscriptionPayment4Type share.
 struct SubscriptionPaymentFields {
-  Decimal contract_id;
+  Decimal contractId;
 
   static constexpr auto Fields() {
-    return std::make_tuple(Element("contract-id", &SubscriptionPaymentFields::contract_id));
+    return std::make_tuple(Element("contract-id", &SubscriptionPaymentFields::contractId));
   }
 };
 
@@ -352,14 +353,14 @@ struct SubscriptionPayment4Type : SubscriptionPaymentFields {
 
 // The xmlmime type of an attachment's content: the bytes as the element's
 // base64 text.
-struct base64Binary {
-  Bytes Text;
+struct Base64Binary {
+  Bytes text;
   std::optional<std::string> contentType;
 
   static constexpr std::string_view kTypeName = "base64Binary";
   static constexpr auto Fields() {
-    return std::make_tuple(vardbro::tanden::Text(&base64Binary::Text),
-                           Attribute("contentType", &base64Binary::contentType));
+    return std::make_tuple(vardbro::tanden::Text(&Base64Binary::text),
+                           Attribute("contentType", &Base64Binary::contentType));
   }
 };
 

@@ -20,8 +20,8 @@ void CheckXmlText(std::string_view text) {
 }
 
 const std::string& ValueCodec<Decimal>::ToText(const Decimal& value) {
-  if (!IsDecimalText(value.text())) throw UnwritableValue("not a decimal number: \"" + value.text() + "\"");
-  return value.text();
+  if (!IsDecimalText(value.Text())) throw UnwritableValue("not a decimal number: \"" + value.Text() + "\"");
+  return value.Text();
 }
 
 std::string ValueCodec<Date>::ToText(const Date& value) {

@@ -17,7 +17,7 @@ class Decimal {
   Decimal() = default;
   explicit Decimal(std::string text) : text_(std::move(text)) {}
 
-  const std::string& text() const { return text_; }
+  const std::string& Text() const { return text_; }
 
   friend bool operator==(const Decimal&, const Decimal&) = default;
 

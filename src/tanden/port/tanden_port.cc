@@ -13,39 +13,42 @@
 namespace vardbro::tanden {
 namespace {
 
-// Each operation is a call named as the operation, with the answer and request
-// element classes of its signature.
-#define VARDBRO_TANDEN_OPERATION(Answer, Operation, Request) \
-  Answer Operation(const Request& request) override { return Call<Answer>(TandenOperationNamed(#Operation), request); }
+// Each operation is a call of the port's operation of that name, with the
+// answer and request element classes of its signature.
+#define VARDBRO_TANDEN_OPERATION(Answer, Method, Request, operationName) \
+  Answer Method(const Request& request) override { return Call<Answer>(TandenOperationNamed(operationName), request); }
 
 class BoundTandenPort : public TandenPortType {
  public:
   BoundTandenPort(SoapClient& client, TandenHosts hosts)
       : client_(client), hosts_(std::move(hosts)), typesNamespace_(hosts_.TypesNamespace()) {}
 
-  VARDBRO_TANDEN_OPERATION(FK_TV_RegisterPatientResponse, FK_TV_RegisterPatient, FK_TV_RegisterPatientRequest)
-  VARDBRO_TANDEN_OPERATION(FK_TV_GetMessageResponse, FK_TV_GetMessage, FK_TV_GetMessageRequest)
-  VARDBRO_TANDEN_OPERATION(FK_TV_TestConnectivityResponse, FK_TV_TestConnectivity, FK_TV_TestConnectivityRequest)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_TestRoundTrip, FK_TV_TestRoundTripRequest)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SendAttachment_v2, FK_TV_SendAttachmentRequest_v2)
-  VARDBRO_TANDEN_OPERATION(FK_TV_CheckPatientResponse_v3, FK_TV_CheckPatient_v3, FK_TV_CheckPatientRequest_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_PreAssessmentClaim_v3, FK_TV_PreAssessmentClaimRequest_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_PreAssessmentSTB_v3, FK_TV_PreAssessmentSTBRequest_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_StatisticalVisit_v3, FK_TV_StatisticalVisitRequest_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubmitClaim_v3, FK_TV_SubmitClaimRequest_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubscriptionDentalCare_v3,
-                           FK_TV_SubscriptionDentalCareNotification_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ValidateClaimResponse_v3, FK_TV_ValidateClaim_v3, FK_TV_ValidateClaimRequest_v3)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_ReverseClaim_v2, FK_TV_ReverseClaimRequest_v2)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubscriptionDentalCare_v4,
-                           FK_TV_SubscriptionDentalCareNotification_v4)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_SubmitClaim_v4, FK_TV_SubmitClaimRequest_v4)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ReceiptResponse, FK_TV_PreAssessmentClaim_v4, FK_TV_PreAssessmentClaimRequest_v4)
-  VARDBRO_TANDEN_OPERATION(FK_TV_ValidateClaimResponse_v4, FK_TV_ValidateClaim_v4, FK_TV_ValidateClaimRequest_v4)
-  VARDBRO_TANDEN_OPERATION(FK_TV_CheckPatientResponse_v4, FK_TV_CheckPatient_v4, FK_TV_CheckPatientRequest_v4)
-  VARDBRO_TANDEN_OPERATION(FK_TV_CheckPatientResponse_v5, FK_TV_CheckPatient_v5, FK_TV_CheckPatientRequest_v5)
+  VARDBRO_TANDEN_OPERATION(RegisterPatientResponse, RegisterPatient, RegisterPatientRequest, "FK_TV_RegisterPatient")
+  VARDBRO_TANDEN_OPERATION(GetMessageResponse, GetMessage, GetMessageRequest, "FK_TV_GetMessage")
+  VARDBRO_TANDEN_OPERATION(TestConnectivityResponse, TestConnectivity, TestConnectivityRequest,
+                           "FK_TV_TestConnectivity")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, TestRoundTrip, TestRoundTripRequest, "FK_TV_TestRoundTrip")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, SendAttachmentV2, SendAttachmentRequestV2, "FK_TV_SendAttachment_v2")
+  VARDBRO_TANDEN_OPERATION(CheckPatientResponseV3, CheckPatientV3, CheckPatientRequestV3, "FK_TV_CheckPatient_v3")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, PreAssessmentClaimV3, PreAssessmentClaimRequestV3,
+                           "FK_TV_PreAssessmentClaim_v3")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, PreAssessmentStbV3, PreAssessmentStbRequestV3, "FK_TV_PreAssessmentSTB_v3")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, StatisticalVisitV3, StatisticalVisitRequestV3, "FK_TV_StatisticalVisit_v3")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, SubmitClaimV3, SubmitClaimRequestV3, "FK_TV_SubmitClaim_v3")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, SubscriptionDentalCareV3, SubscriptionDentalCareNotificationV3,
+                           "FK_TV_SubscriptionDentalCare_v3")
+  VARDBRO_TANDEN_OPERATION(ValidateClaimResponseV3, ValidateClaimV3, ValidateClaimRequestV3, "FK_TV_ValidateClaim_v3")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, ReverseClaimV2, ReverseClaimRequestV2, "FK_TV_ReverseClaim_v2")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, SubscriptionDentalCareV4, SubscriptionDentalCareNotificationV4,
+                           "FK_TV_SubscriptionDentalCare_v4")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, SubmitClaimV4, SubmitClaimRequestV4, "FK_TV_SubmitClaim_v4")
+  VARDBRO_TANDEN_OPERATION(ReceiptResponse, PreAssessmentClaimV4, PreAssessmentClaimRequestV4,
+                           "FK_TV_PreAssessmentClaim_v4")
+  VARDBRO_TANDEN_OPERATION(ValidateClaimResponseV4, ValidateClaimV4, ValidateClaimRequestV4, "FK_TV_ValidateClaim_v4")
+  VARDBRO_TANDEN_OPERATION(CheckPatientResponseV4, CheckPatientV4, CheckPatientRequestV4, "FK_TV_CheckPatient_v4")
+  VARDBRO_TANDEN_OPERATION(CheckPatientResponseV5, CheckPatientV5, CheckPatientRequestV5, "FK_TV_CheckPatient_v5")
 
-  std::string FK_TV_GetMessageText(const FK_TV_GetMessageRequest& request) override {
+  std::string GetMessageText(const GetMessageRequest& request) override {
     const TandenOperation& operation = TandenOperationNamed("FK_TV_GetMessage");
     std::optional<std::string> text;
     client_.Exchange(

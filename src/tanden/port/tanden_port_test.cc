@@ -81,44 +81,32 @@ class TandenPortTest : public ::testing::Test {
 // One call of every operation, in the port's order; each gives the
 // request-id of the answer it read.
 const std::vector<std::function<std::string(TandenPortType&)>>& EveryOperation() {
-  static const std::vector<std::function<std::string(TandenPortType&)>> calls = {
-      [](auto& port) { return port.FK_TV_RegisterPatient(SampleMessage<FK_TV_RegisterPatientRequest>()).request_id; },
-      [](auto& port) { return port.FK_TV_GetMessage(SampleMessage<FK_TV_GetMessageRequest>()).request_id; },
-      [](auto& port) { return port.FK_TV_TestConnectivity(SampleMessage<FK_TV_TestConnectivityRequest>()).request_id; },
-      [](auto& port) { return port.FK_TV_TestRoundTrip(SampleMessage<FK_TV_TestRoundTripRequest>()).request_id; },
+  static const std::vector<std::function<std::string(TandenPortType&)>> kCalls = {
+      [](auto& port) { return port.RegisterPatient(SampleMessage<RegisterPatientRequest>()).requestId; },
+      [](auto& port) { return port.GetMessage(SampleMessage<GetMessageRequest>()).requestId; },
+      [](auto& port) { return port.TestConnectivity(SampleMessage<TestConnectivityRequest>()).requestId; },
+      [](auto& port) { return port.TestRoundTrip(SampleMessage<TestRoundTripRequest>()).requestId; },
+      [](auto& port) { return port.SendAttachmentV2(SampleMessage<SendAttachmentRequestV2>()).requestId; },
+      [](auto& port) { return port.CheckPatientV3(SampleMessage<CheckPatientRequestV3>()).requestId; },
+      [](auto& port) { return port.PreAssessmentClaimV3(SampleMessage<PreAssessmentClaimRequestV3>()).requestId; },
+      [](auto& port) { return port.PreAssessmentStbV3(SampleMessage<PreAssessmentStbRequestV3>()).requestId; },
+      [](auto& port) { return port.StatisticalVisitV3(SampleMessage<StatisticalVisitRequestV3>()).requestId; },
+      [](auto& port) { return port.SubmitClaimV3(SampleMessage<SubmitClaimRequestV3>()).requestId; },
       [](auto& port) {
-        return port.FK_TV_SendAttachment_v2(SampleMessage<FK_TV_SendAttachmentRequest_v2>()).request_id;
+        return port.SubscriptionDentalCareV3(SampleMessage<SubscriptionDentalCareNotificationV3>()).requestId;
       },
-      [](auto& port) { return port.FK_TV_CheckPatient_v3(SampleMessage<FK_TV_CheckPatientRequest_v3>()).request_id; },
+      [](auto& port) { return port.ValidateClaimV3(SampleMessage<ValidateClaimRequestV3>()).requestId; },
+      [](auto& port) { return port.ReverseClaimV2(SampleMessage<ReverseClaimRequestV2>()).requestId; },
       [](auto& port) {
-        return port.FK_TV_PreAssessmentClaim_v3(SampleMessage<FK_TV_PreAssessmentClaimRequest_v3>()).request_id;
+        return port.SubscriptionDentalCareV4(SampleMessage<SubscriptionDentalCareNotificationV4>()).requestId;
       },
-      [](auto& port) {
-        return port.FK_TV_PreAssessmentSTB_v3(SampleMessage<FK_TV_PreAssessmentSTBRequest_v3>()).request_id;
-      },
-      [](auto& port) {
-        return port.FK_TV_StatisticalVisit_v3(SampleMessage<FK_TV_StatisticalVisitRequest_v3>()).request_id;
-      },
-      [](auto& port) { return port.FK_TV_SubmitClaim_v3(SampleMessage<FK_TV_SubmitClaimRequest_v3>()).request_id; },
-      [](auto& port) {
-        return port.FK_TV_SubscriptionDentalCare_v3(SampleMessage<FK_TV_SubscriptionDentalCareNotification_v3>())
-            .request_id;
-      },
-      [](auto& port) { return port.FK_TV_ValidateClaim_v3(SampleMessage<FK_TV_ValidateClaimRequest_v3>()).request_id; },
-      [](auto& port) { return port.FK_TV_ReverseClaim_v2(SampleMessage<FK_TV_ReverseClaimRequest_v2>()).request_id; },
-      [](auto& port) {
-        return port.FK_TV_SubscriptionDentalCare_v4(SampleMessage<FK_TV_SubscriptionDentalCareNotification_v4>())
-            .request_id;
-      },
-      [](auto& port) { return port.FK_TV_SubmitClaim_v4(SampleMessage<FK_TV_SubmitClaimRequest_v4>()).request_id; },
-      [](auto& port) {
-        return port.FK_TV_PreAssessmentClaim_v4(SampleMessage<FK_TV_PreAssessmentClaimRequest_v4>()).request_id;
-      },
-      [](auto& port) { return port.FK_TV_ValidateClaim_v4(SampleMessage<FK_TV_ValidateClaimRequest_v4>()).request_id; },
-      [](auto& port) { return port.FK_TV_CheckPatient_v4(SampleMessage<FK_TV_CheckPatientRequest_v4>()).request_id; },
-      [](auto& port) { return port.FK_TV_CheckPatient_v5(SampleMessage<FK_TV_CheckPatientRequest_v5>()).request_id; },
+      [](auto& port) { return port.SubmitClaimV4(SampleMessage<SubmitClaimRequestV4>()).requestId; },
+      [](auto& port) { return port.PreAssessmentClaimV4(SampleMessage<PreAssessmentClaimRequestV4>()).requestId; },
+      [](auto& port) { return port.ValidateClaimV4(SampleMessage<ValidateClaimRequestV4>()).requestId; },
+      [](auto& port) { return port.CheckPatientV4(SampleMessage<CheckPatientRequestV4>()).requestId; },
+      [](auto& port) { return port.CheckPatientV5(SampleMessage<CheckPatientRequestV5>()).requestId; },
   };
-  return calls;
+  return kCalls;
 }
 
 TEST_F(TandenPortTest, EveryOperationSendsItsRequestElementUnderItsActionAndReadsItsAnswer) {
@@ -147,7 +135,7 @@ TEST_F(TandenPortTest, EveryOperationSendsItsRequestElementUnderItsActionAndRead
 TEST_F(TandenPortTest, TheHostsComeFromTheRegistry) {
   WriteSetting("\\Tanden", "SchemaHost", " https://schemas.example/ ");
   WriteSetting("\\Tanden", "ActionHost", "http://ws.example:8443");
-  OpenTandenPort(client_)->FK_TV_GetMessage(SampleMessage<FK_TV_GetMessageRequest>());
+  OpenTandenPort(client_)->GetMessage(SampleMessage<GetMessageRequest>());
   EXPECT_EQ(client_.sent.back().typesNamespace, "https://schemas.example/SHS/xsd/tanden");
   EXPECT_EQ(client_.sent.back().action, "http://ws.example:8443/ws/GetMessage");
 
@@ -168,7 +156,7 @@ TEST_F(TandenPortTest, AnAnswerWithoutTheExpectedElementIsAnError) {
   EXPECT_THROW(
       {
         try {
-          port->FK_TV_GetMessage(SampleMessage<FK_TV_GetMessageRequest>());
+          port->GetMessage(SampleMessage<GetMessageRequest>());
         } catch (const TandenMessageError& error) {
           EXPECT_THAT(error.what(), HasSubstr(R"(missing element "FK.TV.GetMessageResponse" in Body)"));
           throw;
@@ -177,7 +165,7 @@ TEST_F(TandenPortTest, AnAnswerWithoutTheExpectedElementIsAnError) {
       TandenMessageError);
 
   client_.answers = false;
-  EXPECT_THROW(port->FK_TV_TestConnectivity(SampleMessage<FK_TV_TestConnectivityRequest>()), TandenMessageError);
+  EXPECT_THROW(port->TestConnectivity(SampleMessage<TestConnectivityRequest>()), TandenMessageError);
 }
 
 // The answer kept as text must read back as the answer the port reads, even
@@ -188,16 +176,16 @@ TEST_F(TandenPortTest, GetMessageAsTextKeepsTheAnswerElementReadableOnItsOwn) {
   // Something FK sent that is not the answer element: the Body is kept whole.
   client_.answer = R"(<Wrap xmlns:ns="urn:t"><ns:FK.TV.GetMessageResponse request-id="r1"/></Wrap>)";
   std::string text;
-  EXPECT_NO_THROW(text = port->FK_TV_GetMessageText(SampleMessage<FK_TV_GetMessageRequest>()));
+  EXPECT_NO_THROW(text = port->GetMessageText(SampleMessage<GetMessageRequest>()));
   EXPECT_EQ(text, R"(<Body><Wrap xmlns:ns="urn:t"><ns:FK.TV.GetMessageResponse request-id="r1"/></Wrap></Body>)");
 
   client_.answer = R"(<FK.TV.GetMessageResponse xmlns="urn:t" request-id="r1"><SubmitClaimResponse.v4 request-id="q1">)"
                    R"(<claim-status>A</claim-status></SubmitClaimResponse.v4></FK.TV.GetMessageResponse>)";
-  text = port->FK_TV_GetMessageText(SampleMessage<FK_TV_GetMessageRequest>());
-  const auto answer = ReadMessageText<FK_TV_GetMessageResponse>(text);
-  EXPECT_EQ(answer.request_id, "r1");
-  ASSERT_TRUE(answer.SubmitClaimResponse_v4.has_value());
-  EXPECT_EQ(answer.SubmitClaimResponse_v4->request_id, "q1");
+  text = port->GetMessageText(SampleMessage<GetMessageRequest>());
+  const auto answer = ReadMessageText<GetMessageResponse>(text);
+  EXPECT_EQ(answer.requestId, "r1");
+  ASSERT_TRUE(answer.submitClaimResponseV4.has_value());
+  EXPECT_EQ(answer.submitClaimResponseV4->requestId, "q1");
   EXPECT_EQ(client_.sent.back().operation, "FK_TV_GetMessage");
 }
 

@@ -117,13 +117,13 @@ class SchemaBuilder {
       }
       case Form::Attribute: {
         pugi::xml_node attribute = parts.complexType.append_child("xs:attribute");
-        attribute.append_attribute("name") = std::string(field.xml_name).c_str();
+        attribute.append_attribute("name") = std::string(field.xmlName).c_str();
         attribute.append_attribute("type") = TypeReference<Value>().c_str();
-        if (field.required()) attribute.append_attribute("use") = "required";
+        if (field.Required()) attribute.append_attribute("use") = "required";
         break;
       }
       case Form::Element:
-        AddParticle(parts, field.xml_name, TypeReference<Value>(), field.occurs);
+        AddParticle(parts, field.xmlName, TypeReference<Value>(), field.occurs);
         break;
     }
   }

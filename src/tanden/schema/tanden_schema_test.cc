@@ -32,15 +32,15 @@ TEST_F(TandenSchemaTest, TheTargetNamespaceIsTheGivenTypesNamespace) {
   const std::string schema = TandenSchema("https://other.example/SHS/xsd/tanden");
   EXPECT_THAT(schema, HasSubstr(R"(targetNamespace="https://other.example/SHS/xsd/tanden")"));
   const std::string visit =
-      WriteMessageText(SampleMessage<FK_TV_StatisticalVisitRequest_v3>(), "https://other.example/SHS/xsd/tanden");
+      WriteMessageText(SampleMessage<StatisticalVisitRequestV3>(), "https://other.example/SHS/xsd/tanden");
   EXPECT_THAT(SchemaValidator(schema).Problems(visit), IsEmpty());
   EXPECT_THAT(validator_.Problems(visit), ElementsAre(HasSubstr("No matching global declaration")));
 }
 
 TEST_F(TandenSchemaTest, MessagesOutsideTheModelAreRefused) {
-  auto claim = SampleMessage<FK_TV_SubmitClaimRequest_v3>(SampleFiller::Extent::RequiredOnly);
-  claim.treatment[0].alternate_treatment = "802";
-  claim.treatment[0].alternate_treatment_ = "803";
+  auto claim = SampleMessage<SubmitClaimRequestV3>(SampleFiller::Extent::RequiredOnly);
+  claim.treatment[0].alternateTreatment = "802";
+  claim.treatment[0].secondAlternateTreatment = "803";
   const std::string valid = WriteMessageText(claim, kNamespace);
   ASSERT_THAT(validator_.Problems(valid), IsEmpty());
 
@@ -62,7 +62,7 @@ TEST_F(TandenSchemaTest, MessagesOutsideTheModelAreRefused) {
 }
 
 TEST_F(TandenSchemaTest, EnumerationsAllowTheirLettersOnly) {
-  auto visit = SampleMessage<FK_TV_StatisticalVisitRequest_v3>(SampleFiller::Extent::RequiredOnly);
+  auto visit = SampleMessage<StatisticalVisitRequestV3>(SampleFiller::Extent::RequiredOnly);
   visit.gender = Gender::X;
   const std::string valid = WriteMessageText(visit, kNamespace);
   EXPECT_THAT(validator_.Problems(valid), IsEmpty());

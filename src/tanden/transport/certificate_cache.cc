@@ -2,18 +2,18 @@
 
 namespace vardbro {
 
-std::shared_ptr<const ClientCertificate> CertificateCache::GetCert(std::string_view sCertText) const {
+std::shared_ptr<const ClientCertificate> CertificateCache::GetCert(std::string_view serialText) const {
   std::lock_guard lock(mutex_);
   for (const FkCertificate& entry : fkcerts_) {
-    if (entry.sKey == sCertText) return entry.pCert;
+    if (entry.serialText == serialText) return entry.certificate;
   }
   return nullptr;
 }
 
-void CertificateCache::SetCert(std::string sCertText, std::shared_ptr<const ClientCertificate> pCertContext,
-                               std::shared_ptr<const CertificateStore> phStore) {
+void CertificateCache::SetCert(std::string serialText, std::shared_ptr<const ClientCertificate> certificate,
+                               std::shared_ptr<const CertificateStore> store) {
   std::lock_guard lock(mutex_);
-  fkcerts_.push_back(FkCertificate{std::move(sCertText), std::move(pCertContext), std::move(phStore)});
+  fkcerts_.push_back(FkCertificate{std::move(serialText), std::move(certificate), std::move(store)});
 }
 
 }  // namespace vardbro

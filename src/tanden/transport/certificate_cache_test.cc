@@ -23,17 +23,17 @@ class CertificateCacheTest : public ::testing::Test {
 TEST_F(CertificateCacheTest, FindsByTheExactKeyItWasStoredUnder) {
   EXPECT_EQ(cache_.GetCert("0102A0"), nullptr);
   const auto store = StoreWithSerial("\xA0\x02\x01");
-  cache_.SetCert("0102a0", store->certificates().front(), store);
-  EXPECT_EQ(cache_.GetCert("0102a0"), store->certificates().front());
+  cache_.SetCert("0102a0", store->Certificates().front(), store);
+  EXPECT_EQ(cache_.GetCert("0102a0"), store->Certificates().front());
   EXPECT_EQ(cache_.GetCert("0102A0"), nullptr);  // letter case counts here
 }
 
 TEST_F(CertificateCacheTest, TheFirstEntryOfAKeyWins) {
   const auto first = StoreWithSerial("\x01");
   const auto second = StoreWithSerial("\x01");
-  cache_.SetCert("01", first->certificates().front(), first);
-  cache_.SetCert("01", second->certificates().front(), second);
-  EXPECT_EQ(cache_.GetCert("01"), first->certificates().front());
+  cache_.SetCert("01", first->Certificates().front(), first);
+  cache_.SetCert("01", second->Certificates().front(), second);
+  EXPECT_EQ(cache_.GetCert("01"), first->Certificates().front());
 }
 
 TEST_F(CertificateCacheTest, ThreadsLookUpAndAppendAtTheSameTime) {
@@ -43,8 +43,8 @@ TEST_F(CertificateCacheTest, ThreadsLookUpAndAppendAtTheSameTime) {
     threads.emplace_back([&, thread] {
       for (int round = 0; round < 200; ++round) {
         const std::string key = std::to_string(thread) + "-" + std::to_string(round);
-        cache_.SetCert(key, store->certificates().front(), store);
-        EXPECT_EQ(cache_.GetCert(key), store->certificates().front());
+        cache_.SetCert(key, store->Certificates().front(), store);
+        EXPECT_EQ(cache_.GetCert(key), store->Certificates().front());
       }
     });
   }

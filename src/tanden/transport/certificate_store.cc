@@ -34,8 +34,8 @@ void LoadPkcs12Providers() {
 
 // Every certificate with the others as its chain, and the key that belongs to
 // it, if any of `keys` does.
-CertificateStore::Certificates WithChains(std::vector<X509Ptr> certificates, const std::vector<EvpKeyPtr>& keys) {
-  CertificateStore::Certificates result;
+CertificateStore::CertificateList WithChains(std::vector<X509Ptr> certificates, const std::vector<EvpKeyPtr>& keys) {
+  CertificateStore::CertificateList result;
   for (size_t index = 0; index < certificates.size(); ++index) {
     X509* certificate = certificates[index].get();
     EvpKeyPtr key;
@@ -56,7 +56,7 @@ CertificateStore::Certificates WithChains(std::vector<X509Ptr> certificates, con
   return result;
 }
 
-CertificateStore::Certificates ReadPem(std::string_view text) {
+CertificateStore::CertificateList ReadPem(std::string_view text) {
   std::vector<X509Ptr> certificates;
   BioPtr certificateReader = MemoryReader(text);
   while (X509* certificate = PEM_read_bio_X509(certificateReader.get(), nullptr, nullptr, nullptr)) {
@@ -71,7 +71,7 @@ CertificateStore::Certificates ReadPem(std::string_view text) {
   return WithChains(std::move(certificates), keys);
 }
 
-CertificateStore::Certificates ReadPkcs12(std::string_view blob, std::string_view password) {
+CertificateStore::CertificateList ReadPkcs12(std::string_view blob, std::string_view password) {
   LoadPkcs12Providers();
   BioPtr reader = MemoryReader(blob);
   Pkcs12Ptr pkcs12(d2i_PKCS12_bio(reader.get(), nullptr));
@@ -116,11 +116,11 @@ std::shared_ptr<const CertificateStore> CertificateStore::OpenDirectory(
   }
   std::sort(files.begin(), files.end());
 
-  Certificates certificates;
+  CertificateList certificates;
   for (const std::filesystem::path& file : files) {
     try {
       const std::string contents = ReadWholeFile(file);
-      Certificates read = LowerExtension(file) == ".pem" ? ReadPem(contents) : ReadPkcs12(contents, "");
+      CertificateList read = LowerExtension(file) == ".pem" ? ReadPem(contents) : ReadPkcs12(contents, "");
       certificates.insert(certificates.end(), read.begin(), read.end());
     } catch (const CertificateError& unreadable) {
       reportUnreadable("Cannot read the certificate file " + file.string() + ": " + unreadable.what());

@@ -19,7 +19,7 @@ inline constexpr std::array<std::string_view, 4> kSystemStoreNames = {"MY", "CA"
 // A set of certificates in a fixed order, searched by serial.
 class CertificateStore {
  public:
-  using Certificates = std::vector<std::shared_ptr<const ClientCertificate>>;
+  using CertificateList = std::vector<std::shared_ptr<const ClientCertificate>>;
 
   // The certificates of the directory's files in file-name order: PKCS#12
   // files (.p12, .pfx) without a password and PEM files (.pem) holding
@@ -34,14 +34,14 @@ class CertificateStore {
   // be read with `password`.
   static std::shared_ptr<const CertificateStore> FromPkcs12(std::string_view blob, std::string_view password);
 
-  explicit CertificateStore(Certificates certificates) : certificates_(std::move(certificates)) {}
+  explicit CertificateStore(CertificateList certificates) : certificates_(std::move(certificates)) {}
 
   // The first certificate whose serial matches `serialText`; null when none.
   std::shared_ptr<const ClientCertificate> Find(std::string_view serialText) const;
-  const Certificates& certificates() const { return certificates_; }
+  const CertificateList& Certificates() const { return certificates_; }
 
  private:
-  Certificates certificates_;
+  CertificateList certificates_;
 };
 
 }  // namespace vardbro

@@ -23,7 +23,7 @@ class CertificateStoreTest : public ::testing::Test {
   }
   static std::string CommonName(const ClientCertificate& certificate) {
     char name[256] = {};
-    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate.certificate()), NID_commonName, name, sizeof name);
+    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate.Certificate()), NID_commonName, name, sizeof name);
     return name;
   }
   std::vector<std::string> Reports() const { return reports_; }
@@ -40,10 +40,10 @@ class CertificateStoreTest : public ::testing::Test {
 TEST_F(CertificateStoreTest, SerialTextIsTheStoredBytesLeastSignificantFirst) {
   // Bytes stored as 01 02 A0 are the DER serial A0 02 01.
   const auto store = CertificateStore::FromPkcs12(Issue("Klinik", "\xA0\x02\x01").Pkcs12("pw"), "pw");
-  const auto& certificate = *store->certificates().front();
+  const auto& certificate = *store->Certificates().front();
   EXPECT_EQ(certificate.SerialText(), "0102A0");
-  EXPECT_EQ(store->Find("0102A0"), store->certificates().front());
-  EXPECT_EQ(store->Find("0102a0"), store->certificates().front());
+  EXPECT_EQ(store->Find("0102A0"), store->Certificates().front());
+  EXPECT_EQ(store->Find("0102a0"), store->Certificates().front());
   EXPECT_EQ(store->Find("A00201"), nullptr);
   EXPECT_EQ(store->Find("0102A"), nullptr);
   EXPECT_EQ(store->Find(""), nullptr);
@@ -51,18 +51,18 @@ TEST_F(CertificateStoreTest, SerialTextIsTheStoredBytesLeastSignificantFirst) {
 
 TEST_F(CertificateStoreTest, SerialTextKeepsTheSignOctetOfAPositiveSerial) {
   const auto store = CertificateStore::FromPkcs12(Issue("Klinik", std::string("\x00\xA0\x02\x01", 4)).Pkcs12(""), "");
-  EXPECT_EQ(store->certificates().front()->SerialText(), "0102A000");
+  EXPECT_EQ(store->Certificates().front()->SerialText(), "0102A000");
 }
 
 TEST_F(CertificateStoreTest, Pkcs12GivesTheKeyedCertificateFirstAndCarriesItsChain) {
   const auto store =
       CertificateStore::FromPkcs12(Issue("Klinik", "\x11").Pkcs12("hemligt", authority_.CertificatePem()), "hemligt");
-  ASSERT_EQ(store->certificates().size(), 2u);
-  const ClientCertificate& clinic = *store->certificates()[0];
+  ASSERT_EQ(store->Certificates().size(), 2u);
+  const ClientCertificate& clinic = *store->Certificates()[0];
   EXPECT_EQ(CommonName(clinic), "Klinik");
-  EXPECT_NE(clinic.privateKey(), nullptr);
-  ASSERT_EQ(clinic.chain().size(), 1u);
-  EXPECT_EQ(store->certificates()[1]->privateKey(), nullptr);  // the authority
+  EXPECT_NE(clinic.PrivateKey(), nullptr);
+  ASSERT_EQ(clinic.Chain().size(), 1u);
+  EXPECT_EQ(store->Certificates()[1]->PrivateKey(), nullptr);  // the authority
 }
 
 TEST_F(CertificateStoreTest, Pkcs12WithAWrongPasswordIsRefused) {
@@ -76,7 +76,7 @@ TEST_F(CertificateStoreTest, DirectoryStoreSearchesItsFilesInNameOrderAndTheFirs
   WriteFile(dir_ / "c-other.PFX", Issue("Tredje", "\x06").Pkcs12(""));
   WriteFile(dir_ / "notes.txt", "not a certificate");
   const auto store = Open(dir_.path());
-  ASSERT_EQ(store->certificates().size(), 3u);
+  ASSERT_EQ(store->Certificates().size(), 3u);
   EXPECT_EQ(CommonName(*store->Find("05")), "Första");
   EXPECT_EQ(CommonName(*store->Find("06")), "Tredje");
   EXPECT_TRUE(Reports().empty());
@@ -86,10 +86,10 @@ TEST_F(CertificateStoreTest, PemFilePairsTheKeyWithItsCertificate) {
   const testing::TestCertificate clinic = Issue("Klinik", "\x07");
   WriteFile(dir_ / "clinic.pem", authority_.CertificatePem() + clinic.privateKeyPem + clinic.certificatePem);
   const auto store = Open(dir_.path());
-  ASSERT_EQ(store->certificates().size(), 2u);
-  EXPECT_EQ(store->certificates()[0]->privateKey(), nullptr);
-  EXPECT_NE(store->Find("07")->privateKey(), nullptr);
-  EXPECT_EQ(store->Find("07")->chain().size(), 1u);
+  ASSERT_EQ(store->Certificates().size(), 2u);
+  EXPECT_EQ(store->Certificates()[0]->PrivateKey(), nullptr);
+  EXPECT_NE(store->Find("07")->PrivateKey(), nullptr);
+  EXPECT_EQ(store->Find("07")->Chain().size(), 1u);
 }
 
 TEST_F(CertificateStoreTest, UnreadableFilesAreReportedAndSkipped) {
@@ -98,8 +98,8 @@ TEST_F(CertificateStoreTest, UnreadableFilesAreReportedAndSkipped) {
   WriteFile(dir_ / "protected.pfx", Issue("Klinik", "\x09").Pkcs12("lösenord"));
   WriteFile(dir_ / "zz-good.pem", Issue("Klinik", "\x0A").Pem());
   const auto store = Open(dir_.path());
-  ASSERT_EQ(store->certificates().size(), 1u);
-  EXPECT_EQ(store->certificates()[0]->SerialText(), "0A");
+  ASSERT_EQ(store->Certificates().size(), 1u);
+  EXPECT_EQ(store->Certificates()[0]->SerialText(), "0A");
   ASSERT_EQ(Reports().size(), 3u);
   EXPECT_NE(Reports()[0].find("broken.p12"), std::string::npos);
   EXPECT_NE(Reports()[1].find("key-only.pem: it holds no PEM certificate"), std::string::npos);
@@ -107,7 +107,7 @@ TEST_F(CertificateStoreTest, UnreadableFilesAreReportedAndSkipped) {
 }
 
 TEST_F(CertificateStoreTest, MissingDirectoryIsAnEmptyStore) {
-  EXPECT_TRUE(Open(dir_ / "MY")->certificates().empty());
+  EXPECT_TRUE(Open(dir_ / "MY")->Certificates().empty());
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(CertificateStoreTest, NotAfterIsTheCertificatesEnd) {
   const auto store = CertificateStore::FromPkcs12(
       authority_.Issue(CertificateRequest{.commonName = "Klinik", .serialDer = "\x01", .notAfter = end}).Pkcs12(""),
       "");
-  EXPECT_EQ(store->certificates().front()->NotAfter(), end);
+  EXPECT_EQ(store->Certificates().front()->NotAfter(), end);
 }
 
 }  // namespace

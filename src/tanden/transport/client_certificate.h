@@ -25,10 +25,10 @@ class ClientCertificate {
  public:
   ClientCertificate(X509Ptr certificate, EvpKeyPtr privateKey, std::vector<X509Ptr> chain);
 
-  X509* certificate() const { return certificate_.get(); }
+  X509* Certificate() const { return certificate_.get(); }
   // Null when the store has no key for it.
-  EVP_PKEY* privateKey() const { return privateKey_.get(); }
-  const std::vector<X509Ptr>& chain() const { return chain_; }
+  EVP_PKEY* PrivateKey() const { return privateKey_.get(); }
+  const std::vector<X509Ptr>& Chain() const { return chain_; }
 
   const std::string& SerialText() const { return serialText_; }
   // The end of its validity (UTC instant).

@@ -24,7 +24,7 @@ class ExpiryReminderTest : public ::testing::Test {
   std::shared_ptr<const ClientCertificate> EndingIn(int days) {
     const testing::TestCertificate issued = authority_.Issue(testing::CertificateRequest{
         .commonName = "Klinik", .serialDer = "\x01\x02", .notAfter = harness_.clock().Now() + hours(24 * days)});
-    return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->certificates().front();
+    return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->Certificates().front();
   }
   // One exchange's reminder.
   bool Remind(const ClientCertificate& certificate) {

@@ -42,8 +42,8 @@ struct Transfer {
 // The index under which a TLS context carries its transfer, for the
 // certificate-demand callback, which gets nothing else.
 int TransferIndex() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return index;
+  static const int kIndex = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return kIndex;
 }
 
 size_t KeepAnswer(char* data, size_t size, size_t count, void* user) {
@@ -63,7 +63,7 @@ int WatchDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // Adds the certificates that come with a client certificate to what is sent.
 bool AddChain(const ClientCertificate& certificate, const std::function<bool(X509*)>& add) {
-  for (const X509Ptr& member : certificate.chain()) {
+  for (const X509Ptr& member : certificate.Chain()) {
     if (!add(member.get())) return false;
   }
   return true;
@@ -77,12 +77,12 @@ int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut
   transfer->demanded = true;
   try {
     const auto certificate = transfer->request.onCertificateDemand();
-    if (!certificate || certificate->privateKey() == nullptr) return 0;
+    if (!certificate || certificate->PrivateKey() == nullptr) return 0;
     if (!AddChain(*certificate, [ssl](X509* member) { return SSL_ctrl(ssl, SSL_CTRL_CHAIN_CERT, 1, member) == 1; })) {
       return 0;
     }
-    *certificateOut = ShareCertificate(certificate->certificate()).release();
-    *keyOut = ShareKey(certificate->privateKey()).release();
+    *certificateOut = ShareCertificate(certificate->Certificate()).release();
+    *keyOut = ShareKey(certificate->PrivateKey()).release();
     transfer->demandAnswered = true;
     return 1;
   } catch (...) {
@@ -92,8 +92,8 @@ int SupplyDemandedCertificate(SSL* ssl, X509** certificateOut, EVP_PKEY** keyOut
 }
 
 bool UseClientCertificate(SSL_CTX* tls, const ClientCertificate& certificate) {
-  return SSL_CTX_use_certificate(tls, certificate.certificate()) == 1 &&
-         SSL_CTX_use_PrivateKey(tls, certificate.privateKey()) == 1 &&
+  return SSL_CTX_use_certificate(tls, certificate.Certificate()) == 1 &&
+         SSL_CTX_use_PrivateKey(tls, certificate.PrivateKey()) == 1 &&
          AddChain(certificate, [tls](X509* member) { return SSL_CTX_ctrl(tls, SSL_CTRL_CHAIN_CERT, 1, member) == 1; });
 }
 

@@ -35,7 +35,7 @@ class HttpsPostTest : public ::testing::Test {
   std::shared_ptr<const ClientCertificate> Clinic(const std::string& name) const {
     const auto issued =
         server_.clinicAuthority().Issue(testing::CertificateRequest{.commonName = name, .serialDer = "\x33"});
-    return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->certificates().front();
+    return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->Certificates().front();
   }
 
   Gate gate_;
@@ -85,7 +85,7 @@ TEST_F(HttpsPostTest, CertificateWhoseKeyIsNotItsOwnIsRefusedBeforeConnecting) {
   HttpsPostRequest request = Request();
   const auto clinic = Clinic("Klinik E");
   request.clientCertificate = std::make_shared<const ClientCertificate>(
-      ShareCertificate(clinic->certificate()), ShareKey(Clinic("Klinik F")->privateKey()), std::vector<X509Ptr>());
+      ShareCertificate(clinic->Certificate()), ShareKey(Clinic("Klinik F")->PrivateKey()), std::vector<X509Ptr>());
   try {
     HttpsPost(request);
     FAIL() << "sent";

@@ -81,7 +81,7 @@ std::string TandenSoapClient::Send(std::string_view soapAction, std::string_view
   call.post.body = SoapRequestEnvelope(requestElementXml);
   call.post.headers = {"Content-Type: application/soap+xml; charset=utf-8;action=\"" + std::string(soapAction) + "\"",
                        "Expect:"};
-  call.post.verifyServer = transport_.settings().verifyServerCertificate;
+  call.post.verifyServer = transport_.Settings().verifyServerCertificate;
   call.post.serverAuthorities = &transport_.serverAuthorities;
   call.post.onCertificateDemand = [this] { return OnCertificateDemand(); };
 
@@ -105,7 +105,7 @@ std::string TandenSoapClient::Send(std::string_view soapAction, std::string_view
 }
 
 void TandenSoapClient::BeforeExecute(Call& call, std::string_view requestElementXml) {
-  call.post.responseDeadline = std::chrono::steady_clock::now() + transport_.settings().responseTimeout;
+  call.post.responseDeadline = std::chrono::steady_clock::now() + transport_.Settings().responseTimeout;
   try {
     std::string logText = call.post.body;
     if (IContains(call.post.body, kAttachmentRequestElement)) {
@@ -132,7 +132,7 @@ void TandenSoapClient::BeforePost(Call& call) {
     call.post.clientCertificate = certificate;
     // Only with a certificate chosen here: a session made with one that the
     // server's demand brought in is not known to be this party's.
-    if (transport_.settings().resumeTlsSessions) {
+    if (transport_.Settings().resumeTlsSessions) {
       call.post.tlsSessions = transport_.tlsSessions.SessionsOf(*certificate);
     }
     if (listener_.ChecksCertificateExpiry()) {
@@ -142,7 +142,7 @@ void TandenSoapClient::BeforePost(Call& call) {
       }
     }
 
-    call.post.transferTimeout = transport_.settings().transferTimeout;
+    call.post.transferTimeout = transport_.Settings().transferTimeout;
   } catch (const CertificateError&) {
     throw;
   } catch (const std::exception& error) {
@@ -174,7 +174,7 @@ std::shared_ptr<const ClientCertificate> TandenSoapClient::Sendable(
   if (certificate == nullptr) {
     throw CertificateError("No certificate found with serial " + certificates_.Serial() + "!");
   }
-  if (certificate->privateKey() == nullptr) {
+  if (certificate->PrivateKey() == nullptr) {
     throw CertificateError("The certificate with serial " + certificates_.Serial() +
                            " has no private key in its store and cannot be sent!");
   }
@@ -188,7 +188,7 @@ void TandenSoapClient::AfterExecute(std::string_view answer) {
 
 std::string TandenSoapClient::ResponseSeconds() const {
   return std::to_string(
-      std::chrono::duration_cast<std::chrono::seconds>(transport_.settings().responseTimeout).count());
+      std::chrono::duration_cast<std::chrono::seconds>(transport_.Settings().responseTimeout).count());
 }
 
 void TandenSoapClient::ReportTimeout(const std::string& timeout) {

@@ -71,7 +71,7 @@ class SoapClientTest : public ::testing::Test {
   std::shared_ptr<const ClientCertificate> Issue(const std::string& name, int days) {
     const testing::TestCertificate issued = server_.clinicAuthority().Issue(testing::CertificateRequest{
         .commonName = name, .serialDer = "\xA0\x02\x01", .notAfter = harness_.clock().Now() + hours(24 * days)});
-    return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->certificates().front();
+    return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->Certificates().front();
   }
   std::unique_ptr<TandenTransport> Transport(const RecordingSoapServer& server) {
     TransportSettings settings;
@@ -135,7 +135,7 @@ TEST_F(SoapClientTest, CertificateThatCannotBeChosenFailsBeforeAnythingIsSent) {
   RecordingSoapServer lenient(false);
   const auto transport = Transport(lenient);
   const auto withoutKey = std::make_shared<const ClientCertificate>(
-      ShareCertificate(certificates_.forExchange->certificate()), EvpKeyPtr(), std::vector<X509Ptr>());
+      ShareCertificate(certificates_.forExchange->Certificate()), EvpKeyPtr(), std::vector<X509Ptr>());
   const struct {
     std::shared_ptr<const ClientCertificate> certificate;
     std::string unreadable;

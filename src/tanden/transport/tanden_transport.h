@@ -24,8 +24,8 @@ class TandenTransport {
   TandenTransport(const TandenTransport&) = delete;
   TandenTransport& operator=(const TandenTransport&) = delete;
 
-  const TransportSettings& settings() const { return settings_; }
-  const CertificatePasswordDecoder& decodePassword() const { return decodePassword_; }
+  const TransportSettings& Settings() const { return settings_; }
+  const CertificatePasswordDecoder& DecodePassword() const { return decodePassword_; }
 
   // TandenEndpoint := the Sjunet address when `useSjunet`, else the Internet
   // address. Clients created afterwards send there.

@@ -15,7 +15,7 @@ namespace {
 std::string Fingerprint(const ClientCertificate& certificate) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
-  if (X509_digest(certificate.certificate(), EVP_sha256(), digest.data(), &length) != 1) {
+  if (X509_digest(certificate.Certificate(), EVP_sha256(), digest.data(), &length) != 1) {
     throw SoapTransportError("the fingerprint of the client certificate " + certificate.SerialText() +
                              " cannot be taken: " + TakeOpenSslErrors());
   }
@@ -42,7 +42,7 @@ class TlsSessionCache::Share {
   Share(const Share&) = delete;
   Share& operator=(const Share&) = delete;
 
-  CURLSH* handle() const { return handle_; }
+  CURLSH* Handle() const { return handle_; }
 
  private:
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -62,7 +62,7 @@ CURLSH* TlsSessionCache::SessionsOf(const ClientCertificate& certificate) {
   std::lock_guard lock(mutex_);
   std::unique_ptr<Share>& share = shares_[std::move(fingerprint)];
   if (!share) share = std::make_unique<Share>();
-  return share->handle();
+  return share->Handle();
 }
 
 }  // namespace vardbro

@@ -30,7 +30,7 @@ class UnreadableSoapAnswer : public SoapTransportError {
  public:
   UnreadableSoapAnswer(const std::string& message, std::string_view answer)
       : SoapTransportError(message), answer_(answer) {}
-  const std::string& answer() const { return answer_; }
+  const std::string& Answer() const { return answer_; }
 
  private:
   std::string answer_;
