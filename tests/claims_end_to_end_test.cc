@@ -48,7 +48,7 @@ TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTh
   auto module = harness.Module();
   std::string reply;
   const std::string command = "/" + SubmitBasket("4001");
-  const std::optional<std::string> certificate = module->set_Cert_And_Database(command, &reply, "5566778899");
+  const std::optional<std::string> certificate = module->SetCertificateAndDatabase(command, &reply, "5566778899");
   ASSERT_TRUE(certificate) << reply;
   ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
   EXPECT_EQ(*certificate, Simulator().serial());

@@ -44,7 +44,7 @@ class CommandWorkTest : public testing::InstallationSuite {
   }
   // Marks an event of basket 4001 as sent, on the command's connection.
   static void MarkSent(AgencyExchange& exchange, int handelsenr) {
-    RunStatement(exchange.dm().Database1, "UPDATE M_HANDELSE SET SKICKADTILLFK = 'T' WHERE HANDELSENR = ?",
+    RunStatement(exchange.dm().database1, "UPDATE M_HANDELSE SET SKICKADTILLFK = 'T' WHERE HANDELSENR = ?",
                  {BoundValue::Integer(handelsenr)});
   }
   static std::string Marked() {

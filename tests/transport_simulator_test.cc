@@ -66,7 +66,7 @@ class TransportSimulatorTest : public ::testing::Test {
         "', 1);"
         "INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (5, "
         "'ERROR: förra försöket')");
-    harness_.context.glob_orgnr = kOrganisation;
+    harness_.context.organisationNumber = kOrganisation;
     WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "556123-4567");
     // What an administrator sets to reach the simulator instead of FK.
     WriteSetting("\\Tanden", "InternetAddress", "https://localhost:" + std::to_string(simulator_->soapPort()) + "/ws");

@@ -12,7 +12,7 @@ void LogBookingStep(const BookkeepingServices& bookkeeping, std::string_view mes
 }
 
 void LogBookingError(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view position) {
-  if (bookkeeping.flags.ErrorsToDatabaseLog) {
+  if (bookkeeping.flags.errorsToDatabaseLog) {
     WriteLogg(bookkeeping, message, "", position, 1, 0);
   } else {
     bookkeeping.report.LogError(std::string(position) + ": " + std::string(message), kBookkeepingLogFile);

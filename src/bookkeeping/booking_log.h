@@ -16,7 +16,7 @@ void LogBookingStep(const BookkeepingServices& bookkeeping, std::string_view mes
                     std::string_view position);
 
 // An error entry in the database event log, written whatever the log's
-// setting; while errors are not to go to the database (ErrorsToDatabaseLog
+// setting; while errors are not to go to the database (errorsToDatabaseLog
 // off) the file log gets it instead, so no failure goes unrecorded.
 void LogBookingError(const BookkeepingServices& bookkeeping, std::string_view message, std::string_view position);
 

@@ -34,7 +34,7 @@ int32_t GetKassanr(const BookkeepingServices& bookkeeping, Connection& connectio
 }
 
 void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, int32_t kliniknr,
-                Tkontering& kontering) {
+                PostingRecord& kontering) {
   try {
     SqlQuery query(connection, {"SELECT ANSVARSKOD, KORTKOD FROM TRKLINIK WHERE KLINIKNR = :kliniknr"});
     query.ParamByName("kliniknr").SetAsInteger(kliniknr);

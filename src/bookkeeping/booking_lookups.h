@@ -20,7 +20,7 @@ int32_t GetKassanr(const BookkeepingServices& bookkeeping, Connection& connectio
 // into the record; both stay as they are when the clinic has no row. A
 // failure is an error entry in the database log.
 void GetEkenhet(const BookkeepingServices& bookkeeping, Connection& connection, int32_t kliniknr,
-                Tkontering& kontering);
+                PostingRecord& kontering);
 
 // The number (BOKFSUMMOR_ID) of a sum name; -1 when it has none or on a
 // failure, which is reported to the operator.

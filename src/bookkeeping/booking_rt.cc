@@ -34,7 +34,7 @@ std::string Today(const Clock& clock) { return FormatDateTime(DatabaseToday(cloc
 
 // The side and amount a sum is written with: a negative amount goes as its
 // absolute value on the other side.
-void SetSideAndAmount(Tkontering& kontering, const std::string& templateSide, Currency amount) {
+void SetSideAndAmount(PostingRecord& kontering, const std::string& templateSide, Currency amount) {
   const auto side = VoucherColumn(templateSide);
   if (!side) throw std::invalid_argument("okänd sida '" + templateSide + "' i konteringsmallen");
   if (amount.units >= 0) {
@@ -51,9 +51,9 @@ void SetSideAndAmount(Tkontering& kontering, const std::string& templateSide, Cu
 
 bool VoucherBooking::InitBooking(bool enabled, bool errorsToDatabaseLog, std::string_view, std::string_view) {
   BookkeepingFlags& flags = bookkeeping_.flags;
-  if (!enabled) flags.BookkeepingAllowed = false;
-  if (!errorsToDatabaseLog) flags.ErrorsToDatabaseLog = false;
-  if (!flags.BookkeepingAllowed) return false;
+  if (!enabled) flags.bookkeepingAllowed = false;
+  if (!errorsToDatabaseLog) flags.errorsToDatabaseLog = false;
+  if (!flags.bookkeepingAllowed) return false;
   LogBookingStep(bookkeeping_, "Bokföringen initieras START.", "", "InitBooking");
   summor_ = std::make_unique<PostingSums>();
   LogBookingStep(bookkeeping_, "Bokföringen initieras SLUT.", "", "");
@@ -61,10 +61,10 @@ bool VoucherBooking::InitBooking(bool enabled, bool errorsToDatabaseLog, std::st
 }
 
 int VoucherBooking::BookThis(int32_t kind, int32_t kliniknr, Connection& connection, bool rollbackOnError) {
-  if (!bookkeeping_.flags.BookkeepingAllowed) return kBookingOk;
+  if (!bookkeeping_.flags.bookkeepingAllowed) return kBookingOk;
   LogBookingStep(bookkeeping_, "Bookthis START.", "BookThis", "Booking_RT");
   if (!connection.InTransaction()) return kBookingNoTransaction;
-  Tkontering kontering;
+  PostingRecord kontering;
   int result = kBookingOk;
   try {
     result = PostSums(kind, kliniknr, connection, kontering);
@@ -82,7 +82,7 @@ int VoucherBooking::BookThis(int32_t kind, int32_t kliniknr, Connection& connect
   return result;
 }
 
-int VoucherBooking::PostSums(int32_t kind, int32_t kliniknr, Connection& connection, Tkontering& kontering) {
+int VoucherBooking::PostSums(int32_t kind, int32_t kliniknr, Connection& connection, PostingRecord& kontering) {
   if (!summor_ || summor_->Items().empty()) return kBookingOk;
   const std::vector<PostingSum>& sums = summor_->Items();
   const int32_t lastVernr = sums.back().vernr;
@@ -127,7 +127,7 @@ int VoucherBooking::PostSums(int32_t kind, int32_t kliniknr, Connection& connect
   return kBookingOk;
 }
 
-std::string VoucherBooking::AccountFor(int32_t kind, Connection& connection, const Tkontering& kontering,
+std::string VoucherBooking::AccountFor(int32_t kind, Connection& connection, const PostingRecord& kontering,
                                        const std::string& templateAccount) {
   for (const CarriedAccount& carried : kCarriedAccounts) {
     if (carried.kind != kind || GetSummaNr(bookkeeping_, connection, carried.summanamn) != kontering.summanr) continue;

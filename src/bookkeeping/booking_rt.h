@@ -53,8 +53,8 @@ class VoucherBooking {
   // Steps from the cash desk to the last row; answers kBookingOk or
   // kBookingNoAccounts, raises on failures. `kontering` keeps its values for
   // the error entry.
-  int PostSums(int32_t kind, int32_t kliniknr, Connection& connection, Tkontering& kontering);
-  std::string AccountFor(int32_t kind, Connection& connection, const Tkontering& kontering,
+  int PostSums(int32_t kind, int32_t kliniknr, Connection& connection, PostingRecord& kontering);
+  std::string AccountFor(int32_t kind, Connection& connection, const PostingRecord& kontering,
                          const std::string& templateAccount);
 
   BookkeepingServices bookkeeping_;

@@ -83,7 +83,7 @@ class BookingTest : public testing::UpgradedDatabaseSuite {
 
   void SwitchDatabaseLogOn() { database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Loggining_RT', 1)"); }
 
-  // One posting as the write-back runs it, on Database2 inside a transaction
+  // One posting as the write-back runs it, on database2 inside a transaction
   // (unless told otherwise), which is committed afterwards when still open.
   int Post(const std::vector<PostingSum>& sums, int32_t kind, int32_t kliniknr, bool inTransaction = true,
            bool rollbackOnError = false) {
@@ -91,8 +91,8 @@ class BookingTest : public testing::UpgradedDatabaseSuite {
     EXPECT_TRUE(booking.InitBooking(true, true, "1930", "/tmp/"));
     for (const PostingSum& sum : sums) booking.Summor()->AddPris(sum.summatyp, sum.vernr, sum.summa);
     std::optional<Transaction> posting;
-    if (inTransaction) posting.emplace(module_->Database2);
-    const int result = booking.BookThis(kind, kliniknr, module_->Database2, rollbackOnError);
+    if (inTransaction) posting.emplace(module_->database2);
+    const int result = booking.BookThis(kind, kliniknr, module_->database2, rollbackOnError);
     booking.EndBooking();
     EXPECT_EQ(booking.Summor(), nullptr);
     if (posting) posting->Commit();
@@ -370,8 +370,8 @@ TEST_F(BookingTest, ErrorEntriesIgnoreTheLogSwitchAndGoToTheFileLogWhileKeptFrom
   VoucherBooking booking(module_->Bookkeeping());
   ASSERT_TRUE(booking.InitBooking(true, false, "", ""));
   booking.Summor()->AddPris("%TerapibeloppFK%", 100, Amount(150));
-  Transaction posting(module_->Database2);
-  EXPECT_EQ(booking.BookThis(1, 7, module_->Database2, false), kBookingNoAccounts);
+  Transaction posting(module_->database2);
+  EXPECT_EQ(booking.BookThis(1, 7, module_->database2, false), kBookingNoAccounts);
   booking.EndBooking();
   EXPECT_TRUE(LogEntries().empty());
   EXPECT_TRUE(harness_.Reported("BookThis_RT: Vernr: 100  FKHändelse: 1 Det finns inga konto"));
@@ -384,33 +384,33 @@ TEST_F(BookingTest, ASwitchedOffPostingDoesNothingOnItsModuleUntilTheModuleConne
   VoucherBooking booking(module_->Bookkeeping());
   EXPECT_FALSE(booking.InitBooking(false, true, "", ""));
   EXPECT_EQ(booking.Summor(), nullptr);
-  Transaction posting(module_->Database2);
-  EXPECT_EQ(booking.BookThis(1, 7, module_->Database2, false), kBookingOk);
+  Transaction posting(module_->database2);
+  EXPECT_EQ(booking.BookThis(1, 7, module_->database2, false), kBookingOk);
   booking.EndBooking();
   posting.Commit();
   EXPECT_FALSE(VoucherBooking(module_->Bookkeeping()).InitBooking(true, true, "", ""));  // the flag stays off
-  EXPECT_TRUE(otherCommand->bookkeepingFlags.BookkeepingAllowed);
+  EXPECT_TRUE(otherCommand->bookkeepingFlags.bookkeepingAllowed);
   EXPECT_TRUE(LogEntries().empty());
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(Headers().empty());
 
   module_ = harness_.Connected(*database_);
-  EXPECT_TRUE(module_->bookkeepingFlags.BookkeepingAllowed);
+  EXPECT_TRUE(module_->bookkeepingFlags.bookkeepingAllowed);
   EXPECT_EQ(Post({Terapibelopp(150)}, 1, 7), kBookingOk);
   EXPECT_EQ(Rows().size(), 1u);
 }
 
 TEST_F(BookingTest, TheWritersTakeAGivenDateAndRefuseAnyOtherAmountColumn) {
-  Tkontering kontering;
+  PostingRecord kontering;
   kontering.vernr = 200;
   kontering.datum = DateTimeValue{LocalDateTime{2024, 1, 2, 3, 4, 5}};
   kontering.beskrivning = "Manuell";
   kontering.avvem = "FK";
   kontering.debetOrKredit = "DEBET, KREDIT";
   kontering.belopp = Amount(5);
-  Transaction posting(module_->Database2);
-  EXPECT_EQ(SkapaBokforingHeader(module_->Bookkeeping(), module_->Database2, kontering), kBookingOk);
-  EXPECT_EQ(SkapaBokforingRad(module_->Bookkeeping(), module_->Database2, kontering), kBookingException);
+  Transaction posting(module_->database2);
+  EXPECT_EQ(SkapaBokforingHeader(module_->Bookkeeping(), module_->database2, kontering), kBookingOk);
+  EXPECT_EQ(SkapaBokforingRad(module_->Bookkeeping(), module_->database2, kontering), kBookingException);
   posting.Commit();
   EXPECT_EQ(database_->Scalar("SELECT DATUM FROM M_BOKFORING_RT WHERE VERIFIKATIONNR = 200"), "2024-01-02 03:04:05");
   EXPECT_TRUE(Rows().empty());

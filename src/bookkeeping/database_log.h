@@ -11,7 +11,7 @@
 // code "6".
 namespace vardbro {
 
-// Writes one entry on the log connection (the module's Database4) in a
+// Writes one entry on the log connection (the module's database4) in a
 // transaction of its own, so the entry stays even when the caller's work on
 // another connection is rolled back. Ordinary entries (errorFlag 0) are written only while the setting
 // ("Sirka", "Loggining_RT") is 1, read again for every entry; error entries

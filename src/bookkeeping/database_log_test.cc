@@ -55,8 +55,8 @@ TEST_F(DatabaseLogTest, ErrorEntriesAreAlwaysWrittenOrdinaryOnesOnlyWhileSwitche
 
 TEST_F(DatabaseLogTest, AnEntryStaysWhenThePostingIsRolledBackOnAnotherConnection) {
   auto module = harness_.Connected(*database_);
-  Transaction posting(module->Database2);
-  RunStatement(module->Database2, "INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR) VALUES (1)", {});
+  Transaction posting(module->database2);
+  RunStatement(module->database2, "INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR) VALUES (1)", {});
   WriteLogg(module->Bookkeeping(), "Skapar bokföring header START", "vernr = 1", "SkapaBokforingHeader", 1, 0);
   posting.Rollback();
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT"), "0");
@@ -69,7 +69,7 @@ TEST_F(DatabaseLogTest, FailuresReachTheOperatorAndNeverTheCaller) {
   WriteLogg(module->Bookkeeping(), "lost", "", "", 1, 0);
   EXPECT_TRUE(harness_.Reported("0 - Följande fel har uppstått:\r\r"));
   EXPECT_TRUE(harness_.Reported("\r\r- LOGG -"));
-  EXPECT_FALSE(module->Database4.InTransaction());
+  EXPECT_FALSE(module->database4.InTransaction());
   database_->Execute("ALTER TABLE LOGGNING_AWAY RENAME TO LOGGNING");
 
   database_->Execute("ALTER TABLE FIELDCOUNTERS RENAME TO FC_AWAY");
@@ -78,7 +78,7 @@ TEST_F(DatabaseLogTest, FailuresReachTheOperatorAndNeverTheCaller) {
   database_->Execute("ALTER TABLE FC_AWAY RENAME TO FIELDCOUNTERS");
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
 
-  module->Database4.Close();
+  module->database4.Close();
   WriteLogg(module->Bookkeeping(), "dropped", "", "", 1, 0);  // silently
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
 }

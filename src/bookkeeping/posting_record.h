@@ -14,7 +14,7 @@ inline constexpr std::string_view kBookedBy = "FK";
 
 // What one voucher row is written from; the header takes vernr, datum,
 // beskrivning and avvem.
-struct Tkontering {
+struct PostingRecord {
   int32_t vernr = 0;
   std::optional<DateTimeValue> datum;  // empty: the database server's current time
   std::string beskrivning;             // the transaction kind's description

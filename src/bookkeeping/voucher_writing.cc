@@ -25,7 +25,7 @@ bool HasHeader(Connection& connection, int32_t vernr) {
   return query.FieldByName("ANTAL").AsInteger() != 0;
 }
 
-void InsertHeader(Connection& connection, const Tkontering& kontering) {
+void InsertHeader(Connection& connection, const PostingRecord& kontering) {
   SqlQuery insert(connection, {"INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR, DATUM, BESKRIVNING, AVVEM)",
                                kontering.datum ? "VALUES (:vernr, :datum, :beskrivning,"
                                                : "VALUES (:vernr, Getdate(), :beskrivning,",
@@ -45,7 +45,7 @@ int64_t NextRowNumber(Connection& connection, int32_t vernr) {
   return query.FieldByName("RADID").AsInteger();
 }
 
-void InsertRow(Connection& connection, const Tkontering& kontering) {
+void InsertRow(Connection& connection, const PostingRecord& kontering) {
   // The amount's column is the one part of the statement that cannot be a
   // parameter; only the two known names get into the text.
   const auto column = VoucherColumn(kontering.debetOrKredit);
@@ -70,7 +70,8 @@ void InsertRow(Connection& connection, const Tkontering& kontering) {
 
 }  // namespace
 
-int SkapaBokforingHeader(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering) {
+int SkapaBokforingHeader(const BookkeepingServices& bookkeeping, Connection& connection,
+                         const PostingRecord& kontering) {
   LogBookingStep(bookkeeping, "Skapar bokföring header START", "vernr = " + std::to_string(kontering.vernr),
                  "SkapaBokforingHeader");
   int result = kBookingOk;
@@ -85,7 +86,7 @@ int SkapaBokforingHeader(const BookkeepingServices& bookkeeping, Connection& con
   return result;
 }
 
-int SkapaBokforingRad(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering) {
+int SkapaBokforingRad(const BookkeepingServices& bookkeeping, Connection& connection, const PostingRecord& kontering) {
   LogBookingStep(bookkeeping, "Skapar bokföringsrad START", "vernr = " + std::to_string(kontering.vernr),
                  "SkapaBokforingRad");
   int result = kBookingOk;

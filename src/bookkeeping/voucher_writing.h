@@ -12,10 +12,11 @@ namespace vardbro {
 
 // Writes the voucher's header unless it already has one (a voucher keeps its
 // first header; later postings add rows under it).
-int SkapaBokforingHeader(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering);
+int SkapaBokforingHeader(const BookkeepingServices& bookkeeping, Connection& connection,
+                         const PostingRecord& kontering);
 
 // Writes one row numbered after the voucher's highest row, the amount in the
 // column debetOrKredit names (a side other than DEBET or KREDIT is a failure).
-int SkapaBokforingRad(const BookkeepingServices& bookkeeping, Connection& connection, const Tkontering& kontering);
+int SkapaBokforingRad(const BookkeepingServices& bookkeeping, Connection& connection, const PostingRecord& kontering);
 
 }  // namespace vardbro

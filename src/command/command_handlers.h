@@ -37,7 +37,7 @@ enum class Operation {
   RegisterPatient,
   PreAssessmentClaim,
   Roundtrip,
-  FetchAllMessages,  // "Timer_FetchAllMessages"; fills Fresponseid and FetchCounterTotal
+  FetchAllMessages,  // "Timer_FetchAllMessages"; fills responseId and fetchCounterTotal
   SendAttachment,
   ReadVemla,
 };

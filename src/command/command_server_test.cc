@@ -197,7 +197,7 @@ TEST_F(CommandServerTest, TwentyAtOnceAndTheNextWaitsItsTurn) {
     changed.notify_all();
     changed.wait(lock, [&] { return release; });
     --running;
-    return Reply::Ok(request.context.glob_orgnr);
+    return Reply::Ok(request.context.organisationNumber);
   });
   server_.StartHttpServer();
 
@@ -230,7 +230,7 @@ TEST_F(CommandServerTest, ConcurrentCommandsKeepTheirOwnOrganisation) {
   handlers_.Register(Operation::SubmitClaimKundkorg, [&](CommandRequest& request) {
     ++arrived;
     while (arrived < 2) std::this_thread::sleep_for(1ms);  // both commands are in flight now
-    return Reply::Ok(request.context.glob_orgnr);
+    return Reply::Ok(request.context.organisationNumber);
   });
   server_.StartHttpServer();
   std::string first, second;

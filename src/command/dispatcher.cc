@@ -46,9 +46,9 @@ std::string CommandDispatcher::HTTPServerNorvidaFKCommandGet(std::string_view re
     decoded = DecodeDocument(cipher_, received);
     const CommandParameters parameters(decoded.document);
     CommandContext context;
-    context.glob_orgnr = parameters.Value("orgnr");
-    if (context.glob_orgnr.empty()) context.glob_orgnr = parameters.Value("requestid");
-    context.GlobalAnslutning = GlobalAnslutningFrom(parameters.ConnectionString());
+    context.organisationNumber = parameters.Value("orgnr");
+    if (context.organisationNumber.empty()) context.organisationNumber = parameters.Value("requestid");
+    context.clientConnectionString = GlobalAnslutningFrom(parameters.ConnectionString());
     module_.Reporting().AddToMessageList(MaskPasswords(decoded.document));
     reply = Dispatch(decoded.document, context);
   } catch (const std::exception& error) {
@@ -113,12 +113,12 @@ Reply CommandDispatcher::CheckPatientSequence(const std::string& document, Comma
 
 Reply CommandDispatcher::FetchAllMessages(const std::string& document, CommandContext& context) const {
   try {
-    context.Frequestid = CommandParameters(document).Value("requestid");
-    context.Fresponseid.clear();
-    context.FetchCounterTotal = 0;
+    context.requestId = CommandParameters(document).Value("requestid");
+    context.responseId.clear();
+    context.fetchCounterTotal = 0;
     const Reply reply = Run(Operation::FetchAllMessages, "Timer_FetchAllMessages", document, context);
     if (HasAgencyError(reply)) return reply;
-    return Reply::Ok(std::to_string(std::max(1, context.FetchCounterTotal)) + "," + context.Fresponseid);
+    return Reply::Ok(std::to_string(std::max(1, context.fetchCounterTotal)) + "," + context.responseId);
   } catch (const std::exception& error) {
     return Reply::Error(std::string("Det gick inte att hämta ersättningsinformation från FK! ") + error.what());
   }

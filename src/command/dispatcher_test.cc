@@ -24,7 +24,8 @@ class DispatcherTest : public ::testing::Test {
              {Operation::ReverseClaim, "reverse"},
              {Operation::PreAssessmentClaim, "pre-assessment"}}) {
       handlers_.Register(operation, [label = name](CommandRequest& request) {
-        return Reply::Ok(label + "|" + request.context.glob_orgnr + "|" + request.context.GlobalAnslutning);
+        return Reply::Ok(label + "|" + request.context.organisationNumber + "|" +
+                         request.context.clientConnectionString);
       });
     }
   }
@@ -144,11 +145,11 @@ TEST_F(DispatcherTest, FetchAllMessagesAnswersTheCountAndTheResponse) {
   };
   for (const auto& c : cases) {
     handlers_.Register(Operation::FetchAllMessages, [&](CommandRequest& request) -> Reply {
-      EXPECT_EQ(request.context.Frequestid, "req-9");
-      EXPECT_EQ(request.context.Fresponseid, "");
+      EXPECT_EQ(request.context.requestId, "req-9");
+      EXPECT_EQ(request.context.responseId, "");
       if (c.fails) throw std::runtime_error("nätet är nere");
-      request.context.FetchCounterTotal = c.counters;
-      request.context.Fresponseid = c.responseId;
+      request.context.fetchCounterTotal = c.counters;
+      request.context.responseId = c.responseId;
       return c.handlerReply;
     });
     EXPECT_EQ(Dispatch("/Timer_FetchAllMessages,requestid=req-9"), c.reply);

@@ -12,7 +12,7 @@ namespace vardbro {
 // What posting vouchers takes from its data module: whether the clinic posts
 // at all (the operator's switch Bokforing_RT_Aktiv), the module's enable
 // flags (which a posting narrows, until the module's next connect), the
-// connection of the database event log (Database4), the clock, the reporting
+// connection of the database event log (database4), the clock, the reporting
 // and the program version the log entries carry. Only references: it lives
 // no longer than the module it was made from (DataModule::Bookkeeping()).
 struct BookkeepingServices {

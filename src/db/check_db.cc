@@ -32,7 +32,7 @@ bool CheckSlot(const OrganisationSlot& slot, const DataModuleOwner& owner, std::
     out << "  could not connect: " << ReplaceAll(reply, "\r", " ") << '\n';
     return false;
   }
-  out << "  connected (" << (module.Database1.ServerDialect() == Dialect::PostgreSQL ? "PostgreSQL" : "SQL Server")
+  out << "  connected (" << (module.database1.ServerDialect() == Dialect::PostgreSQL ? "PostgreSQL" : "SQL Server")
       << ")\n";
   const SchemaCheckResult& check = module.lastSchemaCheck;
   if (check.changes.empty()) {
@@ -42,8 +42,8 @@ bool CheckSlot(const OrganisationSlot& slot, const DataModuleOwner& owner, std::
     for (const std::string& change : check.changes) out << "    " << change << '\n';
   }
   if (!check.error.empty()) out << "  schema upgrade stopped: " << check.error << '\n';
-  out << "  bookkeeping (Sirka Bokforing_RT_Aktiv = 1): " << (module.lBokforing_RT ? "on" : "off") << '\n';
-  out << "  table FKKOPPLINGAR: " << (module.FKKOPPLINGARexists ? "present (newer price queries)" : "absent") << '\n';
+  out << "  bookkeeping (Sirka Bokforing_RT_Aktiv = 1): " << (module.postingSwitchedOn ? "on" : "off") << '\n';
+  out << "  table FKKOPPLINGAR: " << (module.periodMappingsExist ? "present (newer price queries)" : "absent") << '\n';
   return check.error.empty();
 }
 

@@ -21,7 +21,7 @@ constexpr std::string_view kForeignConnectionStringReply =
 }  // namespace
 
 DataModule::DataModule(const DataModuleOwner& owner, CommandContext& context)
-    : writes(Database1, Database2), owner_(owner), context_(context) {}
+    : writes_(database1, database2), owner_(owner), context_(context) {}
 
 DataModule::~DataModule() = default;
 
@@ -29,40 +29,41 @@ void DataModule::LogError(std::string_view text, std::string_view file) {
   owner_.reporting.LogError(text, file, kErrorCategory);
 }
 
-std::optional<std::string> DataModule::set_Cert_And_Database(std::string_view requestText, std::string* reply,
-                                                             std::string_view orgnr) {
-  GlobConnectionString1.clear();
+std::optional<std::string> DataModule::SetCertificateAndDatabase(std::string_view requestText, std::string* reply,
+                                                                 std::string_view orgnr) {
+  connectionString.clear();
   const std::string_view clientString = RequestConnectionString(requestText);
   if (NamesDriverOrFile(clientString) && !IsConfiguredConnectionString(clientString, owner_.dataLinkDirectory)) {
     if (reply != nullptr) *reply = kForeignConnectionStringReply;
     return std::nullopt;
   }
   if (const auto entry = ResolveOrganisation(requestText, orgnr, owner_.dataLinkDirectory)) {
-    GlobConnectionString1 = entry->connectionString;
+    connectionString = entry->connectionString;
     return entry->certificate;
   }
   if (reply == nullptr) return std::nullopt;
-  if (context_.glob_orgnr.empty()) {
+  if (context_.organisationNumber.empty()) {
     *reply =
         "ERROR: Tjänsten hittar inte databaskopplingen i registret och ingen klinik med organistationsnummer är "
         "vald.\rNär detta är gjort utför åtgärden igen.";
     return std::nullopt;
   }
-  const OrgEntryRegistration registration = AddOrgEntry(context_.glob_orgnr, context_.GlobalAnslutning);
+  const OrgEntryRegistration registration = AddOrgEntry(context_.organisationNumber, context_.clientConnectionString);
   switch (registration.outcome) {
-    case OrgEntryRegistration::Outcome::kAdded:
-    case OrgEntryRegistration::Outcome::kAlreadyThere:
+    case OrgEntryRegistration::Outcome::Added:
+    case OrgEntryRegistration::Outcome::AlreadyThere:
       *reply =
           "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
           "åtgärden igen!";
       break;
-    case OrgEntryRegistration::Outcome::kNotRegistrable:
-    case OrgEntryRegistration::Outcome::kNoFreeEntry:
+    case OrgEntryRegistration::Outcome::NotRegistrable:
+    case OrgEntryRegistration::Outcome::NoFreeEntry:
       *reply = "ERROR: Tjänsten hittar inte databaskopplingen i registret och kan inte lägga upp den automatiskt: " +
                registration.why + ".\rLägg upp organisationen i registret och utför åtgärden igen.";
       break;
-    case OrgEntryRegistration::Outcome::kNotWritten:
-      LogError("Error registering organisation " + context_.glob_orgnr + ": " + registration.why, "GeneralError_");
+    case OrgEntryRegistration::Outcome::NotWritten:
+      LogError("Error registering organisation " + context_.organisationNumber + ": " + registration.why,
+               "GeneralError_");
       *reply =
           "ERROR: Tjänsten hittar inte databaskopplingen i registret och kunde inte lägga upp den: " + registration.why;
       break;
@@ -74,15 +75,15 @@ bool DataModule::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
   std::string odbc;
   DataTextRead bookkeepingSwitch;
   try {
-    for (Connection* connection : {&Database1, &Database2, &Database3, &Database4}) connection->Close();
-    if (GlobConnectionString1 == "Provider=") GlobConnectionString1 = context_.GlobalAnslutning;
-    odbc = ToOdbcConnectionString(GlobConnectionString1, ConfiguredSqlServerDriver());
-    for (Connection* connection : {&Database1, &Database2, &Database3, &Database4}) connection->Open(odbc);
+    for (Connection* connection : {&database1, &database2, &database3, &database4}) connection->Close();
+    if (connectionString == "Provider=") connectionString = context_.clientConnectionString;
+    odbc = ToOdbcConnectionString(connectionString, ConfiguredSqlServerDriver());
+    for (Connection* connection : {&database1, &database2, &database3, &database4}) connection->Open(odbc);
     // The bookkeeping switch is an operator's setting, read at every connect.
-    // Reading it is Database4's first use and shows whether the server still
+    // Reading it is database4's first use and shows whether the server still
     // holds that session, so a server that cannot be reached fails the
     // connect here; the other connections are checked at their first use.
-    Database4.ReadFirst([&] {
+    database4.ReadFirst([&] {
       bookkeepingSwitch = ReadDataText(*this, "Sirka", "Bokforing_RT_Aktiv");
       return bookkeepingSwitch.error.empty();
     });
@@ -93,20 +94,20 @@ bool DataModule::SetConnectionString(std::string* reply, SchemaCheckMode mode) {
     if (reply != nullptr) *reply = "ERROR: Det gick inte att ansluta till databasen!\r\r" + why;
     return false;
   }
-  bookkeepingFlags.BookkeepingAllowed = true;
-  bookkeepingFlags.ErrorsToDatabaseLog = true;
+  bookkeepingFlags.bookkeepingAllowed = true;
+  bookkeepingFlags.errorsToDatabaseLog = true;
   lastSchemaCheck = CheckAndUpdateDBOnce(*this, odbc, mode);
   if (!lastSchemaCheck.ran) {
     if (!bookkeepingSwitch.error.empty()) ReportDataTextError(*this, bookkeepingSwitch.error);
-    lBokforing_RT = bookkeepingSwitch.value == 1;
+    postingSwitchedOn = bookkeepingSwitch.value == 1;
   }
   return true;
 }
 
 bool DataModule::DBConnectionExists(std::string_view, std::string*) { return true; }
 
-std::optional<std::string> DataModule::set_Cert_from_Orgnr(std::string_view orgnr, std::string_view,
-                                                           std::string* reply) {
+std::optional<std::string> DataModule::SetCertificateFromOrganisation(std::string_view orgnr, std::string_view,
+                                                                      std::string* reply) {
   const std::string cleaned = CleanId(orgnr);
   if (cleaned.empty()) return std::nullopt;
   if (auto certificate = CertificateOfOrganisation(cleaned)) return certificate;

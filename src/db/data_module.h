@@ -40,9 +40,9 @@ struct DataModuleOwner {
 // module. It begins no transaction: every unit of work is a Transaction
 // guard made by the code whose work it is (db/odbc/transaction.h).
 //
-// Connection roles: Database1 reads the claim sources and runs the schema
-// scripts and probes; Database2 writes FK's answers and the journal; Database3
-// the second journal path and the patient and claim-line counters; Database4
+// Connection roles: database1 reads the claim sources and runs the schema
+// scripts and probes; database2 writes FK's answers and the journal; database3
+// the second journal path and the patient and claim-line counters; database4
 // the quick-request marks, the settings store, the column-length probe and the
 // database event log.
 class DataModule {
@@ -55,17 +55,17 @@ class DataModule {
 
   // Resolves the organisation entry of the command's database (the client's
   // connection string in `requestText`) and organisation number: sets
-  // GlobConnectionString1 and gives the entry's certificate serial. On
+  // connectionString and gives the entry's certificate serial. On
   // failure (nullopt), and when `reply` is given, writes the reply text and,
   // when the command names an organisation, registers a new entry for it.
-  std::optional<std::string> set_Cert_And_Database(std::string_view requestText, std::string* reply,
-                                                   std::string_view orgnr);
-  // Connects Database1 … Database4 with GlobConnectionString1 (an entry without
+  std::optional<std::string> SetCertificateAndDatabase(std::string_view requestText, std::string* reply,
+                                                       std::string_view orgnr);
+  // Connects database1 … database4 with connectionString (an entry without
   // a usable .udl file, "Provider=", connects with the command's own string)
   // on sessions from the process's pool, and reads the bookkeeping switch on
-  // Database4 (which also finds a server that cannot be reached). Then sets
+  // database4 (which also finds a server that cannot be reached). Then sets
   // both bookkeeping flags and runs the schema check (once per database
-  // unless `mode` says Always; a module that skips it takes lBokforing_RT
+  // unless `mode` says Always; a module that skips it takes postingSwitchedOn
   // from that read). A failed connect is logged and, when `reply` is given,
   // written into it.
   bool SetConnectionString(std::string* reply, SchemaCheckMode mode = SchemaCheckMode::OncePerDatabase);
@@ -73,48 +73,48 @@ class DataModule {
   bool DBConnectionExists(std::string_view clientDatabase, std::string* reply);
   // The certificate serial of the organisation number alone; nullopt when no
   // slot has one.
-  std::optional<std::string> set_Cert_from_Orgnr(std::string_view orgnr, std::string_view requestText,
-                                                 std::string* reply);
+  std::optional<std::string> SetCertificateFromOrganisation(std::string_view orgnr, std::string_view requestText,
+                                                            std::string* reply);
 
   // The owner's one reporting entry point (category 0).
   void LogError(std::string_view text, std::string_view file);
-  Clock& clock() const { return owner_.clock; }
-  const DataModuleOwner& owner() const { return owner_; }
+  Clock& ModuleClock() const { return owner_.clock; }
+  const DataModuleOwner& Owner() const { return owner_; }
   // What the write-back and the bookkeeping take from this module (neither
   // outlives it).
   WriteBackServices WriteBack();
   BookkeepingServices Bookkeeping();
-  CommandContext& context() const { return context_; }
+  CommandContext& Context() const { return context_; }
 
-  Connection Database1;
-  Connection Database2;
-  Connection Database3;
-  Connection Database4;
+  Connection database1;
+  Connection database2;
+  Connection database3;
+  Connection database4;
 
-  std::string GlobConnectionString1;
-  bool FKKOPPLINGARexists = false;
-  bool lBokforing_RT = false;
+  std::string connectionString;
+  bool periodMappingsExist = false;
+  bool postingSwitchedOn = false;
   // The bookkeeping's enable flags for this module's work.
   BookkeepingFlags bookkeepingFlags;
   // What the schema check of the last connect found and did (ran false when
   // an earlier check of the database answered).
   SchemaCheckResult lastSchemaCheck;
 
-  // A scratch query of Database1, and the module's own column-length probe on
-  // Database4.
-  SqlQuery qryDiverse1{Database1};
-  SqlQuery qryColumnLength{Database4};
+  // A scratch query of database1, and the module's own column-length probe on
+  // database4.
+  SqlQuery probeQuery{database1};
+  SqlQuery columnLengthQuery{database4};
 
   // The journal's queries (FK, FKMESSAGES, FIELDCOUNTERS and the baskets' journal rows).
-  JournalQueries journal{Database1, Database2, Database3, Database4};
+  JournalQueries journal{database1, database2, database3, database4};
 
   // The queries that outbound requests read their data with.
-  ClaimSourceQueries sources{Database1, Database2, Database4};
+  ClaimSourceQueries sources{database1, database2, database4};
 
  private:
   // The queries that write what was sent and what FK answered; the layers
   // above reach them through WriteBack().
-  WriteBackQueries writes;
+  WriteBackQueries writes_;
   DataModuleOwner owner_;
   CommandContext& context_;
 };

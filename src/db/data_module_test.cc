@@ -22,22 +22,22 @@ TEST_F(DataModuleTest, AnUnknownDatabaseIsRegisteredWhenTheCommandNamesItsOrgani
       "/Check_Patient,orgnr=556000-0001,connectionstring=Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t";
   std::string reply = "previous";
 
-  EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
+  EXPECT_FALSE(module->SetCertificateAndDatabase(request, &reply, "556000-0001"));
   EXPECT_EQ(reply,
             "ERROR: Tjänsten hittar inte databaskopplingen i registret och ingen klinik med organistationsnummer är "
             "vald.\rNär detta är gjort utför åtgärden igen.");
   EXPECT_EQ(LastOrgEntryNumber(), 0);
 
-  harness_.context.glob_orgnr = "556000-0001";
-  harness_.context.GlobalAnslutning = "Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t";
-  EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
+  harness_.context.organisationNumber = "556000-0001";
+  harness_.context.clientConnectionString = "Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t";
+  EXPECT_FALSE(module->SetCertificateAndDatabase(request, &reply, "556000-0001"));
   EXPECT_EQ(reply,
             "ERROR: Tjänsten hittar inte databaskopplingen i registret. Denna läggs upp automatiskt.\rUtför "
             "åtgärden igen!");
 
   // The client's retry finds the new entry.
-  EXPECT_TRUE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
-  EXPECT_EQ(module->GlobConnectionString1, "Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t");
+  EXPECT_TRUE(module->SetCertificateAndDatabase(request, &reply, "556000-0001"));
+  EXPECT_EQ(module->connectionString, "Provider=SQLOLEDB.1;Data Source=s;Initial Catalog=t");
   EXPECT_EQ(LastOrgEntryNumber(), 1);
 }
 
@@ -50,29 +50,29 @@ TEST_F(DataModuleTest, AnEntryConnectsWithItsOwnStringWhateverTheRequestAdds) {
   std::string reply;
 
   // An OLE DB string of the same database chooses the entry; the entry's string connects.
-  const std::optional<std::string> certificate = module->set_Cert_And_Database(
+  const std::optional<std::string> certificate = module->SetCertificateAndDatabase(
       "/Check_Patient,orgnr=556000-0001,connectionstring=Provider=SQLOLEDB.1;Data Source=DB;Initial Catalog=Tand",
       &reply, "5560000001");
   ASSERT_TRUE(certificate);
-  EXPECT_EQ(module->GlobConnectionString1, configured);
+  EXPECT_EQ(module->connectionString, configured);
   EXPECT_EQ(*certificate, "ABCDEF");
   ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
-  for (Connection* database : {&module->Database1, &module->Database2, &module->Database3, &module->Database4}) {
+  for (Connection* database : {&module->database1, &module->database2, &module->database3, &module->database4}) {
     EXPECT_TRUE(database->Connected());
   }
   EXPECT_TRUE(module->DBConnectionExists("anything", &reply));
 
   // The driver string itself is accepted because the entry holds it as it is.
-  ASSERT_TRUE(module->set_Cert_And_Database("/Check_Patient,orgnr=556000-0001,connectionstring=" + configured, &reply,
-                                            "5560000001"));
-  EXPECT_EQ(module->GlobConnectionString1, configured);
+  ASSERT_TRUE(module->SetCertificateAndDatabase("/Check_Patient,orgnr=556000-0001,connectionstring=" + configured,
+                                                &reply, "5560000001"));
+  EXPECT_EQ(module->connectionString, configured);
 }
 
 // A client's string may choose among the configured databases, never name a
 // library or file for the driver manager to load, and never register one.
 TEST_F(DataModuleTest, AStringThatNamesADriverOrFileIsRefusedUnlessAnEntryHoldsIt) {
   WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "556000-0001");  // no data link, no string
-  harness_.context.glob_orgnr = "556000-0001";
+  harness_.context.organisationNumber = "556000-0001";
   const std::string refused[] = {
       "Driver=/tmp/probe.so;Data Source=;",
       "DSN=anything;Data Source=db;Initial Catalog=tand",
@@ -81,28 +81,28 @@ TEST_F(DataModuleTest, AStringThatNamesADriverOrFileIsRefusedUnlessAnEntryHoldsI
       database_->ConnectionString() + "Data Source=db;Initial Catalog=tand;",  // held by no entry
   };
   for (const std::string& connectionString : refused) {
-    harness_.context.GlobalAnslutning = connectionString;
+    harness_.context.clientConnectionString = connectionString;
     auto module = harness_.Module();
     std::string reply;
-    EXPECT_FALSE(module->set_Cert_And_Database(
+    EXPECT_FALSE(module->SetCertificateAndDatabase(
         "/Check_Patient,orgnr=556000-0001,dbconnection=x,connectionstring=" + connectionString, &reply, "556000-0001"));
     EXPECT_TRUE(reply.starts_with("ERROR: Anslutningssträngen anger en drivrutin, en datakälla eller en fil")) << reply;
-    EXPECT_EQ(module->GlobConnectionString1, "");
+    EXPECT_EQ(module->connectionString, "");
   }
   EXPECT_EQ(LastOrgEntryNumber(), 1);
 }
 
 TEST_F(DataModuleTest, ARequestThatCannotBeRegisteredSaysWhyAndRegistersNothing) {
-  harness_.context.glob_orgnr = "556000-0001";
+  harness_.context.organisationNumber = "556000-0001";
   const std::string requests[] = {
       "/Check_Patient,orgnr=556000-0001",                                                   // names no database
       "/Check_Patient,orgnr=556000-0001,connectionstring=Data Source=s;Initial Catalog=t",  // no provider
   };
   for (const std::string& request : requests) {
-    harness_.context.GlobalAnslutning = std::string(RequestConnectionString(request));
+    harness_.context.clientConnectionString = std::string(RequestConnectionString(request));
     auto module = harness_.Module();
     std::string reply;
-    EXPECT_FALSE(module->set_Cert_And_Database(request, &reply, "556000-0001"));
+    EXPECT_FALSE(module->SetCertificateAndDatabase(request, &reply, "556000-0001"));
     EXPECT_TRUE(
         reply.starts_with("ERROR: Tjänsten hittar inte databaskopplingen i registret och kan inte lägga upp "
                           "den automatiskt: "))
@@ -119,7 +119,7 @@ TEST_F(DataModuleTest, AFailedConnectIsLoggedAndAnsweredWithoutThePassword) {
       "Provider=Jet;PASSWORD = hemligt",
   };
   for (const std::string& connectionString : failing) {
-    module->GlobConnectionString1 = connectionString;
+    module->connectionString = connectionString;
     std::string reply;
     EXPECT_FALSE(module->SetConnectionString(&reply));
     EXPECT_TRUE(reply.starts_with("ERROR: Det gick inte att ansluta till databasen!\r\r")) << reply;
@@ -129,7 +129,7 @@ TEST_F(DataModuleTest, AFailedConnectIsLoggedAndAnsweredWithoutThePassword) {
   EXPECT_TRUE(harness_.Reported("0 - Error connecting to database; "));
   for (const std::string& report : harness_.Reports()) EXPECT_EQ(report.find("hemligt"), std::string::npos) << report;
 
-  module->GlobConnectionString1 = "Provider=";  // and the command sent none
+  module->connectionString = "Provider=";  // and the command sent none
   EXPECT_FALSE(module->SetConnectionString(nullptr));
 }
 
@@ -138,28 +138,28 @@ TEST_F(DataModuleTest, TheCertificateComesFromTheOrganisationNumber) {
   WriteSetting("\\Organisation\\OrgNr3\\Certifikat", "DefaultFKCertificate", "C3");
   auto module = harness_.Module();
   std::string reply = "unchanged";
-  EXPECT_FALSE(module->set_Cert_from_Orgnr(" - ", "", &reply));
+  EXPECT_FALSE(module->SetCertificateFromOrganisation(" - ", "", &reply));
   EXPECT_EQ(reply, "unchanged");
-  EXPECT_EQ(module->set_Cert_from_Orgnr("556000-0003", "", &reply), "C3");
-  EXPECT_FALSE(module->set_Cert_from_Orgnr("556000-0009 ", "", &reply));
+  EXPECT_EQ(module->SetCertificateFromOrganisation("556000-0003", "", &reply), "C3");
+  EXPECT_FALSE(module->SetCertificateFromOrganisation("556000-0009 ", "", &reply));
   EXPECT_EQ(reply, "ERROR: Tjänsten hittar inte certifikat för organisationen 5560000009");
 }
 
 TEST_F(DataModuleTest, TheNextModuleWorksAfterTheServerEndedThePooledSessions) {
   database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
-  harness_.Connected(*database_)->Database2.BeginTrans();  // its sessions wait in the pool, rolled back
+  harness_.Connected(*database_)->database2.BeginTrans();  // its sessions wait in the pool, rolled back
   database_->Execute(
       "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
       "WHERE datname = current_database() AND pid <> pg_backend_pid()");
 
   auto next = harness_.Connected(*database_);
-  EXPECT_TRUE(next->lBokforing_RT);  // read on Database4 while connecting
+  EXPECT_TRUE(next->postingSwitchedOn);  // read on database4 while connecting
   int id = 0;
-  for (Connection* database : {&next->Database1, &next->Database2, &next->Database3, &next->Database4}) {
+  for (Connection* database : {&next->database1, &next->database2, &next->database3, &next->database4}) {
     EXPECT_NO_THROW(RunStatement(*database, "SELECT COUNT(*) FROM FK", {})) << ++id;
   }
-  Transaction work(next->Database2);
-  RunStatement(next->Database2, "INSERT INTO FK (FKLOPNR) VALUES (902)", {});
+  Transaction work(next->database2);
+  RunStatement(next->database2, "INSERT INTO FK (FKLOPNR) VALUES (902)", {});
   work.Commit();
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 902"), "1");
   EXPECT_TRUE(harness_.Reports().empty());

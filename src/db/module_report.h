@@ -14,7 +14,7 @@ class ModuleReport {
  public:
   explicit ModuleReport(EventReporting& reporting) : reporting_(reporting) {}
   void LogError(std::string_view text, std::string_view file) const { reporting_.LogError(text, file, kCategory); }
-  EventReporting& reporting() const { return reporting_; }
+  EventReporting& Reporting() const { return reporting_; }
 
  private:
   static constexpr uint16_t kCategory = 0;

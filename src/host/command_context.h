@@ -10,17 +10,17 @@ namespace vardbro {
 // in a shared field, so concurrent commands cannot see each other's values.
 struct CommandContext {
   // The parameter "orgnr", or "requestid" when that is empty.
-  std::string glob_orgnr;
+  std::string organisationNumber;
   // The connection string sent with the command (after "connectionstring="),
   // with "/" after the first "Data Source=" turned into "\"; empty when the
   // command sent none or one without "Data Source=".
-  std::string GlobalAnslutning;
+  std::string clientConnectionString;
   // "Timer_FetchAllMessages": the request whose answer the caller waits for,
   // and the answer's id once the fetch meets it.
-  std::string Frequestid;
-  std::string Fresponseid;
+  std::string requestId;
+  std::string responseId;
   // The total of the fetch run's answer counters.
-  int FetchCounterTotal = 0;
+  int fetchCounterTotal = 0;
 };
 
 }  // namespace vardbro

@@ -18,12 +18,12 @@ void AnswerScope::Failed(const std::string& message) {
 }
 
 void AnswerScope::MatchCommandRequest(const std::string& requestId) {
-  CommandContext& context = dm.context();
-  if (!context.Frequestid.empty() && IEquals(requestId, context.Frequestid)) context.Fresponseid = context.Frequestid;
+  CommandContext& context = dm.Context();
+  if (!context.requestId.empty() && IEquals(requestId, context.requestId)) context.responseId = context.requestId;
 }
 
 void AnswerScope::NoteResultText(const std::string& requestId, const std::string& text) {
-  const std::string& waitedFor = dm.context().Frequestid;
+  const std::string& waitedFor = dm.Context().requestId;
   if (!waitedFor.empty() && IEquals(requestId, waitedFor)) run.commandAnswerText = text;
 }
 
@@ -33,12 +33,12 @@ void AnswerScope::PostAndCloseJournal(std::string_view text, std::string_view st
     if (!fullStatus.empty()) fullStatus += "\r";
     fullStatus += IncompleteAnswerStatus(kept->gaps);
   }
-  FK_Update_AfterAnswerFK_PostAndClose(dm, text, fullStatus);
+  WriteAnswerToJournalRow(dm, text, fullStatus);
 }
 
 void QuickRequestDone(AnswerScope& scope, int32_t journal, int32_t code) {
   if (scope.run.quick()) return;
-  QuickRequest_SetDone(scope.dm, journal, code);
+  SetQuickRequestDone(scope.dm, journal, code);
 }
 
 }  // namespace vardbro

@@ -52,25 +52,25 @@ struct AnswerScope {
   DataModule& dm;
   KeptAnswer* kept = nullptr;
 
-  // Settles the kept answer as `state` inside `transaction` (Database2) and
+  // Settles the kept answer as `state` inside `transaction` (database2) and
   // commits it; the transaction alone when nothing is kept.
   void CommitSettled(Transaction& transaction, AnswerState state);
   // Records why this attempt failed, for the retry's count.
   void Failed(const std::string& message);
-  // Copies Frequestid into Fresponseid when the answer is the one the fetch
+  // Copies requestId into responseId when the answer is the one the fetch
   // command waits for (compared without regard to case).
   void MatchCommandRequest(const std::string& requestId);
   // The answer's result text, for the fetch command's reply when it is the
   // answer the command waits for.
   void NoteResultText(const std::string& requestId, const std::string& text);
-  // Completes the answer's open journal row (FK_Update_AfterAnswerFK_PostAndClose):
+  // Completes the answer's open journal row (WriteAnswerToJournalRow):
   // FKMESSAGE := `text`; MESSAGESTATUS := `status` followed by what FK left
   // out of the answer, when either is given.
   void PostAndCloseJournal(std::string_view text, std::string_view status = "");
 };
 
 // The code of an applied answer on its journal row. Nothing in a quick run
-// (it wrote its own codes). Written on Database2 in the write-back's open
+// (it wrote its own codes). Written on database2 in the write-back's open
 // transaction, so the code is there exactly when the answer's write-back is.
 void QuickRequestDone(AnswerScope& scope, int32_t journal, int32_t code);
 

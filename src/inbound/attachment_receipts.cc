@@ -21,7 +21,7 @@ void Process_SendAttachmentResponse_v2(AnswerScope& scope, const tanden::GetMess
   scope.MatchCommandRequest(answer->requestId);
   ApplyJournalAnswer(scope, answer->requestId, kReceiptCodes,
                      "Error in SendAttachmentResponse_v2: ", [&](int32_t journal) {
-                       Attachments_MarkReceived(scope.dm.WriteBack(), answer->requestId, message.requestId);
+                       MarkAttachmentsReceived(scope.dm.WriteBack(), answer->requestId, message.requestId);
                        scope.NoteResultText(answer->requestId, "OK:");
                        if (journal != 0) scope.PostAndCloseJournal("OK:");
                      });

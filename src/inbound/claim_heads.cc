@@ -27,8 +27,8 @@ void ApplyStored(AnswerScope& scope, const tanden::SubmitClaimResponseFields& st
 void ReadClaimHead(AnswerScope& scope, int32_t fklopnr) {
   DataModule& dm = scope.dm;
   try {
-    if (Kundkorg_ClaimAmountIsSet(dm, fklopnr)) {
-      ClaimHead_SetProcessed(dm, fklopnr, kClaimHeadProcessedManually, "OK: Probably Processed Manually");
+    if (BasketClaimAmountIsSet(dm, fklopnr)) {
+      SetClaimHeadProcessed(dm, fklopnr, kClaimHeadProcessedManually, "OK: Probably Processed Manually");
       return;
     }
     const int release = scope.run.fkRelease;

@@ -42,18 +42,18 @@ std::string DecimalText(const std::optional<tanden::Decimal>& value) { return va
 // The basket's verdict, amount and claim id, and every line's status.
 // Returns whether FK denied the claim.
 bool WriteClaimAnswer(DataModule& dm, int32_t journal, const tanden::SubmitClaimResponseFields& answer) {
-  const bool denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(
+  const bool denied = SettleClaimAnswer(
       dm.WriteBack(), dm.Bookkeeping(), journal, tanden::ClaimApprovalLetter(answer.claimStatus),
       tanden::ClaimStatusLetter(answer.claimStatus), DecimalText(answer.claimId), DecimalText(answer.claimAmount));
   FailPoint("claim-answer-basket-written");
-  const int32_t cart = GetKundkorgNrFromFKLopNr(dm, journal);
+  const int32_t cart = BasketNumberOfJournalRow(dm, journal);
   try {
     std::vector<ItemVerdict> verdicts;
     for (const tanden::ClaimItemResultType& item : answer.itemResult) {
       verdicts.push_back(
           {ItemIdNumber(item.itemId), tanden::ItemStatusLetter(item.status), item.reimbursementComment.value_or("")});
     }
-    M_Handelse_Update(dm.WriteBack(), cart, verdicts);
+    SetEventVerdicts(dm.WriteBack(), cart, verdicts);
   } catch (const std::exception& error) {
     throw std::runtime_error(std::string(error.what()) + " in M_Handelse_Update");
   }
@@ -96,9 +96,9 @@ void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, boo
   DataModule& dm = scope.dm;
   try {
     if (!bSaveError) {
-      ClaimHead_IncProcessed(dm, journal, message);
+      CountClaimHeadAttempt(dm, journal, message);
     } else if (journal != 0) {
-      Transaction store(dm.Database2);
+      Transaction store(dm.database2);
       StoreClaimAnswer(dm, journal, answer);
       scope.CommitSettled(store, AnswerState::ClaimHead);
     }
@@ -110,20 +110,20 @@ void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, boo
 template <class Answer>
 void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool bSaveError, std::string_view routine) {
   DataModule& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickSubmitReceived);
+  if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitReceived);
   int32_t journal = 0;
   try {
-    Transaction write(dm.Database2);
-    journal = FK_Update_AfterAnswerFK_Open(dm, answer.requestId);
+    Transaction write(dm.database2);
+    journal = OpenJournalRowOfAnswer(dm, answer.requestId);
     std::string resultText;
     AnswerState settledAs = AnswerState::Applied;
-    if (journal != 0 && KundkorgExists_FKLopNr(dm, journal)) {
+    if (journal != 0 && BasketExistsForJournalRow(dm, journal)) {
       const bool denied = WriteClaimAnswer(dm, journal, answer);
       resultText = SubmitAnswerText(answer, denied);
     } else {
-      if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickSubmitCartMissing);
+      if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitCartMissing);
       if (!bSaveError) {
-        ClaimHead_SetProcessed(dm, journal, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
+        SetClaimHeadProcessed(dm, journal, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
       } else {
         RequireJournalRow(journal, answer.requestId);
         StoreClaimAnswer(dm, journal, answer);
@@ -135,7 +135,7 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
     if (journal != 0) scope.PostAndCloseJournal(resultText);
     if (!Contains(resultText, "ERROR:")) {
       QuickRequestDone(scope, journal, kSubmitProcessed);
-      if (!bSaveError) ClaimHead_SetProcessed(dm, journal, kClaimHeadApplied, "OK");
+      if (!bSaveError) SetClaimHeadProcessed(dm, journal, kClaimHeadApplied, "OK");
     }
     FailPoint("claim-answer-before-commit");
     scope.CommitSettled(write, settledAs);
@@ -148,7 +148,7 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
     dm.LogError("Error in " + std::string(routine) + ": " + message, "GeneralError_");
     scope.Failed(message);
     AfterFailure(scope, journal, answer, bSaveError, message);
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickSubmitFailed);
+    if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitFailed);
   }
 }
 
@@ -193,18 +193,18 @@ void Process_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClai
 void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* answer) {
   if (answer == nullptr) return;
   DataModule& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickClaimReceived);
+  if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickClaimReceived);
   scope.run.raknare.AntalSubmitClaim++;
   scope.run.raknare.AntalUppdaterade++;
   scope.MatchCommandRequest(answer->requestId);
   try {
-    Transaction write(dm.Database2);
-    const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, answer->requestId);
+    Transaction write(dm.database2);
+    const int32_t journal = OpenJournalRowOfAnswer(dm, answer->requestId);
     scope.run.replyId = answer->requestId;
     RequireJournalRow(journal, answer->requestId);
     const std::string approval = answer->failedReimbursement.empty() ? "T" : "F";
-    M_Kundkorg_Update_AfterGetSubFromFK_2b(dm.WriteBack(), dm.Bookkeeping(), journal, approval, "",
-                                           answer->claimId.Text(), answer->claimAmount.Text());
+    SettleClaimAnswer(dm.WriteBack(), dm.Bookkeeping(), journal, approval, "", answer->claimId.Text(),
+                      answer->claimAmount.Text());
     const std::string resultText = FailedReimbursementText(*answer);
     scope.NoteResultText(answer->requestId, resultText);
     scope.PostAndCloseJournal(resultText);
@@ -213,7 +213,7 @@ void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* 
   } catch (const std::exception& error) {
     dm.LogError(std::string("Error in Process_ClaimResponse: ") + error.what(), "GeneralError_");
     scope.Failed(error.what());
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickClaimFailed);
+    if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickClaimFailed);
   }
 }
 

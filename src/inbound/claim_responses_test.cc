@@ -142,13 +142,13 @@ TEST_F(ClaimResponseTest, DeniedItemsAndCommentariesMakeAnErrorResultText) {
         "UPDATE M_KUNDKORG SET CLAIMID = NULL, STATUS = NULL, FKGODKAND = NULL, CLAIMAMOUNT = NULL;"
         "UPDATE FK SET FKMESSAGE = 'OK:', QUICKREQUESTCOUNT = 3");
     run_.commandAnswerText.clear();
-    module_->context().Frequestid = "REQ-30";  // the command's own spelling
+    module_->Context().requestId = "REQ-30";  // the command's own spelling
     const KeptAnswer kept = Deliver(c.answer);
     EXPECT_EQ(KeptState(kept), "A");
     EXPECT_THAT(Basket(), ElementsAre(c.basket));
     EXPECT_THAT(Journal(), ElementsAre(c.journal)) << "no 2007 for an error text";
     EXPECT_EQ(run_.commandAnswerText + "|3", c.journal);
-    EXPECT_EQ(module_->context().Fresponseid, "REQ-30");
+    EXPECT_EQ(module_->Context().responseId, "REQ-30");
   }
 }
 

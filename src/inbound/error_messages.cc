@@ -32,15 +32,15 @@ void Process_ErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* an
       dm.LogError("Missing requestID in FK: " + answer->requestId + ", Error: " + texts + details, "GeneralError_");
       return;
     }
-    const bool basket = KundkorgExists_RequestId(dm, answer->requestId);
-    if (basket) M_Kundkorg_Update_AfterGetSubFromFK_2b(dm.WriteBack(), dm.Bookkeeping(), journal, "F", "", "", "");
-    Attachments_MarkRejected(dm.WriteBack(), answer->requestId);
-    PatfhpStb_MarkRejected(dm.WriteBack(), journal, texts);
-    Patfhp_MarkRejected(dm.WriteBack(), journal);
+    const bool basket = BasketExistsForRequest(dm, answer->requestId);
+    if (basket) SettleClaimAnswer(dm.WriteBack(), dm.Bookkeeping(), journal, "F", "", "", "");
+    MarkAttachmentsRejected(dm.WriteBack(), answer->requestId);
+    MarkStbApplicationRejected(dm.WriteBack(), journal, texts);
+    MarkFormRejected(dm.WriteBack(), journal);
     scope.NoteResultText(answer->requestId, "ERROR:" + texts);
     scope.PostAndCloseJournal(texts, texts + details);
     if (basket && !answer->error.empty() && answer->error.front().errorCode == kSendAgain) {
-      Kundkorg_MarkNotSent(dm.WriteBack(), journal);
+      MarkBasketNotSent(dm.WriteBack(), journal);
     }
   });
 }

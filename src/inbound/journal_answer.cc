@@ -11,11 +11,11 @@ void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const 
                         std::string_view report, const std::function<void(int32_t journal)>& write) {
   DataModule& dm = scope.dm;
   if (scope.run.quick() && codes.quickReceived != 0) {
-    QuickRequest_MarkAsDone(dm, scope.run.quickJournal, codes.quickReceived);
+    MarkQuickRequestDone(dm, scope.run.quickJournal, codes.quickReceived);
   }
   try {
-    Transaction transaction(dm.Database2);
-    const int32_t journal = FK_Update_AfterAnswerFK_Open(dm, requestId);
+    Transaction transaction(dm.database2);
+    const int32_t journal = OpenJournalRowOfAnswer(dm, requestId);
     scope.run.replyId = requestId;
     write(journal);
     if (codes.processed != 0) QuickRequestDone(scope, journal, codes.processed);
@@ -27,7 +27,7 @@ void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const 
     dm.LogError(std::string(report) + error.what(), "GeneralError_");
     scope.Failed(error.what());
     if (scope.run.quick() && codes.quickFailed != 0) {
-      QuickRequest_MarkAsDone(dm, scope.run.quickJournal, codes.quickFailed);
+      MarkQuickRequestDone(dm, scope.run.quickJournal, codes.quickFailed);
     }
   }
 }

@@ -17,7 +17,7 @@ struct JournalAnswerCodes {
 };
 
 // The common course of an answer to a journaled request: in a quick run its
-// arrival is marked; in one Database2 transaction the journal row of
+// arrival is marked; in one database2 transaction the journal row of
 // `requestId` is opened (the run's reply id becomes the request-id),
 // `write` applies the answer given the journal number, the processed code is
 // written, and the kept answer is settled with the commit. A failure rolls

@@ -108,7 +108,7 @@ class MessageFetch {
   void FetchForDatabase() {
     run_.raknare.ClearAll();
     databaseLost_ = false;
-    databaseKey_ = DatabaseKey(dm_.Database3.ConnectionString());
+    databaseKey_ = DatabaseKey(dm_.database3.ConnectionString());
     if (mode_ == FetchMode::kFull) {
       KeepAnswersSetAside();
       ReapplyKeptAnswers();
@@ -118,7 +118,7 @@ class MessageFetch {
       FetchForRow(row);
       if (mode_ == FetchMode::kCommand || databaseLost_) break;
     }
-    dm_.owner().reporting.LogError(run_.raknare.Summary(), "Fetch_AllMessages finished_", 7);
+    dm_.Owner().reporting.LogError(run_.raknare.Summary(), "Fetch_AllMessages finished_", 7);
   }
 
   // The header every GetMessage for the row carries; nothing when the
@@ -162,7 +162,7 @@ class MessageFetch {
         KeptDelivery kept = KeepOrSetAside(delivery);
         if (run_.quick()) {
           run_.quickJournal = row.fklopnr;
-          QuickRequest_IncreaseCounter(dm_, row.fklopnr);
+          CountQuickRequestPoll(dm_, row.fklopnr);
         }
         const tanden::GetMessageResponseType& answer = ApplyKept(kept);
         if (answer.queueEmptyResponse) run_.replyId = answer.queueEmptyResponse->requestId;
@@ -203,16 +203,16 @@ class MessageFetch {
   // are as the server left them, and a round trip each would be spent on
   // every answer for nothing.
   void RequireDatabase() {
-    dm_.Database3.VerifyBeforeNextUse();
+    dm_.database3.VerifyBeforeNextUse();
     try {
-      dm_.Database3.Verify();
+      dm_.database3.Verify();
     } catch (const std::exception&) {
       databaseLost_ = true;
       throw;
     }
   }
   void CheckDatabaseBeforeNextUse() {
-    for (Connection* database : {&dm_.Database1, &dm_.Database2, &dm_.Database3, &dm_.Database4}) {
+    for (Connection* database : {&dm_.database1, &dm_.database2, &dm_.database3, &dm_.database4}) {
       database->VerifyBeforeNextUse();
     }
   }
@@ -223,7 +223,7 @@ class MessageFetch {
     const std::string status = ErrorRaisedText(error);
     if (reply_) reply_ = Reply::Error(status);
     try {
-      FK_Update_MessageStatus(dm_, status, run_.replyId);
+      SetJournalMessageStatus(dm_, status, run_.replyId);
     } catch (const std::exception& failure) {
       dm_.LogError(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done).Exception: ") + failure.what(),
                    "GeneralError_");
@@ -401,7 +401,7 @@ void Timer_FetchAllMessages(const AgencyServices& services, FetchMode mode) {
 Reply FetchAllMessagesForCommand(const AgencyServices& services, CommandRequest& command) {
   MessageFetch fetch(services, FetchMode::kCommand, &command);
   const Reply reply = fetch.RunCommand();
-  command.context.FetchCounterTotal = fetch.raknare().Total();
+  command.context.fetchCounterTotal = fetch.raknare().Total();
   return reply;
 }
 

@@ -28,7 +28,7 @@ void Timer_FetchAllMessages(const AgencyServices& services, FetchMode mode);
 // one GetMessage for its clinic (the one of its "requestid", else the first
 // clinic). Answers "OK:" + the reply id, FK's error text when the answer the
 // command waits for carries one, or the error of the exchange; sets the
-// context's FetchCounterTotal. An error outside the exchange is thrown, for
+// context's fetchCounterTotal. An error outside the exchange is thrown, for
 // the dispatcher's reply.
 Reply FetchAllMessagesForCommand(const AgencyServices& services, CommandRequest& command);
 

@@ -26,13 +26,13 @@ void WriteManualEntries(AnswerScope& scope, const tanden::PaymentSpecificationRe
   DataModule& dm = scope.dm;
   try {
     const std::string kept = scope.kept != nullptr ? std::to_string(scope.kept->number) : std::string("?");
-    dm.owner().reporting.LogError(
+    dm.Owner().reporting.LogError(
         "Payment " + answer.paymentId + " could not be stored; it waits as answer " + kept +
             " in FKSVAR and is stored by a later run once the database accepts it. Enter the lines below by hand "
             "only when FKSVAR shows answer " +
             kept + " with STATUS F (left for an operator), and then mark it A.",
         kManualLog, 0);
-    for (const std::string& line : ManualEntryLines(answer)) dm.owner().reporting.LogError(line, kManualLog, 0);
+    for (const std::string& line : ManualEntryLines(answer)) dm.Owner().reporting.LogError(line, kManualLog, 0);
   } catch (const std::exception& error) {
     dm.LogError(std::string("Error in Process_PaymentSpecificationResponse_v2.Saving_to_File: ") + error.what(),
                 "GeneralError_");
@@ -64,17 +64,16 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
                                              const tanden::PaymentSpecificationResponse2Type* answer) {
   if (answer == nullptr) return;
   DataModule& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentReceived);
+  if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickPaymentReceived);
   scope.run.raknare.AntalSamlRakn++;
   try {
-    Transaction write(dm.Database2);
-    FKBetalning2b_Write(dm.WriteBack(), answer->paymentId, answer->clinicId.Text(), answer->totalAmount.Text(),
-                        DateText(answer->issueDate));
+    Transaction write(dm.database2);
+    WritePayment(dm.WriteBack(), answer->paymentId, answer->clinicId.Text(), answer->totalAmount.Text(),
+                 DateText(answer->issueDate));
     for (const tanden::ReimbursedClaim& claim : answer->reimbursedClaim) {
-      FKBetClaim2b_Write(dm.WriteBack(), dm.Bookkeeping(), answer->paymentId, claim.claimId.Text(),
-                         ClaimAmountText(claim), claim.foreignIdentityNumber.value_or(""),
-                         claim.socialSecurityNumber.value_or(""),
-                         claim.originalClaimId ? claim.originalClaimId->Text() : "", false);
+      SettlePaidClaim(dm.WriteBack(), dm.Bookkeeping(), answer->paymentId, claim.claimId.Text(), ClaimAmountText(claim),
+                      claim.foreignIdentityNumber.value_or(""), claim.socialSecurityNumber.value_or(""),
+                      claim.originalClaimId ? claim.originalClaimId->Text() : "", false);
     }
     scope.CommitSettled(write, AnswerState::Applied);
   } catch (const AnswerAlreadySettled& settled) {
@@ -83,7 +82,7 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
     dm.LogError(std::string(kReport) + error.what(), "GeneralError_");
     scope.Failed(error.what());
     WriteManualEntries(scope, *answer);
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentFailed);
+    if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickPaymentFailed);
   }
 }
 

@@ -28,15 +28,13 @@ void ProcessPreAssessment(AnswerScope& scope, const tanden::PreAssessmentClaimRe
   ApplyJournalAnswer(scope, answer.requestId, kPreAssessmentCodes, kReport, [&](int32_t journal) {
     DataModule& dm = scope.dm;
     const std::string approval = tanden::ClaimApprovalLetter(answer.claimStatus);
-    const int32_t plan =
-        PatFhp_Update_AfterAnswerFK(dm.WriteBack(), journal, answer.claimId ? answer.claimId->Text() : "",
-                                    tanden::ClaimStatusLetter(answer.claimStatus), approval);
+    const int32_t plan = WriteFormAnswer(dm.WriteBack(), journal, answer.claimId ? answer.claimId->Text() : "",
+                                         tanden::ClaimStatusLetter(answer.claimStatus), approval);
     for (const tanden::PAClaimItemResultType& item : answer.itemResult) {
       // A line whose verdict FK's answer did not make known keeps its state;
       // the gap is reported with the answer.
       if (tanden::PAItemStatusLetter(item.status).empty()) continue;
-      TpTerapi_Update_AfterAnswerFK_3(dm.WriteBack(), plan, item.itemId, item.status,
-                                      item.reimbursementComment.value_or(""));
+      WritePlanTherapyVerdict(dm.WriteBack(), plan, item.itemId, item.status, item.reimbursementComment.value_or(""));
     }
     const std::string resultText = DeniedItemsText(answer, approval != "T");
     scope.NoteResultText(answer.requestId, resultText);
@@ -59,9 +57,9 @@ void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAs
   scope.run.raknare.AntalFhpSTBSvar++;
   ApplyJournalAnswer(scope, answer->requestId, kStbCodes, kReport, [&](int32_t journal) {
     DataModule& dm = scope.dm;
-    const bool written = PatfhpStb_Update_AfterAnswerFK(
-        dm.WriteBack(), journal, tanden::StbStatusLetter(answer->paStbStatus),
-        answer->paStbId ? answer->paStbId->Text() : "", CommentaryLines(answer->commentary));
+    const bool written =
+        WriteStbApplicationAnswer(dm.WriteBack(), journal, tanden::StbStatusLetter(answer->paStbStatus),
+                                  answer->paStbId ? answer->paStbId->Text() : "", CommentaryLines(answer->commentary));
     if (!written)
       dm.LogError(std::string(kReport) + "No record found with FKLOPNR=" + std::to_string(journal), "GeneralError_");
   });

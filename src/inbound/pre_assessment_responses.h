@@ -18,7 +18,7 @@ void Process_PreAssessmentClaimResponse_v3(AnswerScope& scope, const tanden::Pre
 void Process_PreAssessmentClaimResponse_v4(AnswerScope& scope, const tanden::PreAssessmentClaimResponse4Type* answer);
 
 // The application's decision letter, FK's decision id and FK's comments
-// (PatfhpStb_Update_AfterAnswerFK). When not exactly one application carries
+// (WriteStbApplicationAnswer). When not exactly one application carries
 // the journal number, "No record found with FKLOPNR=" is logged and nothing
 // is written.
 void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAssessmentSTBResponse3Type* answer);

@@ -19,9 +19,9 @@ void ProcessReversal(AnswerScope& scope, const tanden::ReverseClaimResponseType&
   scope.run.raknare.AntalUppdaterade++;
   ApplyJournalAnswer(scope, answer.requestId, kReversalCodes, report, [&](int32_t journal) {
     if (journal == 0) throw std::runtime_error("no journal row has the request-id \"" + answer.requestId + "\"");
-    M_Kundkorg_Update_AfterRevClaimFromFK(scope.dm.WriteBack(), journal,
-                                          answer.correctionCaseId ? answer.correctionCaseId->Text() : "",
-                                          tanden::ReverseStatusLetter(answer.status));
+    WriteBasketReversalAnswer(scope.dm.WriteBack(), journal,
+                              answer.correctionCaseId ? answer.correctionCaseId->Text() : "",
+                              tanden::ReverseStatusLetter(answer.status));
     scope.NoteResultText(answer.requestId, "OK:");
     scope.PostAndCloseJournal("OK:");
   });

@@ -6,14 +6,14 @@
 
 namespace vardbro {
 
-bool M_Kundkorg_Update_AfterGetSubFromFK_2b(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
-                                            int32_t iFKLopNr, std::string_view sGodkand, std::string_view sStatus,
-                                            std::string_view sClaimId, std::string_view sClaimAmount) {
+bool SettleClaimAnswer(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping, int32_t journalRow,
+                       std::string_view approval, std::string_view status, std::string_view claimId,
+                       std::string_view claimAmount) {
   const BasketClaimAnswer written =
-      WriteClaimAnswerOnBasket(writeBack, iFKLopNr, sGodkand, sStatus, sClaimId, sClaimAmount);
+      WriteClaimAnswerOnBasket(writeBack, journalRow, approval, status, claimId, claimAmount);
   if (bookkeeping.postingSwitchedOn && written.newlyPaid) {
-    PostFKVoucher(writeBack, bookkeeping, VoucherBasket{iFKLopNr, {}}, *written.newlyPaid,
-                  kBookingKindApprovedCashDeskClaim, kClaimAnswerRoutine);
+    PostAgencyVoucher(writeBack, bookkeeping, VoucherBasket{journalRow, {}}, *written.newlyPaid,
+                      kBookingKindApprovedCashDeskClaim, kClaimAnswerRoutine);
   }
   return written.denied;
 }

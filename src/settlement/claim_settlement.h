@@ -10,14 +10,14 @@
 namespace vardbro {
 
 // Writes the answer on the basket with that journal number
-// (WriteClaimAnswerOnBasket: Database2, the caller's transaction, what is
+// (WriteClaimAnswerOnBasket: database2, the caller's transaction, what is
 // logged and what is raised) and, with bookkeeping on, posts an amount that
-// is newly paid as a voucher of an approved cash-desk claim (PostFKVoucher,
+// is newly paid as a voucher of an approved cash-desk claim (PostAgencyVoucher,
 // which only logs).
 //
-// True when FK did not approve the claim (sGodkand "F").
-bool M_Kundkorg_Update_AfterGetSubFromFK_2b(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
-                                            int32_t iFKLopNr, std::string_view sGodkand, std::string_view sStatus,
-                                            std::string_view sClaimId, std::string_view sClaimAmount);
+// True when FK did not approve the claim (approval "F").
+bool SettleClaimAnswer(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping, int32_t journalRow,
+                       std::string_view approval, std::string_view status, std::string_view claimId,
+                       std::string_view claimAmount);
 
 }  // namespace vardbro

@@ -20,8 +20,8 @@ class ClaimAnswerTest : public testing::WriteBackSuite {
   bool Answer(int32_t fklopnr, const char* godkand, const char* status, const char* claimId, const char* amount) {
     bool denied = false;
     Committed([&] {
-      denied = M_Kundkorg_Update_AfterGetSubFromFK_2b(module_->WriteBack(), module_->Bookkeeping(), fklopnr, godkand,
-                                                      status, claimId, amount);
+      denied =
+          SettleClaimAnswer(module_->WriteBack(), module_->Bookkeeping(), fklopnr, godkand, status, claimId, amount);
     });
     return denied;
   }
@@ -101,16 +101,14 @@ TEST_F(ClaimAnswerTest, AFailedPostingIsLoggedAndTheBasketStaysWritten) {
 TEST_F(ClaimAnswerTest, NothingIsPostedWithBookkeepingOffOrForAnAmountThatIsNoAmount) {
   AddBookkeepingPracticeData();
   AddBasket(1, 100, ", FKLOPNR", ", 30");
-  module_->lBokforing_RT = false;
+  module_->postingSwitchedOn = false;
   Answer(30, "T", "A", "5001", "500");
   EXPECT_THAT(Basket(), ElementsAre("1|5001|A|T|500"));
   EXPECT_THAT(PostedRows(), IsEmpty());
 
-  module_->lBokforing_RT = true;
-  RolledBack<std::invalid_argument>([&] {
-    M_Kundkorg_Update_AfterGetSubFromFK_2b(module_->WriteBack(), module_->Bookkeeping(), 30, "T", "M", "5001",
-                                           "600,00");
-  });
+  module_->postingSwitchedOn = true;
+  RolledBack<std::invalid_argument>(
+      [&] { SettleClaimAnswer(module_->WriteBack(), module_->Bookkeeping(), 30, "T", "M", "5001", "600,00"); });
   EXPECT_THAT(Basket(), ElementsAre("1|5001|A|T|500"));
 }
 

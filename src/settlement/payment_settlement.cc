@@ -9,19 +9,19 @@
 
 namespace vardbro {
 
-void FKBetClaim2b_Write(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
-                        std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
-                        std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
-                        bool makulerad) {
+void SettlePaidClaim(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                     std::string_view paymentId, std::string_view claimId, std::string_view claimAmount,
+                     std::string_view foreignIdNumber, std::string_view personalNumber,
+                     std::string_view originalClaimId, bool makulerad) {
   const PaidClaimWrite written =
-      WritePaidClaim(writeBack, sPaymentId, sClaimId, sClaimAmount, sForeignIdNr, sSSN, sOrgClaimId);
+      WritePaidClaim(writeBack, paymentId, claimId, claimAmount, foreignIdNumber, personalNumber, originalClaimId);
   if (bookkeeping.postingSwitchedOn && written.isNew) {
     const Currency amount = written.amount;
     const Currency magnitude{amount.units < 0 ? -amount.units : amount.units};
     const Currency posted = makulerad ? Currency{-magnitude.units} : amount;
-    const std::string basketClaimId(sOrgClaimId.empty() ? sClaimId : sOrgClaimId);
-    PostFKVoucher(writeBack, bookkeeping, VoucherBasket{std::nullopt, basketClaimId}, posted, kBookingKindFkPayment,
-                  "FKBetClaim2b_Write");
+    const std::string basketClaimId(originalClaimId.empty() ? claimId : originalClaimId);
+    PostAgencyVoucher(writeBack, bookkeeping, VoucherBasket{std::nullopt, basketClaimId}, posted, kBookingKindFkPayment,
+                      "FKBetClaim2b_Write");
   }
 }
 

@@ -8,14 +8,14 @@
 // A claim FK paid, written and settled.
 namespace vardbro {
 
-// Writes the paid claim (WritePaidClaim: Database2, the caller's transaction,
+// Writes the paid claim (WritePaidClaim: database2, the caller's transaction,
 // what is raised). A claim new to the payment is, with bookkeeping on, posted
 // as an FK payment voucher on the basket of the original claim id (or of the
 // claim id when none is given); a cancelled payment (makulerad) posts the
 // amount negative, whatever its sign. The voucher only logs.
-void FKBetClaim2b_Write(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
-                        std::string_view sPaymentId, std::string_view sClaimId, std::string_view sClaimAmount,
-                        std::string_view sForeignIdNr, std::string_view sSSN, std::string_view sOrgClaimId,
-                        bool makulerad);
+void SettlePaidClaim(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                     std::string_view paymentId, std::string_view claimId, std::string_view claimAmount,
+                     std::string_view foreignIdNumber, std::string_view personalNumber,
+                     std::string_view originalClaimId, bool makulerad);
 
 }  // namespace vardbro

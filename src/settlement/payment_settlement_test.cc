@@ -20,24 +20,24 @@ class PaymentWritesTest : public testing::WriteBackSuite {
   void PaidClaim(const char* paymentId, const char* claimId, const char* amount, const char* originalClaimId = "",
                  bool makulerad = false) {
     Committed([&] {
-      FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), paymentId, claimId, amount, "", "19121212-1212",
-                         originalClaimId, makulerad);
+      SettlePaidClaim(module_->WriteBack(), module_->Bookkeeping(), paymentId, claimId, amount, "", "19121212-1212",
+                      originalClaimId, makulerad);
     });
   }
 };
 
 TEST_F(PaymentWritesTest, APaymentIsWrittenAgainUnderItsIdAndKeepsUnreadableValuesVisible) {
-  Committed([&] { FKBetalning2b_Write(module_->WriteBack(), "40000000001", "K7", "15000.25", "2024-02-28"); });
+  Committed([&] { WritePayment(module_->WriteBack(), "40000000001", "K7", "15000.25", "2024-02-28"); });
   EXPECT_THAT(Rows("SELECT PAYMENTID, CLINIKID, TOTALAMOUNT, DATUM, MAKULERAD FROM FKBETALNING"),
               ElementsAre("40000000001|K7|15000.25|2024-02-28|F"));
 
-  Committed([&] { FKBetalning2b_Write(module_->WriteBack(), "40000000001", "K8", "1 500", "28/2 2024"); });
+  Committed([&] { WritePayment(module_->WriteBack(), "40000000001", "K8", "1 500", "28/2 2024"); });
   EXPECT_THAT(Rows("SELECT PAYMENTID, CLINIKID, TOTALAMOUNT, DATUM FROM FKBETALNING"),
               ElementsAre("40000000001|K8|-1|2024-03-05 10:20:30"));
   const std::string log = Log("GeneralError_");
   EXPECT_THAT(log, HasSubstr("TOTALAMOUNT \"1 500\" of payment 40000000001 is not an amount; written as -1"));
   EXPECT_THAT(log, HasSubstr("issue date \"28/2 2024\" of payment 40000000001 is not a date; written as now"));
-  EXPECT_FALSE(module_->WriteBack().queries.ADOQFKBETALNING_Ver2b.Active());
+  EXPECT_FALSE(module_->WriteBack().queries.payment.Active());
 }
 
 TEST_F(PaymentWritesTest, APaidClaimIsPostedOnceOnTheUncancelledBasketOfItsClaim) {
@@ -52,8 +52,7 @@ TEST_F(PaymentWritesTest, APaidClaimIsPostedOnceOnTheUncancelledBasketOfItsClaim
   // Written a second time: updated, not posted again; amount 0 keeps the amount.
   PaidClaim("40000000001", "5001", "0");
   Committed([&] {
-    FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), "40000000001", "5001", "810", "X123", "", "",
-                       false);
+    SettlePaidClaim(module_->WriteBack(), module_->Bookkeeping(), "40000000001", "5001", "810", "X123", "", "", false);
   });
   EXPECT_THAT(Rows("SELECT PAYMENTID, CLAIMID, CLAIMAMOUNT, FOREIGN_IDENTITY_NUMBER, SOCIAL_SECURITY_NUMBER, "
                    "ORIGINAL_CLAIM_ID FROM FKBETCLAIM"),
@@ -85,10 +84,10 @@ TEST_F(PaymentWritesTest, APaidClaimWithoutItsBasketOrAmountIsReported) {
                         "for CLAIMID = 5999"));
 
   RolledBack<std::invalid_argument>([&] {
-    FKBetClaim2b_Write(module_->WriteBack(), module_->Bookkeeping(), "40000000003", "6000", "1,5", "", "", "", false);
+    SettlePaidClaim(module_->WriteBack(), module_->Bookkeeping(), "40000000003", "6000", "1,5", "", "", "", false);
   });
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM FKBETCLAIM"), "1");
-  EXPECT_FALSE(module_->WriteBack().queries.ADOQFKBETCLAIM_Ver2b.Active());
+  EXPECT_FALSE(module_->WriteBack().queries.paidClaim.Active());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct BasketVoucher {
 };
 
 BasketVoucher FindBasketVoucher(const WriteBackServices& writeBack, const VoucherBasket& basket) {
-  SqlQuery& query = basket.fklopnr ? writeBack.queries.ADOQVoucherByFKLopNr : writeBack.queries.ADOQVoucherByClaimId;
+  SqlQuery& query = basket.fklopnr ? writeBack.queries.voucherOfJournalRow : writeBack.queries.voucherOfClaimId;
   query.Close();
   if (basket.fklopnr) {
     query.ParamByName("FKLOPNR").SetAsInteger(*basket.fklopnr);
@@ -41,15 +41,15 @@ BasketVoucher FindBasketVoucher(const WriteBackServices& writeBack, const Vouche
 
 }  // namespace
 
-void PostFKVoucher(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
-                   const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine) {
+void PostAgencyVoucher(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                       const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine) {
   try {
     const BasketVoucher voucher = FindBasketVoucher(writeBack, basket);
     const int32_t vernr = voucher.vernr;
     VoucherBooking booking(bookkeeping);
     const ScopeExit ended([&booking] { booking.EndBooking(); });
     booking.InitBooking(bookkeeping.postingSwitchedOn, true, voucher.defaultAccount,
-                        bookkeeping.report.reporting().LoggDir());
+                        bookkeeping.report.Reporting().LoggDir());
     if (PostingSums* sums = booking.Summor()) {
       sums->AddPris("%TerapibeloppFK%", vernr, amount);
       sums->AddPris("%FK Ersättning%", vernr, amount);

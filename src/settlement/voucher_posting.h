@@ -12,7 +12,7 @@
 // The accounting voucher of money FK confirmed for a cash-desk basket: the
 // amount under "%TerapibeloppFK%" and again under "%FK Ersättning%", posted
 // through the bookkeeping on the voucher of the basket, for the basket's
-// clinic, on Database2 inside the caller's transaction.
+// clinic, on database2 inside the caller's transaction.
 namespace vardbro {
 
 // The basket: by its claim's journal number, or by FK's claim id.
@@ -26,7 +26,7 @@ struct VoucherBasket {
 // routine + ".Bokforing. BookThis returnerade följande fel: " + code + ",
 // vernr: " + voucher + ", ClaimAmount: " + the amount ("1 234,50 kr"). A
 // basket without a voucher is such a failure: nothing is posted for voucher 0.
-void PostFKVoucher(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
-                   const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine);
+void PostAgencyVoucher(const WriteBackServices& writeBack, const BookkeepingServices& bookkeeping,
+                       const VoucherBasket& basket, Currency amount, int32_t kind, std::string_view routine);
 
 }  // namespace vardbro

@@ -65,14 +65,14 @@ class ConcurrentVoucherTest : public ::testing::TestWithParam<Schedule> {
     CommandContext context;
     DataModule module(harness_.owner, context);
     InTurn(connects, schedule, [&] {
-      module.GlobConnectionString1 = database.ConnectionString();
+      module.connectionString = database.ConnectionString();
       std::string reply;
       EXPECT_TRUE(module.SetConnectionString(&reply)) << reply;
     });
     InTurn(posts, schedule, [&] {
-      Transaction transaction(module.Database2);
-      PostFKVoucher(module.WriteBack(), module.Bookkeeping(), VoucherBasket{kJournalNumber, {}}, Currency{1500'0000},
-                    kBookingKindApprovedCashDeskClaim, "ConcurrentVoucherTest");
+      Transaction transaction(module.database2);
+      PostAgencyVoucher(module.WriteBack(), module.Bookkeeping(), VoucherBasket{kJournalNumber, {}},
+                        Currency{1500'0000}, kBookingKindApprovedCashDeskClaim, "ConcurrentVoucherTest");
       transaction.Commit();
     });
   }

@@ -22,7 +22,7 @@ std::unique_ptr<DataModule> DataModuleHarness::Module() { return std::make_uniqu
 
 std::unique_ptr<DataModule> DataModuleHarness::Connected(const TestDatabase& database, SchemaCheckMode mode) {
   auto module = Module();
-  module->GlobConnectionString1 = database.ConnectionString();
+  module->connectionString = database.ConnectionString();
   std::string reply;
   if (!module->SetConnectionString(&reply, mode)) throw std::runtime_error("cannot connect the module: " + reply);
   return module;
@@ -55,7 +55,7 @@ void UpgradeDatabase(const std::string& connectionString) {
   const DataModuleOwner owner{reporting, Clock::System(), "", {}, {}};
   CommandContext context;
   DataModule module(owner, context);
-  module.GlobConnectionString1 = connectionString;
+  module.connectionString = connectionString;
   std::string reply;
   if (!module.SetConnectionString(&reply) || !module.lastSchemaCheck.error.empty()) {
     throw std::runtime_error("the schema upgrade of the template failed: " + reply + module.lastSchemaCheck.error);

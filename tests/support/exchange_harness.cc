@@ -33,7 +33,7 @@ std::unique_ptr<DataModule> ExchangeHarness::Module() { return std::make_unique<
 
 std::unique_ptr<DataModule> ExchangeHarness::Connected(const TestDatabase& database, SchemaCheckMode mode) {
   auto module = Module();
-  module->GlobConnectionString1 = database.ConnectionString();
+  module->connectionString = database.ConnectionString();
   std::string reply;
   if (!module->SetConnectionString(&reply, mode)) throw std::runtime_error("cannot connect the module: " + reply);
   return module;

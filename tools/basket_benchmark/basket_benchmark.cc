@@ -83,7 +83,7 @@ void AddBasket(vardbro::testing::TestDatabase& database) {
 
 // Reads the basket once as a claim does; the number of rows read.
 int ReadBasket(vardbro::DataModule& dm) {
-  vardbro::SqlQuery& rows = vardbro::TerapiSirkaG2_Open(dm, std::to_string(kBasket), "2");
+  vardbro::SqlQuery& rows = vardbro::OpenBasketQuery(dm, std::to_string(kBasket), "2");
   size_t checksum = 0;
   int count = 0;
   // The query for a price period has no teeth columns; the claim then sends
@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
     // The clinic's price-period query (FKKOPPLINGAR present), then the query
     // of the new price list with its teeth rows (FKKOPPLINGAR absent).
     for (const bool periodMappings : {true, false}) {
-      module->FKKOPPLINGARexists = periodMappings;
+      module->periodMappingsExist = periodMappings;
       const int rowsPerBasket = ReadBasket(*module);  // warm up
-      vardbro::SqlQuery& basket = vardbro::TerapiSirkaG2_Open(*module, std::to_string(kBasket), "2");
+      vardbro::SqlQuery& basket = vardbro::OpenBasketQuery(*module, std::to_string(kBasket), "2");
       const std::string statement = StatementWithValues(basket);
       basket.Close();
 

@@ -15,7 +15,7 @@ constexpr std::string_view kBasketParameter = "kundkorgnr";
 }  // namespace
 
 BasketStatement::BasketStatement(DataModule& module, int basket) {
-  SqlQuery& query = TerapiSirkaG2_Open(module, std::to_string(basket), "2");
+  SqlQuery& query = OpenBasketQuery(module, std::to_string(basket), "2");
   std::string statement;
   for (const std::string& line : query.SQL()) statement += line + "\n";
   PositionalStatement positional = ToPositional(statement);

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     };
     const auto setUp = [&](vardbro::SchemaCheckMode mode) {
       auto module = harness.Module();
-      module->GlobConnectionString1 = odbc;
+      module->connectionString = odbc;
       if (!module->SetConnectionString(nullptr, mode)) throw std::runtime_error("connect failed");
     };
     std::array<Path, 4> paths{{

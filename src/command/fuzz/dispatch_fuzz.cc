@@ -20,7 +20,7 @@ struct Engine {
     // Every operation a later layer adds answers like a real one would.
     for (int operation = 0; operation <= static_cast<int>(vardbro::Operation::ReadVemla); ++operation) {
       handlers.Register(static_cast<vardbro::Operation>(operation), [](vardbro::CommandRequest& request) {
-        return vardbro::Reply::Ok(request.context.glob_orgnr);
+        return vardbro::Reply::Ok(request.context.organisationNumber);
       });
     }
   }

@@ -106,18 +106,18 @@ OrgEntryRegistration AddOrgEntry(std::string_view orgnr, std::string_view connec
   using Outcome = OrgEntryRegistration::Outcome;
   const std::string cleanOrgnr = CleanId(orgnr);
   if (!IsRegistrableOleDbString(connectionString)) {
-    return {Outcome::kNotRegistrable, 0,
+    return {Outcome::NotRegistrable, 0,
             "endast en OLE DB-anslutning till SQL Server (Provider, Data Source, Initial Catalog) läggs upp "
             "automatiskt"};
   }
   const bool orgnrFits = !cleanOrgnr.empty() && ReadsBackWhole(orgnr) &&
                          std::ranges::none_of(orgnr, [](char c) { return static_cast<unsigned char>(c) < ' '; });
-  if (!orgnrFits) return {Outcome::kNotRegistrable, 0, "organisationsnumret är tomt, för långt eller har styrtecken"};
-  if (!ReadsBackWhole(connectionString)) return {Outcome::kNotRegistrable, 0, "anslutningen är för lång"};
+  if (!orgnrFits) return {Outcome::NotRegistrable, 0, "organisationsnumret är tomt, för långt eller har styrtecken"};
+  if (!ReadsBackWhole(connectionString)) return {Outcome::NotRegistrable, 0, "anslutningen är för lång"};
 
   const std::string identity = DatabaseIdentity(connectionString);
   const std::string organisations = ProductKeyPath(kOrganisationKey);
-  OrgEntryRegistration result{Outcome::kAdded, 0, {}};
+  OrgEntryRegistration result{Outcome::Added, 0, {}};
   const bool stored = ProcessRegistry().Update([&](RegistryData& data) {
     const std::string prefix = organisations + "\\";
     int highest = 0;
@@ -131,12 +131,12 @@ OrgEntryRegistration AddOrgEntry(std::string_view orgnr, std::string_view connec
       const std::string entryString = TextValue(data, key.path + "\\DataProvider", "ConnectionString");
       if (CleanId(TextValue(data, key.path, "OrganisationsNr")) == cleanOrgnr &&
           DatabaseIdentity(entryString) == identity) {
-        result = {Outcome::kAlreadyThere, *number, {}};
+        result = {Outcome::AlreadyThere, *number, {}};
         return false;
       }
     }
     if (highest >= kOrganisationEntries) {
-      result = {Outcome::kNoFreeEntry, 0,
+      result = {Outcome::NoFreeEntry, 0,
                 "registret har redan organisation nummer " + std::to_string(highest) + " och bara " +
                     std::to_string(kOrganisationEntries) + " läses"};
       return false;
@@ -149,7 +149,7 @@ OrgEntryRegistration AddOrgEntry(std::string_view orgnr, std::string_view connec
                   RegistryValue{"ConnectionString", RegSz, EncodeRegistryString(connectionString)});
     return true;
   });
-  if (!stored) return {Outcome::kNotWritten, 0, ProcessRegistry().LastError()};
+  if (!stored) return {Outcome::NotWritten, 0, ProcessRegistry().LastError()};
   return result;
 }
 

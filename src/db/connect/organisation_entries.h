@@ -53,13 +53,13 @@ int LastOrgEntryNumber();
 
 struct OrgEntryRegistration {
   enum class Outcome {
-    kAdded,           // a new entry, numbered one above the highest
-    kAlreadyThere,    // another command registered the same organisation and database first
-    kNotRegistrable,  // the string or the number may not be registered (why)
-    kNoFreeEntry,     // the next number would lie above the entries that are read
-    kNotWritten,      // the settings file could not be written (why)
+    Added,           // a new entry, numbered one above the highest
+    AlreadyThere,    // another command registered the same organisation and database first
+    NotRegistrable,  // the string or the number may not be registered (why)
+    NoFreeEntry,     // the next number would lie above the entries that are read
+    NotWritten,      // the settings file could not be written (why)
   };
-  Outcome outcome = Outcome::kNotRegistrable;
+  Outcome outcome = Outcome::NotRegistrable;
   int entry = 0;
   std::string why;
 };

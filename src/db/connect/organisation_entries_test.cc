@@ -105,7 +105,7 @@ TEST_F(OrganisationTest, ANewEntryIsNumberedAfterTheHighestExistingOne) {
   WriteSetting("\\Organisation\\OrgNrX", "OrganisationsNr", "2");
   WriteSetting("\\Organisation\\OrgNr9\\DataProvider", "ConnectionString", "x");
   const OrgEntryRegistration added = AddOrgEntry("556000-0013", "Provider=SQLOLEDB.1;Data Source=srv");
-  EXPECT_EQ(added.outcome, OrgEntryRegistration::Outcome::kAdded);
+  EXPECT_EQ(added.outcome, OrgEntryRegistration::Outcome::Added);
   EXPECT_EQ(added.entry, 13);
   EXPECT_EQ(ReadOrgSetting(13, "", "OrganisationsNr"), "556000-0013");
   EXPECT_EQ(ReadOrgSetting(13, "", "CheckVemla"), "1");
@@ -130,13 +130,13 @@ TEST_F(OrganisationTest, OnlyAnOleDbStringForSqlServerIsRegisteredAndNeverAboveT
       {"556000\n0001", kTand},
   };
   for (const auto& [orgnr, connectionString] : refused) {
-    EXPECT_EQ(AddOrgEntry(orgnr, connectionString).outcome, Outcome::kNotRegistrable) << connectionString;
+    EXPECT_EQ(AddOrgEntry(orgnr, connectionString).outcome, Outcome::NotRegistrable) << connectionString;
   }
   EXPECT_EQ(LastOrgEntryNumber(), 0);
 
   Entry(kOrganisationEntries, "556000-0100", "", "", "");
   const OrgEntryRegistration full = AddOrgEntry("556000-0001", kTand);
-  EXPECT_EQ(full.outcome, Outcome::kNoFreeEntry);
+  EXPECT_EQ(full.outcome, Outcome::NoFreeEntry);
   EXPECT_FALSE(full.why.empty());
   EXPECT_EQ(LastOrgEntryNumber(), kOrganisationEntries);
 }
@@ -157,8 +157,8 @@ TEST_F(OrganisationTest, ConcurrentRegistrationsOfOneOrganisationMakeOneEntry) {
     });
   }
   for (std::thread& command : commands) command.join();
-  EXPECT_EQ(std::ranges::count(results, Outcome::kAdded, &OrgEntryRegistration::outcome), 1);
-  EXPECT_EQ(std::ranges::count(results, Outcome::kAlreadyThere, &OrgEntryRegistration::outcome), kCommands - 1);
+  EXPECT_EQ(std::ranges::count(results, Outcome::Added, &OrgEntryRegistration::outcome), 1);
+  EXPECT_EQ(std::ranges::count(results, Outcome::AlreadyThere, &OrgEntryRegistration::outcome), kCommands - 1);
   for (const OrgEntryRegistration& result : results) EXPECT_EQ(result.entry, 1);
   EXPECT_EQ(LastOrgEntryNumber(), 1);
 

@@ -21,10 +21,10 @@ bool SlotNamesADatabase(const OrganisationSlot& slot) {
 }
 
 bool ConnectOrganisationSlot(DataModule& dm, const OrganisationSlot& slot, std::string* reply, SchemaCheckMode mode) {
-  CommandContext& context = dm.context();
-  context.glob_orgnr = slot.orgnr;
-  context.GlobalAnslutning = slot.connectionString;
-  dm.GlobConnectionString1 = slot.dataLinkString;
+  CommandContext& context = dm.Context();
+  context.organisationNumber = slot.orgnr;
+  context.clientConnectionString = slot.connectionString;
+  dm.connectionString = slot.dataLinkString;
   return dm.SetConnectionString(reply, mode);
 }
 

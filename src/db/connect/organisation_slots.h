@@ -31,9 +31,9 @@ OrganisationSlot ReadOrganisationSlot(int number, const std::filesystem::path& d
 bool SlotNamesADatabase(const OrganisationSlot& slot);
 
 // Connects the module as a batch run does: the module's context gets the
-// slot's organisation number and, as GlobalAnslutning, its connection string
+// slot's organisation number and, as clientConnectionString, its connection string
 // (what SetConnectionString connects with when the data link gives only
-// "Provider="); GlobConnectionString1 := the data-link string; then
+// "Provider="); connectionString := the data-link string; then
 // SetConnectionString(reply, mode). The slot's certificate is the caller's to
 // take for its exchanges.
 bool ConnectOrganisationSlot(DataModule& dm, const OrganisationSlot& slot, std::string* reply = nullptr,

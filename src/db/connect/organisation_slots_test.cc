@@ -55,9 +55,9 @@ TEST_F(OrganisationSlotTest, ASlotConnectsThroughItsDataLinkOrElseItsConnectionS
     std::string reply;
     ASSERT_TRUE(ConnectOrganisationSlot(module, ReadOrganisationSlot(number, harness_.owner.dataLinkDirectory), &reply))
         << number << " " << reply;
-    EXPECT_EQ(context.glob_orgnr, "556000-000" + std::to_string(number));
-    EXPECT_EQ(context.GlobalAnslutning, number == 3 ? "" : database_->ConnectionString());
-    for (Connection* database : {&module.Database1, &module.Database2, &module.Database3, &module.Database4}) {
+    EXPECT_EQ(context.organisationNumber, "556000-000" + std::to_string(number));
+    EXPECT_EQ(context.clientConnectionString, number == 3 ? "" : database_->ConnectionString());
+    for (Connection* database : {&module.database1, &module.database2, &module.database3, &module.database4}) {
       EXPECT_TRUE(database->Connected()) << number;
     }
   }

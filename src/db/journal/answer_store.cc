@@ -18,11 +18,11 @@ constexpr size_t kClinicIdColumn = 20;
 constexpr size_t kRequestIdColumn = 50;
 constexpr size_t kSlotNameColumn = 60;
 
-// The store's own units on Database3 must end with the call: inside one the
+// The store's own units on database3 must end with the call: inside one the
 // caller left open there the counter would refuse to draw, and the stored
 // answer would stay uncommitted.
 void RequireNoOpenTransaction(DataModule& dm, const char* operation) {
-  if (dm.Database3.InTransaction()) {
+  if (dm.database3.InTransaction()) {
     throw std::logic_error(std::string(operation) + " needs Database3 without an open transaction");
   }
 }
@@ -40,17 +40,17 @@ int32_t StoreDeliveredAnswer(DataModule& dm, const DeliveredAnswerRecord& record
                                 AnswerStateLetter(record.state));
   }
   RequireNoOpenTransaction(dm, "StoreDeliveredAnswer");
-  const int32_t svarnr = increaseCounterFieldDB3(dm, "FKSVAR", "SVARNR");
+  const int32_t svarnr = DrawCounterOnDatabase3(dm, "FKSVAR", "SVARNR");
   if (svarnr < 1) throw DatabaseError("HY000", "no answer number could be drawn from FIELDCOUNTERS (FKSVAR, SVARNR)");
 
-  Transaction transaction(dm.Database3);
+  Transaction transaction(dm.database3);
   SqlQuery insert(
-      dm.Database3,
+      dm.database3,
       {"INSERT INTO FKSVAR (SVARNR, MOTTAGEN, ORGNR, KLINIKID, REQUESTID, SVARSTYP, STATUS, FORSOK,",
        "MEDDELANDE, SVAR)",
        "VALUES (:SVARNR, :MOTTAGEN, :ORGNR, :KLINIKID, :REQUESTID, :SVARSTYP, :STATUS, 0, :MEDDELANDE,", ":SVAR)"});
   insert.ParamByName("SVARNR").SetAsInteger(svarnr);
-  insert.ParamByName("MOTTAGEN").SetAsDateTime(DatabaseNow(dm.clock()));
+  insert.ParamByName("MOTTAGEN").SetAsDateTime(DatabaseNow(dm.ModuleClock()));
   insert.ParamByName("ORGNR").SetAsString(CutToUtf16Units(record.orgnr, kOrgnrColumn));
   insert.ParamByName("KLINIKID").SetAsString(CutToUtf16Units(record.clinicId, kClinicIdColumn));
   insert.ParamByName("REQUESTID").SetAsString(CutToUtf16Units(record.requestId, kRequestIdColumn));
@@ -72,7 +72,7 @@ int32_t StoreDeliveredAnswer(DataModule& dm, const DeliveredAnswerRecord& record
 bool IsAnswerKept(DataModule& dm, const DeliveredAnswerRecord& record) {
   // The text is compared here, not in SQL: a text column cannot be compared
   // with = on every server.
-  SqlQuery query(dm.Database3, {"SELECT SVAR FROM FKSVAR WHERE REQUESTID = :REQUESTID AND SVARSTYP = :SVARSTYP"});
+  SqlQuery query(dm.database3, {"SELECT SVAR FROM FKSVAR WHERE REQUESTID = :REQUESTID AND SVARSTYP = :SVARSTYP"});
   query.ParamByName("REQUESTID").SetAsString(CutToUtf16Units(record.requestId, kRequestIdColumn));
   query.ParamByName("SVARSTYP").SetAsString(CutToUtf16Units(record.slotName, kSlotNameColumn));
   for (query.Open(); !query.Eof(); query.Next()) {
@@ -84,13 +84,13 @@ bool IsAnswerKept(DataModule& dm, const DeliveredAnswerRecord& record) {
 void SettleAnswer(DataModule& dm, int32_t svarnr, AnswerState state) {
   if (state == AnswerState::Pending) throw std::logic_error("a delivered answer cannot be settled as pending");
   // Settled in the write-back's own transaction, or the two could part.
-  if (!dm.Database2.InTransaction()) {
+  if (!dm.database2.InTransaction()) {
     throw std::logic_error("SettleAnswer needs the write-back's transaction open on Database2");
   }
-  SqlQuery update(dm.Database2,
+  SqlQuery update(dm.database2,
                   {"UPDATE FKSVAR SET STATUS = :STATUS, KLAR = :KLAR", "WHERE SVARNR = :SVARNR AND STATUS = :PENDING"});
   update.ParamByName("STATUS").SetAsString(AnswerStateLetter(state));
-  update.ParamByName("KLAR").SetAsDateTime(DatabaseNow(dm.clock()));
+  update.ParamByName("KLAR").SetAsDateTime(DatabaseNow(dm.ModuleClock()));
   update.ParamByName("SVARNR").SetAsInteger(svarnr);
   update.ParamByName("PENDING").SetAsString(AnswerStateLetter(AnswerState::Pending));
   // A concurrent settler holds the row until its commit; this update then
@@ -99,7 +99,7 @@ void SettleAnswer(DataModule& dm, int32_t svarnr, AnswerState state) {
 }
 
 std::vector<PendingAnswer> PendingAnswers(DataModule& dm) {
-  SqlQuery query(dm.Database1, {"SELECT SVARNR, REQUESTID, SVARSTYP, SVAR, FORSOK FROM FKSVAR",
+  SqlQuery query(dm.database1, {"SELECT SVARNR, REQUESTID, SVARSTYP, SVAR, FORSOK FROM FKSVAR",
                                 "WHERE STATUS = :PENDING ORDER BY SVARNR"});
   query.ParamByName("PENDING").SetAsString(AnswerStateLetter(AnswerState::Pending));
   std::vector<PendingAnswer> answers;
@@ -115,8 +115,8 @@ std::vector<PendingAnswer> PendingAnswers(DataModule& dm) {
 int32_t CountFailedAttempt(DataModule& dm, int32_t svarnr, std::string_view message, int32_t limit) {
   if (limit < 1) throw std::invalid_argument("the limit of failed attempts must be at least 1");
   RequireNoOpenTransaction(dm, "CountFailedAttempt");
-  Transaction transaction(dm.Database3);
-  SqlQuery update(dm.Database3, {"UPDATE FKSVAR SET FORSOK = FORSOK + 1, MEDDELANDE = :MEDDELANDE,",
+  Transaction transaction(dm.database3);
+  SqlQuery update(dm.database3, {"UPDATE FKSVAR SET FORSOK = FORSOK + 1, MEDDELANDE = :MEDDELANDE,",
                                  "STATUS = CASE WHEN FORSOK + 1 >= :LIMIT THEN :FAILED ELSE STATUS END",
                                  "WHERE SVARNR = :SVARNR AND STATUS = :PENDING"});
   update.ParamByName("MEDDELANDE").SetAsString(CutToUtf16Units(std::string(message), kAnswerMessageColumn));
@@ -126,7 +126,7 @@ int32_t CountFailedAttempt(DataModule& dm, int32_t svarnr, std::string_view mess
   update.ParamByName("PENDING").SetAsString(AnswerStateLetter(AnswerState::Pending));
   update.ExecSQL();
 
-  SqlQuery count(dm.Database3, {"SELECT FORSOK FROM FKSVAR WHERE SVARNR = :SVARNR"});
+  SqlQuery count(dm.database3, {"SELECT FORSOK FROM FKSVAR WHERE SVARNR = :SVARNR"});
   count.ParamByName("SVARNR").SetAsInteger(svarnr);
   count.Open();
   if (count.IsEmpty()) throw std::invalid_argument("there is no delivered answer " + std::to_string(svarnr));

@@ -42,10 +42,10 @@ struct DeliveredAnswerRecord {
 };
 
 // Stores one answer under a new number from the counter ("FKSVAR", "SVARNR"),
-// in a transaction of its own on Database3, committed before it returns; the
-// caller's work on Database2 does not touch it. Returns SVARNR. Raises on any
+// in a transaction of its own on database3, committed before it returns; the
+// caller's work on database2 does not touch it. Returns SVARNR. Raises on any
 // failure, so no processing starts for an answer that is not stored; also when
-// a transaction is already open on Database3 (the counter would commit it),
+// a transaction is already open on database3 (the counter would commit it),
 // and for a state other than Pending or Unreadable. The answer's text is kept
 // whole; the descriptive columns are cut to their widths, so that an odd
 // request-id never keeps an answer from being stored.
@@ -54,7 +54,7 @@ int32_t StoreDeliveredAnswer(DataModule& dm, const DeliveredAnswerRecord& record
 // Whether FKSVAR holds this answer part already: the same request-id, kind
 // and text. An answer kept again after a crash (from the file it was set
 // aside in) then skips the parts stored before, so none is kept twice. Read on
-// Database3; raises on failure.
+// database3; raises on failure.
 bool IsAnswerKept(DataModule& dm, const DeliveredAnswerRecord& record);
 
 // Thrown by SettleAnswer when the answer is no longer pending: another run
@@ -62,18 +62,18 @@ bool IsAnswerKept(DataModule& dm, const DeliveredAnswerRecord& record);
 class AnswerAlreadySettled : public std::runtime_error {
  public:
   explicit AnswerAlreadySettled(int32_t svarnr);
-  int32_t svarnr() const { return svarnr_; }
+  int32_t AnswerNumber() const { return svarnr_; }
 
  private:
   int32_t svarnr_;
 };
 
 // Marks a pending answer settled (STATUS := state, KLAR := now) inside the
-// caller's open Database2 transaction, the one that holds its write-back. The
+// caller's open database2 transaction, the one that holds its write-back. The
 // update waits for a concurrent settler's transaction; when the answer is no
 // longer pending it throws AnswerAlreadySettled, and the caller rolls its
 // write-back back. Raises std::logic_error when no transaction is open on
-// Database2 or the state is Pending.
+// database2 or the state is Pending.
 void SettleAnswer(DataModule& dm, int32_t svarnr, AnswerState state);
 
 // A stored answer still to be applied.
@@ -85,17 +85,17 @@ struct PendingAnswer {
   int32_t attempts = 0;  // failed attempts so far (FORSOK)
 };
 
-// The pending answers in the order they were stored, read on Database1
+// The pending answers in the order they were stored, read on database1
 // without beginning a transaction.
 std::vector<PendingAnswer> PendingAnswers(DataModule& dm);
 
 // Counts a failed attempt of a pending answer in a transaction of its own on
-// Database3 (committed whatever the caller's Database2 transaction does):
+// database3 (committed whatever the caller's database2 transaction does):
 // FORSOK + 1, MEDDELANDE := message cut to its column, and STATUS "F" once
 // FORSOK reaches `limit`. Returns the new FORSOK. An answer that is no longer
 // pending keeps its count and state (its FORSOK is returned). Raises on
 // failure, for an unknown number, a limit below 1, and when a transaction is
-// already open on Database3.
+// already open on database3.
 int32_t CountFailedAttempt(DataModule& dm, int32_t svarnr, std::string_view message, int32_t limit);
 
 }  // namespace vardbro

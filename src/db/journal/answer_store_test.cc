@@ -53,12 +53,12 @@ TEST_F(AnswerStoreTest, AnAnswerIsStoredAndCommittedWhateverTheCallerDoesAfterwa
   const std::string xml =
       "<ns:SubmitClaimResponse request-id=\"r1\"><commentary>Åtgärd ej ersättningsgill – "
       "se § 4 \xE2\x82\xAC \xF0\x9F\xA6\xB7</commentary></ns:SubmitClaimResponse>";
-  Transaction work(module_->Database2);
+  Transaction work(module_->database2);
   database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('FKSVAR', 'SVARNR', 40)");
   const int32_t first = StoreDeliveredAnswer(*module_, Answer("r1", xml));
   work.Rollback();  // the processing failed: the answer stays
   EXPECT_EQ(first, 41);
-  EXPECT_FALSE(module_->Database3.InTransaction());
+  EXPECT_FALSE(module_->database3.InTransaction());
   EXPECT_EQ(Row(first,
                 "ORGNR || '|' || KLINIKID || '|' || REQUESTID || '|' || SVARSTYP || '|' || STATUS || '|' || "
                 "FORSOK || '|' || COALESCE(MEDDELANDE, 'null') || '|' || COALESCE(KLAR::text, 'null')"),
@@ -80,15 +80,15 @@ TEST_F(AnswerStoreTest, AnAnswerThatCannotBeStoredRaises) {
   applied.state = AnswerState::Applied;
   EXPECT_THROW(StoreDeliveredAnswer(*module_, applied), std::invalid_argument);
 
-  // A unit the caller left open on Database3 is refused, not committed by the counter.
-  Transaction work(module_->Database3);
+  // A unit the caller left open on database3 is refused, not committed by the counter.
+  Transaction work(module_->database3);
   EXPECT_THROW(StoreDeliveredAnswer(*module_, Answer("r1")), std::logic_error);
   EXPECT_THROW(CountFailedAttempt(*module_, 1, "x", 3), std::logic_error);
   work.Rollback();
 
   database_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
   EXPECT_THROW(StoreDeliveredAnswer(*module_, Answer("r1")), DatabaseError);
-  EXPECT_FALSE(module_->Database3.InTransaction());
+  EXPECT_FALSE(module_->database3.InTransaction());
   database_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FKSVAR"), "0");
 }
@@ -98,22 +98,22 @@ TEST_F(AnswerStoreTest, AnAnswerIsSettledOnceAndOnlyWithItsWriteBack) {
   EXPECT_THROW(SettleAnswer(*module_, svarnr, AnswerState::Applied), std::logic_error);  // no write-back open
 
   // A write-back that is rolled back leaves the answer pending.
-  Transaction work(module_->Database2);
+  Transaction work(module_->database2);
   SettleAnswer(*module_, svarnr, AnswerState::Applied);
   work.Rollback();
   EXPECT_EQ(Row(svarnr, "STATUS || COALESCE(KLAR::text, 'null')"), "Pnull");
 
-  Transaction work2(module_->Database2);
+  Transaction work2(module_->database2);
   SettleAnswer(*module_, svarnr, AnswerState::ClaimHead);
   work2.Commit();
   EXPECT_EQ(Row(svarnr, "STATUS || (KLAR IS NOT NULL)::int"), "C1");
 
-  Transaction work3(module_->Database2);
+  Transaction work3(module_->database2);
   try {
     SettleAnswer(*module_, svarnr, AnswerState::Applied);
     ADD_FAILURE() << "settled twice";
   } catch (const AnswerAlreadySettled& settled) {
-    EXPECT_EQ(settled.svarnr(), svarnr);
+    EXPECT_EQ(settled.AnswerNumber(), svarnr);
     EXPECT_NE(std::string(settled.what()).find(std::to_string(svarnr)), std::string::npos);
   }
   work3.Rollback();
@@ -130,7 +130,7 @@ TEST_F(AnswerStoreTest, TwoRunsSettlingTheSameAnswerAtOnceApplyItOnce) {
     testing::Gate firstSettled;
     std::future<bool> secondWon = std::async(std::launch::async, [&] {
       if (!firstSettled.Wait()) return false;
-      Transaction work(second->Database2);
+      Transaction work(second->database2);
       try {
         SettleAnswer(*second, svarnr, AnswerState::Applied);
         work.Commit();
@@ -140,7 +140,7 @@ TEST_F(AnswerStoreTest, TwoRunsSettlingTheSameAnswerAtOnceApplyItOnce) {
         return false;
       }
     });
-    Transaction work2(module_->Database2);
+    Transaction work2(module_->database2);
     SettleAnswer(*module_, svarnr, AnswerState::Applied);
     firstSettled.Open();
     EXPECT_TRUE(SomeoneWaitsForALock());
@@ -160,7 +160,7 @@ TEST_F(AnswerStoreTest, PendingAnswersAreListedInTheOrderTheyCame) {
   DeliveredAnswerRecord unreadable = Answer("u");
   unreadable.state = AnswerState::Unreadable;
   StoreDeliveredAnswer(*module_, unreadable);
-  Transaction work(module_->Database2);
+  Transaction work(module_->database2);
   SettleAnswer(*module_, numbers[1], AnswerState::Applied);
   work.Commit();
   EXPECT_EQ(CountFailedAttempt(*module_, numbers[3], "Kundkorg saknas", 5), 1);
@@ -175,7 +175,7 @@ TEST_F(AnswerStoreTest, PendingAnswersAreListedInTheOrderTheyCame) {
   }
   EXPECT_EQ(pending[0].requestId, "a");
   EXPECT_EQ(pending[2].attempts, 1);
-  EXPECT_FALSE(module_->Database1.InTransaction());
+  EXPECT_FALSE(module_->database1.InTransaction());
 }
 
 // A part is known by its request-id, kind and whole text, also when the
@@ -183,7 +183,7 @@ TEST_F(AnswerStoreTest, PendingAnswersAreListedInTheOrderTheyCame) {
 TEST_F(AnswerStoreTest, AnAnswerKeptBeforeIsKnownByItsRequestIdKindAndText) {
   const DeliveredAnswerRecord longId = Answer(std::string(80, 'r'), "<svar nr=\"1\"/>");
   const int32_t number = StoreDeliveredAnswer(*module_, longId);
-  Transaction work(module_->Database2);
+  Transaction work(module_->database2);
   SettleAnswer(*module_, number, AnswerState::Applied);
   work.Commit();
 
@@ -199,7 +199,7 @@ TEST_F(AnswerStoreTest, AnAnswerKeptBeforeIsKnownByItsRequestIdKindAndText) {
 
 TEST_F(AnswerStoreTest, FailedAttemptsAreCountedUntilTheLimitLeavesTheAnswerToAnOperator) {
   const int32_t svarnr = StoreDeliveredAnswer(*module_, Answer("r1"));
-  Transaction work(module_->Database2);  // the failed write-back's transaction, rolled back afterwards
+  Transaction work(module_->database2);  // the failed write-back's transaction, rolled back afterwards
   EXPECT_EQ(CountFailedAttempt(*module_, svarnr, "first failure", 3), 1);
   work.Rollback();
   EXPECT_EQ(CountFailedAttempt(*module_, svarnr, "it's the second", 3), 2);
@@ -212,7 +212,7 @@ TEST_F(AnswerStoreTest, FailedAttemptsAreCountedUntilTheLimitLeavesTheAnswerToAn
   EXPECT_EQ(Row(svarnr, "STATUS || FORSOK"), "F3");
 
   const int32_t applied = StoreDeliveredAnswer(*module_, Answer("r2"));
-  Transaction work2(module_->Database2);
+  Transaction work2(module_->database2);
   SettleAnswer(*module_, applied, AnswerState::Applied);
   work2.Commit();
   EXPECT_EQ(CountFailedAttempt(*module_, applied, "raced", 1), 0);  // an applied answer never fails
@@ -220,7 +220,7 @@ TEST_F(AnswerStoreTest, FailedAttemptsAreCountedUntilTheLimitLeavesTheAnswerToAn
 
   EXPECT_THROW(CountFailedAttempt(*module_, 999, "x", 3), std::invalid_argument);
   EXPECT_THROW(CountFailedAttempt(*module_, svarnr, "x", 0), std::invalid_argument);
-  EXPECT_FALSE(module_->Database3.InTransaction());
+  EXPECT_FALSE(module_->database3.InTransaction());
 }
 
 }  // namespace

@@ -27,23 +27,22 @@ int64_t RoundHalfToEven(Currency amount) {
   return whole;
 }
 
-bool KundkorgExists_RequestId(DataModule& dm, std::string_view sRequestId) {
-  return !OpenWith(dm.journal.qryKundkorgExist_RequestId, "requestid", FieldValue::Text(std::string(sRequestId)))
-              .IsEmpty();
+bool BasketExistsForRequest(DataModule& dm, std::string_view requestId) {
+  return !OpenWith(dm.journal.basketOfRequest, "requestid", FieldValue::Text(std::string(requestId))).IsEmpty();
 }
 
-bool KundkorgExists_FKLopNr(DataModule& dm, int32_t iFKLopNr) {
-  return !OpenWith(dm.journal.ADOQCheck_If_Fklopnr_In_M_kunkorg, "FKLOPNR", FieldValue::Integer(iFKLopNr)).IsEmpty();
+bool BasketExistsForJournalRow(DataModule& dm, int32_t journalRow) {
+  return !OpenWith(dm.journal.basketsOfJournalRow, "FKLOPNR", FieldValue::Integer(journalRow)).IsEmpty();
 }
 
-int32_t GetKundkorgNrFromFKLopNr(DataModule& dm, int32_t fklopnr) {
-  SqlQuery& query = OpenWith(dm.journal.ADOQKundkorgNr, "FKLOPNR", FieldValue::Integer(fklopnr));
+int32_t BasketNumberOfJournalRow(DataModule& dm, int32_t fklopnr) {
+  SqlQuery& query = OpenWith(dm.journal.basketNumberOfJournalRow, "FKLOPNR", FieldValue::Integer(fklopnr));
   return query.IsEmpty() ? 0 : static_cast<int32_t>(query.FieldByName("KUNDKORGNR").AsInteger());
 }
 
-bool Kundkorg_ClaimAmountIsSet(DataModule& dm, int32_t fklopnr) {
+bool BasketClaimAmountIsSet(DataModule& dm, int32_t fklopnr) {
   try {
-    SqlQuery& query = OpenWith(dm.journal.qryKundkorgClaimAmount, "FKLopNr", FieldValue::Integer(fklopnr));
+    SqlQuery& query = OpenWith(dm.journal.basketClaimAmount, "FKLopNr", FieldValue::Integer(fklopnr));
     return !query.IsEmpty() && RoundHalfToEven(query.FieldByName("ClaimAmount").AsCurrency()) > 0;
   } catch (const std::exception& error) {
     dm.LogError(std::string("Error in Kundkorg_ClaimAmountIsSet: ") + error.what(), "GeneralError_");

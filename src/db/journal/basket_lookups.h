@@ -8,16 +8,16 @@
 // Which cash-desk basket (M_KUNDKORG) belongs to a journal row.
 namespace vardbro {
 
-// A basket joined to the journal row of the request-id (Database1).
-bool KundkorgExists_RequestId(DataModule& dm, std::string_view sRequestId);
-// A basket with that journal number (Database2).
-bool KundkorgExists_FKLopNr(DataModule& dm, int32_t iFKLopNr);
-// KUNDKORGNR of the first basket with that journal number; 0 when none (Database2).
-int32_t GetKundkorgNrFromFKLopNr(DataModule& dm, int32_t fklopnr);
+// A basket joined to the journal row of the request-id (database1).
+bool BasketExistsForRequest(DataModule& dm, std::string_view requestId);
+// A basket with that journal number (database2).
+bool BasketExistsForJournalRow(DataModule& dm, int32_t journalRow);
+// KUNDKORGNR of the first basket with that journal number; 0 when none (database2).
+int32_t BasketNumberOfJournalRow(DataModule& dm, int32_t fklopnr);
 // The basket of that journal number has a claim amount: its CLAIMAMOUNT (NULL
 // as 0), rounded to a whole number with halves to even, is above 0. Errors are
-// logged ("GeneralError_") and give false (Database3).
-bool Kundkorg_ClaimAmountIsSet(DataModule& dm, int32_t fklopnr);
+// logged ("GeneralError_") and give false (database3).
+bool BasketClaimAmountIsSet(DataModule& dm, int32_t fklopnr);
 
 // Rounds an amount to a whole number, halves to the even neighbour.
 int64_t RoundHalfToEven(Currency amount);

@@ -70,8 +70,8 @@ std::optional<Currency> ClaimAmountOf(const tanden::SubmitClaimResponseFields& a
 
 void UpdateProcessed(DataModule& dm, int32_t fklopnr, std::vector<std::string> statement, std::optional<int32_t> count,
                      std::string_view message) {
-  Transaction transaction(dm.Database2);
-  SqlQuery update(dm.Database2, std::move(statement));
+  Transaction transaction(dm.database2);
+  SqlQuery update(dm.database2, std::move(statement));
   if (count) update.ParamByName("PROCESSEDCOUNT").SetAsInteger(*count);
   update.ParamByName("PROCESSEDMESSAGE").SetAsString(CutToUtf16Units(std::string(message), kProcessedMessageColumn));
   update.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
@@ -89,8 +89,8 @@ void WriteClaimHead(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimRe
   const std::optional<std::string> claimId = ClaimIdOf(answer);
   const std::optional<Currency> amount = ClaimAmountOf(answer);
 
-  Transaction transaction(dm.Database2);
-  SqlQuery insert(dm.Database2, {"INSERT INTO CLAIMHEAD (FKLOPNR, FKGODKAND, STATUS, CLAIMID, CLAIMAMOUNT, "
+  Transaction transaction(dm.database2);
+  SqlQuery insert(dm.database2, {"INSERT INTO CLAIMHEAD (FKLOPNR, FKGODKAND, STATUS, CLAIMID, CLAIMAMOUNT, "
                                  "PROCESSEDCOUNT)",
                                  "VALUES (:FKLOPNR, :FKGODKAND, :STATUS, :CLAIMID, :CLAIMAMOUNT, 0)"});
   insert.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
@@ -114,11 +114,11 @@ void WriteClaimLines3(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaim
 
 void WriteClaimLines(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer) {
   const std::vector<ClaimLineRow> rows = ClaimLineRows(answer);
-  Transaction transaction(dm.Database2);
-  SqlQuery insert(dm.Database2, {"INSERT INTO CLAIMLINES (FKLOPNR, LOPNR, ITEMID, STATUS, REIMBURSMENTCOMMENT)",
+  Transaction transaction(dm.database2);
+  SqlQuery insert(dm.database2, {"INSERT INTO CLAIMLINES (FKLOPNR, LOPNR, ITEMID, STATUS, REIMBURSMENTCOMMENT)",
                                  "VALUES (:FKLOPNR, :LOPNR, :ITEMID, :STATUS, :REIMBURSMENTCOMMENT)"});
   for (const ClaimLineRow& row : rows) {
-    const int32_t number = increaseCounterFieldDB3(dm, "CLAIMLINES", "LOPNR");
+    const int32_t number = DrawCounterOnDatabase3(dm, "CLAIMLINES", "LOPNR");
     if (number < 1) {
       throw DatabaseError("HY000", "no line number could be drawn from FIELDCOUNTERS (CLAIMLINES, LOPNR)");
     }
@@ -136,7 +136,7 @@ std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(DataModul
   // A head whose journal row is gone is still read (with an empty
   // request-id), so that its processing can finish it rather than it being
   // taken up again at every run.
-  SqlQuery head(dm.Database2, {"SELECT CLAIMHEAD.STATUS, CLAIMHEAD.CLAIMID, CLAIMHEAD.CLAIMAMOUNT, FK.REQUESTID",
+  SqlQuery head(dm.database2, {"SELECT CLAIMHEAD.STATUS, CLAIMHEAD.CLAIMID, CLAIMHEAD.CLAIMAMOUNT, FK.REQUESTID",
                                "FROM CLAIMHEAD LEFT JOIN FK ON FK.FKLOPNR = CLAIMHEAD.FKLOPNR",
                                "WHERE CLAIMHEAD.FKLOPNR = :FKLOPNR"});
   head.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
@@ -152,7 +152,7 @@ std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(DataModul
   answer.claimStatus = tanden::ClaimStatusFromLetter(head.FieldByName("STATUS").AsString());
   head.Close();
 
-  SqlQuery lines(dm.Database2, {"SELECT ITEMID, STATUS, REIMBURSMENTCOMMENT FROM CLAIMLINES",
+  SqlQuery lines(dm.database2, {"SELECT ITEMID, STATUS, REIMBURSMENTCOMMENT FROM CLAIMLINES",
                                 "WHERE FKLOPNR = :FKLOPNR ORDER BY LOPNR"});
   lines.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   for (lines.Open(); !lines.Eof(); lines.Next()) {
@@ -168,7 +168,7 @@ std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(DataModul
 }
 
 std::vector<int32_t> UnprocessedClaimHeads(DataModule& dm) {
-  SqlQuery query(dm.Database1, {"SELECT FKLOPNR FROM CLAIMHEAD",
+  SqlQuery query(dm.database1, {"SELECT FKLOPNR FROM CLAIMHEAD",
                                 "WHERE PROCESSEDCOUNT IS NOT NULL AND PROCESSEDCOUNT < :ATTEMPTS", "ORDER BY FKLOPNR"});
   query.ParamByName("ATTEMPTS").SetAsInteger(kClaimHeadAttempts);
   std::vector<int32_t> numbers;
@@ -178,14 +178,14 @@ std::vector<int32_t> UnprocessedClaimHeads(DataModule& dm) {
   return numbers;
 }
 
-void ClaimHead_SetProcessed(DataModule& dm, int32_t fklopnr, int32_t count, std::string_view message) {
+void SetClaimHeadProcessed(DataModule& dm, int32_t fklopnr, int32_t count, std::string_view message) {
   UpdateProcessed(dm, fklopnr,
                   {"UPDATE CLAIMHEAD SET PROCESSEDCOUNT = :PROCESSEDCOUNT, PROCESSEDMESSAGE = :PROCESSEDMESSAGE",
                    "WHERE FKLOPNR = :FKLOPNR"},
                   count, message);
 }
 
-void ClaimHead_IncProcessed(DataModule& dm, int32_t fklopnr, std::string_view message) {
+void CountClaimHeadAttempt(DataModule& dm, int32_t fklopnr, std::string_view message) {
   UpdateProcessed(dm, fklopnr,
                   {"UPDATE CLAIMHEAD SET PROCESSEDCOUNT = PROCESSEDCOUNT + 1, PROCESSEDMESSAGE = :PROCESSEDMESSAGE",
                    "WHERE FKLOPNR = :FKLOPNR"},

@@ -25,7 +25,7 @@ inline constexpr size_t kClaimIdColumn = 10;
 inline constexpr size_t kReimbursementCommentColumn = 255;
 inline constexpr size_t kProcessedMessageColumn = 32;
 
-// The head of an answer, on Database2 in the caller's transaction (a
+// The head of an answer, on database2 in the caller's transaction (a
 // transaction of its own when none is open): the letters of the claim status
 // (STATUS, FKGODKAND), the claim-id, the claim amount (NULL when FK gave none)
 // and PROCESSEDCOUNT 0. Raises on any error, before writing when the answer
@@ -34,16 +34,16 @@ inline constexpr size_t kProcessedMessageColumn = 32;
 void WriteClaimHead3(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer);
 void WriteClaimHead(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer);
 
-// One row per item result, in order, on Database2 in the caller's transaction
+// One row per item result, in order, on database2 in the caller's transaction
 // (its own when none is open), numbered from the counter ("CLAIMLINES",
-// "LOPNR") on Database3: the item-id as a number, the item status letter and,
+// "LOPNR") on database3: the item-id as a number, the item status letter and,
 // for a denied item ("D") only, FK's reimbursement comment cut to its column.
 // Raises on any error; an item-id that is not a number raises before any line
 // is written.
 void WriteClaimLines3(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponse3Type& answer);
 void WriteClaimLines(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimResponseFields& answer);
 
-// The stored answer of a journal number, on Database2: request-id from its
+// The stored answer of a journal number, on database2: request-id from its
 // journal row (empty when that row is gone), claim-id, claim amount as text
 // ("." decimals) when stored, claim status from its letter (A, M, P; any other
 // denied), and its item results in the order they were written (status from
@@ -52,14 +52,14 @@ void WriteClaimLines(DataModule& dm, int32_t fklopnr, const tanden::SubmitClaimR
 std::optional<tanden::SubmitClaimResponseFields> ReadStoredClaimAnswer(DataModule& dm, int32_t fklopnr);
 
 // The journal numbers of the heads still to be applied (PROCESSEDCOUNT set and
-// below kClaimHeadAttempts), in ascending order, on Database1.
+// below kClaimHeadAttempts), in ascending order, on database1.
 std::vector<int32_t> UnprocessedClaimHeads(DataModule& dm);
 
-// The outcome of an attempt, on Database2 in whatever transaction is open
+// The outcome of an attempt, on database2 in whatever transaction is open
 // there (its own when none is): a final code, or one more failed attempt. The
 // message is cut to PROCESSEDMESSAGE so that the attempt is always counted.
 // Errors raise; a journal number without a head changes nothing.
-void ClaimHead_SetProcessed(DataModule& dm, int32_t fklopnr, int32_t count, std::string_view message);
-void ClaimHead_IncProcessed(DataModule& dm, int32_t fklopnr, std::string_view message);
+void SetClaimHeadProcessed(DataModule& dm, int32_t fklopnr, int32_t count, std::string_view message);
+void CountClaimHeadAttempt(DataModule& dm, int32_t fklopnr, std::string_view message);
 
 }  // namespace vardbro

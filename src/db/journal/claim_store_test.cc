@@ -48,7 +48,7 @@ class ClaimStoreTest : public testing::UpgradedDatabaseSuite {
   // writers.
   template <class Answer>
   void Store(int32_t fklopnr, const Answer& answer) {
-    Transaction transaction(module_->Database2);
+    Transaction transaction(module_->database2);
     if constexpr (std::is_same_v<Answer, tanden::SubmitClaimResponse3Type>) {
       WriteClaimHead3(*module_, fklopnr, answer);
       WriteClaimLines3(*module_, fklopnr, answer);
@@ -165,7 +165,7 @@ TEST_F(ClaimStoreTest, AnAnswerThatDoesNotFitRaisesAndLeavesNothing) {
            {Item("1", ClaimItemStatusType::A, std::nullopt), Item("x2", ClaimItemStatusType::A, std::nullopt)})},
   };
   for (const Case& c : cases) {
-    Transaction work(module_->Database2);
+    Transaction work(module_->database2);
     EXPECT_THROW(
         {
           WriteClaimHead(*module_, 7, c.answer);
@@ -198,26 +198,26 @@ TEST_F(ClaimStoreTest, EveryAttemptIsCountedWhateverItsMessage) {
 
   const std::string sixty = "Kundkorgen kunde inte uppdateras: " + std::string(26, 'x');
   ASSERT_EQ(sixty.size(), 60u);
-  ClaimHead_IncProcessed(*module_, 7, "can't update M_HANDELSE");
-  ClaimHead_IncProcessed(*module_, 7, sixty);
+  CountClaimHeadAttempt(*module_, 7, "can't update M_HANDELSE");
+  CountClaimHeadAttempt(*module_, 7, sixty);
   EXPECT_EQ(database_->Scalar("SELECT PROCESSEDCOUNT || '|' || PROCESSEDMESSAGE FROM CLAIMHEAD WHERE FKLOPNR = 7"),
             "2|" + sixty.substr(0, 32));
 
-  ClaimHead_SetProcessed(*module_, 8, kClaimHeadApplied, "OK");
+  SetClaimHeadProcessed(*module_, 8, kClaimHeadApplied, "OK");
   EXPECT_EQ(database_->Scalar("SELECT PROCESSEDCOUNT || PROCESSEDMESSAGE FROM CLAIMHEAD WHERE FKLOPNR = 8"), "100OK");
   EXPECT_EQ(UnprocessedClaimHeads(*module_), (std::vector<int32_t>{7}));
 
   // In the caller's transaction: rolled back with its write-back.
-  Transaction work(module_->Database2);
-  ClaimHead_SetProcessed(*module_, 7, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
-  EXPECT_TRUE(module_->Database2.InTransaction());
+  Transaction work(module_->database2);
+  SetClaimHeadProcessed(*module_, 7, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
+  EXPECT_TRUE(module_->database2.InTransaction());
   work.Rollback();
   EXPECT_EQ(database_->Scalar("SELECT PROCESSEDCOUNT FROM CLAIMHEAD WHERE FKLOPNR = 7"), "2");
 
   database_->Execute("UPDATE CLAIMHEAD SET PROCESSEDCOUNT = 9 WHERE FKLOPNR = 7");
-  ClaimHead_IncProcessed(*module_, 7, "once more");
+  CountClaimHeadAttempt(*module_, 7, "once more");
   EXPECT_TRUE(UnprocessedClaimHeads(*module_).empty());  // the tenth failure ends the retries
-  ClaimHead_SetProcessed(*module_, 42, 100, "OK");       // no head: nothing
+  SetClaimHeadProcessed(*module_, 42, 100, "OK");        // no head: nothing
   EXPECT_EQ(Rows("CLAIMHEAD"), "2");
 }
 

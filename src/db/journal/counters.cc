@@ -59,19 +59,19 @@ int32_t IncreaseCounter(DataModule& dm, SqlQuery& query, std::string_view table,
       throw;
     } catch (const std::exception&) {
       query.Cancel();
-      if (attempt < kCounterAttempts) dm.clock().SleepFor(kCounterRetryWait);
+      if (attempt < kCounterAttempts) dm.ModuleClock().SleepFor(kCounterRetryWait);
     }
   }
   return number;
 }
 
-// The settings store works in a unit of its own on Database4.
+// The settings store works in a unit of its own on database4.
 constexpr OwnUnit kSettingsStore{"the settings store"};
 
 // Opens the settings row of the pair; true when it exists (the query then
 // stands on it).
 bool OpenSetting(DataModule& dm, std::string_view header, std::string_view item) {
-  SqlQuery& query = dm.journal.QGETSETDATATEXT;
+  SqlQuery& query = dm.journal.settingsStore;
   query.SetSQL({"SELECT * FROM FIELDCOUNTERS WHERE TABLENAME =:tablename AND FIELDNAME =:fieldname"});
   query.ParamByName("tablename").SetDataType(ParamType::Text);
   query.ParamByName("fieldname").SetDataType(ParamType::Text);
@@ -84,24 +84,24 @@ bool OpenSetting(DataModule& dm, std::string_view header, std::string_view item)
 
 // The COUNTER of the pair's row, -1 when there is none.
 int32_t ReadSetting(DataModule& dm, std::string_view header, std::string_view item) {
-  SqlQuery& query = dm.journal.QGETSETDATATEXT;
+  SqlQuery& query = dm.journal.settingsStore;
   const ScopeExit closed([&query] { query.Close(); });
   return OpenSetting(dm, header, item) ? static_cast<int32_t>(query.FieldByName("COUNTER").AsInteger()) : -1;
 }
 
 }  // namespace
 
-int32_t increaseCounterFieldDB2(DataModule& dm, std::string_view table, std::string_view field) {
-  return IncreaseCounter(dm, dm.journal.lopnrQuerydb2, table, field);
+int32_t DrawCounterOnDatabase2(DataModule& dm, std::string_view table, std::string_view field) {
+  return IncreaseCounter(dm, dm.journal.countersOnDatabase2, table, field);
 }
 
-int32_t increaseCounterFieldDB3(DataModule& dm, std::string_view table, std::string_view field) {
-  return IncreaseCounter(dm, dm.journal.lopnrQuerydb3, table, field);
+int32_t DrawCounterOnDatabase3(DataModule& dm, std::string_view table, std::string_view field) {
+  return IncreaseCounter(dm, dm.journal.countersOnDatabase3, table, field);
 }
 
 int32_t GetDataText(DataModule& dm, std::string_view header, std::string_view item) {
   try {
-    const Transaction settings(dm.Database4, kSettingsStore);
+    const Transaction settings(dm.database4, kSettingsStore);
     return ReadSetting(dm, header, item);
   } catch (const std::exception& error) {
     ReportDataTextError(dm, error.what());
@@ -122,9 +122,9 @@ void ReportDataTextError(DataModule& dm, const std::string& error) {
 }
 
 void SetDataText(DataModule& dm, std::string_view header, std::string_view item, int32_t value) {
-  SqlQuery& query = dm.journal.QGETSETDATATEXT;
+  SqlQuery& query = dm.journal.settingsStore;
   try {
-    Transaction settings(dm.Database4, kSettingsStore);
+    Transaction settings(dm.database4, kSettingsStore);
     // Closing also drops a row edit that did not get posted.
     const ScopeExit closed([&query] { query.Close(); });
     if (OpenSetting(dm, header, item)) {

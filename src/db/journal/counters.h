@@ -10,7 +10,7 @@
 // small settings store (a row per TABLENAME and FIELDNAME pair).
 namespace vardbro {
 
-// The next number of a counter, on Database2 / Database3, each draw in a unit
+// The next number of a counter, on database2 / database3, each draw in a unit
 // of its own that is committed before the number is handed out: COUNTER is
 // advanced by one UPDATE, so concurrent modules wait for each other's commit
 // rather than conflict; the first number of a pair without a row is 1. A
@@ -19,10 +19,10 @@ namespace vardbro {
 // failure (a lost connection, two first numbers of a new pair at once) is
 // rolled back and tried again 500 ms later, three attempts in all; then the
 // number is -1.
-int32_t increaseCounterFieldDB2(DataModule& dm, std::string_view table, std::string_view field);
-int32_t increaseCounterFieldDB3(DataModule& dm, std::string_view table, std::string_view field);
+int32_t DrawCounterOnDatabase2(DataModule& dm, std::string_view table, std::string_view field);
+int32_t DrawCounterOnDatabase3(DataModule& dm, std::string_view table, std::string_view field);
 
-// The settings store on Database4, each call in a unit of its own (the
+// The settings store on database4, each call in a unit of its own (the
 // connection must not be inside another). A missing row, or any error (logged
 // with "Settings_"), reads as -1.
 int32_t GetDataText(DataModule& dm, std::string_view header, std::string_view item);

@@ -29,19 +29,19 @@ constexpr OwnUnit kMessageStatus{"the journal's message status"};
 
 }  // namespace
 
-int32_t FK_GetNewLopNr(DataModule& dm, std::string_view sRequestId, std::string_view sMessage, bool bUseQuickRequest,
-                       int32_t iKlinikNr) {
-  const int32_t number = increaseCounterFieldDB2(dm, "FK", "LOPNR");
+int32_t DrawJournalRow(DataModule& dm, std::string_view requestId, std::string_view message, bool quickRequest,
+                       int32_t clinicNumber) {
+  const int32_t number = DrawCounterOnDatabase2(dm, "FK", "LOPNR");
   if (number < 1) throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
-  Transaction row(dm.Database2, kNewJournalRow);
-  FK_Insert_DB2(dm, number, sRequestId, sMessage, bUseQuickRequest, iKlinikNr);
+  Transaction row(dm.database2, kNewJournalRow);
+  InsertJournalRow(dm, number, requestId, message, quickRequest, clinicNumber);
   row.Commit();
   return number;
 }
 
-std::optional<std::string> FK_RequestIdOf(DataModule& dm, int32_t iFKLopNr) {
-  SqlQuery& query = dm.journal.ADOQFKDB2;
-  OpenByNumber(query, iFKLopNr);
+std::optional<std::string> RequestIdOfJournalRow(DataModule& dm, int32_t journalRow) {
+  SqlQuery& query = dm.journal.journalRowOnDatabase2;
+  OpenByNumber(query, journalRow);
   std::optional<std::string> requestId;
   if (!query.IsEmpty()) requestId = query.FieldByName("REQUESTID").AsString();
   query.Close();
@@ -49,8 +49,8 @@ std::optional<std::string> FK_RequestIdOf(DataModule& dm, int32_t iFKLopNr) {
 }
 
 void ClearJournalMessageStatus(DataModule& dm, int32_t journal) {
-  Transaction transaction(dm.Database2);
-  SqlQuery& journalRow = dm.journal.ADOQFKDB2;
+  Transaction transaction(dm.database2);
+  SqlQuery& journalRow = dm.journal.journalRowOnDatabase2;
   // Closed before the transaction ends, however it ends.
   const ScopeExit closed([&journalRow] { journalRow.Close(); });
   OpenByNumber(journalRow, journal);
@@ -63,59 +63,60 @@ void ClearJournalMessageStatus(DataModule& dm, int32_t journal) {
   transaction.Commit();
 }
 
-void FK_Insert_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sRequestId, std::string_view sMessage,
-                   bool bUseQuickRequest, int32_t iKlinikNr) {
-  SqlQuery& query = dm.journal.ADOQFKDB2;
-  OpenByNumber(query, iFKLopNr);
+void InsertJournalRow(DataModule& dm, int32_t journalRow, std::string_view requestId, std::string_view message,
+                      bool quickRequest, int32_t clinicNumber) {
+  SqlQuery& query = dm.journal.journalRowOnDatabase2;
+  OpenByNumber(query, journalRow);
   query.Insert();
-  query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
-  query.FieldByName("REQUESTID").SetAsString(std::string(sRequestId));
-  SetTextWhenGiven(query, "FKMESSAGE", sMessage);
-  query.FieldByName("TID").SetAsDateTime(DatabaseNow(dm.clock()));
-  if (bUseQuickRequest) {
-    query.FieldByName("KLINIKNR").SetAsInteger(iKlinikNr);
+  query.FieldByName("FKLOPNR").SetAsInteger(journalRow);
+  query.FieldByName("REQUESTID").SetAsString(std::string(requestId));
+  SetTextWhenGiven(query, "FKMESSAGE", message);
+  query.FieldByName("TID").SetAsDateTime(DatabaseNow(dm.ModuleClock()));
+  if (quickRequest) {
+    query.FieldByName("KLINIKNR").SetAsInteger(clinicNumber);
     query.FieldByName("QUICKREQUESTCOUNT").SetAsInteger(0);
   }
   query.Post();
 }
 
-void FK_Update_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus,
-                   int32_t iPatientNr, std::string_view sTerapi) {
-  SqlQuery& query = dm.journal.ADOQFKDB2;
-  OpenByNumber(query, iFKLopNr);
+void UpdateJournalRowAfterSend(DataModule& dm, int32_t journalRow, std::string_view message, std::string_view status,
+                               int32_t patientNumber, std::string_view therapies) {
+  SqlQuery& query = dm.journal.journalRowOnDatabase2;
+  OpenByNumber(query, journalRow);
   if (query.RecordCount() != 1) return;
-  ArchiveFKMessage(dm, dm.Database2, iFKLopNr, kArchivedAfterSend);
+  ArchiveJournalMessage(dm, dm.database2, journalRow, kArchivedAfterSend);
   query.Edit();
-  query.FieldByName("FKMESSAGE").SetAsString(std::string(sMessage));
-  SetTextWhenGiven(query, "MESSAGESTATUS", sStatus);
-  if (iPatientNr != 0) query.FieldByName("PATIENTNR").SetAsInteger(iPatientNr);
-  SetTextWhenGiven(query, "TERAPIER", sTerapi);
+  query.FieldByName("FKMESSAGE").SetAsString(std::string(message));
+  SetTextWhenGiven(query, "MESSAGESTATUS", status);
+  if (patientNumber != 0) query.FieldByName("PATIENTNR").SetAsInteger(patientNumber);
+  SetTextWhenGiven(query, "TERAPIER", therapies);
   query.Post();
 }
 
-void FK_Write_DB3(DataModule& dm, int32_t& iFKLopNr, std::string_view sRequestId, std::string_view sStatus,
-                  std::string_view sMessage) {
-  SqlQuery& query = dm.journal.ADOQFKDB3;
+void RecordJournalFailure(DataModule& dm, int32_t& journalRow, std::string_view requestId, std::string_view status,
+                          std::string_view message) {
+  SqlQuery& query = dm.journal.journalRowOnDatabase3;
   try {
     std::optional<Transaction> record;
-    record.emplace(dm.Database3, kFailureRecord);
-    OpenByNumber(query, iFKLopNr);
+    record.emplace(dm.database3, kFailureRecord);
+    OpenByNumber(query, journalRow);
     if (query.RecordCount() == 1) {
-      ArchiveFKMessage(dm, dm.Database3, iFKLopNr, kArchivedAfterSend);
+      ArchiveJournalMessage(dm, dm.database3, journalRow, kArchivedAfterSend);
       query.Edit();
     } else {
       query.Insert();
       // The number is drawn in the counter's own unit on this connection;
       // the record has written nothing yet.
       record.reset();
-      iFKLopNr = increaseCounterFieldDB3(dm, "FK", "LOPNR");
-      if (iFKLopNr < 1) throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
-      record.emplace(dm.Database3, kFailureRecord);
-      query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
+      journalRow = DrawCounterOnDatabase3(dm, "FK", "LOPNR");
+      if (journalRow < 1)
+        throw DatabaseError("HY000", "no journal number could be drawn from FIELDCOUNTERS (FK, LOPNR)");
+      record.emplace(dm.database3, kFailureRecord);
+      query.FieldByName("FKLOPNR").SetAsInteger(journalRow);
     }
-    query.FieldByName("MESSAGESTATUS").SetAsString(std::string(sStatus));
-    query.FieldByName("REQUESTID").SetAsString(std::string(sRequestId));
-    SetTextWhenGiven(query, "FKMESSAGE", sMessage);
+    query.FieldByName("MESSAGESTATUS").SetAsString(std::string(status));
+    query.FieldByName("REQUESTID").SetAsString(std::string(requestId));
+    SetTextWhenGiven(query, "FKMESSAGE", message);
     query.Post();
     record->Commit();
   } catch (const std::exception& error) {
@@ -127,61 +128,63 @@ void FK_Write_DB3(DataModule& dm, int32_t& iFKLopNr, std::string_view sRequestId
   }
 }
 
-void FK_Update_MessageStatus(DataModule& dm, std::string_view sError, std::string_view sRequestId) {
-  SqlQuery& query = dm.journal.qryFK_Update_MessageStatus;
-  Transaction status(dm.Database3, kMessageStatus);
-  query.ParamByName("ERROR").SetAsString(std::string(sError));
-  query.ParamByName("requestid").SetAsString(std::string(sRequestId));
+void SetJournalMessageStatus(DataModule& dm, std::string_view error, std::string_view requestId) {
+  SqlQuery& query = dm.journal.setMessageStatus;
+  Transaction status(dm.database3, kMessageStatus);
+  query.ParamByName("ERROR").SetAsString(std::string(error));
+  query.ParamByName("requestid").SetAsString(std::string(requestId));
   query.ExecSQL();
   status.Commit();
 }
 
-int32_t FK_Update_AfterAnswerFK_Open(DataModule& dm, std::string_view sRequestId) {
-  SqlQuery& query = dm.journal.qryUpdateFKAfterAnswerFK;
+int32_t OpenJournalRowOfAnswer(DataModule& dm, std::string_view requestId) {
+  SqlQuery& query = dm.journal.journalRowByRequestId;
   query.Close();
-  query.ParamByName("requestid").SetAsString(std::string(sRequestId));
+  query.ParamByName("requestid").SetAsString(std::string(requestId));
   query.Open();
   return query.IsEmpty() ? 0 : static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger());
 }
 
-void FK_Update_AfterAnswerFK_PostAndClose(DataModule& dm, std::string_view sFKMessage,
-                                          std::string_view sMessageStatus) {
-  SqlQuery& query = dm.journal.qryUpdateFKAfterAnswerFK;
-  ArchiveFKMessage(dm, query.GetConnection(), static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger()),
-                   kArchivedByAnswer);
+void WriteAnswerToJournalRow(DataModule& dm, std::string_view fkMessage, std::string_view messageStatus) {
+  SqlQuery& query = dm.journal.journalRowByRequestId;
+  ArchiveJournalMessage(dm, query.GetConnection(), static_cast<int32_t>(query.FieldByName("FKLOPNR").AsInteger()),
+                        kArchivedByAnswer);
   query.Edit();
-  query.FieldByName("FKMESSAGE").SetAsString(std::string(sFKMessage));
-  SetTextWhenGiven(query, "MESSAGESTATUS", sMessageStatus);
+  query.FieldByName("FKMESSAGE").SetAsString(std::string(fkMessage));
+  SetTextWhenGiven(query, "MESSAGESTATUS", messageStatus);
   query.Post();
   query.Close();
 }
 
-void ArchiveFKMessage(DataModule& dm, Connection& connection, int32_t fklopnr, int riktning) {
-  for (SqlQuery* query : {&dm.journal.QFKRAD, &dm.journal.QGETMAXVALUE, &dm.journal.QFKMESSAGES})
+void ArchiveJournalMessage(DataModule& dm, Connection& connection, int32_t fklopnr, int riktning) {
+  for (SqlQuery* query :
+       {&dm.journal.journalRowToArchive, &dm.journal.highestArchiveNumber, &dm.journal.messageArchive})
     query->SetConnection(connection);
-  dm.journal.QFKRAD.ParamByName("fklopnr").SetAsInteger(fklopnr);
-  dm.journal.QFKRAD.Open();
-  if (dm.journal.QFKRAD.IsEmpty()) {
-    dm.journal.QFKRAD.Close();
+  dm.journal.journalRowToArchive.ParamByName("fklopnr").SetAsInteger(fklopnr);
+  dm.journal.journalRowToArchive.Open();
+  if (dm.journal.journalRowToArchive.IsEmpty()) {
+    dm.journal.journalRowToArchive.Close();
     return;
   }
-  dm.journal.QGETMAXVALUE.SetSQL(
+  dm.journal.highestArchiveNumber.SetSQL(
       {"SELECT MAX(LOPNR) AS MAXLOPNR FROM FKMESSAGES WHERE FKLOPNR = " + std::to_string(fklopnr)});
-  dm.journal.QGETMAXVALUE.Open();
-  const int64_t highest = dm.journal.QGETMAXVALUE.FieldByName("MAXLOPNR").AsInteger();
-  dm.journal.QGETMAXVALUE.Close();
+  dm.journal.highestArchiveNumber.Open();
+  const int64_t highest = dm.journal.highestArchiveNumber.FieldByName("MAXLOPNR").AsInteger();
+  dm.journal.highestArchiveNumber.Close();
 
-  dm.journal.QFKMESSAGES.Open();
-  dm.journal.QFKMESSAGES.Insert();
-  dm.journal.QFKMESSAGES.FieldByName("FKLOPNR").SetAsInteger(fklopnr);
-  dm.journal.QFKMESSAGES.FieldByName("MEDDELANDE").SetValue(dm.journal.QFKRAD.FieldByName("FKMESSAGE").Value());
-  dm.journal.QFKMESSAGES.FieldByName("DATUM").SetValue(dm.journal.QFKRAD.FieldByName("TID").Value());
-  dm.journal.QFKMESSAGES.FieldByName("REQUESTID").SetValue(dm.journal.QFKRAD.FieldByName("REQUESTID").Value());
-  dm.journal.QFKMESSAGES.FieldByName("RIKTNING").SetAsInteger(riktning);
-  dm.journal.QFKMESSAGES.FieldByName("LOPNR").SetAsInteger(highest + 1);
-  dm.journal.QFKMESSAGES.Post();
-  dm.journal.QFKMESSAGES.Close();
-  dm.journal.QFKRAD.Close();
+  dm.journal.messageArchive.Open();
+  dm.journal.messageArchive.Insert();
+  dm.journal.messageArchive.FieldByName("FKLOPNR").SetAsInteger(fklopnr);
+  dm.journal.messageArchive.FieldByName("MEDDELANDE")
+      .SetValue(dm.journal.journalRowToArchive.FieldByName("FKMESSAGE").Value());
+  dm.journal.messageArchive.FieldByName("DATUM").SetValue(dm.journal.journalRowToArchive.FieldByName("TID").Value());
+  dm.journal.messageArchive.FieldByName("REQUESTID")
+      .SetValue(dm.journal.journalRowToArchive.FieldByName("REQUESTID").Value());
+  dm.journal.messageArchive.FieldByName("RIKTNING").SetAsInteger(riktning);
+  dm.journal.messageArchive.FieldByName("LOPNR").SetAsInteger(highest + 1);
+  dm.journal.messageArchive.Post();
+  dm.journal.messageArchive.Close();
+  dm.journal.journalRowToArchive.Close();
 }
 
 }  // namespace vardbro

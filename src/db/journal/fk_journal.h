@@ -16,55 +16,55 @@ namespace vardbro {
 inline constexpr int kArchivedAfterSend = 1;
 inline constexpr int kArchivedByAnswer = 2;
 
-// A new journal row on Database2 in a unit of its own: the number comes from
+// A new journal row on database2 in a unit of its own: the number comes from
 // the counter ("FK", "LOPNR"), which commits before the row is written. A quick
 // request gets its clinic and poll count 0.
 // Gives the number, which the exchange sending the request keeps as its
 // journal row.
 // Raises when no number could be drawn, so that no row is ever written under
 // the counter's failure value.
-int32_t FK_GetNewLopNr(DataModule& dm, std::string_view sRequestId, std::string_view sMessage, bool bUseQuickRequest,
-                       int32_t iKlinikNr);
-// Inserts the row with that number in whatever transaction Database2 has open.
-void FK_Insert_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sRequestId, std::string_view sMessage,
-                   bool bUseQuickRequest, int32_t iKlinikNr);
+int32_t DrawJournalRow(DataModule& dm, std::string_view requestId, std::string_view message, bool quickRequest,
+                       int32_t clinicNumber);
+// Inserts the row with that number in whatever transaction database2 has open.
+void InsertJournalRow(DataModule& dm, int32_t journalRow, std::string_view requestId, std::string_view message,
+                      bool quickRequest, int32_t clinicNumber);
 
-// After a send, in the caller's Database2 transaction: archives the row's text
+// After a send, in the caller's database2 transaction: archives the row's text
 // and writes the new one; status, patient and treatments only when given.
 // Does nothing unless the number names exactly one row.
-void FK_Update_DB2(DataModule& dm, int32_t iFKLopNr, std::string_view sMessage, std::string_view sStatus,
-                   int32_t iPatientNr, std::string_view sTerapi);
+void UpdateJournalRowAfterSend(DataModule& dm, int32_t journalRow, std::string_view message, std::string_view status,
+                               int32_t patientNumber, std::string_view therapies);
 
-// After a failed send, on Database3 in a unit of its own: updates the
-// row of iFKLopNr or, when there is none, inserts one under a new number
-// (written back into iFKLopNr). Never raises: a failure is rolled back and
+// After a failed send, on database3 in a unit of its own: updates the
+// row of journalRow or, when there is none, inserts one under a new number
+// (written back into journalRow). Never raises: a failure is rolled back and
 // logged, and the number given back is then not a journal row.
-void FK_Write_DB3(DataModule& dm, int32_t& iFKLopNr, std::string_view sRequestId, std::string_view sStatus,
-                  std::string_view sMessage);
+void RecordJournalFailure(DataModule& dm, int32_t& journalRow, std::string_view requestId, std::string_view status,
+                          std::string_view message);
 
 // The request-id of the journal row with that number; nothing when there is
-// no such row (Database2).
-std::optional<std::string> FK_RequestIdOf(DataModule& dm, int32_t iFKLopNr);
+// no such row (database2).
+std::optional<std::string> RequestIdOfJournalRow(DataModule& dm, int32_t journalRow);
 
 // An answer came for the exchange of journal row `journal`: an error text an
 // earlier attempt left in its MESSAGESTATUS no longer holds and is cleared
-// (Database2, joining the unit open there or in one of its own). Nothing when
+// (database2, joining the unit open there or in one of its own). Nothing when
 // no row has that number.
 void ClearJournalMessageStatus(DataModule& dm, int32_t journal);
 
-// MESSAGESTATUS := sError on every row of the request-id (Database3, in a unit
+// MESSAGESTATUS := error on every row of the request-id (database3, in a unit
 // of its own).
-void FK_Update_MessageStatus(DataModule& dm, std::string_view sError, std::string_view sRequestId);
+void SetJournalMessageStatus(DataModule& dm, std::string_view error, std::string_view requestId);
 
-// The answer to a request, inside the caller's Database2 transaction: Open
-// finds the row by request-id and stays on it (gives its FKLOPNR, or 0 when
-// there is none); PostAndClose archives its text and writes FK's.
-int32_t FK_Update_AfterAnswerFK_Open(DataModule& dm, std::string_view sRequestId);
-void FK_Update_AfterAnswerFK_PostAndClose(DataModule& dm, std::string_view sFKMessage, std::string_view sMessageStatus);
+// The answer to a request, inside the caller's database2 transaction: the
+// first finds the row by request-id and stays on it (gives its FKLOPNR, or 0
+// when there is none); the second archives its text and writes FK's.
+int32_t OpenJournalRowOfAnswer(DataModule& dm, std::string_view requestId);
+void WriteAnswerToJournalRow(DataModule& dm, std::string_view fkMessage, std::string_view messageStatus);
 
 // Copies the current FKMESSAGE of the row into FKMESSAGES as its next archived
 // text (LOPNR 1, 2, …), on the caller's connection. Nothing when the row does
 // not exist.
-void ArchiveFKMessage(DataModule& dm, Connection& connection, int32_t fklopnr, int riktning);
+void ArchiveJournalMessage(DataModule& dm, Connection& connection, int32_t fklopnr, int riktning);
 
 }  // namespace vardbro

@@ -14,23 +14,23 @@ struct JournalQueries {
   JournalQueries(const JournalQueries&) = delete;
   JournalQueries& operator=(const JournalQueries&) = delete;
 
-  SqlQuery lopnrQuerydb2;
-  SqlQuery lopnrQuerydb3;
-  SqlQuery QGETSETDATATEXT;
-  SqlQuery ADOQFKDB2;
-  SqlQuery ADOQFKDB3;
-  SqlQuery ADOQFKDB4;
-  SqlQuery qryUpdateFKAfterAnswerFK;
-  SqlQuery qryFK_Update_MessageStatus;
-  SqlQuery QFKRAD;
-  SqlQuery QGETMAXVALUE;
-  SqlQuery QFKMESSAGES;
-  SqlQuery ADOQGetMessageRequestId;
-  SqlQuery qryFKGetClinicIdViaRequestId;
-  SqlQuery qryKundkorgExist_RequestId;
-  SqlQuery ADOQCheck_If_Fklopnr_In_M_kunkorg;
-  SqlQuery ADOQKundkorgNr;
-  SqlQuery qryKundkorgClaimAmount;
+  SqlQuery countersOnDatabase2;
+  SqlQuery countersOnDatabase3;
+  SqlQuery settingsStore;
+  SqlQuery journalRowOnDatabase2;
+  SqlQuery journalRowOnDatabase3;
+  SqlQuery journalRowOnDatabase4;
+  SqlQuery journalRowByRequestId;
+  SqlQuery setMessageStatus;
+  SqlQuery journalRowToArchive;
+  SqlQuery highestArchiveNumber;
+  SqlQuery messageArchive;
+  SqlQuery pendingQuickRequests;
+  SqlQuery clinicIdOfRequest;
+  SqlQuery basketOfRequest;
+  SqlQuery basketsOfJournalRow;
+  SqlQuery basketNumberOfJournalRow;
+  SqlQuery basketClaimAmount;
 };
 
 }  // namespace vardbro

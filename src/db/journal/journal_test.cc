@@ -30,13 +30,13 @@ class ShortWaitClock final : public Clock {
   TimePoint Now() const override { return Clock::System().Now(); }
   void SleepFor(std::chrono::milliseconds asked) override {
     waits++;
-    asked_ = asked;
+    lastAsked = asked;
     if (onWait) onWait();
     std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 2000));
   }
   std::atomic<int> waits{0};
   std::function<void()> onWait;
-  std::chrono::milliseconds asked_{0};
+  std::chrono::milliseconds lastAsked{0};
 };
 
 class JournalTest : public testing::UpgradedDatabaseSuite {
@@ -53,8 +53,8 @@ class JournalTest : public testing::UpgradedDatabaseSuite {
 
 TEST_F(JournalTest, CountersStartAtOneAndNeverHandOutANumberTwice) {
   auto module = harness_.Connected(*database_);
-  EXPECT_EQ(increaseCounterFieldDB2(*module, "FK", "LOPNR"), 1);
-  EXPECT_EQ(increaseCounterFieldDB3(*module, "FK", "LOPNR"), 2);
+  EXPECT_EQ(DrawCounterOnDatabase2(*module, "FK", "LOPNR"), 1);
+  EXPECT_EQ(DrawCounterOnDatabase3(*module, "FK", "LOPNR"), 2);
   EXPECT_EQ(database_->Scalar("SELECT COUNTER FROM FIELDCOUNTERS WHERE TABLENAME = 'FK'"), "2");
 
   // Twenty commands with modules of their own draw 200 numbers at once.
@@ -67,7 +67,7 @@ TEST_F(JournalTest, CountersStartAtOneAndNeverHandOutANumberTwice) {
     threads.emplace_back([&, t] {
       auto own = harness_.Connected(*database_);
       while (drawn[t].size() < kEach) {
-        const int32_t number = increaseCounterFieldDB2(*own, "kunder", "patientnr");
+        const int32_t number = DrawCounterOnDatabase2(*own, "kunder", "patientnr");
         if (number == -1) {
           failures++;
         } else {
@@ -95,20 +95,20 @@ TEST_F(JournalTest, AFailedCounterIsRetriedAndGivesMinusOneAfterThreeAttempts) {
   clock_.onWait = [&] {
     if (clock_.waits == 1) database_->Execute("ALTER TABLE FC_AWAY RENAME TO FIELDCOUNTERS");
   };
-  EXPECT_EQ(increaseCounterFieldDB2(*module, "FK", "LOPNR"), 1);
+  EXPECT_EQ(DrawCounterOnDatabase2(*module, "FK", "LOPNR"), 1);
   EXPECT_EQ(clock_.waits.load(), 1);
-  EXPECT_EQ(clock_.asked_, std::chrono::milliseconds(500));
+  EXPECT_EQ(clock_.lastAsked, std::chrono::milliseconds(500));
 
   clock_.onWait = nullptr;
   clock_.waits = 0;
   database_->Execute("ALTER TABLE FIELDCOUNTERS RENAME TO FC_AWAY");
-  EXPECT_EQ(increaseCounterFieldDB3(*module, "FK", "LOPNR"), -1);
+  EXPECT_EQ(DrawCounterOnDatabase3(*module, "FK", "LOPNR"), -1);
   EXPECT_EQ(clock_.waits.load(), 2);
-  EXPECT_FALSE(module->Database3.InTransaction());
+  EXPECT_FALSE(module->database3.InTransaction());
   // No journal row is ever written under the failure value.
-  EXPECT_THROW(FK_GetNewLopNr(*module, "r", "", false, 0), DatabaseError);
+  EXPECT_THROW(DrawJournalRow(*module, "r", "", false, 0), DatabaseError);
   int32_t number = 0;
-  FK_Write_DB3(*module, number, "r", "ERROR: x", "");
+  RecordJournalFailure(*module, number, "r", "ERROR: x", "");
   EXPECT_EQ(number, -1);
   EXPECT_TRUE(harness_.Reported("0 - Error in FK_Write_DB3: "));
   database_->Execute("ALTER TABLE FC_AWAY RENAME TO FIELDCOUNTERS");
@@ -121,30 +121,30 @@ TEST_F(JournalTest, AFailedCounterIsRetriedAndGivesMinusOneAfterThreeAttempts) {
 TEST_F(JournalTest, ACounterNeitherCommitsNorFollowsTheCallersWork) {
   auto module = harness_.Connected(*database_);
   {
-    Transaction caller(module->Database2);
-    RunStatement(module->Database2, "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (77, 'the caller''s')", {});
-    EXPECT_THROW(increaseCounterFieldDB2(*module, "FK", "LOPNR"), TransactionAlreadyOpen);
-    EXPECT_THROW(FK_GetNewLopNr(*module, "r", "", false, 0), TransactionAlreadyOpen);
-    EXPECT_TRUE(module->Database2.InTransaction());
+    Transaction caller(module->database2);
+    RunStatement(module->database2, "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (77, 'the caller''s')", {});
+    EXPECT_THROW(DrawCounterOnDatabase2(*module, "FK", "LOPNR"), TransactionAlreadyOpen);
+    EXPECT_THROW(DrawJournalRow(*module, "r", "", false, 0), TransactionAlreadyOpen);
+    EXPECT_TRUE(module->database2.InTransaction());
   }
   EXPECT_EQ(clock_.waits.load(), 0);  // a fault of the caller is not tried again
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK"), "0");
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FIELDCOUNTERS WHERE TABLENAME = 'FK'"), "0");
 
   {
-    Transaction caller(module->Database2);
-    RunStatement(module->Database2, "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (78, 'the caller''s')", {});
-    EXPECT_EQ(increaseCounterFieldDB3(*module, "FK", "LOPNR"), 1);
+    Transaction caller(module->database2);
+    RunStatement(module->database2, "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (78, 'the caller''s')", {});
+    EXPECT_EQ(DrawCounterOnDatabase3(*module, "FK", "LOPNR"), 1);
   }
   EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK"), "0");
   EXPECT_EQ(database_->Scalar("SELECT COUNTER FROM FIELDCOUNTERS WHERE TABLENAME = 'FK'"), "1");
-  EXPECT_EQ(increaseCounterFieldDB2(*module, "FK", "LOPNR"), 2);
+  EXPECT_EQ(DrawCounterOnDatabase2(*module, "FK", "LOPNR"), 2);
 }
 
 TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
   auto module = harness_.Connected(*database_);
-  const int32_t quick = FK_GetNewLopNr(*module, "req-1", "", true, 7);
-  const int32_t plain = FK_GetNewLopNr(*module, "req-2", "ERROR: not sent", false, 7);
+  const int32_t quick = DrawJournalRow(*module, "req-1", "", true, 7);
+  const int32_t plain = DrawJournalRow(*module, "req-2", "ERROR: not sent", false, 7);
   EXPECT_EQ(quick, 1);
   EXPECT_EQ(plain, 2);
   EXPECT_EQ(database_->Scalar("SELECT REQUESTID || KLINIKNR || QUICKREQUESTCOUNT || COALESCE(FKMESSAGE, '-') FROM FK "
@@ -154,12 +154,12 @@ TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
                               "WHERE FKLOPNR = 2"),
             "0ERROR: not sent");
 
-  Transaction work(module->Database2);
-  FK_Update_DB2(*module, quick, "OK:", "Skickad", 55, "301,302");
-  FK_Update_DB2(*module, 99, "OK:", "", 0, "");  // no such row: nothing
+  Transaction work(module->database2);
+  UpdateJournalRowAfterSend(*module, quick, "OK:", "Skickad", 55, "301,302");
+  UpdateJournalRowAfterSend(*module, 99, "OK:", "", 0, "");  // no such row: nothing
   work.Commit();
-  Transaction work2(module->Database2);
-  FK_Update_DB2(*module, quick, "OK: again", "", 0, "");
+  Transaction work2(module->database2);
+  UpdateJournalRowAfterSend(*module, quick, "OK: again", "", 0, "");
   work2.Commit();
   EXPECT_EQ(database_->Scalar("SELECT FKMESSAGE || '|' || MESSAGESTATUS || '|' || PATIENTNR || '|' || TERAPIER FROM FK "
                               "WHERE FKLOPNR = 1"),
@@ -170,28 +170,28 @@ TEST_F(JournalTest, JournalRowsAreWrittenUpdatedAndTheirOldTextsArchived) {
       "1:1:null:req-1,2:1:OK::req-1");
 
   // The answer arrives: found by request-id, archived with direction 2.
-  Transaction work3(module->Database2);
-  EXPECT_EQ(FK_Update_AfterAnswerFK_Open(*module, "req-1"), 1);
-  FK_Update_AfterAnswerFK_PostAndClose(*module, "Ersättning beviljad", "");
+  Transaction work3(module->database2);
+  EXPECT_EQ(OpenJournalRowOfAnswer(*module, "req-1"), 1);
+  WriteAnswerToJournalRow(*module, "Ersättning beviljad", "");
   work3.Commit();
   EXPECT_EQ(database_->Scalar("SELECT FKMESSAGE || '|' || MESSAGESTATUS FROM FK WHERE FKLOPNR = 1"),
             "Ersättning beviljad|Skickad");
   EXPECT_EQ(database_->Scalar("SELECT RIKTNING || MEDDELANDE FROM FKMESSAGES WHERE FKLOPNR = 1 AND LOPNR = 3"),
             "2OK: again");
-  EXPECT_EQ(FK_Update_AfterAnswerFK_Open(*module, "unknown"), 0);
+  EXPECT_EQ(OpenJournalRowOfAnswer(*module, "unknown"), 0);
 
-  FK_Update_MessageStatus(*module, "ERROR: Fel hos FK", "req-2");
+  SetJournalMessageStatus(*module, "ERROR: Fel hos FK", "req-2");
   EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 2"), "ERROR: Fel hos FK");
 }
 
 TEST_F(JournalTest, AFailedSendIsJournalledOnTheThirdConnection) {
   auto module = harness_.Connected(*database_);
-  Transaction work(module->Database2);  // the caller's own work stays apart
+  Transaction work(module->database2);  // the caller's own work stays apart
   int32_t number = 0;
-  FK_Write_DB3(*module, number, "req-9", "ERROR: Timeout", "ERROR: Det gick inte");
+  RecordJournalFailure(*module, number, "req-9", "ERROR: Timeout", "ERROR: Det gick inte");
   EXPECT_EQ(number, 1);
   work.Rollback();
-  FK_Write_DB3(*module, number, "req-9", "ERROR: Timeout 2", "");
+  RecordJournalFailure(*module, number, "req-9", "ERROR: Timeout 2", "");
   EXPECT_EQ(number, 1);
   EXPECT_EQ(database_->Scalar("SELECT REQUESTID || '|' || MESSAGESTATUS || '|' || FKMESSAGE FROM FK"),
             "req-9|ERROR: Timeout 2|ERROR: Det gick inte");
@@ -206,7 +206,7 @@ TEST_F(JournalTest, QuickRequestsAreListedUntilPolledTenTimesOrAnswered) {
       " (1, 'a', 7, 0), (2, 'b', 7, 9), (3, 'c', 7, 10), (4, 'd', 7, 1004), (5, 'e', 7, 2007), (6, 'f', 7, NULL)");
   auto module = harness_.Connected(*database_);
   const auto listed = [&] {
-    SqlQuery& query = module->journal.ADOQGetMessageRequestId;
+    SqlQuery& query = module->journal.pendingQuickRequests;
     query.Open();
     std::string ids;
     for (; !query.Eof(); query.Next()) ids += query.FieldByName("requestid").AsString();
@@ -215,11 +215,11 @@ TEST_F(JournalTest, QuickRequestsAreListedUntilPolledTenTimesOrAnswered) {
     return ids;
   };
   EXPECT_EQ(listed(), "ab");
-  QuickRequest_IncreaseCounter(*module, 2);
+  CountQuickRequestPoll(*module, 2);
   EXPECT_EQ(listed(), "a");
-  QuickRequest_MarkAsDone(*module, 1, 1005);
+  MarkQuickRequestDone(*module, 1, 1005);
   EXPECT_EQ(listed(), "");
-  QuickRequest_IncreaseCounter(*module, 42);  // no such row: nothing happens
+  CountQuickRequestPoll(*module, 42);  // no such row: nothing happens
   EXPECT_EQ(GetClinicIdViaRequestId(*module, "a"), "K7");
   EXPECT_EQ(GetClinicIdViaRequestId(*module, "zz"), "");
   EXPECT_EQ(GetClinicIdViaRequestId(*module, ""), "");
@@ -234,8 +234,8 @@ TEST_F(JournalTest, SettingsReadMinusOneWhenMissing) {
   SetDataText(*module, "FKSETTINGS", "NOSUCH", 18);
   EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "NOSUCH"), 18);
   EXPECT_EQ(GetDataText(*module, "fksettings", "nosuch"), -1);
-  EXPECT_FALSE(module->Database4.InTransaction());
-  module->Database4.Close();
+  EXPECT_FALSE(module->database4.InTransaction());
+  module->database4.Close();
   EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "NOSUCH"), -1);
   EXPECT_TRUE(harness_.Reported("0 - Error in GetDataText: "));
 }
@@ -247,16 +247,16 @@ TEST_F(JournalTest, BasketsAreFoundByJournalNumberAndTheirAmountRoundedHalfToEve
       " (11, 1, 0.50), (12, 2, 0.60), (13, 3, 1.00), (14, 4, NULL), (15, 5, 2.50)");
   auto module = harness_.Connected(*database_);
   const std::pair<int, bool> amounts[] = {{1, false}, {2, true}, {3, true}, {4, false}, {5, true}, {6, false}};
-  for (const auto& [fklopnr, set] : amounts) EXPECT_EQ(Kundkorg_ClaimAmountIsSet(*module, fklopnr), set) << fklopnr;
+  for (const auto& [fklopnr, set] : amounts) EXPECT_EQ(BasketClaimAmountIsSet(*module, fklopnr), set) << fklopnr;
   EXPECT_EQ(RoundHalfToEven(Currency{15'000}), 2);
   EXPECT_EQ(RoundHalfToEven(Currency{25'000}), 2);
   EXPECT_EQ(RoundHalfToEven(Currency{-5'000}), 0);
-  EXPECT_TRUE(KundkorgExists_RequestId(*module, "r2"));
-  EXPECT_FALSE(KundkorgExists_RequestId(*module, "r9"));
-  EXPECT_TRUE(KundkorgExists_FKLopNr(*module, 3));
-  EXPECT_FALSE(KundkorgExists_FKLopNr(*module, 9));
-  EXPECT_EQ(GetKundkorgNrFromFKLopNr(*module, 5), 15);
-  EXPECT_EQ(GetKundkorgNrFromFKLopNr(*module, 9), 0);
+  EXPECT_TRUE(BasketExistsForRequest(*module, "r2"));
+  EXPECT_FALSE(BasketExistsForRequest(*module, "r9"));
+  EXPECT_TRUE(BasketExistsForJournalRow(*module, 3));
+  EXPECT_FALSE(BasketExistsForJournalRow(*module, 9));
+  EXPECT_EQ(BasketNumberOfJournalRow(*module, 5), 15);
+  EXPECT_EQ(BasketNumberOfJournalRow(*module, 9), 0);
 }
 
 }  // namespace

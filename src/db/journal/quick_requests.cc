@@ -6,9 +6,9 @@ namespace vardbro {
 
 namespace {
 
-// Opens the quick request's row on ADOQFKDB4; false when there is none.
+// Opens the quick request's row on journalRowOnDatabase4; false when there is none.
 bool OpenQuickRequest(DataModule& dm, int32_t fklopnr) {
-  SqlQuery& query = dm.journal.ADOQFKDB4;
+  SqlQuery& query = dm.journal.journalRowOnDatabase4;
   query.Close();
   query.ParamByName("FKLOPNR").SetAsInteger(fklopnr);
   query.Open();
@@ -16,7 +16,7 @@ bool OpenQuickRequest(DataModule& dm, int32_t fklopnr) {
 }
 
 void SetQuickRequestCount(DataModule& dm, int64_t count) {
-  SqlQuery& query = dm.journal.ADOQFKDB4;
+  SqlQuery& query = dm.journal.journalRowOnDatabase4;
   query.Edit();
   query.FieldByName("QUICKREQUESTCOUNT").SetAsInteger(count);
   query.Post();
@@ -24,39 +24,39 @@ void SetQuickRequestCount(DataModule& dm, int64_t count) {
 
 }  // namespace
 
-void QuickRequest_IncreaseCounter(DataModule& dm, int32_t iFKLopNr) {
+void CountQuickRequestPoll(DataModule& dm, int32_t journalRow) {
   try {
-    if (OpenQuickRequest(dm, iFKLopNr)) {
-      SetQuickRequestCount(dm, dm.journal.ADOQFKDB4.FieldByName("QUICKREQUESTCOUNT").AsInteger() + 1);
+    if (OpenQuickRequest(dm, journalRow)) {
+      SetQuickRequestCount(dm, dm.journal.journalRowOnDatabase4.FieldByName("QUICKREQUESTCOUNT").AsInteger() + 1);
     }
   } catch (const std::exception& error) {
-    dm.journal.ADOQFKDB4.Cancel();
+    dm.journal.journalRowOnDatabase4.Cancel();
     dm.LogError(std::string("Error in QuickRequest_IncreaseCounter: ") + error.what(), "GeneralError_");
   }
-  dm.journal.ADOQFKDB4.Close();
+  dm.journal.journalRowOnDatabase4.Close();
 }
 
-void QuickRequest_MarkAsDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus) {
+void MarkQuickRequestDone(DataModule& dm, int32_t journalRow, int32_t status) {
   try {
-    if (OpenQuickRequest(dm, iFKLopNr)) SetQuickRequestCount(dm, iStatus);
+    if (OpenQuickRequest(dm, journalRow)) SetQuickRequestCount(dm, status);
   } catch (const std::exception& error) {
-    dm.journal.ADOQFKDB4.Cancel();
+    dm.journal.journalRowOnDatabase4.Cancel();
     dm.LogError(std::string("Error in QuickRequest_MarkAsDone: ") + error.what(), "GeneralError_");
   }
-  dm.journal.ADOQFKDB4.Close();
+  dm.journal.journalRowOnDatabase4.Close();
 }
 
-void QuickRequest_SetDone(DataModule& dm, int32_t iFKLopNr, int32_t iStatus) {
-  SqlQuery query(dm.Database2,
+void SetQuickRequestDone(DataModule& dm, int32_t journalRow, int32_t status) {
+  SqlQuery query(dm.database2,
                  std::vector<std::string>{"update FK set QUICKREQUESTCOUNT = :status where FKLOPNR = :fklopnr"});
-  query.ParamByName("status").SetAsInteger(iStatus);
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+  query.ParamByName("status").SetAsInteger(status);
+  query.ParamByName("fklopnr").SetAsInteger(journalRow);
   query.ExecSQL();
 }
 
 std::string GetClinicIdViaRequestId(DataModule& dm, std::string_view requestId) {
   if (requestId.empty()) return {};
-  SqlQuery& query = dm.journal.qryFKGetClinicIdViaRequestId;
+  SqlQuery& query = dm.journal.clinicIdOfRequest;
   std::string clinicId;
   try {
     query.Close();

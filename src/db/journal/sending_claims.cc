@@ -14,16 +14,16 @@ bool IsTaken(const DatabaseError& error) { return error.SqlState().starts_with("
 }  // namespace
 
 bool ClaimForSending(DataModule& dm, const SendingRow& row, std::string_view owner) {
-  const TimePoint now = dm.clock().Now();
+  const TimePoint now = dm.ModuleClock().Now();
   const auto stale = std::chrono::time_point_cast<std::chrono::seconds>(now - kStaleSendingClaim);
-  RunStatement(dm.Database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ? AND TAGEN < ?",
+  RunStatement(dm.database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ? AND TAGEN < ?",
                {BoundValue::Text(row.table), BoundValue::Integer(row.terapiplannr), BoundValue::Integer(row.lopnr),
                 BoundValue::Moment(DateTimeValue{ToLocal(stale), 0})});
   try {
-    RunStatement(dm.Database3,
+    RunStatement(dm.database3,
                  "INSERT INTO FKSANDNING (TABELL, TERAPIPLANNR, LOPNR, AGARE, TAGEN) VALUES (?, ?, ?, ?, ?)",
                  {BoundValue::Text(row.table), BoundValue::Integer(row.terapiplannr), BoundValue::Integer(row.lopnr),
-                  BoundValue::Text(owner.substr(0, 100)), BoundValue::Moment(DatabaseNow(dm.clock()))});
+                  BoundValue::Text(owner.substr(0, 100)), BoundValue::Moment(DatabaseNow(dm.ModuleClock()))});
   } catch (const DatabaseError& error) {
     if (IsTaken(error)) return false;
     throw;
@@ -32,7 +32,7 @@ bool ClaimForSending(DataModule& dm, const SendingRow& row, std::string_view own
 }
 
 void ReleaseSending(DataModule& dm, const SendingRow& row) {
-  RunStatement(dm.Database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ?",
+  RunStatement(dm.database3, "DELETE FROM FKSANDNING WHERE TABELL = ? AND TERAPIPLANNR = ? AND LOPNR = ?",
                {BoundValue::Text(row.table), BoundValue::Integer(row.terapiplannr), BoundValue::Integer(row.lopnr)});
 }
 

@@ -11,7 +11,7 @@
 // special-dental-care application), claimed in the practice database
 // (FKSANDNING) so that two runs — the scheduler's and a command's, in this
 // process or in another — never send the same row twice. The claim is made
-// and given back on Database3, outside the run's transactions, so that every
+// and given back on database3, outside the run's transactions, so that every
 // other run sees it at once.
 namespace vardbro {
 
@@ -40,7 +40,7 @@ class SendingClaim {
   SendingClaim(const SendingClaim&) = delete;
   SendingClaim& operator=(const SendingClaim&) = delete;
 
-  bool held() const { return held_; }
+  bool Held() const { return held_; }
 
  private:
   DataModule& dm_;

@@ -15,8 +15,8 @@ struct OwnUnit {
 
 // A unit of work on one connection, for the length of a scope:
 //
-//   Transaction t(dm.Database2);                                   // a step
-//   Transaction t(dm.Database3, OwnUnit{"the journal's failure record"});
+//   Transaction t(dm.database2);                                   // a step
+//   Transaction t(dm.database3, OwnUnit{"the journal's failure record"});
 //   ... writes ...
 //   t.Commit();
 //

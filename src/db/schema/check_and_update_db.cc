@@ -18,7 +18,7 @@ constexpr int32_t kDefaultMaxStbAmount = 600;
 class SchemaCheck {
  public:
   SchemaCheck(DataModule& dm, SchemaCheckResult& result)
-      : dm_(dm), scripts_(ScriptsFor(dm.Database1.ServerDialect())), result_(result) {}
+      : dm_(dm), scripts_(ScriptsFor(dm.database1.ServerDialect())), result_(result) {}
 
   void Run() {
     WidenContractId();
@@ -32,12 +32,12 @@ class SchemaCheck {
     VerifikationColumns();
     StbStuff();
     FkMessages();
-    dm_.lBokforing_RT = GetDataText(dm_, "Sirka", "Bokforing_RT_Aktiv") == 1;
+    dm_.postingSwitchedOn = GetDataText(dm_, "Sirka", "Bokforing_RT_Aktiv") == 1;
     if (GetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT") == -1) {
       SetDataText(dm_, "FKSETTINGS", "MAXSTBAMOUNT", kDefaultMaxStbAmount);
       Changed("FIELDCOUNTERS: FKSETTINGS MAXSTBAMOUNT set to 600");
     }
-    dm_.FKKOPPLINGARexists = checkIfTableExists(dm_.qryDiverse1, "FKKOPPLINGAR");
+    dm_.periodMappingsExist = TableExists(dm_.probeQuery, "FKKOPPLINGAR");
     BokforingRadColumns();
     DeliveredAnswers();
     SendingRows();
@@ -58,12 +58,12 @@ class SchemaCheck {
     }
   }
 
-  // The statement in a unit of its own on Database1; false when it failed
+  // The statement in a unit of its own on database1; false when it failed
   // (rolled back).
   bool RunAlone(const std::string& statement) {
     try {
-      Transaction change(dm_.Database1, OwnUnit{"a schema change"});
-      SqlQuery query(dm_.Database1);
+      Transaction change(dm_.database1, OwnUnit{"a schema change"});
+      SqlQuery query(dm_.database1);
       query.SetSQL({statement});
       query.ExecSQL();
       change.Commit();
@@ -73,92 +73,92 @@ class SchemaCheck {
     }
   }
 
-  // A script or direct statement in one transaction on Database1; its failure
+  // A script or direct statement in one transaction on database1; its failure
   // ends the check.
   template <typename Work>
   void InTransaction(Work work, std::string what) {
-    Transaction transaction(dm_.Database1);
+    Transaction transaction(dm_.database1);
     work();
     transaction.Commit();
     Changed(std::move(what));
   }
 
   void Script(const std::vector<std::string>& lines, bool ask) {
-    SqlQuery script(dm_.Database1, lines);
+    SqlQuery script(dm_.database1, lines);
     if (ask) {
-      RunScriptAsk(dm_.owner(), script);
+      RunScriptAsk(dm_.Owner(), script);
     } else {
       RunScript(script);
     }
   }
 
   void Direct(const std::string& statement) {
-    SqlQuery query(dm_.Database1, {statement});
+    SqlQuery query(dm_.database1, {statement});
     query.ExecSQL();
   }
 
   void WidenContractId() {
-    if (ColumnLengthProbe(dm_.qryColumnLength, "FKHIGHCOSTCONTRACT", "CONTRACT_ID") <= 4 &&
-        checkIfFieldExists(dm_.qryDiverse1, "FKHIGHCOSTCONTRACT", "CONTRACT_ID")) {
+    if (ColumnLengthProbe(dm_.columnLengthQuery, "FKHIGHCOSTCONTRACT", "CONTRACT_ID") <= 4 &&
+        ColumnExists(dm_.probeQuery, "FKHIGHCOSTCONTRACT", "CONTRACT_ID")) {
       Single(scripts_.widenContractId, "FKHIGHCOSTCONTRACT: CONTRACT_ID widened to BIGINT");
     }
   }
 
   void AddSkickadTillFk() {
-    if (!checkIfFieldExists(dm_.qryDiverse1, "M_HANDELSE", "SKICKADTILLFK")) {
+    if (!ColumnExists(dm_.probeQuery, "M_HANDELSE", "SKICKADTILLFK")) {
       Single(scripts_.addSkickadTillFk, "M_HANDELSE: added SKICKADTILLFK");
     }
   }
 
   void Release2B() {
-    if (checkIfFieldExists(dm_.qryDiverse1, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER")) return;
-    InTransaction([&] { Script(scripts_.ADOUpdateDBRelease2B, false); },
+    if (ColumnExists(dm_.probeQuery, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER")) return;
+    InTransaction([&] { Script(scripts_.release2bUpgrade, false); },
                   "FKBETCLAIM, FKBETALNING rebuilt with PAYMENTID varchar(11); columns added to FKBETCLAIM, "
                   "M_KUNDKORG, M_HANDELSE, PATFHP; amounts made decimal(10,2)");
   }
 
   void ClaimHead() {
-    if (checkIfTableExists(dm_.qryDiverse1, "CLAIMHEAD")) return;
-    InTransaction([&] { Script(scripts_.ADOUpdateDBClaimHead, false); },
+    if (TableExists(dm_.probeQuery, "CLAIMHEAD")) return;
+    InTransaction([&] { Script(scripts_.claimHeadUpgrade, false); },
                   "created CLAIMHEAD, CLAIMLINES; FK: added PATIENTNR, TERAPIER");
   }
 
   void ProcessedCount() {
-    if (checkIfFieldExists(dm_.qryDiverse1, "CLAIMHEAD", "PROCESSEDCOUNT")) return;
+    if (ColumnExists(dm_.probeQuery, "CLAIMHEAD", "PROCESSEDCOUNT")) return;
     Single(scripts_.addProcessedCount, "CLAIMHEAD: added PROCESSEDCOUNT, PROCESSEDMESSAGE");
     RunAlone("update CLAIMHEAD set PROCESSEDCOUNT = 0 where PROCESSEDCOUNT is null");
   }
 
   void JournalColumns() {
-    if (!checkIfFieldExists(dm_.qryDiverse1, "FK", "PATIENTNR"))
+    if (!ColumnExists(dm_.probeQuery, "FK", "PATIENTNR"))
       Single(scripts_.addPatientNrToFk, "FK: added PATIENTNR, TERAPIER");
-    if (!checkIfFieldExists(dm_.qryDiverse1, "FK", "QUICKREQUESTCOUNT")) {
+    if (!ColumnExists(dm_.probeQuery, "FK", "QUICKREQUESTCOUNT")) {
       Single(scripts_.addQuickRequestToFk, "FK: added KLINIKNR, QUICKREQUESTCOUNT");
     }
   }
 
   void TreatmentColumns() {
-    if (!checkIfFieldExists(dm_.qryDiverse1, "TPTERAPI", "ITEMID")) {
+    if (!ColumnExists(dm_.probeQuery, "TPTERAPI", "ITEMID")) {
       Single(scripts_.addItemIdToTpTerapi, "TPTERAPI: added ITEMID, STATUS, REIMBURSMENTCOMMENT");
     }
-    if (!checkIfFieldExists(dm_.qryDiverse1, "TRKLINIK", "DEFAULTMAKKONTO")) {
+    if (!ColumnExists(dm_.probeQuery, "TRKLINIK", "DEFAULTMAKKONTO")) {
       Single(scripts_.addDefaultMakKonto, "TRKLINIK: added DEFAULTMAKKONTO");
     }
   }
 
   void StbTables() {
-    if (checkIfTableExists(dm_.qryDiverse1, "FK_STB")) return;
+    if (TableExists(dm_.probeQuery, "FK_STB")) return;
     InTransaction(
         [&] {
-          Script(scripts_.QCREATEFK_STB, true);
-          Script(scripts_.QCREATEFK_STBDATA, true);
+          Script(scripts_.createFkStb, true);
+          Script(scripts_.createFkStbData, true);
         },
         "created FK_STB (28 rows), FK_STB_TYP (3 rows)");
   }
 
   void VerifikationColumns() {
-    if (!checkIfTableExists(dm_.qryDiverse1, "M_VERIFIKATION") ||
-        checkIfFieldExists(dm_.qryDiverse1, "M_VERIFIKATION", "IGNORE_ABOMANG")) {
+    if (!TableExists(dm_.probeQuery, "M_VERIFIKATION") ||
+        ColumnExists(dm_.probeQuery, "M_VERIFIKATION", "IGNORE_ABOMANG")) {
       return;
     }
     InTransaction([&] { Direct(scripts_.addStbToVerifikation); },
@@ -166,20 +166,20 @@ class SchemaCheck {
   }
 
   void StbStuff() {
-    if (checkIfTableExists(dm_.qryDiverse1, "PATFHPSTB")) return;
-    InTransaction([&] { Script(scripts_.QCREATESTBSTUFF, true); },
+    if (TableExists(dm_.probeQuery, "PATFHPSTB")) return;
+    InTransaction([&] { Script(scripts_.createStbTables, true); },
                   "created PATFHPSTB, PATFHBSTBAVSEENDE; STB columns added to FKHIGHCOSTCONTRACT, TERAPIPLAN, "
                   "TERAPI, TPTERAPI, PATFHB");
   }
 
   void FkMessages() {
-    if (checkIfTableExists(dm_.qryDiverse1, "FKMESSAGES")) return;
+    if (TableExists(dm_.probeQuery, "FKMESSAGES")) return;
     InTransaction([&] { Direct(scripts_.createFkMessages); }, "created FKMESSAGES");
   }
 
   void BokforingRadColumns() {
-    if (!checkIfTableExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT") ||
-        checkIfFieldExists(dm_.qryDiverse1, "M_BOKFORINGRAD_RT", "HANDELSEID")) {
+    if (!TableExists(dm_.probeQuery, "M_BOKFORINGRAD_RT") ||
+        ColumnExists(dm_.probeQuery, "M_BOKFORINGRAD_RT", "HANDELSEID")) {
       return;
     }
     InTransaction([&] { Direct(scripts_.addHandelseIdToBokforingRad); },
@@ -188,13 +188,13 @@ class SchemaCheck {
 
   // The store of FK's delivered answers (FKSVAR) with its index, together.
   void DeliveredAnswers() {
-    if (checkIfTableExists(dm_.qryDiverse1, "FKSVAR")) return;
+    if (TableExists(dm_.probeQuery, "FKSVAR")) return;
     InTransaction([&] { Script(scripts_.createFkSvar, false); }, "created FKSVAR (delivered answers)");
   }
 
   // The claims batch runs make on the rows they send (db/journal/sending_claims.h).
   void SendingRows() {
-    if (checkIfTableExists(dm_.qryDiverse1, "FKSANDNING")) return;
+    if (TableExists(dm_.probeQuery, "FKSANDNING")) return;
     InTransaction([&] { Direct(scripts_.createFkSandning); }, "created FKSANDNING (rows being sent)");
   }
 
@@ -202,8 +202,7 @@ class SchemaCheck {
   // (its step failed) gets its index at the check that adds it.
   void LookupIndexes() {
     for (const LookupIndex& index : scripts_.lookupIndexes) {
-      if (!checkIfTableExists(dm_.qryDiverse1, index.table) ||
-          checkIfIndexLeadsWith(dm_.Database1, index.table, index.column))
+      if (!TableExists(dm_.probeQuery, index.table) || IndexLeadsWith(dm_.database1, index.table, index.column))
         continue;
       Single(index.CreateStatement(), index.table + ": index on " + index.column);
     }

@@ -39,7 +39,7 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
   EXPECT_EQ(first.changes.size(), 20u);  // step 6 finds PATIENTNR added by step 4
   for (const std::string& change : first.changes) EXPECT_EQ(change.find("failed"), std::string::npos) << change;
 
-  EXPECT_EQ(ColumnLengthProbe(module->qryColumnLength, "FKHIGHCOSTCONTRACT", "CONTRACT_ID"), 8);
+  EXPECT_EQ(ColumnLengthProbe(module->columnLengthQuery, "FKHIGHCOSTCONTRACT", "CONTRACT_ID"), 8);
   EXPECT_EQ(ColumnType(database, "fkbetclaim", "paymentid"), "character varying");
   EXPECT_EQ(database.Scalar("SELECT PAYMENTID || '/' || CLAIMAMOUNT FROM FKBETCLAIM"), "12345678901/10.50");
   EXPECT_EQ(database.Scalar("SELECT PAYMENTID || MAKULERAD FROM FKBETALNING"), "42F");
@@ -68,12 +68,12 @@ TEST_F(SchemaUpgradeTest, AnOldDatabaseIsBroughtUpToDateAndThenOnlyProbed) {
                                       {"FKHIGHCOSTCONTRACT", "STBID"},
                                       {"FKSVAR", "SVAR"},
                                       {"FKSANDNING", "TAGEN"}}) {
-    EXPECT_TRUE(checkIfFieldExists(module->qryDiverse1, table, column)) << table << "." << column;
+    EXPECT_TRUE(ColumnExists(module->probeQuery, table, column)) << table << "." << column;
   }
   EXPECT_EQ(GetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT"), 600);
-  EXPECT_TRUE(module->lBokforing_RT);
-  EXPECT_TRUE(module->FKKOPPLINGARexists);
-  EXPECT_TRUE(module->bookkeepingFlags.BookkeepingAllowed);
+  EXPECT_TRUE(module->postingSwitchedOn);
+  EXPECT_TRUE(module->periodMappingsExist);
+  EXPECT_TRUE(module->bookkeepingFlags.bookkeepingAllowed);
 
   // The next check only looks; a changed setting stays.
   SetDataText(*module, "FKSETTINGS", "MAXSTBAMOUNT", 750);
@@ -96,13 +96,13 @@ TEST_F(SchemaUpgradeTest, AFailingScriptIsRolledBackLoggedAndEndsTheCheckButNotT
     auto module = harness_.Connected(database);  // the connect succeeds, and checks again
     EXPECT_TRUE(module->lastSchemaCheck.ran);
     EXPECT_NE(module->lastSchemaCheck.error.find("patientnr"), std::string::npos) << module->lastSchemaCheck.error;
-    EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "CLAIMHEAD"));
-    EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "CLAIMLINES"));
-    EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "FKMESSAGES"));  // step 12 never ran
-    EXPECT_FALSE(module->lBokforing_RT);
-    EXPECT_FALSE(module->FKKOPPLINGARexists);
-    EXPECT_FALSE(module->Database1.InTransaction());
-    EXPECT_TRUE(checkIfFieldExists(module->qryDiverse1, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER"));  // step 3 ran before
+    EXPECT_FALSE(TableExists(module->probeQuery, "CLAIMHEAD"));
+    EXPECT_FALSE(TableExists(module->probeQuery, "CLAIMLINES"));
+    EXPECT_FALSE(TableExists(module->probeQuery, "FKMESSAGES"));  // step 12 never ran
+    EXPECT_FALSE(module->postingSwitchedOn);
+    EXPECT_FALSE(module->periodMappingsExist);
+    EXPECT_FALSE(module->database1.InTransaction());
+    EXPECT_TRUE(ColumnExists(module->probeQuery, "FKBETCLAIM", "SOCIAL_SECURITY_NUMBER"));  // step 3 ran before
   }
   EXPECT_TRUE(harness_.Reported("0 - Error in CheckAndUpdateDB: "));
 
@@ -111,7 +111,7 @@ TEST_F(SchemaUpgradeTest, AFailingScriptIsRolledBackLoggedAndEndsTheCheckButNotT
   auto mended = harness_.Connected(database);
   EXPECT_TRUE(mended->lastSchemaCheck.ran);
   EXPECT_EQ(mended->lastSchemaCheck.error, "");
-  EXPECT_TRUE(mended->lBokforing_RT);
+  EXPECT_TRUE(mended->postingSwitchedOn);
   EXPECT_FALSE(harness_.Connected(database)->lastSchemaCheck.ran);
 }
 
@@ -122,23 +122,23 @@ TEST_F(SchemaUpgradeTest, TheBookkeepingSwitchIsOnOnlyForExactlyOne) {
     if (*value != '\0') {
       database->Execute(std::string("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', ") + value + ")");
     }
-    EXPECT_EQ(harness_.Connected(*database)->lBokforing_RT, on) << value;
+    EXPECT_EQ(harness_.Connected(*database)->postingSwitchedOn, on) << value;
   }
   database->Execute("DROP TABLE FKKOPPLINGAR; DROP TABLE M_BOKFORINGRAD_RT; DROP TABLE M_VERIFIKATION");
   auto module = harness_.Connected(*database, SchemaCheckMode::Always);
-  EXPECT_FALSE(module->FKKOPPLINGARexists);
+  EXPECT_FALSE(module->periodMappingsExist);
   EXPECT_TRUE(module->lastSchemaCheck.changes.empty());
-  EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "M_VERIFIKATION"));
+  EXPECT_FALSE(TableExists(module->probeQuery, "M_VERIFIKATION"));
 }
 
 TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
   auto database = testing::UpgradedTestDatabase();
   auto module = harness_.Connected(*database);
-  SqlQuery script(module->Database1, {"INSERT INTO FK (FKLOPNR) VALUES (1)", "GO", "INSERT INTO NOWHERE VALUES (1)",
+  SqlQuery script(module->database1, {"INSERT INTO FK (FKLOPNR) VALUES (1)", "GO", "INSERT INTO NOWHERE VALUES (1)",
                                       "GO", "INSERT INTO FK (FKLOPNR) VALUES (2)", "GO"});
   // Nobody to ask (a service): No, and the question is logged.
-  Transaction work(module->Database1);
-  EXPECT_THROW(RunScriptAsk(module->owner(), script), std::exception);
+  Transaction work(module->database1);
+  EXPECT_THROW(RunScriptAsk(module->Owner(), script), std::exception);
   work.Rollback();
   EXPECT_TRUE(harness_.Reported("Följande SQL-fråga resulterade i ett fel\r\rINSERT INTO NOWHERE VALUES (1)\n"));
   EXPECT_TRUE(harness_.Reported("Fortsätta databaskonverteringen ändå?"));
@@ -149,9 +149,9 @@ TEST_F(SchemaUpgradeTest, AFailingBatchIsPutToTheOperator) {
     return true;
   };
   auto asked = harness_.Connected(*database);
-  SqlQuery again(asked->Database1, script.SQL());
-  Transaction askedWork(asked->Database1);
-  EXPECT_TRUE(RunScriptAsk(asked->owner(), again));
+  SqlQuery again(asked->database1, script.SQL());
+  Transaction askedWork(asked->database1);
+  EXPECT_TRUE(RunScriptAsk(asked->Owner(), again));
   askedWork.Commit();
   ASSERT_EQ(questions.size(), 2u);
   EXPECT_EQ(questions[1],
@@ -217,10 +217,10 @@ TEST_F(SchemaUpgradeTest, TheJournalsLookUpsGetIndexesOnceAndUseThem) {
   // through an index instead of reading the whole table.
   const std::string requestId = "'" + database->Scalar("SELECT REQUESTID FROM FK WHERE FKLOPNR = 4711") + "'";
   for (const std::string& statement :
-       {WithLiterals(module->journal.qryUpdateFKAfterAnswerFK, requestId),
-        WithLiterals(module->journal.qryFK_Update_MessageStatus, requestId),
-        WithLiterals(module->journal.qryFKGetClinicIdViaRequestId, requestId),
-        WithLiterals(module->journal.ADOQGetMessageRequestId, requestId),
+       {WithLiterals(module->journal.journalRowByRequestId, requestId),
+        WithLiterals(module->journal.setMessageStatus, requestId),
+        WithLiterals(module->journal.clinicIdOfRequest, requestId),
+        WithLiterals(module->journal.pendingQuickRequests, requestId),
         "SELECT SVAR FROM FKSVAR WHERE REQUESTID = " + requestId + " AND SVARSTYP = 'SubmitClaimResponse.v4'",
         std::string("SELECT FKLOPNR FROM CLAIMHEAD WHERE PROCESSEDCOUNT IS NOT NULL AND PROCESSEDCOUNT < 10")}) {
     std::string plan;
@@ -245,16 +245,16 @@ TEST_F(SchemaUpgradeTest, AnIndexTheAdministratorMadeServesAndOneLedByAnotherCol
 TEST_F(SchemaUpgradeTest, ProbesSayMissingForAnyFailure) {
   auto database = testing::UpgradedTestDatabase();
   auto module = harness_.Connected(*database);
-  EXPECT_EQ(ColumnLengthProbe(module->qryColumnLength, "NO_TABLE", "X"), 0);
-  EXPECT_EQ(ColumnLengthProbe(module->qryColumnLength, "FK", "NO_COLUMN"), 0);
-  EXPECT_EQ(ColumnLengthProbe(module->qryColumnLength, "FK", "REQUESTID"), 50);
-  EXPECT_FALSE(checkIfFieldExists(module->qryDiverse1, "FK", "NO_COLUMN"));
-  EXPECT_TRUE(checkIfIndexLeadsWith(module->Database1, "fk", "fklopnr"));
-  EXPECT_FALSE(checkIfIndexLeadsWith(module->Database1, "FK", "TID"));
-  EXPECT_FALSE(checkIfIndexLeadsWith(module->Database1, "NO_TABLE", "X"));
-  module->Database1.Close();
-  EXPECT_FALSE(checkIfTableExists(module->qryDiverse1, "FK"));
-  EXPECT_FALSE(checkIfIndexLeadsWith(module->Database1, "FK", "FKLOPNR"));
+  EXPECT_EQ(ColumnLengthProbe(module->columnLengthQuery, "NO_TABLE", "X"), 0);
+  EXPECT_EQ(ColumnLengthProbe(module->columnLengthQuery, "FK", "NO_COLUMN"), 0);
+  EXPECT_EQ(ColumnLengthProbe(module->columnLengthQuery, "FK", "REQUESTID"), 50);
+  EXPECT_FALSE(ColumnExists(module->probeQuery, "FK", "NO_COLUMN"));
+  EXPECT_TRUE(IndexLeadsWith(module->database1, "fk", "fklopnr"));
+  EXPECT_FALSE(IndexLeadsWith(module->database1, "FK", "TID"));
+  EXPECT_FALSE(IndexLeadsWith(module->database1, "NO_TABLE", "X"));
+  module->database1.Close();
+  EXPECT_FALSE(TableExists(module->probeQuery, "FK"));
+  EXPECT_FALSE(IndexLeadsWith(module->database1, "FK", "FKLOPNR"));
 }
 
 }  // namespace

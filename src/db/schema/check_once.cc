@@ -34,10 +34,10 @@ SchemaCheckResult CheckAndUpdateDBOnce(DataModule& dm, const std::string& databa
     if (mode == SchemaCheckMode::Always || !database.upToDate) {
       SchemaCheckResult result = CheckAndUpdateDB(dm);
       database.upToDate = result.Complete();
-      database.fkkopplingarExists = dm.FKKOPPLINGARexists;
+      database.fkkopplingarExists = dm.periodMappingsExist;
       return result;
     }
-    dm.FKKOPPLINGARexists = database.fkkopplingarExists;
+    dm.periodMappingsExist = database.fkkopplingarExists;
   }
   SchemaCheckResult taken;
   taken.ran = false;

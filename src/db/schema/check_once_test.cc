@@ -24,7 +24,7 @@ TEST_F(SchemaCheckOnceTest, TheCheckRunsOncePerDatabaseWhileTheBookkeepingSwitch
   database->Execute("DELETE FROM FIELDCOUNTERS WHERE TABLENAME = 'Sirka'");
   auto first = harness_.Connected(*database);
   EXPECT_TRUE(first->lastSchemaCheck.ran);
-  EXPECT_FALSE(first->lBokforing_RT);
+  EXPECT_FALSE(first->postingSwitchedOn);
 
   // What a check would mend, and the operator's switch, change meanwhile.
   database->Execute(
@@ -32,15 +32,15 @@ TEST_F(SchemaCheckOnceTest, TheCheckRunsOncePerDatabaseWhileTheBookkeepingSwitch
       "INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
   auto second = harness_.Connected(*database);
   EXPECT_FALSE(second->lastSchemaCheck.ran);
-  EXPECT_FALSE(checkIfFieldExists(second->qryDiverse1, "TRKLINIK", "DEFAULTMAKKONTO"));
-  EXPECT_TRUE(second->FKKOPPLINGARexists);  // as the first check found
-  EXPECT_TRUE(second->lBokforing_RT);
-  EXPECT_TRUE(second->bookkeepingFlags.BookkeepingAllowed);
+  EXPECT_FALSE(ColumnExists(second->probeQuery, "TRKLINIK", "DEFAULTMAKKONTO"));
+  EXPECT_TRUE(second->periodMappingsExist);  // as the first check found
+  EXPECT_TRUE(second->postingSwitchedOn);
+  EXPECT_TRUE(second->bookkeepingFlags.bookkeepingAllowed);
 
   // The operator's check-db checks whatever ran before.
   auto checked = harness_.Connected(*database, SchemaCheckMode::Always);
   EXPECT_THAT(checked->lastSchemaCheck.changes, ElementsAre("TRKLINIK: added DEFAULTMAKKONTO"));
-  EXPECT_TRUE(checkIfFieldExists(checked->qryDiverse1, "TRKLINIK", "DEFAULTMAKKONTO"));
+  EXPECT_TRUE(ColumnExists(checked->probeQuery, "TRKLINIK", "DEFAULTMAKKONTO"));
 }
 
 TEST_F(SchemaCheckOnceTest, AChangeThatFailedLeavesTheDatabaseToBeCheckedAgain) {
@@ -79,7 +79,7 @@ TEST_F(SchemaCheckOnceTest, TwoFirstConnectsAtTheSameMomentUpgradeTheDatabaseOnc
   EXPECT_FALSE(follower.lastSchemaCheck.ran);
   EXPECT_TRUE(upgrader.lastSchemaCheck.Complete());
   EXPECT_EQ(upgrader.lastSchemaCheck.changes.size(), 20u);
-  EXPECT_TRUE(follower.FKKOPPLINGARexists);
+  EXPECT_TRUE(follower.periodMappingsExist);
   EXPECT_FALSE(harness_.Reported("Error in CheckAndUpdateDB"));
 }
 

@@ -62,15 +62,15 @@ std::vector<std::string> IndexLeadingColumns(Connection& connection, std::string
 
 }  // namespace
 
-bool checkIfTableExists(SqlQuery& probe, std::string_view table) {
+bool TableExists(SqlQuery& probe, std::string_view table) {
   return Opens(probe, "SELECT * FROM " + std::string(table) + " WHERE 1 = 0");
 }
 
-bool checkIfFieldExists(SqlQuery& probe, std::string_view table, std::string_view column) {
+bool ColumnExists(SqlQuery& probe, std::string_view table, std::string_view column) {
   return Opens(probe, "SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE 1 = 0");
 }
 
-bool checkIfIndexLeadsWith(Connection& connection, std::string_view table, std::string_view column) {
+bool IndexLeadsWith(Connection& connection, std::string_view table, std::string_view column) {
   try {
     for (const std::string& leading : IndexLeadingColumns(connection, table)) {
       if (IEquals(leading, column)) return true;

@@ -24,7 +24,7 @@ SchemaScripts SqlServerScripts() {
   SchemaScripts s;
   s.widenContractId = "ALTER TABLE FKHIGHCOSTCONTRACT ALTER COLUMN CONTRACT_ID BIGINT NULL";
   s.addSkickadTillFk = "ALTER TABLE  M_HANDELSE ADD SKICKADTILLFK VARCHAR (1) NULL";
-  s.ADOUpdateDBRelease2B = SplitLines(
+  s.release2bUpgrade = SplitLines(
       R"(alter table FKBETCLAIM add SOCIAL_SECURITY_NUMBER varchar(15), FOREIGN_IDENTITY_NUMBER varchar(60), ORIGINAL_CLAIM_ID varchar(50)
 GO
 alter table M_KUNDKORG add LATEREASON varchar(255), STATUS varchar(1), REV_CLAIM_SKICKADDATUM datetime, REV_CLAIM_SVARDATUM datetime, REV_CLAIM_STATUS varchar(1), REV_CLAIM_CORR_CASE_ID varchar(10) , REV_FKLOPNR int
@@ -105,7 +105,7 @@ CREATE NONCLUSTERED INDEX IX_FKBETALNING ON FKBETALNING
 	) ON [PRIMARY]
 GO
 )");
-  s.ADOUpdateDBClaimHead = SplitLines(R"(CREATE TABLE CLAIMHEAD(
+  s.claimHeadUpgrade = SplitLines(R"(CREATE TABLE CLAIMHEAD(
 	FKLOPNR int NOT NULL,
 	FKGODKAND varchar(1) NULL,
 	STATUS varchar(1) NULL,
@@ -136,7 +136,7 @@ GO
   s.addQuickRequestToFk = "ALTER TABLE FK ADD KLINIKNR int NULL, QUICKREQUESTCOUNT int NULL";
   s.addItemIdToTpTerapi = "alter table TPTERAPI add ITEMID int, STATUS varchar(1), REIMBURSMENTCOMMENT varchar(255)";
   s.addDefaultMakKonto = "alter table TRKLINIK add DEFAULTMAKKONTO varchar(5)";
-  s.QCREATEFK_STB = SplitLines(R"(CREATE TABLE FK_STB(
+  s.createFkStb = SplitLines(R"(CREATE TABLE FK_STB(
 	LOPNR int NOT NULL,
 	TYP int NOT NULL,
 	KOD varchar(10) NULL,
@@ -157,10 +157,10 @@ CREATE TABLE FK_STB_TYP(
 ))
 GO
 )");
-  s.QCREATEFK_STBDATA = FkStbDataScript();
+  s.createFkStbData = FkStbDataScript();
   s.addStbToVerifikation =
       "ALTER TABLE M_VERIFIKATION ADD USED_STB_AMOUNT DECIMAL(10,2) NULL,\tIGNORE_ABOMANG VARCHAR(1) DEFAULT('F') NULL";
-  s.QCREATESTBSTUFF = SplitLines(R"(CREATE TABLE PATFHPSTB (
+  s.createStbTables = SplitLines(R"(CREATE TABLE PATFHPSTB (
 	PATIENTNR int NOT NULL,
 	TERAPIPLANNR int NOT NULL,
 	LOPNR int NOT NULL,
@@ -226,7 +226,7 @@ SchemaScripts PostgreSqlScripts() {
   SchemaScripts s;
   s.widenContractId = "ALTER TABLE FKHIGHCOSTCONTRACT ALTER COLUMN CONTRACT_ID TYPE BIGINT";
   s.addSkickadTillFk = "ALTER TABLE  M_HANDELSE ADD SKICKADTILLFK VARCHAR (1) NULL";
-  s.ADOUpdateDBRelease2B = SplitLines(
+  s.release2bUpgrade = SplitLines(
       R"(ALTER TABLE FKBETCLAIM ADD SOCIAL_SECURITY_NUMBER varchar(15), ADD FOREIGN_IDENTITY_NUMBER varchar(60), ADD ORIGINAL_CLAIM_ID varchar(50)
 GO
 ALTER TABLE M_KUNDKORG ADD LATEREASON varchar(255), ADD STATUS varchar(1), ADD REV_CLAIM_SKICKADDATUM datetime, ADD REV_CLAIM_SVARDATUM datetime, ADD REV_CLAIM_STATUS varchar(1), ADD REV_CLAIM_CORR_CASE_ID varchar(10), ADD REV_FKLOPNR int
@@ -280,7 +280,7 @@ GO
 CREATE INDEX IX_FKBETALNING ON FKBETALNING (PAYMENTID)
 GO
 )");
-  s.ADOUpdateDBClaimHead =
+  s.claimHeadUpgrade =
       SplitLines(R"(CREATE TABLE CLAIMHEAD (FKLOPNR int NOT NULL, FKGODKAND varchar(1) NULL, STATUS varchar(1) NULL,
 	CLAIMID varchar(10) NULL, CLAIMAMOUNT decimal(10, 2) NULL, CONSTRAINT PK_CLAIMHEAD PRIMARY KEY (FKLOPNR))
 GO
@@ -296,17 +296,17 @@ GO
   s.addItemIdToTpTerapi =
       "ALTER TABLE TPTERAPI ADD ITEMID int, ADD STATUS varchar(1), ADD REIMBURSMENTCOMMENT varchar(255)";
   s.addDefaultMakKonto = "alter table TRKLINIK add DEFAULTMAKKONTO varchar(5)";
-  s.QCREATEFK_STB = SplitLines(R"(CREATE TABLE FK_STB (LOPNR int NOT NULL, TYP int NOT NULL, KOD varchar(10) NULL,
+  s.createFkStb = SplitLines(R"(CREATE TABLE FK_STB (LOPNR int NOT NULL, TYP int NOT NULL, KOD varchar(10) NULL,
 	KORTBESKRIVNING varchar(100) NULL, BESKRIVNING varchar(255) NULL, CONSTRAINT PK_FK_STB PRIMARY KEY (LOPNR, TYP))
 GO
 CREATE TABLE FK_STB_TYP (TYP int NOT NULL, BESKRIVNING varchar(50) NULL, CONSTRAINT PK_FK_STB_TYP PRIMARY KEY (TYP))
 GO
 )");
-  s.QCREATEFK_STBDATA = FkStbDataScript();
+  s.createFkStbData = FkStbDataScript();
   s.addStbToVerifikation =
       "ALTER TABLE M_VERIFIKATION ADD USED_STB_AMOUNT DECIMAL(10,2) NULL, ADD IGNORE_ABOMANG VARCHAR(1) NULL;\n"
       "ALTER TABLE M_VERIFIKATION ALTER COLUMN IGNORE_ABOMANG SET DEFAULT 'F'";
-  s.QCREATESTBSTUFF =
+  s.createStbTables =
       SplitLines(R"(CREATE TABLE PATFHPSTB (PATIENTNR int NOT NULL, TERAPIPLANNR int NOT NULL, LOPNR int NOT NULL,
 	KOD VARCHAR(10) NULL, BESKRIVNING VARCHAR(50), SKRIVEN DATETIME NULL, SIGNERAD INT NULL, SKICKAD DATETIME NULL,
 	ASTATUS VARCHAR(1), MOTTAGEN DATETIME NULL, MOTTAGENTEXT TEXT NULL, BESVARAD DATETIME NULL, BESVARADTEXT TEXT NULL,
@@ -353,9 +353,9 @@ GO
 }  // namespace
 
 const SchemaScripts& ScriptsFor(Dialect dialect) {
-  static const SchemaScripts sqlServer = SqlServerScripts();
-  static const SchemaScripts postgreSql = PostgreSqlScripts();
-  return dialect == Dialect::PostgreSQL ? postgreSql : sqlServer;
+  static const SchemaScripts kSqlServer = SqlServerScripts();
+  static const SchemaScripts kPostgreSql = PostgreSqlScripts();
+  return dialect == Dialect::PostgreSQL ? kPostgreSql : kSqlServer;
 }
 
 }  // namespace vardbro

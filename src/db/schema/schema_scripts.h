@@ -24,24 +24,24 @@ struct LookupIndex {
 // the practice databases have always been upgraded with, the PostgreSQL ones
 // make the same changes.
 struct SchemaScripts {
-  std::string widenContractId;                    // step 1
-  std::string addSkickadTillFk;                   // step 2
-  std::vector<std::string> ADOUpdateDBRelease2B;  // step 3
-  std::vector<std::string> ADOUpdateDBClaimHead;  // step 4
-  std::string addProcessedCount;                  // step 5
-  std::string addPatientNrToFk;                   // step 6
-  std::string addQuickRequestToFk;                // step 6
-  std::string addItemIdToTpTerapi;                // step 7
-  std::string addDefaultMakKonto;                 // step 7
-  std::vector<std::string> QCREATEFK_STB;         // step 9
-  std::vector<std::string> QCREATEFK_STBDATA;     // step 9
-  std::string addStbToVerifikation;               // step 10
-  std::vector<std::string> QCREATESTBSTUFF;       // step 11
-  std::string createFkMessages;                   // step 12
-  std::string addHandelseIdToBokforingRad;        // step 16
-  std::vector<std::string> createFkSvar;          // the store of delivered answers
-  std::string createFkSandning;                   // the rows batch runs are sending
-  std::vector<LookupIndex> lookupIndexes;         // by request-id and by state, in the journal and its answers
+  std::string widenContractId;                // step 1
+  std::string addSkickadTillFk;               // step 2
+  std::vector<std::string> release2bUpgrade;  // step 3
+  std::vector<std::string> claimHeadUpgrade;  // step 4
+  std::string addProcessedCount;              // step 5
+  std::string addPatientNrToFk;               // step 6
+  std::string addQuickRequestToFk;            // step 6
+  std::string addItemIdToTpTerapi;            // step 7
+  std::string addDefaultMakKonto;             // step 7
+  std::vector<std::string> createFkStb;       // step 9
+  std::vector<std::string> createFkStbData;   // step 9
+  std::string addStbToVerifikation;           // step 10
+  std::vector<std::string> createStbTables;   // step 11
+  std::string createFkMessages;               // step 12
+  std::string addHandelseIdToBokforingRad;    // step 16
+  std::vector<std::string> createFkSvar;      // the store of delivered answers
+  std::string createFkSandning;               // the rows batch runs are sending
+  std::vector<LookupIndex> lookupIndexes;     // by request-id and by state, in the journal and its answers
 };
 
 const SchemaScripts& ScriptsFor(Dialect dialect);

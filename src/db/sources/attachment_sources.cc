@@ -9,7 +9,7 @@ namespace vardbro {
 namespace {
 
 std::vector<AttachmentFile> ReadFiles(DataModule& dm, int32_t lopnr) {
-  SqlQuery& items = dm.sources.QUNSENTFKATTACHMENTITEMS;
+  SqlQuery& items = dm.sources.unsentAttachmentItems;
   items.Close();
   items.ParamByName("LOPNR").SetAsInteger(lopnr);
   items.Open();
@@ -27,7 +27,7 @@ std::vector<AttachmentFile> ReadFiles(DataModule& dm, int32_t lopnr) {
 }  // namespace
 
 std::optional<UnsentAttachment> ReadUnsentAttachment(DataModule& dm, int32_t patientnr, int32_t lopnr) {
-  SqlQuery& attachment = dm.sources.QONEUNSENTFKATTACHMENT;
+  SqlQuery& attachment = dm.sources.unsentAttachment;
   attachment.Close();
   attachment.ParamByName("patientnr").SetAsInteger(patientnr);
   attachment.ParamByName("lopnr").SetAsInteger(lopnr);
@@ -41,7 +41,7 @@ std::optional<UnsentAttachment> ReadUnsentAttachment(DataModule& dm, int32_t pat
 }
 
 int32_t ReadClinicOfClaim(DataModule& dm, const std::string& transactionId) {
-  SqlQuery& clinic = dm.sources.QGETKLINIKFROMCLAIMID;
+  SqlQuery& clinic = dm.sources.clinicOfClaim;
   clinic.Close();
   for (const char* parameter : {"claimid", "claimid2", "claimid3"}) {
     clinic.ParamByName(parameter).SetAsString(transactionId);

@@ -7,7 +7,7 @@
 #include "db/data_module.h"
 #include "db/sources/source_rows.h"
 
-// The attachments a clinic sends to FK, all on Database2.
+// The attachments a clinic sends to FK, all on database2.
 namespace vardbro {
 
 // The patient's attachment `lopnr` and its files; nullopt when there is no

@@ -2,23 +2,23 @@
 
 namespace vardbro::source_sql {
 
-std::vector<std::string> QUNSENTFKATTACHMENTS() {
+std::vector<std::string> UnsentAttachments() {
   return {"SELECT * FROM FK_ATTACHMENTS", "WHERE SKICKAD IS NULL", "AND E_STATUS IS NULL"};
 }
 
-std::vector<std::string> QONEUNSENTFKATTACHMENT() {
+std::vector<std::string> UnsentAttachment() {
   return {"SELECT * FROM FK_ATTACHMENTS", "WHERE PATIENTNR =:patientnr AND LOPNR =:lopnr"};
 }
 
-std::vector<std::string> QUNSENTFKATTACHMENTITEMS() {
+std::vector<std::string> UnsentAttachmentItems() {
   return {"SELECT * FROM FK_ATTACHMENTITEMS", "WHERE ATTLOPNR =:LOPNR", "ORDER BY LOPNR"};
 }
 
-std::vector<std::string> QUPDATEFKSENDATTACHMENT() {
+std::vector<std::string> AttachmentsOfRequest() {
   return {"SELECT * FROM FK_ATTACHMENTS", "WHERE REQUESTID =:requestid"};
 }
 
-std::vector<std::string> QGETKLINIKFROMCLAIMID() {
+std::vector<std::string> ClinicOfClaim() {
   return {"SELECT DISTINCT(TERAPI.TRKLINIKNR) AS KLINIKNR FROM M_HANDELSE, M_KUNDKORG, TERAPI",
           "WHERE M_HANDELSE.VERIFIKATIONNR = M_KUNDKORG.VERIFIKATIONNR ",
           "AND TERAPI.UNIKNR = M_HANDELSE.TERAPINR",

@@ -35,18 +35,18 @@ BasketHead ReadHead(SqlQuery& row) {
 
 }  // namespace
 
-SqlQuery& TerapiSirkaG2_Open(DataModule& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
+SqlQuery& OpenBasketQuery(DataModule& dm, std::string_view basketNumber, std::string_view prislistetyp) {
   ClaimSourceQueries& sources = dm.sources;
   DateTimeValue date;
   int32_t clinic = 0;
-  SqlQuery* chosen = &sources.qryTerapiSirkaG2NYA;
+  SqlQuery* chosen = &sources.basketByDate;
   if (prislistetyp != "2") {
-    chosen = &sources.qryTerapiSirkaG2OLD;
-  } else if (dm.FKKOPPLINGARexists) {
-    chosen = &sources.qryTerapiSirkaG4;
-    SqlQuery& first = sources.QGETDATUMKLINIKFROMKUNDKORG;
+    chosen = &sources.basketOldPriceList;
+  } else if (dm.periodMappingsExist) {
+    chosen = &sources.basketInPeriod;
+    SqlQuery& first = sources.basketDateAndClinic;
     first.Close();
-    first.ParamByName("kundkorgnr").SetAsIntegerText(sKundkorgNr);
+    first.ParamByName("kundkorgnr").SetAsIntegerText(basketNumber);
     first.Open();
     date = first.FieldByName("DATUM").AsDateTime();
     clinic = static_cast<int32_t>(first.FieldByName("TRKLINIKNR").AsInteger());
@@ -54,7 +54,7 @@ SqlQuery& TerapiSirkaG2_Open(DataModule& dm, std::string_view sKundkorgNr, std::
   }
   SqlQuery& query = *chosen;
   query.Close();
-  query.ParamByName("kundkorgnr").SetAsIntegerText(sKundkorgNr);
+  query.ParamByName("kundkorgnr").SetAsIntegerText(basketNumber);
   if (QueryParameter* period = query.FindParam("prisperiodnr"))
     period->SetAsInteger(PrisperiodForDate(dm, clinic, date));
   query.Open();
@@ -78,7 +78,7 @@ BasketLine ReadBasketLine(SqlQuery& row) {
 }
 
 std::optional<ReversalBasket> ReadReversalBasket(DataModule& dm, int32_t kundkorgnr) {
-  SqlQuery& basket = dm.sources.QREVERSECLAIM;
+  SqlQuery& basket = dm.sources.basketReversal;
   basket.Close();
   basket.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
   basket.Open();
@@ -92,8 +92,8 @@ std::optional<ReversalBasket> ReadReversalBasket(DataModule& dm, int32_t kundkor
   return read;
 }
 
-BasketRows ReadBasketRows(DataModule& dm, std::string_view sKundkorgNr, std::string_view prislistetyp) {
-  SqlQuery& query = TerapiSirkaG2_Open(dm, sKundkorgNr, prislistetyp);
+BasketRows ReadBasketRows(DataModule& dm, std::string_view basketNumber, std::string_view prislistetyp) {
+  SqlQuery& query = OpenBasketQuery(dm, basketNumber, prislistetyp);
   BasketRows basket;
   if (!query.IsEmpty()) basket.head = ReadHead(query);
   for (; !query.Eof(); query.Next()) basket.lines.push_back(ReadBasketLine(query));

@@ -36,7 +36,7 @@ class BasketSourcesTest : public testing::DemoClinicTest {
   }
 
   SqlQuery& Open(std::string_view kundkorgnr, std::string_view type) {
-    opened_ = &TerapiSirkaG2_Open(*module_, kundkorgnr, type);
+    opened_ = &OpenBasketQuery(*module_, kundkorgnr, type);
     return *opened_;
   }
 
@@ -44,8 +44,8 @@ class BasketSourcesTest : public testing::DemoClinicTest {
 };
 
 TEST_F(BasketSourcesTest, TheNewPriceListGivesARowPerToothSurfaceOrJawAtTheClinicsPrices) {
-  module_->FKKOPPLINGARexists = false;
-  ASSERT_EQ(&Open("4001", "2"), &module_->sources.qryTerapiSirkaG2NYA);
+  module_->periodMappingsExist = false;
+  ASSERT_EQ(&Open("4001", "2"), &module_->sources.basketByDate);
   // The struck-out 9005 is not read; 9003, struck neither in nor out, is.
   EXPECT_EQ(Rows(), (std::vector<std::string>{"9001 101K", "9002 301K", "9002 301K", "9003 801K", "9004 701K"}));
 
@@ -74,7 +74,7 @@ TEST_F(BasketSourcesTest, TheNewPriceListGivesARowPerToothSurfaceOrJawAtTheClini
 TEST_F(BasketSourcesTest, TheBasketNumberIsBoundAsANumber) {
   for (const auto& [mappings, type] : {std::pair{false, "1"}, {false, "2"}, {true, "2"}}) {
     SCOPED_TRACE(std::string(type) + (mappings ? " with period mappings" : ""));
-    module_->FKKOPPLINGARexists = mappings;
+    module_->periodMappingsExist = mappings;
     Open(" 4001 ", type);
     EXPECT_FALSE(Rows().empty());
     Open("", type);
@@ -84,7 +84,7 @@ TEST_F(BasketSourcesTest, TheBasketNumberIsBoundAsANumber) {
 }
 
 TEST_F(BasketSourcesTest, ThePriceOfATreatmentIncludesBothEndsOfThePeriod) {
-  module_->FKKOPPLINGARexists = false;
+  module_->periodMappingsExist = false;
   // The examination on the first day of the clinic's period, the filling on
   // the last day of both periods.
   database_->Execute(
@@ -99,11 +99,11 @@ TEST_F(BasketSourcesTest, ThePriceOfATreatmentIncludesBothEndsOfThePeriod) {
 }
 
 TEST_F(BasketSourcesTest, TheOldPriceListIsReadForAnyOtherTypeEvenWithPeriodMappings) {
-  ASSERT_TRUE(module_->FKKOPPLINGARexists);
+  ASSERT_TRUE(module_->periodMappingsExist);
   database_->Execute("DELETE FROM YTOREG2; DELETE FROM KAKREG1; DELETE FROM TANDREG1");
   for (const char* type : {"1", "", "NY"}) {
     SCOPED_TRACE(type);
-    ASSERT_EQ(&Open("4001", type), &module_->sources.qryTerapiSirkaG2OLD);
+    ASSERT_EQ(&Open("4001", type), &module_->sources.basketOldPriceList);
     // By registration date, in the clinic's own period only: each treatment
     // once.
     std::vector<std::string> rows = Rows();
@@ -120,11 +120,11 @@ TEST_F(BasketSourcesTest, TheOldPriceListIsReadForAnyOtherTypeEvenWithPeriodMapp
 }
 
 TEST_F(BasketSourcesTest, WithPeriodMappingsTheNewListIsReadInThePeriodOfTheBasketsDateAndClinic) {
-  ASSERT_TRUE(module_->FKKOPPLINGARexists);
+  ASSERT_TRUE(module_->periodMappingsExist);
   // A treatment without a price in that period is left out.
   database_->Execute("UPDATE TERAPI SET KOD = '999' WHERE UNIKNR = 9004");
-  ASSERT_EQ(&Open("4001", "2"), &module_->sources.qryTerapiSirkaG4);
-  EXPECT_EQ(module_->sources.qryTerapiSirkaG4.ParamByName("prisperiodnr").Value(), FieldValue::Integer(2));
+  ASSERT_EQ(&Open("4001", "2"), &module_->sources.basketInPeriod);
+  EXPECT_EQ(module_->sources.basketInPeriod.ParamByName("prisperiodnr").Value(), FieldValue::Integer(2));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"9001 101K", "9002 301K", "9003 801K"}));
   // Codes match in the database's collation, whatever their letter case.
   database_->Execute(
@@ -135,7 +135,7 @@ TEST_F(BasketSourcesTest, WithPeriodMappingsTheNewListIsReadInThePeriodOfTheBask
 }
 
 TEST_F(BasketSourcesTest, ACancelledVoucherYieldsNoTreatments) {
-  module_->FKKOPPLINGARexists = false;
+  module_->periodMappingsExist = false;
   EXPECT_TRUE(Open("4002", "2").IsEmpty());
   EXPECT_TRUE(ReadBasketRows(*module_, "4002", "2").lines.empty());
   database_->Execute("UPDATE M_VERIFIKATION SET MAKULERAD = NULL WHERE VERIFIKATIONNR = 3002");
@@ -145,7 +145,7 @@ TEST_F(BasketSourcesTest, ACancelledVoucherYieldsNoTreatments) {
 
 // The values the claim is built from, each in the type the mapping uses.
 TEST_F(BasketSourcesTest, ABasketIsReadAsItsHeadAndOneLinePerRow) {
-  module_->FKKOPPLINGARexists = false;
+  module_->periodMappingsExist = false;
   database_->Execute(
       "UPDATE TERAPI SET CLAIMID = ' 777 ', ALTKOD = 'T', REFERRAL = 'T' WHERE UNIKNR = 9003;"
       "UPDATE M_KUNDKORG SET HIGHCOSTRESET = 'T', CHECKUSAGE = 2 WHERE KUNDKORGNR = 4001;"

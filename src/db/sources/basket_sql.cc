@@ -55,7 +55,7 @@ void AddTeethDiagnosisAndOrder(std::vector<std::string>& lines, bool teeth, std:
 
 }  // namespace
 
-std::vector<std::string> qryTerapiSirkaG2NYA() {
+std::vector<std::string> BasketByDate() {
   std::vector<std::string> lines;
   AddColumns(lines, {.registration = true, .teeth = true, .voucherStb = true});
   AddTreatmentAndBasket(lines);
@@ -65,7 +65,7 @@ std::vector<std::string> qryTerapiSirkaG2NYA() {
   return lines;
 }
 
-std::vector<std::string> qryTerapiSirkaG2OLD() {
+std::vector<std::string> BasketOldPriceList() {
   std::vector<std::string> lines;
   AddColumns(lines, {.registration = false, .teeth = true, .voucherStb = false});
   AddTreatmentAndBasket(lines);
@@ -79,7 +79,7 @@ std::vector<std::string> qryTerapiSirkaG2OLD() {
   return lines;
 }
 
-std::vector<std::string> qryTerapiSirkaG4() {
+std::vector<std::string> BasketInPeriod() {
   std::vector<std::string> lines;
   AddColumns(lines, {.registration = true, .teeth = false, .voucherStb = true});
   AddTreatmentAndBasket(lines);
@@ -89,13 +89,13 @@ std::vector<std::string> qryTerapiSirkaG4() {
   return lines;
 }
 
-std::vector<std::string> QGETDATUMKLINIKFROMKUNDKORG() {
+std::vector<std::string> BasketDateAndClinic() {
   return {"SELECT TERAPI.DATUM, PATREG.TRKLINIKNR", "FROM TERAPI, PATREG, M_HANDELSE",
           "WHERE M_HANDELSE.KUNDKORGNR =:kundkorgnr", "AND M_HANDELSE.TERAPINR = TERAPI.UNIKNR",
           "AND PATREG.LOPNR = TERAPI.REGNR"};
 }
 
-std::vector<std::string> QREVERSECLAIM() {
+std::vector<std::string> BasketReversal() {
   return {"SELECT TRKLINIK.LEVNR1, TRKLINIK.KLINIKNR, M_KUNDKORG.CLAIMID, M_KUNDKORG.REV_CLAIM_SKICKADDATUM",
           "FROM M_KUNDKORG, TRKLINIK, M_HANDELSE", "WHERE M_KUNDKORG.KUNDKORGNR =:kundkorgnr",
           "AND M_KUNDKORG.KUNDKORGNR = M_HANDELSE.KUNDKORGNR", "AND M_HANDELSE.KLINIKNR = TRKLINIK.KLINIKNR"};

@@ -10,45 +10,45 @@ namespace {
 // process and its lines shared by the modules' queries.
 template <std::vector<std::string> (*Build)()>
 SqlLines Once() {
-  static const SqlLines lines = std::make_shared<const std::vector<std::string>>(Build());
-  return lines;
+  static const SqlLines kLines = std::make_shared<const std::vector<std::string>>(Build());
+  return kLines;
 }
 
 }  // namespace
 
 ClaimSourceQueries::ClaimSourceQueries(Connection& database1, Connection& database2, Connection& database4)
-    : ADOQKunder(database1, Once<source_sql::ADOQKunder>()),
-      ADOQAntalTander(database1, Once<source_sql::ADOQAntalTander>()),
-      ADOQCheckPatVilja(database4, Once<source_sql::ADOQCheckPatVilja>()),
-      qryKlinikId(database1, Once<source_sql::qryKlinikId>()),
-      ADOQKlinikChef(database2, Once<source_sql::ADOQKlinikChef>()),
-      ADOQKlinikCheffromOrgnr(database2, Once<source_sql::ADOQKlinikCheffromOrgnr>()),
-      ADOQKlinikChefFromTrkliniknr(database2, Once<source_sql::ADOQKlinikChefFromTrkliniknr>()),
-      QKLINIKCERTIFIKAT(database1, Once<source_sql::QKLINIKCERTIFIKAT>()),
-      ADOQFHP(database1, Once<source_sql::ADOQFHP>()),
-      ADOQFHPenpost(database1, Once<source_sql::ADOQFHPenpost>()),
-      ADOQFHP1(database1, Once<source_sql::ADOQFHP1>()),
-      ADOTerapiplan(database1, Once<source_sql::ADOTerapiplan>()),
-      ADOTerapiplan1(database1, Once<source_sql::ADOTerapiplan1>()),
-      ADOQFHP2G2(database1, Once<source_sql::ADOQFHP2G2>()),
-      ADOQFHP2G4(database1, Once<source_sql::ADOQFHP2G4>()),
-      ADOQFHPSTB(database1, Once<source_sql::ADOQFHPSTB>()),
-      QPRISPERIODER(database1, Once<source_sql::QPRISPERIODER>()),
-      qryTerapiSirkaG2NYA(database1, Once<source_sql::qryTerapiSirkaG2NYA>()),
-      qryTerapiSirkaG2OLD(database1, Once<source_sql::qryTerapiSirkaG2OLD>()),
-      qryTerapiSirkaG4(database1, Once<source_sql::qryTerapiSirkaG4>()),
-      QGETDATUMKLINIKFROMKUNDKORG(database1, Once<source_sql::QGETDATUMKLINIKFROMKUNDKORG>()),
-      QREVERSECLAIM(database1, Once<source_sql::QREVERSECLAIM>()),
-      QALLATERAPIERPERREGISTRERING(database1, Once<source_sql::QALLATERAPIERPERREGISTRERING>()),
-      QOSKICKADSTBSTATISTIK(database1, Once<source_sql::QOSKICKADSTBSTATISTIK>()),
-      QUPDATEPATFHB(database1, Once<source_sql::QUPDATEPATFHB>()),
-      QUNSENTFKATTACHMENTS(database2, Once<source_sql::QUNSENTFKATTACHMENTS>()),
-      QONEUNSENTFKATTACHMENT(database2, Once<source_sql::QONEUNSENTFKATTACHMENT>()),
-      QUNSENTFKATTACHMENTITEMS(database2, Once<source_sql::QUNSENTFKATTACHMENTITEMS>()),
-      QUPDATEFKSENDATTACHMENT(database2, Once<source_sql::QUPDATEFKSENDATTACHMENT>()),
-      QGETKLINIKFROMCLAIMID(database2, Once<source_sql::QGETKLINIKFROMCLAIMID>()) {
-  ADOQFHPenpost.SetMasterSource(&ADOQFHP);
-  QUNSENTFKATTACHMENTITEMS.SetMasterSource(&QONEUNSENTFKATTACHMENT);
+    : patient(database1, Once<source_sql::Patient>()),
+      toothCounts(database1, Once<source_sql::ToothCounts>()),
+      bookedPatients(database4, Once<source_sql::BookedPatients>()),
+      agencyClinics(database1, Once<source_sql::AgencyClinics>()),
+      clinicHeads(database2, Once<source_sql::ClinicHeads>()),
+      clinicHeadsOfOrganisation(database2, Once<source_sql::ClinicHeadsOfOrganisation>()),
+      clinicHeadOfClinic(database2, Once<source_sql::ClinicHeadOfClinic>()),
+      clinicCertificate(database1, Once<source_sql::ClinicCertificate>()),
+      formsToSend(database1, Once<source_sql::FormsToSend>()),
+      currentForm(database1, Once<source_sql::CurrentForm>()),
+      formTreatments(database1, Once<source_sql::FormTreatments>()),
+      planVisitDates(database1, Once<source_sql::PlanVisitDates>()),
+      planVisitTreatments(database1, Once<source_sql::PlanVisitTreatments>()),
+      planPriceByDate(database1, Once<source_sql::PlanPriceByDate>()),
+      planPriceInPeriod(database1, Once<source_sql::PlanPriceInPeriod>()),
+      stbApplicationsToSend(database1, Once<source_sql::StbApplicationsToSend>()),
+      pricePeriods(database1, Once<source_sql::PricePeriods>()),
+      basketByDate(database1, Once<source_sql::BasketByDate>()),
+      basketOldPriceList(database1, Once<source_sql::BasketOldPriceList>()),
+      basketInPeriod(database1, Once<source_sql::BasketInPeriod>()),
+      basketDateAndClinic(database1, Once<source_sql::BasketDateAndClinic>()),
+      basketReversal(database1, Once<source_sql::BasketReversal>()),
+      registrationTreatments(database1, Once<source_sql::RegistrationTreatments>()),
+      unsentStbStatistics(database1, Once<source_sql::UnsentStbStatistics>()),
+      statisticsVisit(database1, Once<source_sql::StatisticsVisit>()),
+      unsentAttachments(database2, Once<source_sql::UnsentAttachments>()),
+      unsentAttachment(database2, Once<source_sql::UnsentAttachment>()),
+      unsentAttachmentItems(database2, Once<source_sql::UnsentAttachmentItems>()),
+      attachmentsOfRequest(database2, Once<source_sql::AttachmentsOfRequest>()),
+      clinicOfClaim(database2, Once<source_sql::ClinicOfClaim>()) {
+  currentForm.SetMasterSource(&formsToSend);
+  unsentAttachmentItems.SetMasterSource(&unsentAttachment);
 }
 
 }  // namespace vardbro

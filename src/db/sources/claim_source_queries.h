@@ -7,7 +7,7 @@ namespace vardbro {
 
 // The read queries that outbound requests are built from: patients, clinics
 // and their heads, treatment plans, cash-desk baskets, statistics and
-// attachments, each on its connection (Database1 unless marked). Their
+// attachments, each on its connection (database1 unless marked). Their
 // statements are in source_sql.h; the operations that open them are
 // patient_sources.h, clinic_heads.h, price_periods.h, therapy_codes.h,
 // treatment_plan_sources.h and basket_sources.h.
@@ -17,48 +17,48 @@ struct ClaimSourceQueries {
   ClaimSourceQueries& operator=(const ClaimSourceQueries&) = delete;
 
   // Patients and clinics.
-  SqlQuery ADOQKunder;
-  SqlQuery ADOQAntalTander;
-  SqlQuery ADOQCheckPatVilja;  // Database4
-  SqlQuery qryKlinikId;
-  SqlQuery ADOQKlinikChef;                // Database2
-  SqlQuery ADOQKlinikCheffromOrgnr;       // Database2
-  SqlQuery ADOQKlinikChefFromTrkliniknr;  // Database2
-  SqlQuery QKLINIKCERTIFIKAT;
+  SqlQuery patient;
+  SqlQuery toothCounts;
+  SqlQuery bookedPatients;  // database4
+  SqlQuery agencyClinics;
+  SqlQuery clinicHeads;                // database2
+  SqlQuery clinicHeadsOfOrganisation;  // database2
+  SqlQuery clinicHeadOfClinic;         // database2
+  SqlQuery clinicCertificate;
 
-  // Treatment plans and pre-assessments. ADOQFHPenpost is the form of the
-  // current ADOQFHP row. ADOQFHP2G2 and ADOQFHP2G4 are the price queries
-  // FHP2_Open chooses from.
-  SqlQuery ADOQFHP;
-  SqlQuery ADOQFHPenpost;
-  SqlQuery ADOQFHP1;
-  SqlQuery ADOTerapiplan;
-  SqlQuery ADOTerapiplan1;
-  SqlQuery ADOQFHP2G2;
-  SqlQuery ADOQFHP2G4;
-  SqlQuery ADOQFHPSTB;
-  SqlQuery QPRISPERIODER;
+  // Treatment plans and pre-assessments. currentForm is the form of the
+  // current formsToSend row. planPriceByDate and planPriceInPeriod are the price queries
+  // OpenPlanPrice chooses from.
+  SqlQuery formsToSend;
+  SqlQuery currentForm;
+  SqlQuery formTreatments;
+  SqlQuery planVisitDates;
+  SqlQuery planVisitTreatments;
+  SqlQuery planPriceByDate;
+  SqlQuery planPriceInPeriod;
+  SqlQuery stbApplicationsToSend;
+  SqlQuery pricePeriods;
 
-  // Cash-desk baskets: the three basket queries TerapiSirkaG2_Open chooses
+  // Cash-desk baskets: the three basket queries OpenBasketQuery chooses
   // from.
-  SqlQuery qryTerapiSirkaG2NYA;
-  SqlQuery qryTerapiSirkaG2OLD;
-  SqlQuery qryTerapiSirkaG4;
-  SqlQuery QGETDATUMKLINIKFROMKUNDKORG;
-  SqlQuery QREVERSECLAIM;
+  SqlQuery basketByDate;
+  SqlQuery basketOldPriceList;
+  SqlQuery basketInPeriod;
+  SqlQuery basketDateAndClinic;
+  SqlQuery basketReversal;
 
   // Statistical visits.
-  SqlQuery QALLATERAPIERPERREGISTRERING;
-  SqlQuery QOSKICKADSTBSTATISTIK;
-  SqlQuery QUPDATEPATFHB;
+  SqlQuery registrationTreatments;
+  SqlQuery unsentStbStatistics;
+  SqlQuery statisticsVisit;
 
-  // Attachments, all on Database2. QUNSENTFKATTACHMENTITEMS holds the items
-  // of the current QONEUNSENTFKATTACHMENT row.
-  SqlQuery QUNSENTFKATTACHMENTS;
-  SqlQuery QONEUNSENTFKATTACHMENT;
-  SqlQuery QUNSENTFKATTACHMENTITEMS;
-  SqlQuery QUPDATEFKSENDATTACHMENT;
-  SqlQuery QGETKLINIKFROMCLAIMID;
+  // Attachments, all on database2. unsentAttachmentItems holds the items
+  // of the current unsentAttachment row.
+  SqlQuery unsentAttachments;
+  SqlQuery unsentAttachment;
+  SqlQuery unsentAttachmentItems;
+  SqlQuery attachmentsOfRequest;
+  SqlQuery clinicOfClaim;
 };
 
 }  // namespace vardbro

@@ -31,33 +31,37 @@ struct QueryCase {
 std::vector<QueryCase> QueryCases() {
   using Q = ClaimSourceQueries;
   return {
-      {"ADOQKunder",
-       &Q::ADOQKunder,
+      {"patient",
+       &Q::patient,
        {{"PATIENTNR", Int(1003)}},
        {"PERSONNR", "FOREIGN_ID", "KOD", "FODELSEDAG", "F_RNAMN", "EFTERNAMN"},
        true},
-      {"ADOQAntalTander",
-       &Q::ADOQAntalTander,
+      {"toothCounts",
+       &Q::toothCounts,
        {{"PATIENTNR", Int(1001)}},
        {"PATIENTNR", "DATUM", "TOTALANTAL", "OBEHANDLADE"},
        true},
-      {"ADOQCheckPatVilja", &Q::ADOQCheckPatVilja, {{"datum", Day(2026, 12, 14)}}, {"PATIENTNR"}, true},
-      {"qryKlinikId", &Q::qryKlinikId, {}, {"LEVNR1", "KLINIKNR", "ORGNR", "PERSONNR"}, true},
-      {"ADOQKlinikChef", &Q::ADOQKlinikChef, {}, {"PERSONNR", "ORGNR", "LEVNR1"}, true},
-      {"ADOQKlinikCheffromOrgnr", &Q::ADOQKlinikCheffromOrgnr, {{"orgnr", Text("556677-8899")}}, {"PERSONNR"}, true},
-      {"ADOQKlinikChefFromTrkliniknr",
-       &Q::ADOQKlinikChefFromTrkliniknr,
+      {"bookedPatients", &Q::bookedPatients, {{"datum", Day(2026, 12, 14)}}, {"PATIENTNR"}, true},
+      {"agencyClinics", &Q::agencyClinics, {}, {"LEVNR1", "KLINIKNR", "ORGNR", "PERSONNR"}, true},
+      {"clinicHeads", &Q::clinicHeads, {}, {"PERSONNR", "ORGNR", "LEVNR1"}, true},
+      {"clinicHeadsOfOrganisation",
+       &Q::clinicHeadsOfOrganisation,
+       {{"orgnr", Text("556677-8899")}},
+       {"PERSONNR"},
+       true},
+      {"clinicHeadOfClinic",
+       &Q::clinicHeadOfClinic,
        {{"kliniknr", Int(1)}},
        {"KLINIK", "PERSONNR", "ORGNR", "LEVNR1"},
        true},
-      {"QKLINIKCERTIFIKAT",
-       &Q::QKLINIKCERTIFIKAT,
+      {"clinicCertificate",
+       &Q::clinicCertificate,
        {{"sKlinikid", Int(1)}},
        {"CERTDATA", "PASSWD", "STARTDATUM", "SLUTDATUM", "SERIENUMMER"},
        false},
-      {"ADOQFHP", &Q::ADOQFHP, {}, {"TERAPIPLANNR", "FKLOPNR", "LOPNR"}, true},
-      {"ADOQFHP1",
-       &Q::ADOQFHP1,
+      {"formsToSend", &Q::formsToSend, {}, {"TERAPIPLANNR", "FKLOPNR", "LOPNR"}, true},
+      {"formTreatments",
+       &Q::formTreatments,
        {{"terapiplannr1", Int(6001)},
         {"terapiplannr2", Int(6001)},
         {"terapiplannr3", Int(6001)},
@@ -67,13 +71,13 @@ std::vector<QueryCase> QueryCases() {
         "altkod",       "TANDPOS",    "TANDNAMN",   "REGNR",     "YNR",      "TANDFROM",   "nykod",
         "DATUM",        "tpttandnr",  "tpttandpos", "KAKNR",     "kliniknr"},
        true},
-      {"ADOTerapiplan",
-       &Q::ADOTerapiplan,
+      {"planVisitDates",
+       &Q::planVisitDates,
        {{"terapiplannr1", Text("6001")}, {"regnr1", Text("5003")}, {"patientnr1", Text("1002")}},
        {"DATUM"},
        true},
-      {"ADOTerapiplan1",
-       &Q::ADOTerapiplan1,
+      {"planVisitTreatments",
+       &Q::planVisitTreatments,
        {{"terapiplannr1", Text("6001")},
         {"regnr1", Text("5003")},
         {"patientnr1", Text("1002")},
@@ -88,28 +92,28 @@ std::vector<QueryCase> QueryCases() {
         "TPTTANDNR",    "TPTTANDPOS",      "KAKNR",           "TILLFALLENR", "ORGNR",
         "KLINIKNR",     "STBKOD"},
        true},
-      {"ADOQFHP2G2",
-       &Q::ADOQFHP2G2,
+      {"planPriceByDate",
+       &Q::planPriceByDate,
        {{"UNIKNR", Int(8002)}},
        {"SUBVENTIONSNR", "SUBNR", "ENAMN", "SUBNAMN", "BELOPP_AUTO", "BELOPP_MAN", "TRKLINIK", "UNIKNR", "BELOPP",
         "LTERSATTNING", "BERAKNINGSMODELL", "SUBVENTIONSTYP", "REFERENSPRIS", "KLINIKPRIS", "ANTALMIN", "ATGGRUPPNR",
         "FK_KOD", "KLINIKNR"},
        true},
-      {"ADOQFHP2G4",
-       &Q::ADOQFHP2G4,
+      {"planPriceInPeriod",
+       &Q::planPriceInPeriod,
        {{"UNIKNR", Int(8002)}, {"prisperiodnr", Int(2)}},
        {"SUBVENTIONSNR", "SUBNR", "ENAMN", "SUBNAMN", "BELOPP_AUTO", "BELOPP_MAN", "TRKLINIK", "UNIKNR", "BELOPP",
         "LTERSATTNING", "BERAKNINGSMODELL", "SUBVENTIONSTYP", "REFERENSPRIS", "KLINIKPRIS", "ANTALMIN", "FK_KOD",
         "KLINIKNR"},
        true},
-      {"ADOQFHPSTB",
-       &Q::ADOQFHPSTB,
+      {"stbApplicationsToSend",
+       &Q::stbApplicationsToSend,
        {},
        {"FKLOPNR", "LOPNR", "TERAPIPLANNR", "KOD", "PATIENTNR", "PERSONNR", "FOREIGN_ID", "LEVNR1", "ORGNR",
         "VARDGIVARE", "KLINIKCHEF", "KLINIKNR"},
        false},
-      {"QPRISPERIODER",
-       &Q::QPRISPERIODER,
+      {"pricePeriods",
+       &Q::pricePeriods,
        {{"datum1", Day(2026, 11, 2)},
         {"datum2", Day(2026, 11, 2)},
         {"datum3", Day(2026, 11, 2)},
@@ -117,8 +121,8 @@ std::vector<QueryCase> QueryCases() {
         {"kliniknr", Int(1)}},
        {"PRISPERIODNR", "GILTIGFRAN", "GILTIGTILL", "KLINIK", "INDEXNR"},
        true},
-      {"qryTerapiSirkaG2NYA",
-       &Q::qryTerapiSirkaG2NYA,
+      {"basketByDate",
+       &Q::basketByDate,
        {{"kundkorgnr", Text("4001")}},
        {"VERIFIKATIONNR",  "uniknr",         "claimid",    "patientnr", "personnr",    "foreign_id",
         "levnr1",          "vardgivare",     "klinikchef", "kod",       "diagnoskod",  "altkod",
@@ -128,8 +132,8 @@ std::vector<QueryCase> QueryCases() {
         "HIGHCOSTRESET",   "KUNDKORGNR",     "LATEREASON", "SUBNAMN",   "KLINIKNR",    "ORGNR",
         "USED_STB_AMOUNT", "IGNORE_ABOMANG", "REFERRAL"},
        true},
-      {"qryTerapiSirkaG2OLD",
-       &Q::qryTerapiSirkaG2OLD,
+      {"basketOldPriceList",
+       &Q::basketOldPriceList,
        {{"kundkorgnr", Text("4001")}},
        {"VERIFIKATIONNR", "uniknr",     "claimid",    "patientnr",  "personnr", "foreign_id",  "levnr1",
         "vardgivare",     "klinikchef", "kod",        "diagnoskod", "altkod",   "TANDPOS",     "TANDNAMN",
@@ -137,8 +141,8 @@ std::vector<QueryCase> QueryCases() {
         "KAKNR",          "regdatum",   "fk_kod",     "APRIS",      "ANTAL",    "grundbelopp", "CHECKUSAGE",
         "HIGHCOSTRESET",  "KUNDKORGNR", "LATEREASON", "SUBNAMN",    "KLINIKNR", "ORGNR"},
        true},
-      {"qryTerapiSirkaG4",
-       &Q::qryTerapiSirkaG4,
+      {"basketInPeriod",
+       &Q::basketInPeriod,
        {{"kundkorgnr", Text("4001")}, {"prisperiodnr", Int(2)}},
        {"VERIFIKATIONNR",  "uniknr",         "claimid",    "patientnr", "personnr",    "foreign_id",
         "levnr1",          "vardgivare",     "klinikchef", "kod",       "diagnoskod",  "altkod",
@@ -147,47 +151,43 @@ std::vector<QueryCase> QueryCases() {
         "HIGHCOSTRESET",   "KUNDKORGNR",     "LATEREASON", "SUBNAMN",   "KLINIKNR",    "ORGNR",
         "USED_STB_AMOUNT", "IGNORE_ABOMANG", "REFERRAL"},
        true},
-      {"QGETDATUMKLINIKFROMKUNDKORG",
-       &Q::QGETDATUMKLINIKFROMKUNDKORG,
-       {{"kundkorgnr", Text("4001")}},
-       {"DATUM", "TRKLINIKNR"},
-       true},
-      {"QREVERSECLAIM",
-       &Q::QREVERSECLAIM,
+      {"basketDateAndClinic", &Q::basketDateAndClinic, {{"kundkorgnr", Text("4001")}}, {"DATUM", "TRKLINIKNR"}, true},
+      {"basketReversal",
+       &Q::basketReversal,
        {{"kundkorgnr", Text("4001")}},
        {"LEVNR1", "KLINIKNR", "CLAIMID", "REV_CLAIM_SKICKADDATUM"},
        true},
-      {"QALLATERAPIERPERREGISTRERING",
-       &Q::QALLATERAPIERPERREGISTRERING,
+      {"registrationTreatments",
+       &Q::registrationTreatments,
        {{"lopnr", Int(5001)}},
        {"uniknr",     "claimid",    "kon",      "patientnr",  "personnr", "foreign_id", "levnr1",
         "vardgivare", "klinikchef", "kod",      "diagnoskod", "altkod",   "TANDPOS",    "TANDNAMN",
         "REGNR",      "FK_KOD",     "YNR",      "TANDFROM",   "nykod",    "DATUM",      "tpttandnr",
         "tpttandpos", "KAKNR",      "regdatum", "KLINIKNR",   "ORGNR",    "EULAND"},
        true},
-      {"QOSKICKADSTBSTATISTIK",
-       &Q::QOSKICKADSTBSTATISTIK,
+      {"unsentStbStatistics",
+       &Q::unsentStbStatistics,
        {},
        {"KOD", "PATIENTNR", "LOPNR", "TERAPIPLANNR", "PATFHBLOPNR"},
        false},
-      {"QUPDATEPATFHB",
-       &Q::QUPDATEPATFHB,
+      {"statisticsVisit",
+       &Q::statisticsVisit,
        {{"lopnr", Int(1)}, {"terapiplannr", Int(6001)}, {"patientnr", Int(1002)}},
        {"LOPNR", "REGNR", "PATIENTNR", "SKICKADTILLFK"},
        false},
-      {"QUNSENTFKATTACHMENTS", &Q::QUNSENTFKATTACHMENTS, {}, {"PATIENTNR", "LOPNR", "REQUESTID"}, false},
-      {"QONEUNSENTFKATTACHMENT",
-       &Q::QONEUNSENTFKATTACHMENT,
+      {"unsentAttachments", &Q::unsentAttachments, {}, {"PATIENTNR", "LOPNR", "REQUESTID"}, false},
+      {"unsentAttachment",
+       &Q::unsentAttachment,
        {{"patientnr", Int(1001)}, {"lopnr", Int(1)}},
        {"PATIENTNR", "LOPNR", "TRANSAKTIONSID"},
        false},
-      {"QUPDATEFKSENDATTACHMENT",
-       &Q::QUPDATEFKSENDATTACHMENT,
+      {"attachmentsOfRequest",
+       &Q::attachmentsOfRequest,
        {{"requestid", Text("x")}},
        {"REQUESTID", "SKICKAD", "E_STATUS"},
        false},
-      {"QGETKLINIKFROMCLAIMID",
-       &Q::QGETKLINIKFROMCLAIMID,
+      {"clinicOfClaim",
+       &Q::clinicOfClaim,
        {{"claimid", Text("c")}, {"claimid2", Text("c")}, {"claimid3", Text("c")}},
        {"KLINIKNR"},
        false},
@@ -214,19 +214,20 @@ TEST_F(ClaimSourceQueriesTest, TheFormQueryFollowsTheCurrentUnsentForm) {
       "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, PATIENTNR, REGNR, TRKLINIKNR, SPECIALIST, SIGNERAD, SKICKATDATUM) "
       "VALUES (6001, 2, 1002, 6001, 1, 2, 'T', NULL), (6001, 3, 1002, 6001, 1, 2, 'T', '2026-11-20')");
   ClaimSourceQueries& sources = module_->sources;
-  sources.ADOQFHP.Open();
-  sources.ADOQFHPenpost.Open();
-  ASSERT_EQ(sources.ADOQFHP.RecordCount(), 2);
+  sources.formsToSend.Open();
+  sources.currentForm.Open();
+  ASSERT_EQ(sources.formsToSend.RecordCount(), 2);
   std::vector<int64_t> forms;
-  for (; !sources.ADOQFHP.Eof(); sources.ADOQFHP.Next()) {
-    ASSERT_EQ(sources.ADOQFHPenpost.RecordCount(), 1);
-    EXPECT_EQ(sources.ADOQFHPenpost.FieldByName("TERAPIPLANNR").AsInteger(), 6001);
-    EXPECT_EQ(sources.ADOQFHPenpost.FieldByName("LOPNR").AsInteger(), sources.ADOQFHP.FieldByName("LOPNR").AsInteger());
-    forms.push_back(sources.ADOQFHPenpost.FieldByName("LOPNR").AsInteger());
+  for (; !sources.formsToSend.Eof(); sources.formsToSend.Next()) {
+    ASSERT_EQ(sources.currentForm.RecordCount(), 1);
+    EXPECT_EQ(sources.currentForm.FieldByName("TERAPIPLANNR").AsInteger(), 6001);
+    EXPECT_EQ(sources.currentForm.FieldByName("LOPNR").AsInteger(),
+              sources.formsToSend.FieldByName("LOPNR").AsInteger());
+    forms.push_back(sources.currentForm.FieldByName("LOPNR").AsInteger());
   }
   EXPECT_EQ(forms.size(), 2u);
   EXPECT_NE(forms[0], forms[1]);
-  EXPECT_TRUE(sources.ADOQFHPenpost.IsEmpty());  // past the last form
+  EXPECT_TRUE(sources.currentForm.IsEmpty());  // past the last form
 }
 
 TEST_F(ClaimSourceQueriesTest, AttachmentItemsAreThoseOfTheOpenAttachmentInTheirOrder) {
@@ -236,11 +237,11 @@ TEST_F(ClaimSourceQueriesTest, AttachmentItemsAreThoseOfTheOpenAttachmentInTheir
       " (2, 1, 'c.pdf')");
   ClaimSourceQueries& sources = module_->sources;
   const auto itemsOf = [&sources](int attachment) {
-    sources.QONEUNSENTFKATTACHMENT.Close();
-    sources.QONEUNSENTFKATTACHMENT.ParamByName("patientnr").SetAsInteger(1001);
-    sources.QONEUNSENTFKATTACHMENT.ParamByName("lopnr").SetAsInteger(attachment);
-    sources.QONEUNSENTFKATTACHMENT.Open();
-    SqlQuery& items = sources.QUNSENTFKATTACHMENTITEMS;
+    sources.unsentAttachment.Close();
+    sources.unsentAttachment.ParamByName("patientnr").SetAsInteger(1001);
+    sources.unsentAttachment.ParamByName("lopnr").SetAsInteger(attachment);
+    sources.unsentAttachment.Open();
+    SqlQuery& items = sources.unsentAttachmentItems;
     if (!items.Active()) items.Open();  // from then on it follows the attachment
     std::vector<std::string> names;
     for (items.First(); !items.Eof(); items.Next()) names.push_back(items.FieldByName("FILNAMN").AsString());

@@ -12,14 +12,14 @@ const std::vector<std::string> kClinicList = {
 }  // namespace
 
 std::optional<int64_t> ReadClinicOfOrganisation(DataModule& dm) {
-  SqlQuery clinics(dm.Database1, kClinicList);
+  SqlQuery clinics(dm.database1, kClinicList);
   clinics.Open();
-  if (!clinics.Locate("ORGNR", {FieldValue::Text(dm.context().glob_orgnr)})) return std::nullopt;
+  if (!clinics.Locate("ORGNR", {FieldValue::Text(dm.Context().organisationNumber)})) return std::nullopt;
   return clinics.FieldByName("KLINIKNR").AsInteger();
 }
 
 std::vector<ClinicCertificateRow> ReadClinicCertificates(DataModule& dm, int64_t clinic) {
-  SqlQuery& rows = dm.sources.QKLINIKCERTIFIKAT;
+  SqlQuery& rows = dm.sources.clinicCertificate;
   rows.Close();
   rows.ParamByName("sKlinikid").SetAsInteger(clinic);
   rows.Open();

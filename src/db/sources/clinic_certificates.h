@@ -21,7 +21,7 @@ struct ClinicCertificateRow {
 };
 
 // KLINIKNR of the clinic with an FK clinic id whose ORGNR is the command's
-// organisation number (Database1); nothing when there is none.
+// organisation number (database1); nothing when there is none.
 std::optional<int64_t> ReadClinicOfOrganisation(DataModule& dm);
 
 // Every KLINIKCERTIFIKAT row of `clinic`, in the database's order.

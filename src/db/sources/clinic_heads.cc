@@ -8,14 +8,14 @@ namespace {
 
 // Takes the current row's head and organisation number; true when they and
 // the row's FK clinic id are all set.
-bool TakeHead(SqlQuery& query, std::string& sUserId, std::string& sOrgNr) {
-  sUserId = CleanId(query.FieldByName("PERSONNR").AsString());
-  sOrgNr = CleanId(query.FieldByName("ORGNR").AsString());
-  return !sUserId.empty() && !sOrgNr.empty() && !query.FieldByName("LEVNR1").AsString().empty();
+bool TakeHead(SqlQuery& query, std::string& userId, std::string& organisationNumber) {
+  userId = CleanId(query.FieldByName("PERSONNR").AsString());
+  organisationNumber = CleanId(query.FieldByName("ORGNR").AsString());
+  return !userId.empty() && !organisationNumber.empty() && !query.FieldByName("LEVNR1").AsString().empty();
 }
 
 SqlQuery& OpenClinic(DataModule& dm, int32_t kliniknr) {
-  SqlQuery& query = dm.sources.ADOQKlinikChefFromTrkliniknr;
+  SqlQuery& query = dm.sources.clinicHeadOfClinic;
   query.Close();
   query.ParamByName("kliniknr").SetAsInteger(kliniknr);
   query.Open();
@@ -24,39 +24,39 @@ SqlQuery& OpenClinic(DataModule& dm, int32_t kliniknr) {
 
 }  // namespace
 
-void GetKlinikChef(DataModule& dm, std::string& sUserId, std::string& sOrgNr, std::string* sKlinikid) {
-  SqlQuery& query = dm.sources.ADOQKlinikChef;
+void GetKlinikChef(DataModule& dm, std::string& userId, std::string& organisationNumber, std::string* clinicId) {
+  SqlQuery& query = dm.sources.clinicHeads;
   query.Close();
   query.Open();
-  const bool found = !sOrgNr.empty() && query.Locate("ORGNR", {FieldValue::Text(sOrgNr)});
-  if (!found || !TakeHead(query, sUserId, sOrgNr)) {
-    sUserId.clear();
-    sOrgNr.clear();
+  const bool found = !organisationNumber.empty() && query.Locate("ORGNR", {FieldValue::Text(organisationNumber)});
+  if (!found || !TakeHead(query, userId, organisationNumber)) {
+    userId.clear();
+    organisationNumber.clear();
     for (query.First(); !query.Eof(); query.Next()) {
-      if (TakeHead(query, sUserId, sOrgNr)) break;
+      if (TakeHead(query, userId, organisationNumber)) break;
     }
   }
-  if (sKlinikid != nullptr) *sKlinikid = query.Eof() ? std::string() : query.FieldByName("LEVNR1").AsString();
+  if (clinicId != nullptr) *clinicId = query.Eof() ? std::string() : query.FieldByName("LEVNR1").AsString();
   query.Close();
 }
 
-void GetKlinikChef(DataModule& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr) {
+void GetKlinikChef(DataModule& dm, int32_t kliniknr, std::string& userId, std::string& organisationNumber) {
   SqlQuery& query = OpenClinic(dm, kliniknr);
-  sUserId = CleanId(query.FieldByName("PERSONNR").AsString());
-  sOrgNr = CleanId(query.FieldByName("ORGNR").AsString());
+  userId = CleanId(query.FieldByName("PERSONNR").AsString());
+  organisationNumber = CleanId(query.FieldByName("ORGNR").AsString());
 }
 
-void GetKlinikChef(DataModule& dm, int32_t kliniknr, std::string& sUserId, std::string& sOrgNr, std::string& sKlinikid,
-                   std::string& sKliniknamn) {
-  GetKlinikChef(dm, kliniknr, sUserId, sOrgNr);
-  SqlQuery& query = dm.sources.ADOQKlinikChefFromTrkliniknr;
-  sKlinikid = query.FieldByName("LEVNR1").AsString();
-  sKliniknamn = query.FieldByName("KLINIK").AsString();
+void GetKlinikChef(DataModule& dm, int32_t kliniknr, std::string& userId, std::string& organisationNumber,
+                   std::string& clinicId, std::string& clinicName) {
+  GetKlinikChef(dm, kliniknr, userId, organisationNumber);
+  SqlQuery& query = dm.sources.clinicHeadOfClinic;
+  clinicId = query.FieldByName("LEVNR1").AsString();
+  clinicName = query.FieldByName("KLINIK").AsString();
 }
 
-std::string GetKlinikChef2(DataModule& dm, std::string_view sOrgNr) {
-  SqlQuery& query = dm.sources.ADOQKlinikCheffromOrgnr;
-  for (const std::string& orgnr : {std::string(sOrgNr), CleanId(sOrgNr)}) {
+std::string GetKlinikChef2(DataModule& dm, std::string_view organisationNumber) {
+  SqlQuery& query = dm.sources.clinicHeadsOfOrganisation;
+  for (const std::string& orgnr : {std::string(organisationNumber), CleanId(organisationNumber)}) {
     query.Close();
     query.ParamByName("orgnr").SetAsString(orgnr);
     query.Open();

@@ -50,7 +50,7 @@ TEST_F(ClinicHeadsTest, ByOrganisationNumberExactlyAsStoredElseTheFirstCompleteC
     EXPECT_EQ(userId, test.head);
     EXPECT_EQ(orgnr, test.foundOrgnr);
   }
-  EXPECT_FALSE(module_->sources.ADOQKlinikChef.Active());
+  EXPECT_FALSE(module_->sources.clinicHeads.Active());
 }
 
 TEST_F(ClinicHeadsTest, ByClinicNumber) {

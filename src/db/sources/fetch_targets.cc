@@ -3,7 +3,7 @@
 namespace vardbro {
 
 std::vector<FetchTarget> ReadFetchTargets(DataModule& dm, bool quick) {
-  SqlQuery& query = quick ? dm.journal.ADOQGetMessageRequestId : dm.sources.qryKlinikId;
+  SqlQuery& query = quick ? dm.journal.pendingQuickRequests : dm.sources.agencyClinics;
   std::vector<FetchTarget> targets;
   query.Close();
   query.Open();

@@ -18,8 +18,8 @@ struct FetchTarget {
   int32_t fklopnr = 0;    // quick run: FKLOPNR
 };
 
-// The clinics (qryKlinikId) or, for a quick run, the requests awaiting their
-// answers (ADOQGetMessageRequestId), in the query's order.
+// The clinics (agencyClinics) or, for a quick run, the requests awaiting their
+// answers (pendingQuickRequests), in the query's order.
 std::vector<FetchTarget> ReadFetchTargets(DataModule& dm, bool quick);
 
 }  // namespace vardbro

@@ -13,7 +13,7 @@ class LiteralRowSuite : public UpgradedDatabaseSuite {
  protected:
   // The row of `select`, on the module's scratch query.
   SqlQuery& Row(const std::string& select) {
-    SqlQuery& query = module_->qryDiverse1;
+    SqlQuery& query = module_->probeQuery;
     query.SetSQL({select});
     query.Open();
     return query;

@@ -17,17 +17,17 @@ std::string PatientOf(SqlQuery& query) {
 
 }  // namespace
 
-void Kunder_Open(DataModule& dm, int32_t iPatientNr) {
-  SqlQuery& query = dm.sources.ADOQKunder;
+void OpenPatient(DataModule& dm, int32_t patientNumber) {
+  SqlQuery& query = dm.sources.patient;
   query.Close();
-  query.ParamByName("PATIENTNR").SetAsInteger(iPatientNr);
+  query.ParamByName("PATIENTNR").SetAsInteger(patientNumber);
   query.Open();
 }
 
-void Kunder_Close(DataModule& dm) { dm.sources.ADOQKunder.Close(); }
+void ClosePatient(DataModule& dm) { dm.sources.patient.Close(); }
 
 std::vector<int32_t> PatientsBookedOn(DataModule& dm, const DateTimeValue& day) {
-  SqlQuery& query = dm.sources.ADOQCheckPatVilja;
+  SqlQuery& query = dm.sources.bookedPatients;
   query.Close();
   query.ParamByName("datum").SetAsDateTime(day);
   query.Open();
@@ -40,8 +40,8 @@ std::vector<int32_t> PatientsBookedOn(DataModule& dm, const DateTimeValue& day) 
   return patients;
 }
 
-void Kunder_FillRegPatReq(DataModule& dm, tanden::RegisterPatientRequestType& request) {
-  SqlQuery& query = dm.sources.ADOQKunder;
+void FillRegistrationPatient(DataModule& dm, tanden::RegisterPatientRequestType& request) {
+  SqlQuery& query = dm.sources.patient;
   if (!query.Active() || query.Eof()) {
     throw std::runtime_error("Kunder_FillRegPatReq: patient " + PatientOf(query) + " not found in KUNDER");
   }
@@ -60,24 +60,24 @@ void Kunder_FillRegPatReq(DataModule& dm, tanden::RegisterPatientRequestType& re
   request.birthDate = tanden::Date{born.year, born.month, born.day};
 }
 
-int GetAntalTander(DataModule& dm, int32_t iPatientNr, std::string* reply, std::string& sTotalAntal,
-                   std::string& sObehandlade) {
-  SqlQuery& query = dm.sources.ADOQAntalTander;
+int GetAntalTander(DataModule& dm, int32_t patientNumber, std::string* reply, std::string& toothCount,
+                   std::string& untreatedCount) {
+  SqlQuery& query = dm.sources.toothCounts;
   query.Close();
-  query.ParamByName("PATIENTNR").SetAsInteger(iPatientNr);
+  query.ParamByName("PATIENTNR").SetAsInteger(patientNumber);
   query.Open();
   query.Last();
   const int count = query.RecordCount();
   if (count > 0 || reply == nullptr) {
     // An empty result reads as 0 and 0.
-    sTotalAntal = std::to_string(query.FieldByName("TOTALANTAL").AsInteger());
-    sObehandlade = std::to_string(query.FieldByName("OBEHANDLADE").AsInteger());
+    toothCount = std::to_string(query.FieldByName("TOTALANTAL").AsInteger());
+    untreatedCount = std::to_string(query.FieldByName("OBEHANDLADE").AsInteger());
   } else {
     *reply =
         "ERROR: Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
         "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!";
-    sTotalAntal.clear();
-    sObehandlade.clear();
+    toothCount.clear();
+    untreatedCount.clear();
   }
   query.Close();
   return count;

@@ -28,33 +28,33 @@ TEST_F(PatientSourcesTest, TheRegistrationRequestTakesThePatientsIdentityCountry
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.patient);
-    Kunder_Open(*module_, test.patient);
+    OpenPatient(*module_, test.patient);
     tanden::RegisterPatientRequestType request;
-    Kunder_FillRegPatReq(*module_, request);
+    FillRegistrationPatient(*module_, request);
     EXPECT_EQ(request.foreignIdentityNumber, test.identity);
     EXPECT_EQ(request.country, test.country);
     EXPECT_EQ(request.surname, test.surname);
     EXPECT_EQ(request.name, test.name);
     EXPECT_EQ(request.birthDate, test.born);
-    Kunder_Close(*module_);
+    ClosePatient(*module_);
   }
 }
 
 TEST_F(PatientSourcesTest, APatientWithoutBirthDateOrRecordIsAnErrorNamingThePatient) {
   for (int32_t patient : {1004, 9999}) {
-    Kunder_Open(*module_, patient);
+    OpenPatient(*module_, patient);
     tanden::RegisterPatientRequestType request;
     try {
-      Kunder_FillRegPatReq(*module_, request);
+      FillRegistrationPatient(*module_, request);
       ADD_FAILURE() << patient << " filled";
     } catch (const std::runtime_error& error) {
       EXPECT_NE(std::string(error.what()).find("patient " + std::to_string(patient)), std::string::npos)
           << error.what();
     }
   }
-  Kunder_Close(*module_);
+  ClosePatient(*module_);
   tanden::RegisterPatientRequestType request;
-  EXPECT_THROW(Kunder_FillRegPatReq(*module_, request), std::runtime_error);
+  EXPECT_THROW(FillRegistrationPatient(*module_, request), std::runtime_error);
 }
 
 TEST_F(PatientSourcesTest, TheLatestTeethCountOrZerosOrTheReplyAskingForIt) {
@@ -77,7 +77,7 @@ TEST_F(PatientSourcesTest, TheLatestTeethCountOrZerosOrTheReplyAskingForIt) {
   EXPECT_EQ(reply,
             "ERROR: Då checkar används måste information om antal obehandlade tänder skickas till FK.\r"
             "Kontrollera att detta är ifyllt på Status-fliken i Tolva/Runa!");
-  EXPECT_FALSE(module_->sources.ADOQAntalTander.Active());
+  EXPECT_FALSE(module_->sources.toothCounts.Active());
 }
 
 }  // namespace

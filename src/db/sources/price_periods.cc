@@ -20,7 +20,7 @@ bool OpenFor(SqlQuery& query, int32_t kliniknr, const DateTimeValue& date) {
 }  // namespace
 
 int32_t PrisperiodForDate(DataModule& dm, int32_t kliniknr, const DateTimeValue& date) {
-  SqlQuery& query = dm.sources.QPRISPERIODER;
+  SqlQuery& query = dm.sources.pricePeriods;
   if (!OpenFor(query, kliniknr, date)) {
     query.Close();
     for (std::string_view name : kDateParameters) query.ParamByName(name).SetAsDateTime(date);

@@ -10,7 +10,7 @@ namespace vardbro {
 // The price period (PRISPERIODNR) of a clinic on a date: the clinic's own
 // active period that strictly contains the date, else the general active one,
 // 0 when there is none. Asked again for the same clinic and date, it answers
-// from the open QPRISPERIODER without reading the database.
+// from the open pricePeriods without reading the database.
 int32_t PrisperiodForDate(DataModule& dm, int32_t kliniknr, const DateTimeValue& date);
 
 }  // namespace vardbro

@@ -88,7 +88,7 @@ struct BasketLine {
   bool hasSubsidyList = false;         // SUBNAMN not NULL
 };
 
-// A basket's claim as its reversal reads it (QREVERSECLAIM).
+// A basket's claim as its reversal reads it (basketReversal).
 struct ReversalBasket {
   bool reversed = false;  // REV_CLAIM_SKICKADDATUM not NULL
   std::string claimId;    // CLAIMID
@@ -103,8 +103,8 @@ struct BasketRows {
   std::vector<BasketLine> lines;
 };
 
-// One treatment of a treatment plan's visit (ADOTerapiplan1) or of a
-// pre-assessment form (ADOQFHP1).
+// One treatment of a treatment plan's visit (planVisitTreatments) or of a
+// pre-assessment form (formTreatments).
 struct PlanLine {
   int32_t uniknr = 0;
   std::string uniknrText;  // UNIKNR as the messages write it
@@ -141,8 +141,8 @@ struct PlanRows {
   std::vector<PlanLine> lines;
 };
 
-// The price and subsidy of a plan treatment (the first row of ADOQFHP2G2 or
-// ADOQFHP2G4).
+// The price and subsidy of a plan treatment (the first row of planPriceByDate or
+// planPriceInPeriod).
 struct PlanPrice {
   std::string fkCode;                      // FK_KOD
   Currency listMinutes;                    // ANTALMIN
@@ -155,7 +155,7 @@ struct PlanPrice {
   bool hasOwnList = false;                 // ENAMN not NULL
 };
 
-// One file of an attachment (QUNSENTFKATTACHMENTITEMS).
+// One file of an attachment (unsentAttachmentItems).
 struct AttachmentFile {
   int32_t lopnr = 0;
   std::string name;   // FILNAMN
@@ -163,7 +163,7 @@ struct AttachmentFile {
   bool sent = false;  // E_STATUS 'S'
 };
 
-// An attachment not yet sent whole (QONEUNSENTFKATTACHMENT) and its files.
+// An attachment not yet sent whole (unsentAttachment) and its files.
 struct UnsentAttachment {
   std::string transactionId;  // TRANSAKTIONSID
   std::string requestId;      // REQUESTID
@@ -177,14 +177,14 @@ struct FormKey {
   int32_t lopnr = 0;
 };
 
-// A pre-assessment form as read again before it is sent (ADOQFHPenpost).
+// A pre-assessment form as read again before it is sent (currentForm).
 struct PreAssessmentForm {
   bool sent = false;    // SKICKATDATUM not NULL
   std::string fritext;  // FRITEXT
   int32_t fklopnr = 0;  // FKLOPNR (NULL reads 0)
 };
 
-// A special-dental-care application waiting to be sent (ADOQFHPSTB).
+// A special-dental-care application waiting to be sent (stbApplicationsToSend).
 struct StbApplication {
   FormKey key;
   std::string orgnr;
@@ -197,7 +197,7 @@ struct StbApplication {
 };
 
 // A registration whose statistical visit is to be reported
-// (QOSKICKADSTBSTATISTIK); numbers read NULL as 0.
+// (unsentStbStatistics); numbers read NULL as 0.
 struct PendingStatisticalVisit {
   int32_t lopnr = 0;
   int32_t terapiplannr = 0;
@@ -214,7 +214,7 @@ struct StatisticalTreatment {
   ToothPlace place;
 };
 
-// A registration's statistical visit (QALLATERAPIERPERREGISTRERING), the
+// A registration's statistical visit (registrationTreatments), the
 // head from its first row; no treatments when it has no rows.
 struct StatisticalVisitRows {
   std::string orgnr;

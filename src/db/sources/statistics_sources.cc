@@ -7,7 +7,7 @@ namespace vardbro {
 using row_reading::Integer32;
 
 std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(DataModule& dm) {
-  SqlQuery& pending = dm.sources.QOSKICKADSTBSTATISTIK;
+  SqlQuery& pending = dm.sources.unsentStbStatistics;
   pending.Close();
   pending.Open();
   std::vector<PendingStatisticalVisit> visits;
@@ -23,7 +23,7 @@ std::vector<PendingStatisticalVisit> ReadPendingStatisticalVisits(DataModule& dm
 }
 
 StatisticalVisitRows ReadStatisticalVisit(DataModule& dm, int32_t lopnr) {
-  SqlQuery& rows = dm.sources.QALLATERAPIERPERREGISTRERING;
+  SqlQuery& rows = dm.sources.registrationTreatments;
   rows.Close();
   rows.ParamByName("lopnr").SetAsInteger(lopnr);
   rows.Open();

@@ -5,7 +5,7 @@
 
 namespace vardbro::source_sql {
 
-std::vector<std::string> QALLATERAPIERPERREGISTRERING() {
+std::vector<std::string> RegistrationTreatments() {
   using source_blocks::CodeCompare;
   std::vector<std::string> lines{
       "SELECT terapi.uniknr,terapi.claimid,kunder.kon,kunder.patientnr,kunder.personnr,foreign_id,levnr1,"
@@ -26,7 +26,7 @@ std::vector<std::string> QALLATERAPIERPERREGISTRERING() {
   return lines;
 }
 
-std::vector<std::string> QOSKICKADSTBSTATISTIK() {
+std::vector<std::string> UnsentStbStatistics() {
   return {
       "SELECT PATFHBSTBAVSEENDE.KOD, KUNDER.PATIENTNR, PATREG.LOPNR, TERAPIPLAN.TERAPIPLANNR, PATFHB.LOPNR AS "
       "PATFHBLOPNR FROM",
@@ -42,7 +42,7 @@ std::vector<std::string> QOSKICKADSTBSTATISTIK() {
       "AND PATFHB.FBGODKAND = 'T'"};
 }
 
-std::vector<std::string> QUPDATEPATFHB() {
+std::vector<std::string> StatisticsVisit() {
   return {"select *  from  PATFHB", "where", "LOPNR =:lopnr AND REGNR =:terapiplannr AND PATIENTNR =:patientnr"};
 }
 

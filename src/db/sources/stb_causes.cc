@@ -21,7 +21,7 @@ std::vector<std::string> StbCauseStatement() {
 }  // namespace
 
 std::vector<std::string> ReadStbCauses(DataModule& dm, int64_t patient, int64_t registration) {
-  SqlQuery& query = dm.qryDiverse1;
+  SqlQuery& query = dm.probeQuery;
   query.SetSQL(StbCauseStatement());
   query.ParamByName("patientnr").SetAsInteger(patient);
   query.ParamByName("behnr").SetAsInteger(registration);

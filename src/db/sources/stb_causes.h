@@ -12,7 +12,7 @@ namespace vardbro {
 // the registration (BEHUPPG.STBKOD of `registration`), trimmed, in the order
 // a cause is taken from them: answered decisions newest first, then the
 // registration's own code, then decisions not yet answered. Runs on
-// dm.qryDiverse1.
+// dm.probeQuery.
 std::vector<std::string> ReadStbCauses(DataModule& dm, int64_t patient, int64_t registration);
 
 }  // namespace vardbro

@@ -23,20 +23,20 @@ std::optional<std::string> CanonicalWholeNumber(std::string_view text) {
   return (negative ? "-" : "") + std::string(number);
 }
 
-std::string GetICD10TerapiKod(DataModule& dm, std::string_view sDiagnosKod, std::string_view sFK_Kod,
+std::string GetICD10TerapiKod(DataModule& dm, std::string_view diagnosisCode, std::string_view fkCode,
                               const DateTimeValue& datum, int32_t trklinik) {
-  SqlQuery& query = dm.qryDiverse1;
-  const std::string anywhere = "%" + std::string(sFK_Kod) + "%";
-  if (dm.FKKOPPLINGARexists) {
+  SqlQuery& query = dm.probeQuery;
+  const std::string anywhere = "%" + std::string(fkCode) + "%";
+  if (dm.periodMappingsExist) {
     const int32_t period = PrisperiodForDate(dm, trklinik, datum);
     query.SetSQL(source_sql::FKKOPPLINGARTerapiKod());
     query.ParamByName("prisperiodnr").SetAsInteger(period);
-    query.ParamByName("diagnoskod").SetAsString(std::string(sDiagnosKod));
+    query.ParamByName("diagnoskod").SetAsString(std::string(diagnosisCode));
     query.ParamByName("alternativkod").SetAsString(anywhere);
     query.Open();
     return query.FieldByName("TERAPIKOD").AsString();
   }
-  const std::optional<std::string> diagnosis = CanonicalWholeNumber(sDiagnosKod);
+  const std::optional<std::string> diagnosis = CanonicalWholeNumber(diagnosisCode);
   if (!diagnosis) return "";
   query.SetSQL(source_sql::ICD10TerapiKandidater());
   query.ParamByName("alternativkod").SetAsString(anywhere);

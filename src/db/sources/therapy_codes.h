@@ -18,7 +18,7 @@ namespace vardbro {
 // never matches, and a diagnosis code that is not one finds nothing. The FK
 // code matches anywhere inside ALTERNATIVKOD. Values are bound, never put into
 // the statement.
-std::string GetICD10TerapiKod(DataModule& dm, std::string_view sDiagnosKod, std::string_view sFK_Kod,
+std::string GetICD10TerapiKod(DataModule& dm, std::string_view diagnosisCode, std::string_view fkCode,
                               const DateTimeValue& datum, int32_t trklinik);
 
 // A whole number as SQL Server reads one from text (blanks around it, an

@@ -23,7 +23,7 @@ class TherapyCodeTest : public testing::DemoClinicTest {};
 TEST_F(TherapyCodeTest, TheMappingOfTheClinicsPeriodOnTheDate) {
   const DateTimeValue inOwnPeriod{{2026, 11, 2, 0, 0, 0}, 0};
   const DateTimeValue inGeneralPeriod{{2026, 3, 1, 0, 0, 0}, 0};
-  ASSERT_TRUE(module_->FKKOPPLINGARexists);
+  ASSERT_TRUE(module_->periodMappingsExist);
   EXPECT_EQ(GetICD10TerapiKod(*module_, "3041", "302", inOwnPeriod, 1), "301");
   EXPECT_EQ(GetICD10TerapiKod(*module_, "3041", "302", inGeneralPeriod, 1), "");
   EXPECT_EQ(GetICD10TerapiKod(*module_, "3041", "999", inOwnPeriod, 1), "");
@@ -33,7 +33,7 @@ TEST_F(TherapyCodeTest, TheMappingOfTheClinicsPeriodOnTheDate) {
 }
 
 TEST_F(TherapyCodeTest, WithoutPeriodMappingsTheDiagnosisCodeIsComparedAsANumber) {
-  module_->FKKOPPLINGARexists = false;
+  module_->periodMappingsExist = false;
   database_->Execute(
       "INSERT INTO ICD10TERAPI (DIAGNOSKOD, ALTERNATIVKOD, TERAPIKOD) VALUES"
       " ('K02', '501', '601'), ('0042', '501', '502')");

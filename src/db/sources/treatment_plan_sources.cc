@@ -32,37 +32,37 @@ PlanRows ReadPlanRows(SqlQuery& query, PlanHead (*readHead)(SqlQuery&)) {
 
 // The plan, registration and patient keys as the client sent them, bound as
 // the numbers their columns hold.
-void SetPlanKeys(SqlQuery& query, std::string_view sTerapiplanNr, std::string_view sRegNr,
-                 std::string_view sPatientNr) {
-  query.ParamByName("terapiplannr1").SetAsIntegerText(sTerapiplanNr);
-  query.ParamByName("regnr1").SetAsIntegerText(sRegNr);
-  query.ParamByName("patientnr1").SetAsIntegerText(sPatientNr);
+void SetPlanKeys(SqlQuery& query, std::string_view planNumber, std::string_view registrationNumber,
+                 std::string_view patientNumber) {
+  query.ParamByName("terapiplannr1").SetAsIntegerText(planNumber);
+  query.ParamByName("regnr1").SetAsIntegerText(registrationNumber);
+  query.ParamByName("patientnr1").SetAsIntegerText(patientNumber);
 }
 
 }  // namespace
 
-bool PatfhpStb_IsPending(DataModule& dm, int32_t iTerapiplanNr, int32_t iLopNr) {
-  const StatementResult rows = RunStatement(dm.Database2,
+bool StbApplicationIsPending(DataModule& dm, int32_t planNumber, int32_t rowNumber) {
+  const StatementResult rows = RunStatement(dm.database2,
                                             "SELECT COUNT(*) FROM PATFHPSTB WHERE TERAPIPLANNR = ? AND LOPNR = ? AND "
                                             "SIGNERAD IS NOT NULL AND SKICKAD IS NULL",
-                                            {BoundValue::Integer(iTerapiplanNr), BoundValue::Integer(iLopNr)});
+                                            {BoundValue::Integer(planNumber), BoundValue::Integer(rowNumber)});
   return rows.rows.at(0).at(0).AsInteger() > 0;
 }
 
-void FHP1_Open(DataModule& dm, int32_t iTerapiplanNr) {
-  SqlQuery& query = dm.sources.ADOQFHP1;
+void OpenFormTreatments(DataModule& dm, int32_t planNumber) {
+  SqlQuery& query = dm.sources.formTreatments;
   query.Close();
   for (const char* name : {"terapiplannr1", "terapiplannr2", "terapiplannr3", "terapiplannr4"}) {
-    query.ParamByName(name).SetAsInteger(iTerapiplanNr);
+    query.ParamByName(name).SetAsInteger(planNumber);
   }
   query.Open();
 }
 
-SqlQuery& FHP2_Open(DataModule& dm, int32_t iUnikNr, int32_t kliniknr, const DateTimeValue& datum) {
+SqlQuery& OpenPlanPrice(DataModule& dm, int32_t therapyNumber, int32_t kliniknr, const DateTimeValue& datum) {
   ClaimSourceQueries& sources = dm.sources;
-  SqlQuery& query = dm.FKKOPPLINGARexists ? sources.ADOQFHP2G4 : sources.ADOQFHP2G2;
+  SqlQuery& query = dm.periodMappingsExist ? sources.planPriceInPeriod : sources.planPriceByDate;
   query.Close();
-  query.ParamByName("UNIKNR").SetAsInteger(iUnikNr);
+  query.ParamByName("UNIKNR").SetAsInteger(therapyNumber);
   if (QueryParameter* period = query.FindParam("prisperiodnr")) {
     period->SetAsInteger(PrisperiodForDate(dm, kliniknr, datum));
   }
@@ -70,8 +70,9 @@ SqlQuery& FHP2_Open(DataModule& dm, int32_t iUnikNr, int32_t kliniknr, const Dat
   return query;
 }
 
-std::optional<PlanPrice> ReadPlanPrice(DataModule& dm, int32_t iUnikNr, int32_t kliniknr, const DateTimeValue& datum) {
-  SqlQuery& price = FHP2_Open(dm, iUnikNr, kliniknr, datum);
+std::optional<PlanPrice> ReadPlanPrice(DataModule& dm, int32_t therapyNumber, int32_t kliniknr,
+                                       const DateTimeValue& datum) {
+  SqlQuery& price = OpenPlanPrice(dm, therapyNumber, kliniknr, datum);
   if (price.IsEmpty()) return std::nullopt;
   price.First();
   return PlanPrice{.fkCode = price.FieldByName("FK_KOD").AsString(),
@@ -103,8 +104,8 @@ PlanLine ReadPlanLine(SqlQuery& row) {
   return line;
 }
 
-std::vector<DateTimeValue> TerapiPlan_Dates(DataModule& dm) {
-  SqlQuery& dates = dm.sources.ADOTerapiplan;
+std::vector<DateTimeValue> PlanVisitDates(DataModule& dm) {
+  SqlQuery& dates = dm.sources.planVisitDates;
   std::vector<DateTimeValue> visits;
   for (dates.First(); !dates.Eof(); dates.Next()) {
     if (!dates.FieldByName("DATUM").IsNull()) visits.push_back(dates.FieldByName("DATUM").AsDateTime());
@@ -112,26 +113,27 @@ std::vector<DateTimeValue> TerapiPlan_Dates(DataModule& dm) {
   return visits;
 }
 
-void Terapiplan_Open(DataModule& dm, std::string_view sTerapiplanNr, std::string_view sRegNr,
-                     std::string_view sPatientNr) {
-  SqlQuery& query = dm.sources.ADOTerapiplan;
+void OpenPlanVisitDates(DataModule& dm, std::string_view planNumber, std::string_view registrationNumber,
+                        std::string_view patientNumber) {
+  SqlQuery& query = dm.sources.planVisitDates;
   query.Close();
-  SetPlanKeys(query, sTerapiplanNr, sRegNr, sPatientNr);
+  SetPlanKeys(query, planNumber, registrationNumber, patientNumber);
   query.Open();
 }
 
-void TerapiPlan1_Open(DataModule& dm, const DateTimeValue& dt1, const DateTimeValue& dt2,
-                      std::string_view sTerapiplanNr, std::string_view sRegNr, std::string_view sPatientNr) {
-  SqlQuery& query = dm.sources.ADOTerapiplan1;
+void OpenPlanVisitTreatments(DataModule& dm, const DateTimeValue& dt1, const DateTimeValue& dt2,
+                             std::string_view planNumber, std::string_view registrationNumber,
+                             std::string_view patientNumber) {
+  SqlQuery& query = dm.sources.planVisitTreatments;
   query.Close();
   query.ParamByName("datum11").SetAsDateTime(dt1);
   query.ParamByName("datum12").SetAsDateTime(dt2);
-  SetPlanKeys(query, sTerapiplanNr, sRegNr, sPatientNr);
+  SetPlanKeys(query, planNumber, registrationNumber, patientNumber);
   query.Open();
 }
 
-bool TerapiPlan_AllaHarDatum(DataModule& dm) {
-  SqlQuery& query = dm.sources.ADOTerapiplan;
+bool AllPlanVisitsHaveDates(DataModule& dm) {
+  SqlQuery& query = dm.sources.planVisitDates;
   if (!query.Active() || query.IsEmpty()) return false;
   bool allDated = true;
   for (query.First(); !query.Eof() && allDated; query.Next()) {
@@ -146,7 +148,7 @@ FormKey ReadFormKey(SqlQuery& row) {
 }
 
 std::optional<PreAssessmentForm> ReadCurrentPreAssessmentForm(DataModule& dm) {
-  SqlQuery& form = dm.sources.ADOQFHPenpost;
+  SqlQuery& form = dm.sources.currentForm;
   form.Close();
   form.Open();
   if (form.IsEmpty()) return std::nullopt;
@@ -167,9 +169,10 @@ StbApplication ReadStbApplication(SqlQuery& row) {
 }
 
 PlanRows ReadPlanVisitRows(DataModule& dm, const DateTimeValue& dt1, const DateTimeValue& dt2,
-                           std::string_view sTerapiplanNr, std::string_view sRegNr, std::string_view sPatientNr) {
-  TerapiPlan1_Open(dm, dt1, dt2, sTerapiplanNr, sRegNr, sPatientNr);
-  return ReadPlanRows(dm.sources.ADOTerapiplan1, [](SqlQuery& row) {
+                           std::string_view planNumber, std::string_view registrationNumber,
+                           std::string_view patientNumber) {
+  OpenPlanVisitTreatments(dm, dt1, dt2, planNumber, registrationNumber, patientNumber);
+  return ReadPlanRows(dm.sources.planVisitTreatments, [](SqlQuery& row) {
     PlanHead head = ReadCommonHead(row);
     head.tillfallenr = Integer32(row, "TILLFALLENR");
     head.usage = ReadClaimUsage(row);
@@ -177,9 +180,9 @@ PlanRows ReadPlanVisitRows(DataModule& dm, const DateTimeValue& dt1, const DateT
   });
 }
 
-PlanRows ReadPreAssessmentRows(DataModule& dm, int32_t iTerapiplanNr) {
-  FHP1_Open(dm, iTerapiplanNr);
-  return ReadPlanRows(dm.sources.ADOQFHP1, [](SqlQuery& row) {
+PlanRows ReadPreAssessmentRows(DataModule& dm, int32_t planNumber) {
+  OpenFormTreatments(dm, planNumber);
+  return ReadPlanRows(dm.sources.formTreatments, [](SqlQuery& row) {
     PlanHead head = ReadCommonHead(row);
     head.orgnr = row.FieldByName("ORGNR").AsString();
     head.klinikchef = row.FieldByName("KLINIKCHEF").AsString();

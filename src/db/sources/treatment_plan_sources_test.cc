@@ -26,8 +26,8 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
       "INSERT INTO YTOREG (REGNR, TANDNR, YNR) VALUES (7003, 37, 2);"
       "INSERT INTO YTOREG2 (UNIKNR, REGNR, TANDNR, YNR) VALUES (8003, 7003, 37, 2);"
       "INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (8001, 1)");
-  FHP1_Open(*module_, 6001);
-  SqlQuery& query = module_->sources.ADOQFHP1;
+  OpenFormTreatments(*module_, 6001);
+  SqlQuery& query = module_->sources.formTreatments;
   using Row = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t>;  // therapy, from, position, surface, jaw
   std::set<Row> rows;
   std::vector<std::pair<int64_t, int64_t>> order;
@@ -58,28 +58,28 @@ TEST_F(TreatmentPlanSourcesTest, TheFormRowsGiveEachTherapyWithoutToothAndPerToo
 }
 
 TEST_F(TreatmentPlanSourcesTest, ThePlanIsDatedOnlyWhenEveryOccasionIs) {
-  Terapiplan_Open(*module_, "6001", "5003", "1002");
-  SqlQuery& dates = module_->sources.ADOTerapiplan;
-  EXPECT_FALSE(TerapiPlan_AllaHarDatum(*module_));
+  OpenPlanVisitDates(*module_, "6001", "5003", "1002");
+  SqlQuery& dates = module_->sources.planVisitDates;
+  EXPECT_FALSE(AllPlanVisitsHaveDates(*module_));
   EXPECT_EQ(dates.RecordCount(), 2);
   EXPECT_TRUE(dates.FieldByName("DATUM").IsNull());  // the undated occasion first, on its first row
 
   database_->Execute("UPDATE TPTILLFALLE SET DATUM = '2027-02-02' WHERE TILLFALLENR = 2");
-  Terapiplan_Open(*module_, "6001", "5003", "1002");
-  EXPECT_TRUE(TerapiPlan_AllaHarDatum(*module_));
+  OpenPlanVisitDates(*module_, "6001", "5003", "1002");
+  EXPECT_TRUE(AllPlanVisitsHaveDates(*module_));
   EXPECT_EQ(FormatDateTime(dates.FieldByName("DATUM").AsDateTime()), "2027-01-12");
 
-  Terapiplan_Open(*module_, "6001", "5003", "1001");  // not this patient's plan
-  EXPECT_FALSE(TerapiPlan_AllaHarDatum(*module_));
+  OpenPlanVisitDates(*module_, "6001", "5003", "1001");  // not this patient's plan
+  EXPECT_FALSE(AllPlanVisitsHaveDates(*module_));
   dates.Close();
-  EXPECT_FALSE(TerapiPlan_AllaHarDatum(*module_));
+  EXPECT_FALSE(AllPlanVisitsHaveDates(*module_));
 }
 
 TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedOnes) {
   const auto therapies = [this](DateTimeValue from, DateTimeValue to) {
-    TerapiPlan1_Open(*module_, from, to, "6001", "5003", "1002");
+    OpenPlanVisitTreatments(*module_, from, to, "6001", "5003", "1002");
     std::vector<int64_t> found;
-    SqlQuery& query = module_->sources.ADOTerapiplan1;
+    SqlQuery& query = module_->sources.planVisitTreatments;
     for (; !query.Eof(); query.Next()) found.push_back(query.FieldByName("UNIKNR").AsInteger());
     return found;
   };
@@ -87,12 +87,12 @@ TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedO
   EXPECT_EQ(therapies(Day(2027, 2, 1), Day(2027, 2, 28)), (std::vector<int64_t>{8003}));
 
   // The keys come as the client sent them and go as numbers: blank finds nothing.
-  TerapiPlan1_Open(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "", "1002");
-  EXPECT_TRUE(module_->sources.ADOTerapiplan1.IsEmpty());
-  EXPECT_THROW(TerapiPlan1_Open(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "5003", "1002 OR 1=1"),
+  OpenPlanVisitTreatments(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "", "1002");
+  EXPECT_TRUE(module_->sources.planVisitTreatments.IsEmpty());
+  EXPECT_THROW(OpenPlanVisitTreatments(*module_, Day(2027, 1, 12), Day(2027, 1, 12), "6001", "5003", "1002 OR 1=1"),
                std::invalid_argument);
 
-  SqlQuery& query = module_->sources.ADOTerapiplan1;
+  SqlQuery& query = module_->sources.planVisitTreatments;
   therapies(Day(2027, 1, 1), Day(2027, 1, 31));
   ASSERT_TRUE(query.Locate("UNIKNR", {FieldValue::Integer(8002)}));
   EXPECT_EQ(query.FieldByName("TANDPOS").AsInteger(), 35);
@@ -106,9 +106,9 @@ TEST_F(TreatmentPlanSourcesTest, ThePlansTherapiesOfAnIntervalIncludeTheUndatedO
 
 TEST_F(TreatmentPlanSourcesTest, APlanTherapysPriceComesFromThePlansDateOrFromThePeriodOfTheGivenDate) {
   ClaimSourceQueries& sources = module_->sources;
-  module_->FKKOPPLINGARexists = false;
-  SqlQuery* price = &FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
-  ASSERT_EQ(price, &sources.ADOQFHP2G2);
+  module_->periodMappingsExist = false;
+  SqlQuery* price = &OpenPlanPrice(*module_, 8002, 1, Day(2026, 3, 1));
+  ASSERT_EQ(price, &sources.planPriceByDate);
   // The plan is dated 2026-11-16: the clinic's own period.
   EXPECT_EQ(FormatCurrency(price->FieldByName("KLINIKPRIS").AsCurrency()), "8200");
   EXPECT_EQ(FormatCurrency(price->FieldByName("BELOPP").AsCurrency()), "3950");
@@ -121,13 +121,13 @@ TEST_F(TreatmentPlanSourcesTest, APlanTherapysPriceComesFromThePlansDateOrFromTh
   EXPECT_FALSE(ReadPlanPrice(*module_, 8999, 1, Day(2026, 3, 1)));
   // A raised subsidy on the plan takes only the rules for raised subsidies.
   database_->Execute("UPDATE TERAPIPLAN SET HKGODKAND = 'T' WHERE TERAPIPLANNR = 6001");
-  EXPECT_TRUE(FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1)).FieldByName("BELOPP").IsNull());
+  EXPECT_TRUE(OpenPlanPrice(*module_, 8002, 1, Day(2026, 3, 1)).FieldByName("BELOPP").IsNull());
 
-  module_->FKKOPPLINGARexists = true;
-  price = &FHP2_Open(*module_, 8002, 1, Day(2026, 3, 1));
-  ASSERT_EQ(price, &sources.ADOQFHP2G4);
+  module_->periodMappingsExist = true;
+  price = &OpenPlanPrice(*module_, 8002, 1, Day(2026, 3, 1));
+  ASSERT_EQ(price, &sources.planPriceInPeriod);
   EXPECT_EQ(FormatCurrency(price->FieldByName("KLINIKPRIS").AsCurrency()), "7900");
-  EXPECT_EQ(FormatCurrency(FHP2_Open(*module_, 8002, 1, Day(2026, 11, 2)).FieldByName("KLINIKPRIS").AsCurrency()),
+  EXPECT_EQ(FormatCurrency(OpenPlanPrice(*module_, 8002, 1, Day(2026, 11, 2)).FieldByName("KLINIKPRIS").AsCurrency()),
             "8200");
 }
 

@@ -23,7 +23,7 @@ struct FormPart {
 };
 
 const std::array<FormPart, 4>& FormParts() {
-  static const std::array<FormPart, 4> parts{{
+  static const std::array<FormPart, 4> kParts{{
       {"0 AS TANDPOS, '' AS TANDNAMN, 0 AS REGNR, 0 AS YNR, 1 AS TANDFROM", "0 AS KAKNR", "", {}},
       {"TANDREG.TANDPOS, TANDREG.TANDNAMN, TANDREG.REGNR, 0 AS YNR, 1 AS TANDFROM",
        "0 AS KAKNR",
@@ -40,7 +40,7 @@ const std::array<FormPart, 4>& FormParts() {
        ", KAKREG1",
        {"AND kakreg1.UNIKNR =TPTERAPI.UNIKNR"}},
   }};
-  return parts;
+  return kParts;
 }
 
 // One part of a form query. `planParameter` names the plan parameter of the
@@ -103,7 +103,7 @@ constexpr std::string_view kClinicPeriodFirst =
 
 }  // namespace
 
-std::vector<std::string> ADOQFHP() {
+std::vector<std::string> FormsToSend() {
   std::vector<std::string> lines;
   for (const FormPart& part : FormParts()) {
     if (!lines.empty()) lines.push_back("UNION");
@@ -113,11 +113,11 @@ std::vector<std::string> ADOQFHP() {
   return lines;
 }
 
-std::vector<std::string> ADOQFHPenpost() {
+std::vector<std::string> CurrentForm() {
   return {"SELECT * FROM PATFHP", "WHERE PATFHP.TERAPIPLANNR =:TERAPIPLANNR", "AND PATFHP.LOPNR =:LOPNR"};
 }
 
-std::vector<std::string> ADOQFHP1() {
+std::vector<std::string> FormTreatments() {
   // The union is wrapped so that its order can name output columns and put a
   // NULL tooth position first on every server.
   std::vector<std::string> lines{"SELECT * FROM ("};
@@ -139,7 +139,7 @@ std::vector<std::string> ADOQFHP1() {
   return lines;
 }
 
-std::vector<std::string> ADOTerapiplan() {
+std::vector<std::string> PlanVisitDates() {
   // Distinct dates, undated first as SQL Server sorts NULL.
   return {"SELECT DATUM FROM (",
           "SELECT DISTINCT TPTILLFALLE.DATUM",
@@ -156,7 +156,7 @@ std::vector<std::string> ADOTerapiplan() {
           "ORDER BY CASE WHEN DATUM IS NULL THEN 0 ELSE 1 END, DATUM"};
 }
 
-std::vector<std::string> ADOTerapiplan1() {
+std::vector<std::string> PlanVisitTreatments() {
   return {
       "SELECT TERAPIPLAN.TERAPIPLANNR, TERAPIPLAN.USED_STB_AMOUNT, TERAPIPLAN.IGNORE_ABOMANG, TERAPIPLAN.CHECKUSAGE, "
       "TERAPIPLAN.HIGHCOSTRESET, TERAPIPLAN.REGNR AS TERREGNR,",
@@ -188,7 +188,7 @@ std::vector<std::string> ADOTerapiplan1() {
       "TANDPOS, CASE WHEN DIAGNOS.KOD IS NULL THEN 0 ELSE 1 END, DIAGNOSKOD"};
 }
 
-std::vector<std::string> ADOQFHP2G2() {
+std::vector<std::string> PlanPriceByDate() {
   std::vector<std::string> lines = PlanPriceHead(true);
   lines.push_back(source_blocks::PriceJoin("TERAPIPLAN.DATUM", "'T'", "TPTERAPI.KOD", CodeCompare::Plain));
   AddPlanSubsidies(lines);
@@ -197,7 +197,7 @@ std::vector<std::string> ADOQFHP2G2() {
   return lines;
 }
 
-std::vector<std::string> ADOQFHP2G4() {
+std::vector<std::string> PlanPriceInPeriod() {
   std::vector<std::string> lines = PlanPriceHead(false);
   lines.push_back(source_blocks::AnyPeriodPriceJoin("TPTERAPI.KOD", CodeCompare::Plain));
   AddPlanSubsidies(lines);
@@ -206,7 +206,7 @@ std::vector<std::string> ADOQFHP2G4() {
   return lines;
 }
 
-std::vector<std::string> ADOQFHPSTB() {
+std::vector<std::string> StbApplicationsToSend() {
   return {
       "SELECT PATFHPSTB.FKLOPNR, PATFHPSTB.LOPNR, PATFHPSTB.TERAPIPLANNR, PATFHPSTB.KOD, KUNDER.PATIENTNR, "
       "KUNDER.PERSONNR, FOREIGN_ID, LEVNR1, ORGNR,",
@@ -222,7 +222,7 @@ std::vector<std::string> ADOQFHPSTB() {
       "TRKLINIK.VARDGIVARENR=VARDGIVARE1.VARDGIVARENR"};
 }
 
-std::vector<std::string> QPRISPERIODER() {
+std::vector<std::string> PricePeriods() {
   return {"SELECT PRISPERIODNR, GILTIGFRAN, GILTIGTILL, KLINIK, 1 AS INDEXNR FROM PRISPERIOD, TRKLINIK",
           "WHERE GILTIGFRAN <:datum1 AND GILTIGTILL >:datum2",
           "AND PRISPERIOD.TRKLINIK = TRKLINIK.KLINIKNR AND PRISPERIOD.AKTIV = 'T'",

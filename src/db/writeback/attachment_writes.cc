@@ -15,13 +15,13 @@ constexpr size_t kErrorMessageColumn = 1000;
 
 }  // namespace
 
-void AttachmentItem_MarkSent(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr) {
+void MarkAttachmentItemSent(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr) {
   RunStatement(writeBack.database2, "UPDATE FK_ATTACHMENTITEMS SET E_STATUS = 'S' WHERE ATTLOPNR = ? AND LOPNR = ?",
                {BoundValue::Integer(attlopnr), BoundValue::Integer(lopnr)});
 }
 
-void AttachmentItem_MarkFailed(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr,
-                               std::optional<int32_t> errorCode, std::string_view errorMessage) {
+void MarkAttachmentItemFailed(const WriteBackServices& writeBack, int32_t attlopnr, int32_t lopnr,
+                              std::optional<int32_t> errorCode, std::string_view errorMessage) {
   const std::string message = CutToUtf16Units(std::string(errorMessage), kErrorMessageColumn);
   RunStatement(writeBack.database2,
                "UPDATE FK_ATTACHMENTITEMS SET E_STATUS = 'E', FELKOD = ?, FELMSG = ? WHERE ATTLOPNR = ? AND LOPNR = ?",
@@ -29,20 +29,20 @@ void AttachmentItem_MarkFailed(const WriteBackServices& writeBack, int32_t attlo
                 BoundValue::Integer(lopnr)});
 }
 
-void Attachment_SetRequestId(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr,
-                             std::string_view requestId) {
+void SetAttachmentRequestId(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr,
+                            std::string_view requestId) {
   RunStatement(writeBack.database2, "UPDATE FK_ATTACHMENTS SET REQUESTID = ? WHERE PATIENTNR = ? AND LOPNR = ?",
                {BoundValue::Text(requestId), BoundValue::Integer(patientnr), BoundValue::Integer(lopnr)});
 }
 
-void Attachment_MarkSent(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr) {
+void MarkAttachmentSent(const WriteBackServices& writeBack, int32_t patientnr, int32_t lopnr) {
   RunStatement(
       writeBack.database2, "UPDATE FK_ATTACHMENTS SET SKICKAD = ? WHERE PATIENTNR = ? AND LOPNR = ?",
       {BoundValue::Moment(DatabaseToday(writeBack.clock)), BoundValue::Integer(patientnr), BoundValue::Integer(lopnr)});
 }
 
-void Attachments_MarkReceived(const WriteBackServices& writeBack, std::string_view requestId,
-                              std::string_view responseId) {
+void MarkAttachmentsReceived(const WriteBackServices& writeBack, std::string_view requestId,
+                             std::string_view responseId) {
   RunStatement(
       writeBack.database2, "UPDATE FK_ATTACHMENTS SET RESPONSEID = ?, BESVARAD = ?, E_STATUS = 'G' WHERE REQUESTID = ?",
       {BoundValue::Text(responseId), BoundValue::Moment(DatabaseNow(writeBack.clock)), BoundValue::Text(requestId)});

@@ -27,18 +27,18 @@ class AttachmentWritesTest : public testing::WriteBackSuite {
 };
 
 TEST_F(AttachmentWritesTest, ARefusalKeepsFksNumberAndTextAndASendLaterChangesOnlyTheStatus) {
-  Committed([&] { AttachmentItem_MarkFailed(module_->WriteBack(), 1, 1, 4711, "Filen kan inte läsas; för stor"); });
+  Committed([&] { MarkAttachmentItemFailed(module_->WriteBack(), 1, 1, 4711, "Filen kan inte läsas; för stor"); });
   EXPECT_THAT(Files(), ElementsAre("1|E|4711|Filen kan inte läsas; för stor", "2|null|null|null"));
 
-  Committed([&] { AttachmentItem_MarkSent(module_->WriteBack(), 1, 1); });
+  Committed([&] { MarkAttachmentItemSent(module_->WriteBack(), 1, 1); });
   EXPECT_THAT(Files(), ElementsAre("1|S|4711|Filen kan inte läsas; för stor", "2|null|null|null"));
 }
 
 TEST_F(AttachmentWritesTest, AFileThatFailedOnItsWayHasNoErrorCodeAndItsTextCutToTheColumn) {
-  Committed([&] { AttachmentItem_MarkFailed(module_->WriteBack(), 1, 1, 17, "FK:s fel"); });
+  Committed([&] { MarkAttachmentItemFailed(module_->WriteBack(), 1, 1, 17, "FK:s fel"); });
   // Failed again without a code from FK: the earlier code does not stay beside the new text.
   const std::string longText(1200, 'x');
-  Committed([&] { AttachmentItem_MarkFailed(module_->WriteBack(), 1, 1, std::nullopt, "å" + longText); });
+  Committed([&] { MarkAttachmentItemFailed(module_->WriteBack(), 1, 1, std::nullopt, "å" + longText); });
   EXPECT_THAT(Files(), ElementsAre("1|E|null|å" + longText.substr(0, 999), "2|null|null|null"));
 }
 

@@ -35,7 +35,7 @@ std::string Minutes(const DateTimeValue& moment) {
 
 }  // namespace
 
-std::optional<SentClaim> Kundkorg_SentClaim(const WriteBackServices& writeBack, int32_t kundkorgnr) {
+std::optional<SentClaim> SentBasketClaim(const WriteBackServices& writeBack, int32_t kundkorgnr) {
   const StatementResult result =
       RunStatement(writeBack.database1,
                    "SELECT M.FKLOPNR, M.SKICKATDATUM, M.FKGODKAND, F.REQUESTID FROM M_KUNDKORG M "
@@ -51,7 +51,7 @@ std::optional<SentClaim> Kundkorg_SentClaim(const WriteBackServices& writeBack, 
   return claim;
 }
 
-BasketSendMarks Kundkorg_ReadSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr) {
+BasketSendMarks ReadBasketSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr) {
   BasketSendMarks marks;
   const StatementResult basket =
       RunStatement(writeBack.database1, "SELECT FKLOPNR, FKGODKAND FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
@@ -69,8 +69,8 @@ BasketSendMarks Kundkorg_ReadSendMarks(const WriteBackServices& writeBack, int32
   return marks;
 }
 
-bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
-                               const BasketSendMarks& before) {
+bool RestoreBasketSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                            const BasketSendMarks& before) {
   const StatementResult basket = RunStatement(writeBack.database1,
                                               "UPDATE M_KUNDKORG SET FKLOPNR = ?, SKICKATDATUM = NULL, FKGODKAND = ? "
                                               "WHERE KUNDKORGNR = ? AND FKLOPNR = ? AND SKICKATDATUM IS NOT NULL",
@@ -85,7 +85,7 @@ bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundk
   return true;
 }
 
-std::optional<int64_t> Kundkorg_ReversalJournal(const WriteBackServices& writeBack, int32_t kundkorgnr) {
+std::optional<int64_t> BasketReversalJournalRow(const WriteBackServices& writeBack, int32_t kundkorgnr) {
   const StatementResult result =
       RunStatement(writeBack.database2, "SELECT REV_FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = ?",
                    {BoundValue::Integer(kundkorgnr)});
@@ -93,8 +93,8 @@ std::optional<int64_t> Kundkorg_ReversalJournal(const WriteBackServices& writeBa
   return IntegerOf(result.rows.front()[0]);
 }
 
-bool Kundkorg_TakeBackReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
-                               std::optional<int64_t> before) {
+bool TakeBackBasketReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                            std::optional<int64_t> before) {
   const StatementResult result = RunStatement(
       writeBack.database2,
       "UPDATE M_KUNDKORG SET REV_CLAIM_SKICKADDATUM = NULL, REV_FKLOPNR = ? "

@@ -10,8 +10,8 @@
 // A basket's claim as the practice database records it: whether the basket
 // is sent already, and the marks a submission (or a reversal) writes on the
 // basket and its events, read before they are written so that they can be
-// put back when FK definitely refused the request. On Database1 (a
-// reversal's on Database2), in the caller's transaction; errors reach the
+// put back when FK definitely refused the request. On database1 (a
+// reversal's on database2), in the caller's transaction; errors reach the
 // caller.
 namespace vardbro {
 
@@ -23,7 +23,7 @@ struct SentClaim {
   bool answered = false;  // FK's verdict is on the basket (FKGODKAND)
 };
 // Nothing when the basket does not exist or is not sent.
-std::optional<SentClaim> Kundkorg_SentClaim(const WriteBackServices& writeBack, int32_t kundkorgnr);
+std::optional<SentClaim> SentBasketClaim(const WriteBackServices& writeBack, int32_t kundkorgnr);
 
 // The basket's send marks and those of its events, as they were.
 struct BasketSendMarks {
@@ -36,24 +36,24 @@ struct BasketSendMarks {
   std::optional<std::string> fkgodkand;
   std::vector<Line> lines;
 };
-BasketSendMarks Kundkorg_ReadSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr);
+BasketSendMarks ReadBasketSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr);
 
 // FK refused the claim sent under journal row `fklopnr` before accepting it:
 // the basket and its events get back the marks they had before (SKICKATDATUM
 // NULL), so the clinic can correct the basket and send it again. Only while
 // the basket is still sent under that row; false when it is not (an answer or
 // an operator moved it on), and then nothing is written.
-bool Kundkorg_RestoreSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
-                               const BasketSendMarks& before);
+bool RestoreBasketSendMarks(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                            const BasketSendMarks& before);
 
-// A reversal (Database2): the journal row of the basket's earlier reversal
+// A reversal (database2): the journal row of the basket's earlier reversal
 // (REV_FKLOPNR), read before the reversal is marked; and, after FK refused the
 // reversal sent under `fklopnr` before accepting it, the basket without the
 // reversal (REV_CLAIM_SKICKADDATUM NULL, REV_FKLOPNR as it was), so it can be
 // sent again. Only while the basket's reversal is that one and unanswered;
 // false when it is not, and then nothing is written.
-std::optional<int64_t> Kundkorg_ReversalJournal(const WriteBackServices& writeBack, int32_t kundkorgnr);
-bool Kundkorg_TakeBackReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
-                               std::optional<int64_t> before);
+std::optional<int64_t> BasketReversalJournalRow(const WriteBackServices& writeBack, int32_t kundkorgnr);
+bool TakeBackBasketReversal(const WriteBackServices& writeBack, int32_t kundkorgnr, int32_t fklopnr,
+                            std::optional<int64_t> before);
 
 }  // namespace vardbro

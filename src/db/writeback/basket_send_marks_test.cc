@@ -14,14 +14,14 @@ using ::testing::ElementsAre;
 
 class BasketSendMarksTest : public testing::WriteBackSuite {
  protected:
-  // Basket 1 as a submission marks it under journal row 30, on Database1 as
+  // Basket 1 as a submission marks it under journal row 30, on database1 as
   // the command does: the basket and its lines 10 and 11 (line 12 is the
   // basket's struck-out line, which the claim does not visit).
   void MarkSent() {
-    Transaction work(module_->Database1);
-    ASSERT_TRUE(M_Kundkorg_Update_AfterSentSubToFK(module_->WriteBack(), 30, 1));
-    M_Handelse_Update_SkickatFK_2b(module_->WriteBack(), 1, "T", 101, 1);
-    M_Handelse_Update_SkickatFK_2b(module_->WriteBack(), -1, "F", 102, 1);
+    Transaction work(module_->database1);
+    ASSERT_TRUE(MarkBasketSent(module_->WriteBack(), 30, 1));
+    SetEventSent(module_->WriteBack(), 1, "T", 101, 1);
+    SetEventSent(module_->WriteBack(), -1, "F", 102, 1);
     work.Commit();
   }
   std::vector<std::string> State() {
@@ -33,8 +33,8 @@ class BasketSendMarksTest : public testing::WriteBackSuite {
     return rows;
   }
   bool Restore(int32_t fklopnr, const BasketSendMarks& before) {
-    Transaction work(module_->Database1);
-    const bool restored = Kundkorg_RestoreSendMarks(module_->WriteBack(), 1, fklopnr, before);
+    Transaction work(module_->database1);
+    const bool restored = RestoreBasketSendMarks(module_->WriteBack(), 1, fklopnr, before);
     work.Commit();
     return restored;
   }
@@ -59,7 +59,7 @@ TEST_F(BasketSendMarksTest, ASentBasketNamesItsClaimAndWhetherFkAnswered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.basket);
-    const std::optional<SentClaim> claim = Kundkorg_SentClaim(module_->WriteBack(), c.basket);
+    const std::optional<SentClaim> claim = SentBasketClaim(module_->WriteBack(), c.basket);
     ASSERT_EQ(claim.has_value(), c.claim.has_value());
     if (!claim) continue;
     EXPECT_EQ(claim->fklopnr, c.claim->fklopnr);
@@ -77,7 +77,7 @@ TEST_F(BasketSendMarksTest, FksRefusalPutsBackWhatTheSubmissionMarked) {
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR, SKICKADTILLFK, ITEMID) VALUES"
       " (10, 1, 101, 'T', 2), (11, 1, 102, NULL, NULL), (12, 1, 103, NULL, NULL), (13, 2, 101, 'T', 1)");
   const std::vector<std::string> before = State();
-  const BasketSendMarks marks = Kundkorg_ReadSendMarks(module_->WriteBack(), 1);
+  const BasketSendMarks marks = ReadBasketSendMarks(module_->WriteBack(), 1);
 
   MarkSent();
   ASSERT_NE(State(), before);
@@ -99,19 +99,19 @@ TEST_F(BasketSendMarksTest, AReversalFkRefusedIsTakenBackOnlyWhileItIsTheBaskets
   database_->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM) VALUES"
       " (1, NULL, NULL, NULL), (2, 50, '2026-11-02 10:00', '2026-11-03 10:00'), (3, 40, NULL, NULL)");
-  const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(module_->WriteBack(), 3);
+  const std::optional<int64_t> earlier = BasketReversalJournalRow(module_->WriteBack(), 3);
   EXPECT_EQ(earlier, 40);
-  EXPECT_EQ(Kundkorg_ReversalJournal(module_->WriteBack(), 1), std::nullopt);
+  EXPECT_EQ(BasketReversalJournalRow(module_->WriteBack(), 1), std::nullopt);
   Committed([&] {
-    ASSERT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(module_->WriteBack(), 60, "1"));
-    ASSERT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(module_->WriteBack(), 61, "3"));
+    ASSERT_TRUE(MarkBasketReversalSent(module_->WriteBack(), 60, "1"));
+    ASSERT_TRUE(MarkBasketReversalSent(module_->WriteBack(), 61, "3"));
   });
   Committed([&] {
-    EXPECT_FALSE(Kundkorg_TakeBackReversal(module_->WriteBack(), 1, 61, std::nullopt)) << "another reversal's row";
-    EXPECT_FALSE(Kundkorg_TakeBackReversal(module_->WriteBack(), 2, 50, std::nullopt)) << "FK answered it";
-    EXPECT_TRUE(Kundkorg_TakeBackReversal(module_->WriteBack(), 1, 60, std::nullopt));
-    EXPECT_TRUE(Kundkorg_TakeBackReversal(module_->WriteBack(), 3, 61, earlier));
-    EXPECT_FALSE(Kundkorg_TakeBackReversal(module_->WriteBack(), 3, 61, earlier)) << "taken back already";
+    EXPECT_FALSE(TakeBackBasketReversal(module_->WriteBack(), 1, 61, std::nullopt)) << "another reversal's row";
+    EXPECT_FALSE(TakeBackBasketReversal(module_->WriteBack(), 2, 50, std::nullopt)) << "FK answered it";
+    EXPECT_TRUE(TakeBackBasketReversal(module_->WriteBack(), 1, 60, std::nullopt));
+    EXPECT_TRUE(TakeBackBasketReversal(module_->WriteBack(), 3, 61, earlier));
+    EXPECT_FALSE(TakeBackBasketReversal(module_->WriteBack(), 3, 61, earlier)) << "taken back already";
   });
   EXPECT_THAT(Rows("SELECT KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM FROM M_KUNDKORG "
                    "ORDER BY 1"),

@@ -12,72 +12,71 @@
 
 namespace vardbro {
 
-bool M_Kundkorg_Update_AfterSentSubToFK(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iKundKorgNr) {
-  SqlQuery& query = writeBack.queries.ADOQUppdateKunkorgAftSentSubToFK;
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+bool MarkBasketSent(const WriteBackServices& writeBack, int32_t journalRow, int32_t basketNumber) {
+  SqlQuery& query = writeBack.queries.markBasketSent;
+  query.ParamByName("fklopnr").SetAsInteger(journalRow);
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
-  query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
+  query.ParamByName("kundkorgnr").SetAsInteger(basketNumber);
   return query.ExecSQL() == 1;
 }
 
-void M_Handelse_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iItemId, std::string_view sStatus,
-                                    int32_t iUnikNr, int32_t iKundKorgNr) {
-  SqlQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk_Ver2b;
-  query.ParamByName("SKICKADTILLFK").SetAsString(std::string(sStatus));
-  query.ParamByName("itemid").SetAsInteger(iItemId);
-  query.ParamByName("uniknr").SetAsInteger(iUnikNr);
-  query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
+void SetEventSent(const WriteBackServices& writeBack, int32_t itemId, std::string_view status, int32_t therapyNumber,
+                  int32_t basketNumber) {
+  SqlQuery& query = writeBack.queries.setEventSentAndItemId;
+  query.ParamByName("SKICKADTILLFK").SetAsString(std::string(status));
+  query.ParamByName("itemid").SetAsInteger(itemId);
+  query.ParamByName("uniknr").SetAsInteger(therapyNumber);
+  query.ParamByName("kundkorgnr").SetAsInteger(basketNumber);
   query.ExecSQL();
 }
 
-void M_Handelse_Update_SetNotSentToFK(const WriteBackServices& writeBack, int32_t iUnikNr, int32_t iKundKorgNr) {
-  SqlQuery& query = writeBack.queries.ADOQUpdateM_HandelseSkickatFk;
-  query.ParamByName("uniknr").SetAsInteger(iUnikNr);
-  query.ParamByName("kundkorgnr").SetAsInteger(iKundKorgNr);
+void MarkEventNotSent(const WriteBackServices& writeBack, int32_t therapyNumber, int32_t basketNumber) {
+  SqlQuery& query = writeBack.queries.markEventNotSent;
+  query.ParamByName("uniknr").SetAsInteger(therapyNumber);
+  query.ParamByName("kundkorgnr").SetAsInteger(basketNumber);
   query.ExecSQL();
 }
 
-void Kundkorg_Edit(const WriteBackServices& writeBack, int32_t iKundKorgNr, int32_t iFKLopNr,
-                   std::string_view sClaimAmount) {
-  const Currency amount = AmountFromText(sClaimAmount, "validated claim amount of the basket");
-  SqlQuery& query = writeBack.queries.ADOQRedKundkorg;
-  EditRequiredRow(query, "kundkorgnr", iKundKorgNr, "basket (M_KUNDKORG) with KUNDKORGNR");
+void SetBasketClaimAnswer(const WriteBackServices& writeBack, int32_t basketNumber, int32_t journalRow,
+                          std::string_view claimAmount) {
+  const Currency amount = AmountFromText(claimAmount, "validated claim amount of the basket");
+  SqlQuery& query = writeBack.queries.basketByNumber;
+  EditRequiredRow(query, "kundkorgnr", basketNumber, "basket (M_KUNDKORG) with KUNDKORGNR");
   // A sent basket keeps its claim's journal row: FK's answer to the claim
   // finds the basket by it.
-  if (query.FieldByName("SKICKATDATUM").IsNull()) query.FieldByName("FKLOPNR").SetAsInteger(iFKLopNr);
+  if (query.FieldByName("SKICKATDATUM").IsNull()) query.FieldByName("FKLOPNR").SetAsInteger(journalRow);
   query.FieldByName("VALIDATECLAIMAMOUNT").SetAsCurrency(amount);
   query.Post();
   query.Close();
 }
 
-bool M_Kundkorg_Update_AfterSentRevClaimToFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
-                                             std::string_view sKundkorgNr) {
-  const int32_t kundkorgnr = RowNumberFromText(sKundkorgNr, "basket number of the reversal");
-  SqlQuery& query = writeBack.queries.qryKundkorgUpdateAfterSentRevClaimToFK;
+bool MarkBasketReversalSent(const WriteBackServices& writeBack, int32_t journalRow, std::string_view basketNumber) {
+  const int32_t kundkorgnr = RowNumberFromText(basketNumber, "basket number of the reversal");
+  SqlQuery& query = writeBack.queries.markBasketReversalSent;
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
-  query.ParamByName("LOPNR").SetAsInteger(iFKLopNr);
+  query.ParamByName("LOPNR").SetAsInteger(journalRow);
   query.ParamByName("kundkorgnr").SetAsInteger(kundkorgnr);
   return query.ExecSQL() == 1;
 }
 
-void M_Kundkorg_Update_AfterRevClaimFromFK(const WriteBackServices& writeBack, int32_t iFKLopNr,
-                                           std::string_view sCorrCaseId, std::string_view sRevStatus) {
+void WriteBasketReversalAnswer(const WriteBackServices& writeBack, int32_t journalRow,
+                               std::string_view correctionCaseId, std::string_view reversalStatus) {
   const DateTimeValue now = DatabaseNow(writeBack.clock);
-  SqlQuery& basket = writeBack.queries.qryKundkorgUpdateOnRevClaimFromFK;
+  SqlQuery& basket = writeBack.queries.setBasketReversalAnswer;
   basket.ParamByName("REV_CLAIM_SVARDATUM").SetAsDateTime(now);
-  basket.ParamByName("REV_CLAIM_STATUS").SetAsString(std::string(sRevStatus));
-  basket.ParamByName("REV_CLAIM_CORR_CASE_ID").SetAsString(std::string(sCorrCaseId));
-  basket.ParamByName("FKLOPNR").SetAsInteger(iFKLopNr);
+  basket.ParamByName("REV_CLAIM_STATUS").SetAsString(std::string(reversalStatus));
+  basket.ParamByName("REV_CLAIM_CORR_CASE_ID").SetAsString(std::string(correctionCaseId));
+  basket.ParamByName("FKLOPNR").SetAsInteger(journalRow);
   basket.ExecSQL();
 
-  SqlQuery& voucher = writeBack.queries.QUpdateVerifikationOnRevClaimFromFK;
+  SqlQuery& voucher = writeBack.queries.cancelReversalVoucher;
   voucher.ParamByName("MAKULERAD").SetAsDateTime(now);
-  voucher.ParamByName("FKLOPNR").SetAsInteger(iFKLopNr);
+  voucher.ParamByName("FKLOPNR").SetAsInteger(journalRow);
   voucher.ExecSQL();
 }
 
-void M_Handelse_Update(const WriteBackServices& writeBack, int32_t iKundkorg,
-                       const std::vector<ItemVerdict>& verdicts) {
+void SetEventVerdicts(const WriteBackServices& writeBack, int32_t basketNumber,
+                      const std::vector<ItemVerdict>& verdicts) {
   // The last verdict of an item-id counts, as when the lines were written one
   // after the other.
   std::map<int32_t, const ItemVerdict*> last;
@@ -87,7 +86,7 @@ void M_Handelse_Update(const WriteBackServices& writeBack, int32_t iKundkorg,
   // two events of the basket share is left alone: each line needs exactly
   // one event.
   constexpr size_t kItemsPerStatement = 500;
-  SqlQuery& query = writeBack.queries.ADOQMhandelse;
+  SqlQuery& query = writeBack.queries.eventVerdicts;
   for (auto first = last.begin(); first != last.end();) {
     const auto end = std::next(
         first, static_cast<std::ptrdiff_t>(std::min<size_t>(kItemsPerStatement, std::distance(first, last.end()))));
@@ -106,7 +105,7 @@ void M_Handelse_Update(const WriteBackServices& writeBack, int32_t iKundkorg,
                   "WHERE KUNDKORGNR = :KUNDKORGNR AND ITEMID IN (" + items + ")",
                   "AND ITEMID NOT IN (SELECT ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = :KUNDKORGNR",
                   "AND ITEMID IS NOT NULL GROUP BY ITEMID HAVING COUNT(*) > 1)"});
-    query.ParamByName("KUNDKORGNR").SetAsInteger(iKundkorg);
+    query.ParamByName("KUNDKORGNR").SetAsInteger(basketNumber);
     n = 0;
     for (; first != end; ++first, ++n) {
       const std::string number = std::to_string(n);

@@ -19,14 +19,14 @@ TEST_F(BasketWritesTest, ASentClaimMarksTheBasketOnceAndItsEvents) {
   database_->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKGODKAND, FKLOPNR) VALUES (1, 'T', 3), (2, 'T', 4);"
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR) VALUES (10, 1, 101), (11, 1, 102), (12, 2, 101)");
-  Transaction work(module_->Database1);
-  EXPECT_TRUE(M_Kundkorg_Update_AfterSentSubToFK(module_->WriteBack(), 30, 1));
-  clock().Advance(std::chrono::hours(1));
-  EXPECT_FALSE(M_Kundkorg_Update_AfterSentSubToFK(module_->WriteBack(), 31, 1)) << "a basket sent already";
-  EXPECT_FALSE(M_Kundkorg_Update_AfterSentSubToFK(module_->WriteBack(), 31, 9)) << "no such basket";
-  M_Handelse_Update_SkickatFK_2b(module_->WriteBack(), 1, "T", 101, 1);
-  M_Handelse_Update_SkickatFK_2b(module_->WriteBack(), -1, "F", 102, 1);
-  M_Handelse_Update_SetNotSentToFK(module_->WriteBack(), 101, 2);
+  Transaction work(module_->database1);
+  EXPECT_TRUE(MarkBasketSent(module_->WriteBack(), 30, 1));
+  TestClock().Advance(std::chrono::hours(1));
+  EXPECT_FALSE(MarkBasketSent(module_->WriteBack(), 31, 1)) << "a basket sent already";
+  EXPECT_FALSE(MarkBasketSent(module_->WriteBack(), 31, 9)) << "no such basket";
+  SetEventSent(module_->WriteBack(), 1, "T", 101, 1);
+  SetEventSent(module_->WriteBack(), -1, "F", 102, 1);
+  MarkEventNotSent(module_->WriteBack(), 101, 2);
   work.Commit();
   EXPECT_THAT(Rows("SELECT KUNDKORGNR, FKLOPNR, SKICKATDATUM, FKGODKAND FROM M_KUNDKORG ORDER BY 1"),
               ElementsAre("1|30|2024-03-05 10:20:30|null", "2|4|null|T"));
@@ -38,15 +38,15 @@ TEST_F(BasketWritesTest, TheValidatedAmountNeedsItsBasketAndAnAmount) {
   database_->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR) VALUES (1);"
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR, SKICKATDATUM) VALUES (3, 20, '2024-03-01 09:00')");
-  Committed([&] { Kundkorg_Edit(module_->WriteBack(), 1, 30, "1499.90"); });
+  Committed([&] { SetBasketClaimAnswer(module_->WriteBack(), 1, 30, "1499.90"); });
   EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 1"), "30|1499.90");
   // Validated after it was sent: FK's answer to the claim must still find it.
-  Committed([&] { Kundkorg_Edit(module_->WriteBack(), 3, 31, "650"); });
+  Committed([&] { SetBasketClaimAnswer(module_->WriteBack(), 3, 31, "650"); });
   EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 3"), "20|650.00");
 
-  RolledBack<std::runtime_error>([&] { Kundkorg_Edit(module_->WriteBack(), 2, 31, "0"); });
-  RolledBack<std::invalid_argument>([&] { Kundkorg_Edit(module_->WriteBack(), 1, 31, ""); });
-  RolledBack<std::invalid_argument>([&] { Kundkorg_Edit(module_->WriteBack(), 1, 31, "1499,90"); });
+  RolledBack<std::runtime_error>([&] { SetBasketClaimAnswer(module_->WriteBack(), 2, 31, "0"); });
+  RolledBack<std::invalid_argument>([&] { SetBasketClaimAnswer(module_->WriteBack(), 1, 31, ""); });
+  RolledBack<std::invalid_argument>([&] { SetBasketClaimAnswer(module_->WriteBack(), 1, 31, "1499,90"); });
   EXPECT_EQ(Scalar("SELECT FKLOPNR || '|' || VALIDATECLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 1"), "30|1499.90");
 }
 
@@ -55,16 +55,16 @@ TEST_F(BasketWritesTest, AReversalIsMarkedSentAndItsAnswerCancelsTheNegativeVouc
       "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR) VALUES (-5), (6), (-7);"
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, VERIFIKATIONNR) VALUES (1, -5), (2, 6), (3, -7)");
   Committed([&] {
-    EXPECT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(module_->WriteBack(), 60, "1"));
-    EXPECT_TRUE(M_Kundkorg_Update_AfterSentRevClaimToFK(module_->WriteBack(), 61, "2"));
-    EXPECT_FALSE(M_Kundkorg_Update_AfterSentRevClaimToFK(module_->WriteBack(), 63, "1")) << "a reversal sent already";
+    EXPECT_TRUE(MarkBasketReversalSent(module_->WriteBack(), 60, "1"));
+    EXPECT_TRUE(MarkBasketReversalSent(module_->WriteBack(), 61, "2"));
+    EXPECT_FALSE(MarkBasketReversalSent(module_->WriteBack(), 63, "1")) << "a reversal sent already";
   });
-  RolledBack<std::invalid_argument>([&] { M_Kundkorg_Update_AfterSentRevClaimToFK(module_->WriteBack(), 62, "3a"); });
+  RolledBack<std::invalid_argument>([&] { MarkBasketReversalSent(module_->WriteBack(), 62, "3a"); });
 
-  clock().Advance(std::chrono::hours(1));
+  TestClock().Advance(std::chrono::hours(1));
   Committed([&] {
-    M_Kundkorg_Update_AfterRevClaimFromFK(module_->WriteBack(), 60, "K123", "A");
-    M_Kundkorg_Update_AfterRevClaimFromFK(module_->WriteBack(), 61, "", "D");
+    WriteBasketReversalAnswer(module_->WriteBack(), 60, "K123", "A");
+    WriteBasketReversalAnswer(module_->WriteBack(), 61, "", "D");
   });
   EXPECT_THAT(Rows("SELECT KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM, REV_CLAIM_STATUS, "
                    "REV_CLAIM_CORR_CASE_ID FROM M_KUNDKORG ORDER BY 1"),
@@ -83,10 +83,10 @@ TEST_F(BasketWritesTest, ALineVerdictIsWrittenOnlyWhenOneEventHasTheItem) {
   // Item 2 is named twice: its last verdict counts. Item 3 belongs to two
   // events, item 4 to none; basket 9 is another basket's.
   Committed([&] {
-    M_Handelse_Update(
+    SetEventVerdicts(
         module_->WriteBack(), 8,
         {{1, "D", "Saknar underlag"}, {2, "D", "first"}, {3, "D", "twice"}, {4, "D", "nobody"}, {2, "A", ""}});
-    M_Handelse_Update(module_->WriteBack(), 8, {});
+    SetEventVerdicts(module_->WriteBack(), 8, {});
   });
   EXPECT_THAT(Rows("SELECT HANDELSENR, STATUS, REIMBURSMENTCOMMENT FROM M_HANDELSE ORDER BY 1"),
               ElementsAre("1|D|Saknar underlag", "2|A|", "3|null|null", "4|null|null", "5|null|null"));

@@ -15,17 +15,17 @@ void LogAnswerError(const WriteBackServices& writeBack, const std::string& text)
 
 }  // namespace
 
-BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, int32_t iFKLopNr,
-                                           std::string_view sGodkand, std::string_view sStatus,
-                                           std::string_view sClaimId, std::string_view sClaimAmount) {
-  const std::optional<Currency> newAmount = AmountWhenGiven(sClaimAmount, "claim amount of the answer");
-  const std::string number = std::to_string(iFKLopNr);
+BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, int32_t journalRow,
+                                           std::string_view approval, std::string_view status, std::string_view claimId,
+                                           std::string_view claimAmount) {
+  const std::optional<Currency> newAmount = AmountWhenGiven(claimAmount, "claim amount of the answer");
+  const std::string number = std::to_string(journalRow);
   const std::string amountText = newAmount ? CurrencyText(*newAmount) : std::string();
-  const std::string claimId(sClaimId);
+  const std::string claimId(claimId);
 
-  SqlQuery& query = writeBack.queries.QM_KUNDKORGEDIT;
+  SqlQuery& query = writeBack.queries.basketsOfClaim;
   query.Close();
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+  query.ParamByName("fklopnr").SetAsInteger(journalRow);
   query.Open();
   bool newlyPaid = false;
   if (query.IsEmpty()) {
@@ -43,8 +43,8 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, i
       LogAnswerError(writeBack, "Nytt CLAIMID för FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText +
                                     ", newCLAIMID = " + claimId + ", oldCLAIMID = " + oldClaimId);
     }
-    if (!sStatus.empty()) query.FieldByName("STATUS").SetAsString(std::string(sStatus));
-    if (!sGodkand.empty()) query.FieldByName("FKGODKAND").SetAsString(std::string(sGodkand));
+    if (!status.empty()) query.FieldByName("STATUS").SetAsString(std::string(status));
+    if (!approval.empty()) query.FieldByName("FKGODKAND").SetAsString(std::string(approval));
     const Currency oldAmount = query.FieldByName("CLAIMAMOUNT").AsCurrency();  // NULL reads as 0
     if (newAmount && *newAmount != oldAmount) {
       query.FieldByName("CLAIMAMOUNT").SetAsCurrency(*newAmount);
@@ -59,7 +59,7 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, i
     query.Post();
   }
   query.Close();
-  return BasketClaimAnswer{sGodkand == "F", newlyPaid ? newAmount : std::nullopt};
+  return BasketClaimAnswer{approval == "F", newlyPaid ? newAmount : std::nullopt};
 }
 
 }  // namespace vardbro

@@ -14,7 +14,7 @@ inline constexpr std::string_view kClaimAnswerRoutine = "M_Kundkorg_Update_After
 
 // What writing a claim answer on its basket came to.
 struct BasketClaimAnswer {
-  // FK did not approve the claim (sGodkand "F").
+  // FK did not approve the claim (approval "F").
   bool denied = false;
   // The answer's amount, when it was written on a basket that had none (0 or
   // less): newly paid, for the settlement to post.
@@ -22,7 +22,7 @@ struct BasketClaimAnswer {
 };
 
 // FK's answer to a claim sent from a cash-desk basket, on the basket with that
-// journal number (Database2, the caller's transaction): CLAIMID when the
+// journal number (database2, the caller's transaction): CLAIMID when the
 // basket has none, STATUS and FKGODKAND when given, and CLAIMAMOUNT when the
 // answer's amount (a text, "." as decimal separator) differs. Posting what is
 // newly paid is the settlement's (settlement/claim_settlement.h).
@@ -32,8 +32,8 @@ struct BasketClaimAnswer {
 // already stored (which is then overwritten, without a voucher). An amount
 // text that is no amount throws std::invalid_argument before anything is
 // written; database errors reach the caller.
-BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, int32_t iFKLopNr,
-                                           std::string_view sGodkand, std::string_view sStatus,
-                                           std::string_view sClaimId, std::string_view sClaimAmount);
+BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, int32_t journalRow,
+                                           std::string_view approval, std::string_view status, std::string_view claimId,
+                                           std::string_view claimAmount);
 
 }  // namespace vardbro

@@ -36,7 +36,7 @@ void PostAndClose(SqlQuery& query) {
 }
 
 void DeleteRowsOf(const WriteBackServices& writeBack, const std::string& table, int32_t patientnr) {
-  SqlQuery& query = writeBack.queries.ADOQdeleteCheck;
+  SqlQuery& query = writeBack.queries.deletePatientCheck;
   query.SetSQL({"delete from " + table + " where patientnr=:patientnr"});
   query.ParamByName("patientnr").SetAsInteger(patientnr);
   query.ExecSQL();
@@ -124,15 +124,14 @@ void DeleteCheck(const WriteBackServices& writeBack, int32_t patientnr) {
   DeleteRowsOf(writeBack, "fkcheck", patientnr);
   DeleteRowsOf(writeBack, "FKHIGHCOSTCONTRACT", patientnr);
   DeleteRowsOf(writeBack, "FKDIAGNOSIS", patientnr);
-  if (checkIfTableExists(writeBack.tableProbe, "FKCHECKCOMMENTS"))
-    DeleteRowsOf(writeBack, "FKCHECKCOMMENTS", patientnr);
+  if (TableExists(writeBack.tableProbe, "FKCHECKCOMMENTS")) DeleteRowsOf(writeBack, "FKCHECKCOMMENTS", patientnr);
 }
 
-void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::ATBType& atb) {
+void InsertPatientCheck(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, const tanden::ATBType& atb) {
   const Currency amount = AmountFromText(atb.amount.Text(), "atb amount");
   const FieldValue start = AnswerDateOrNull(atb.startDate);
   const FieldValue end = AnswerDateOrNull(atb.endDate);
-  SqlQuery& query = InsertFor(writeBack.queries.ADOQFKCHECK, patientnr);
+  SqlQuery& query = InsertFor(writeBack.queries.patientCheck, patientnr);
   query.FieldByName("NR").SetAsInteger(nr);
   query.FieldByName("ATB_AMOUNT").SetAsCurrency(amount);
   query.FieldByName("ATB_START_DATE").SetValue(start);
@@ -141,16 +140,17 @@ void FKCheck_Insert3(const WriteBackServices& writeBack, int32_t patientnr, int3
   PostAndClose(query);
 }
 
-void FKDiagnosis_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr, std::string_view diagnosis) {
-  SqlQuery& query = InsertFor(writeBack.queries.ADOQFKDIAGNOSIS, patientnr);
+void InsertCheckDiagnosis(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr,
+                          std::string_view diagnosis) {
+  SqlQuery& query = InsertFor(writeBack.queries.checkDiagnoses, patientnr);
   query.FieldByName("nr").SetAsInteger(nr);
   query.FieldByName("diagnos").SetAsString(std::string(diagnosis));
   PostAndClose(query);
 }
 
-void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr,
-                         const tanden::CommentaryType& commentary) {
-  SqlQuery& query = InsertFor(writeBack.queries.ADOQFKCHECKCOMMENTS, patientnr);
+void InsertCheckComment(const WriteBackServices& writeBack, int32_t patientnr, int32_t nr,
+                        const tanden::CommentaryType& commentary) {
+  SqlQuery& query = InsertFor(writeBack.queries.checkComments, patientnr);
   query.FieldByName("nr").SetAsInteger(nr);
   query.FieldByName("id").SetAsString(commentary.id);
   query.FieldByName("code").SetAsString(commentary.code);
@@ -158,13 +158,13 @@ void FKCommentary_Insert(const WriteBackServices& writeBack, int32_t patientnr, 
   PostAndClose(query);
 }
 
-void FKCostContract_Insert_3(const WriteBackServices& writeBack, int32_t patientnr, bool eligible,
-                             const std::optional<tanden::PreAssessmentStb>& preAssessmentStb,
-                             const std::optional<tanden::Decimal>& stbAmountAvailable,
-                             const std::optional<tanden::SubscriptionShow2Type>& subscription,
-                             const tanden::HighCostDetails2Type& highCostDetails, const tanden::Date& birthDate) {
+void InsertHighCostContract(const WriteBackServices& writeBack, int32_t patientnr, bool eligible,
+                            const std::optional<tanden::PreAssessmentStb>& preAssessmentStb,
+                            const std::optional<tanden::Decimal>& stbAmountAvailable,
+                            const std::optional<tanden::SubscriptionShow2Type>& subscription,
+                            const tanden::HighCostDetails2Type& highCostDetails, const tanden::Date& birthDate) {
   const Currency highCostAmount = AmountFromText(highCostDetails.amount.Text(), "high-cost amount");
-  SqlQuery& query = InsertFor(writeBack.queries.ADOQFKHCOSTCONTRACT, patientnr);
+  SqlQuery& query = InsertFor(writeBack.queries.highCostContracts, patientnr);
   query.FieldByName("BIRTH_DATE").SetAsDateTime(FromAnswerDate(birthDate));
   query.FieldByName("ELIGIBILITY_STATUS").SetAsString(YesNo(eligible));
   query.FieldByName("HIGH_COST_AMOUNT").SetAsCurrency(highCostAmount);

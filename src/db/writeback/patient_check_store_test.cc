@@ -48,13 +48,13 @@ TEST_F(PatientCheckStoreTest, ACheckReplacesWhatTheLastCheckStoredForThePatient)
                                                    Date{2024, 1, 1},        Date{2024, 12, 31},       {"K02", "K05"}};
   Committed([&] {
     DeleteCheck(module_->WriteBack(), 5);
-    FKCostContract_Insert_3(module_->WriteBack(), 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt,
-                            subscription, HighCost(), Date{1980, 5, 17});
-    FKCheck_Insert3(module_->WriteBack(), 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, false});
-    FKCheck_Insert3(module_->WriteBack(), 5, 2, {Decimal("150.5"), Date{}, Date{1899, 12, 30}, true});
-    FKDiagnosis_Insert(module_->WriteBack(), 5, 1, "K02");
-    FKDiagnosis_Insert(module_->WriteBack(), 5, 2, "K05");
-    FKCommentary_Insert(module_->WriteBack(), 5, 1, {"c1", "42", "Kontrollera diagnos"});
+    InsertHighCostContract(module_->WriteBack(), 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt,
+                           subscription, HighCost(), Date{1980, 5, 17});
+    InsertPatientCheck(module_->WriteBack(), 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, false});
+    InsertPatientCheck(module_->WriteBack(), 5, 2, {Decimal("150.5"), Date{}, Date{1899, 12, 30}, true});
+    InsertCheckDiagnosis(module_->WriteBack(), 5, 1, "K02");
+    InsertCheckDiagnosis(module_->WriteBack(), 5, 2, "K05");
+    InsertCheckComment(module_->WriteBack(), 5, 1, {"c1", "42", "Kontrollera diagnos"});
   });
 
   EXPECT_EQ(Stored("FKHIGHCOSTCONTRACT",
@@ -88,8 +88,8 @@ TEST_F(PatientCheckStoreTest, AStoreHoldsItsPatientsRowUntilItsTransactionEnds) 
 
   const std::unique_ptr<DataModule> other = harness_.Connected(*database_);
   const auto otherStore = [&](int32_t patientnr) {
-    Transaction work(other->Database2);
-    RunStatement(other->Database2, "SET LOCAL lock_timeout = '100ms'", {});
+    Transaction work(other->database2);
+    RunStatement(other->database2, "SET LOCAL lock_timeout = '100ms'", {});
     try {
       const bool locked = LockPatientForCheckStore(other->WriteBack(), patientnr);
       work.Rollback();
@@ -100,7 +100,7 @@ TEST_F(PatientCheckStoreTest, AStoreHoldsItsPatientsRowUntilItsTransactionEnds) 
     }
   };
 
-  Transaction work2(module_->Database2);
+  Transaction work2(module_->database2);
   EXPECT_TRUE(LockPatientForCheckStore(module_->WriteBack(), 5));
   EXPECT_EQ(otherStore(5), "55P03");  // lock_not_available
   EXPECT_EQ(otherStore(6), "locked");
@@ -130,8 +130,8 @@ TEST_F(PatientCheckStoreTest, TheStbAmountIsFKsOrTheMaximumWhileADecisionRuns) {
   for (const Case& c : cases) {
     Committed([&] {
       DeleteCheck(module_->WriteBack(), 5);
-      FKCostContract_Insert_3(module_->WriteBack(), 5, false, c.decision, c.amountAvailable, std::nullopt,
-                              HighCost({2024, 1, 1}), Date{1980, 5, 17});
+      InsertHighCostContract(module_->WriteBack(), 5, false, c.decision, c.amountAvailable, std::nullopt,
+                             HighCost({2024, 1, 1}), Date{1980, 5, 17});
     });
     EXPECT_EQ(Stored("FKHIGHCOSTCONTRACT", "STB_AMOUNT, STB_START_DATE, STB_END_DATE, STBID"),
               std::string(c.stored) + "\n")
@@ -140,23 +140,23 @@ TEST_F(PatientCheckStoreTest, TheStbAmountIsFKsOrTheMaximumWhileADecisionRuns) {
   SetDataText(*module_, "FKSETTINGS", "MAXSTBAMOUNT", 750);
   Committed([&] {
     DeleteCheck(module_->WriteBack(), 5);
-    FKCostContract_Insert_3(module_->WriteBack(), 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt,
-                            std::nullopt, HighCost({2024, 1, 1}), Date{1980, 5, 17});
+    InsertHighCostContract(module_->WriteBack(), 5, true, StbDecision({2024, 3, 4}, {2024, 3, 6}), std::nullopt,
+                           std::nullopt, HighCost({2024, 1, 1}), Date{1980, 5, 17});
   });
   EXPECT_EQ(Stored("FKHIGHCOSTCONTRACT", "ELIGIBILITY_STATUS, HCPSTARTDATE, STB_AMOUNT"), "T|2024-01-01|750\n");
 }
 
 TEST_F(PatientCheckStoreTest, AnAnswerWithAValueThatCannotBeStoredStoresNothing) {
   RolledBack<std::invalid_argument>([&] {
-    FKCostContract_Insert_3(module_->WriteBack(), 5, true, std::nullopt, Decimal("many"), std::nullopt, HighCost(),
-                            Date{1980, 5, 17});
+    InsertHighCostContract(module_->WriteBack(), 5, true, std::nullopt, Decimal("many"), std::nullopt, HighCost(),
+                           Date{1980, 5, 17});
   });
   RolledBack<std::invalid_argument>([&] {
-    FKCostContract_Insert_3(module_->WriteBack(), 5, true, std::nullopt, std::nullopt, std::nullopt,
-                            HighCost({2024, 2, 30}), Date{1980, 5, 17});
+    InsertHighCostContract(module_->WriteBack(), 5, true, std::nullopt, std::nullopt, std::nullopt,
+                           HighCost({2024, 2, 30}), Date{1980, 5, 17});
   });
   RolledBack<std::invalid_argument>([&] {
-    FKCheck_Insert3(module_->WriteBack(), 5, 1, {Decimal(""), Date{2024, 1, 1}, Date{2025, 12, 31}, false});
+    InsertPatientCheck(module_->WriteBack(), 5, 1, {Decimal(""), Date{2024, 1, 1}, Date{2025, 12, 31}, false});
   });
   EXPECT_EQ(Scalar("SELECT (SELECT COUNT(*) FROM FKHIGHCOSTCONTRACT) + (SELECT COUNT(*) FROM FKCHECK)"), "0");
 }
@@ -164,9 +164,9 @@ TEST_F(PatientCheckStoreTest, AnAnswerWithAValueThatCannotBeStoredStoresNothing)
 TEST_F(PatientCheckStoreTest, ADatabaseWithoutTheCommentsTableStillHasItsCheckReplaced) {
   database_->Execute(
       "INSERT INTO FKCHECK (PATIENTNR, NR) VALUES (5, 1); ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCC_AWAY");
-  Transaction work(module_->Database2);
+  Transaction work(module_->database2);
   DeleteCheck(module_->WriteBack(), 5);
-  FKCheck_Insert3(module_->WriteBack(), 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, true});
+  InsertPatientCheck(module_->WriteBack(), 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, true});
   work.Commit();
   database_->Execute("ALTER TABLE FKCC_AWAY RENAME TO FKCHECKCOMMENTS");
   EXPECT_EQ(Stored("FKCHECK", "PATIENTNR, NR, ATB_AMOUNT, ATB_USED"), "5|1|300|T\n");

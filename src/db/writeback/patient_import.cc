@@ -4,9 +4,9 @@
 
 namespace vardbro {
 
-int32_t Kunder_Insert(const WriteBackServices& writeBack, const PatientListRow& row, int& iNewCount,
-                      int& iChangeCount) {
-  SqlQuery& query = writeBack.queries.ADOQKunder1;
+int32_t WriteImportedPatient(const WriteBackServices& writeBack, const PatientListRow& row, int& newCount,
+                             int& changeCount) {
+  SqlQuery& query = writeBack.queries.patientByPersonalNumber;
   query.Close();
   query.ParamByName("personnr").SetAsString(row.personnr);
   query.Open();
@@ -34,7 +34,7 @@ int32_t Kunder_Insert(const WriteBackServices& writeBack, const PatientListRow& 
   query.FieldByName("ORT").SetAsString(row.ort);
   query.Post();
   query.Close();
-  (known ? iChangeCount : iNewCount)++;
+  (known ? changeCount : newCount)++;
   return patientnr;
 }
 

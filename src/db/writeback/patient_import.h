@@ -21,11 +21,12 @@ struct PatientListRow {
   std::string ort;
 };
 
-// Updates the first patient with that personal number (iChangeCount + 1) or
+// Updates the first patient with that personal number (changeCount + 1) or
 // inserts a new one under the next number of the counter ("kunder",
-// "patientnr") (iNewCount + 1), on Database2 in the caller's transaction, and
+// "patientnr") (newCount + 1), on database2 in the caller's transaction, and
 // gives the patient number. Throws when no patient number can be drawn or the
 // row cannot be written; the counts then stay as they were.
-int32_t Kunder_Insert(const WriteBackServices& writeBack, const PatientListRow& row, int& iNewCount, int& iChangeCount);
+int32_t WriteImportedPatient(const WriteBackServices& writeBack, const PatientListRow& row, int& newCount,
+                             int& changeCount);
 
 }  // namespace vardbro

@@ -21,14 +21,14 @@ TEST_F(PatientImportTest, AKnownPersonIsChangedAndANewOneGetsTheNextPatientNumbe
   int32_t known = 0;
   int32_t fresh = 0;
   Committed([&] {
-    known =
-        Kunder_Insert(module_->WriteBack(),
-                      {"19800517-1234", "1980-05-17", "K", "1234", "Ny", "Anna", "Storgatan 1", "11122", "Stockholm"},
-                      added, changed);
-    fresh =
-        Kunder_Insert(module_->WriteBack(),
-                      {"19991231-9876", "1999-12-31", "M", "9876", "Svensson", "Per", "Lillgatan 2", "22233", "Lund"},
-                      added, changed);
+    known = WriteImportedPatient(
+        module_->WriteBack(),
+        {"19800517-1234", "1980-05-17", "K", "1234", "Ny", "Anna", "Storgatan 1", "11122", "Stockholm"}, added,
+        changed);
+    fresh = WriteImportedPatient(
+        module_->WriteBack(),
+        {"19991231-9876", "1999-12-31", "M", "9876", "Svensson", "Per", "Lillgatan 2", "22233", "Lund"}, added,
+        changed);
   });
   EXPECT_EQ(known, 12);
   EXPECT_EQ(fresh, 41);
@@ -41,8 +41,8 @@ TEST_F(PatientImportTest, AKnownPersonIsChangedAndANewOneGetsTheNextPatientNumbe
 
   // A row that cannot be written is not counted.
   RolledBack<std::invalid_argument>([&] {
-    Kunder_Insert(module_->WriteBack(), {"20010101-1111", "1 januari", "K", "1111", "X", "Y", "", "", ""}, added,
-                  changed);
+    WriteImportedPatient(module_->WriteBack(), {"20010101-1111", "1 januari", "K", "1111", "X", "Y", "", "", ""}, added,
+                         changed);
   });
   EXPECT_EQ(added, 1);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM KUNDER"), "2");

@@ -27,61 +27,61 @@ void SetTextWhenGiven(SqlQuery& query, std::string_view field, std::string_view 
 
 }  // namespace
 
-void FKBetalning2b_Write(const WriteBackServices& writeBack, std::string_view sPaymentId, std::string_view sClinicId,
-                         std::string_view sTotalAmount, std::string_view sIssueDate) {
-  SqlQuery& query = writeBack.queries.ADOQFKBETALNING_Ver2b;
+void WritePayment(const WriteBackServices& writeBack, std::string_view paymentId, std::string_view clinicId,
+                  std::string_view totalAmount, std::string_view issueDate) {
+  SqlQuery& query = writeBack.queries.payment;
   const ScopeExit closed([&query] { query.Close(); });
   query.Close();
-  query.ParamByName("paymentid1").SetAsString(std::string(sPaymentId));
+  query.ParamByName("paymentid1").SetAsString(std::string(paymentId));
   query.Open();
   if (query.IsEmpty()) {
     query.Insert();
-    query.FieldByName("PAYMENTID").SetAsString(std::string(sPaymentId));
+    query.FieldByName("PAYMENTID").SetAsString(std::string(paymentId));
   } else {
     query.Edit();
   }
-  query.FieldByName("CLINIKID").SetAsString(std::string(sClinicId));
-  const std::optional<Currency> total = ParseCurrency(sTotalAmount);
+  query.FieldByName("CLINIKID").SetAsString(std::string(clinicId));
+  const std::optional<Currency> total = ParseCurrency(totalAmount);
   if (!total) {
-    writeBack.report.LogError("Error in FKBetalning2b_Write: TOTALAMOUNT \"" + std::string(sTotalAmount) +
-                                  "\" of payment " + std::string(sPaymentId) + " is not an amount; written as -1",
+    writeBack.report.LogError("Error in FKBetalning2b_Write: TOTALAMOUNT \"" + std::string(totalAmount) +
+                                  "\" of payment " + std::string(paymentId) + " is not an amount; written as -1",
                               "GeneralError_");
   }
   query.FieldByName("TOTALAMOUNT").SetAsCurrency(total.value_or(Currency{-10'000}));
-  const std::optional<DateTimeValue> issued = IssueDate(sIssueDate);
+  const std::optional<DateTimeValue> issued = IssueDate(issueDate);
   if (!issued) {
-    writeBack.report.LogError("Error in FKBetalning2b_Write: issue date \"" + std::string(sIssueDate) +
-                                  "\" of payment " + std::string(sPaymentId) + " is not a date; written as now",
+    writeBack.report.LogError("Error in FKBetalning2b_Write: issue date \"" + std::string(issueDate) +
+                                  "\" of payment " + std::string(paymentId) + " is not a date; written as now",
                               "GeneralError_");
   }
   query.FieldByName("DATUM").SetAsDateTime(issued.value_or(DatabaseNow(writeBack.clock)));
   query.Post();
 }
 
-PaidClaimWrite WritePaidClaim(const WriteBackServices& writeBack, std::string_view sPaymentId,
-                              std::string_view sClaimId, std::string_view sClaimAmount, std::string_view sForeignIdNr,
-                              std::string_view sSSN, std::string_view sOrgClaimId) {
-  const Currency amount = AmountFromText(sClaimAmount, "claim amount of the payment");
-  SqlQuery& query = writeBack.queries.ADOQFKBETCLAIM_Ver2b;
+PaidClaimWrite WritePaidClaim(const WriteBackServices& writeBack, std::string_view paymentId, std::string_view claimId,
+                              std::string_view claimAmount, std::string_view foreignIdNumber,
+                              std::string_view personalNumber, std::string_view originalClaimId) {
+  const Currency amount = AmountFromText(claimAmount, "claim amount of the payment");
+  SqlQuery& query = writeBack.queries.paidClaim;
   bool isNew = false;
   {
     const ScopeExit closed([&query] { query.Close(); });
     query.Close();
-    query.ParamByName("paymentid1").SetAsString(std::string(sPaymentId));
-    query.ParamByName("claimid1").SetAsString(std::string(sClaimId));
+    query.ParamByName("paymentid1").SetAsString(std::string(paymentId));
+    query.ParamByName("claimid1").SetAsString(std::string(claimId));
     query.Open();
     isNew = query.IsEmpty();
     if (isNew) {
       query.Insert();
-      query.FieldByName("PAYMENTID").SetAsString(std::string(sPaymentId));
-      query.FieldByName("CLAIMID").SetAsString(std::string(sClaimId));
+      query.FieldByName("PAYMENTID").SetAsString(std::string(paymentId));
+      query.FieldByName("CLAIMID").SetAsString(std::string(claimId));
     } else {
       query.Edit();
     }
     if (amount != Currency{}) query.FieldByName("CLAIMAMOUNT").SetAsCurrency(amount);
-    SetTextWhenGiven(query, "foreign_identity_number", sForeignIdNr);
-    SetTextWhenGiven(query, "social_security_number", sSSN);
-    SetTextWhenGiven(query, "original_claim_id", sOrgClaimId);
+    SetTextWhenGiven(query, "foreign_identity_number", foreignIdNumber);
+    SetTextWhenGiven(query, "social_security_number", personalNumber);
+    SetTextWhenGiven(query, "original_claim_id", originalClaimId);
     query.Post();
   }
   return PaidClaimWrite{isNew, amount};

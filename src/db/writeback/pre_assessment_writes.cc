@@ -9,20 +9,20 @@
 
 namespace vardbro {
 
-void Patfhp_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr) {
-  SqlQuery& query = writeBack.queries.ADOQUpdatePatfhp;
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+void MarkFormsSent(const WriteBackServices& writeBack, int32_t planNumber, int32_t journalRow) {
+  SqlQuery& query = writeBack.queries.markFormsSent;
+  query.ParamByName("fklopnr").SetAsInteger(journalRow);
   query.ParamByName("datum").SetAsDateTime(DatabaseNow(writeBack.clock));
-  query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
+  query.ParamByName("terapiplannr").SetAsInteger(planNumber);
   query.ExecSQL();
 }
 
 namespace {
 
 bool UpdateUnansweredForms(const WriteBackServices& writeBack, const std::string& set, std::vector<BoundValue> values,
-                           int32_t iTerapiplanNr, int32_t iFKLopNr) {
-  values.push_back(BoundValue::Integer(iTerapiplanNr));
-  values.push_back(BoundValue::Integer(iFKLopNr));
+                           int32_t planNumber, int32_t journalRow) {
+  values.push_back(BoundValue::Integer(planNumber));
+  values.push_back(BoundValue::Integer(journalRow));
   return RunStatement(writeBack.database2,
                       "UPDATE PATFHP SET " + set +
                           " WHERE TERAPIPLANNR = ? AND FKLOPNR = ? AND SKICKATDATUM IS NOT NULL AND BESVARAD IS NULL",
@@ -30,55 +30,56 @@ bool UpdateUnansweredForms(const WriteBackServices& writeBack, const std::string
              .rowsAffected > 0;
 }
 
-bool UpdateUnansweredApplication(const WriteBackServices& writeBack, const std::string& set, int32_t iTerapiplanNr,
-                                 int32_t iLopNr, int32_t iFKLopNr) {
-  return RunStatement(writeBack.database2,
-                      "UPDATE PATFHPSTB SET " + set +
-                          " WHERE TERAPIPLANNR = ? AND LOPNR = ? AND FKLOPNR = ? AND SKICKAD IS NOT NULL AND "
-                          "MOTTAGEN IS NULL AND BESVARAD IS NULL AND COALESCE(ASTATUS, '') = ''",
-                      {BoundValue::Integer(iTerapiplanNr), BoundValue::Integer(iLopNr), BoundValue::Integer(iFKLopNr)})
+bool UpdateUnansweredApplication(const WriteBackServices& writeBack, const std::string& set, int32_t planNumber,
+                                 int32_t rowNumber, int32_t journalRow) {
+  return RunStatement(
+             writeBack.database2,
+             "UPDATE PATFHPSTB SET " + set +
+                 " WHERE TERAPIPLANNR = ? AND LOPNR = ? AND FKLOPNR = ? AND SKICKAD IS NOT NULL AND "
+                 "MOTTAGEN IS NULL AND BESVARAD IS NULL AND COALESCE(ASTATUS, '') = ''",
+             {BoundValue::Integer(planNumber), BoundValue::Integer(rowNumber), BoundValue::Integer(journalRow)})
              .rowsAffected > 0;
 }
 
 }  // namespace
 
-bool PatfhpStb_CloseRefused(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr,
-                            int32_t iFKLopNr) {
-  return UpdateUnansweredApplication(writeBack, "ASTATUS = 'E'", iTerapiplanNr, iLopNr, iFKLopNr);
+bool CloseRefusedStbApplication(const WriteBackServices& writeBack, int32_t planNumber, int32_t rowNumber,
+                                int32_t journalRow) {
+  return UpdateUnansweredApplication(writeBack, "ASTATUS = 'E'", planNumber, rowNumber, journalRow);
 }
 
-bool PatfhpStb_MarkNotSent(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr,
-                           int32_t iFKLopNr) {
-  return UpdateUnansweredApplication(writeBack, "SKICKAD = NULL", iTerapiplanNr, iLopNr, iFKLopNr);
+bool MarkStbApplicationNotSent(const WriteBackServices& writeBack, int32_t planNumber, int32_t rowNumber,
+                               int32_t journalRow) {
+  return UpdateUnansweredApplication(writeBack, "SKICKAD = NULL", planNumber, rowNumber, journalRow);
 }
 
-bool Patfhp_CloseRefused(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr) {
+bool CloseRefusedForms(const WriteBackServices& writeBack, int32_t planNumber, int32_t journalRow) {
   return UpdateUnansweredForms(writeBack, "BESVARAD = ?, FKGODKAND = 'F'",
-                               {BoundValue::Moment(DatabaseNow(writeBack.clock))}, iTerapiplanNr, iFKLopNr);
+                               {BoundValue::Moment(DatabaseNow(writeBack.clock))}, planNumber, journalRow);
 }
 
-bool Patfhp_MarkNotSent(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr) {
-  return UpdateUnansweredForms(writeBack, "SKICKATDATUM = NULL", {}, iTerapiplanNr, iFKLopNr);
+bool MarkFormsNotSent(const WriteBackServices& writeBack, int32_t planNumber, int32_t journalRow) {
+  return UpdateUnansweredForms(writeBack, "SKICKATDATUM = NULL", {}, planNumber, journalRow);
 }
 
-void PatfhpStb_Update(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iLopNr, int32_t iFKLopNr,
-                      bool refused) {
-  SqlQuery& query = writeBack.queries.QUpdatePatfhpSTB;
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+void MarkStbApplicationSent(const WriteBackServices& writeBack, int32_t planNumber, int32_t rowNumber,
+                            int32_t journalRow, bool refused) {
+  SqlQuery& query = writeBack.queries.updateStbApplication;
+  query.ParamByName("fklopnr").SetAsInteger(journalRow);
   query.ParamByName("skickad").SetAsDateTime(DatabaseNow(writeBack.clock));
   query.ParamByName("mottagen").Clear();
   query.ParamByName("status").SetAsString(refused ? "E" : "");
   query.ParamByName("mottagentext").SetAsString("");
   query.ParamByName("besvarad").Clear();
   query.ParamByName("besvaradtext").SetAsString("");
-  query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
-  query.ParamByName("lopnr").SetAsInteger(iLopNr);
+  query.ParamByName("terapiplannr").SetAsInteger(planNumber);
+  query.ParamByName("lopnr").SetAsInteger(rowNumber);
   query.ExecSQL();
 }
 
-bool PatfhpStb_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view letter,
-                                    std::string_view stbId, std::string_view text) {
-  const BoundValue journal = BoundValue::Integer(iFKLopNr);
+bool WriteStbApplicationAnswer(const WriteBackServices& writeBack, int32_t journalRow, std::string_view letter,
+                               std::string_view stbId, std::string_view text) {
+  const BoundValue journal = BoundValue::Integer(journalRow);
   const StatementResult found =
       RunStatement(writeBack.database2, "SELECT COUNT(*) FROM PATFHPSTB WHERE FKLOPNR = ?", {journal});
   if (found.rows.at(0).at(0).AsInteger() != 1) return false;
@@ -100,24 +101,24 @@ bool PatfhpStb_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t 
   return true;
 }
 
-void Patfhp_Update_EjGodk(const WriteBackServices& writeBack, int32_t iTerapiplanNr, int32_t iFKLopNr) {
-  SqlQuery& query = writeBack.queries.ADOQUpdatePatfhpEjGodk;
+void MarkFormsNotApproved(const WriteBackServices& writeBack, int32_t planNumber, int32_t journalRow) {
+  SqlQuery& query = writeBack.queries.markFormsNotApproved;
   const DateTimeValue now = DatabaseNow(writeBack.clock);
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+  query.ParamByName("fklopnr").SetAsInteger(journalRow);
   query.ParamByName("datum").SetAsDateTime(now);
   query.ParamByName("datum2").SetAsDateTime(now);
-  query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
+  query.ParamByName("terapiplannr").SetAsInteger(planNumber);
   query.ExecSQL();
 }
 
-int32_t PatFhp_Update_AfterAnswerFK(const WriteBackServices& writeBack, int32_t iFKLopNr, std::string_view sClaimId,
-                                    std::string_view sStatus, std::string_view sGodkand) {
-  SqlQuery& query = writeBack.queries.ADOQUpdatePatfhpAfterAnswerFK;
-  EditRequiredRow(query, "FKLOPNR", iFKLopNr, "pre-assessment form (PATFHP) with FKLOPNR");
-  query.FieldByName("CLAIMID").SetAsString(std::string(sClaimId));
+int32_t WriteFormAnswer(const WriteBackServices& writeBack, int32_t journalRow, std::string_view claimId,
+                        std::string_view status, std::string_view approval) {
+  SqlQuery& query = writeBack.queries.formsOfJournalRow;
+  EditRequiredRow(query, "FKLOPNR", journalRow, "pre-assessment form (PATFHP) with FKLOPNR");
+  query.FieldByName("CLAIMID").SetAsString(std::string(claimId));
   query.FieldByName("BESVARAD").SetAsDateTime(DatabaseNow(writeBack.clock));
-  if (!sStatus.empty()) query.FieldByName("STATUS").SetAsString(std::string(sStatus));
-  if (!sGodkand.empty()) query.FieldByName("FKGODKAND").SetAsString(std::string(sGodkand));
+  if (!status.empty()) query.FieldByName("STATUS").SetAsString(std::string(status));
+  if (!approval.empty()) query.FieldByName("FKGODKAND").SetAsString(std::string(approval));
   query.Post();
   const auto terapiplannr = static_cast<int32_t>(query.FieldByName("TERAPIPLANNR").AsInteger());
   query.Close();

@@ -18,23 +18,23 @@ bool ExactlyOne(const WriteBackServices& writeBack, const std::string& table, in
 
 }  // namespace
 
-void Attachments_MarkRejected(const WriteBackServices& writeBack, std::string_view requestId) {
+void MarkAttachmentsRejected(const WriteBackServices& writeBack, std::string_view requestId) {
   RunStatement(writeBack.database2, "UPDATE FK_ATTACHMENTS SET E_STATUS = 'E' WHERE REQUESTID = ?",
                {BoundValue::Text(requestId)});
 }
 
-void PatfhpStb_MarkRejected(const WriteBackServices& writeBack, int32_t fklopnr, std::string_view texts) {
+void MarkStbApplicationRejected(const WriteBackServices& writeBack, int32_t fklopnr, std::string_view texts) {
   if (!ExactlyOne(writeBack, "PATFHPSTB", fklopnr)) return;
   RunStatement(writeBack.database2, "UPDATE PATFHPSTB SET ASTATUS = 'E', MOTTAGENTEXT = ? WHERE FKLOPNR = ?",
                {BoundValue::Text(texts), BoundValue::Integer(fklopnr)});
 }
 
-void Patfhp_MarkRejected(const WriteBackServices& writeBack, int32_t fklopnr) {
+void MarkFormRejected(const WriteBackServices& writeBack, int32_t fklopnr) {
   if (!ExactlyOne(writeBack, "PATFHP", fklopnr)) return;
   RunStatement(writeBack.database2, "UPDATE PATFHP SET STATUS = 'E' WHERE FKLOPNR = ?", {BoundValue::Integer(fklopnr)});
 }
 
-void Kundkorg_MarkNotSent(const WriteBackServices& writeBack, int32_t fklopnr) {
+void MarkBasketNotSent(const WriteBackServices& writeBack, int32_t fklopnr) {
   RunStatement(writeBack.database2, "UPDATE M_KUNDKORG SET SKICKATDATUM = NULL WHERE FKLOPNR = ?",
                {BoundValue::Integer(fklopnr)});
 }

@@ -2,9 +2,9 @@
 
 namespace vardbro {
 
-bool Patfhb_SetReported(DataModule& dm, const PendingStatisticalVisit& visit,
-                        const std::optional<DateTimeValue>& when) {
-  SqlQuery& row = dm.sources.QUPDATEPATFHB;
+bool SetStatisticsVisitReported(DataModule& dm, const PendingStatisticalVisit& visit,
+                                const std::optional<DateTimeValue>& when) {
+  SqlQuery& row = dm.sources.statisticsVisit;
   row.Close();
   row.ParamByName("lopnr").SetAsInteger(visit.patfhblopnr);
   row.ParamByName("terapiplannr").SetAsInteger(visit.terapiplannr);

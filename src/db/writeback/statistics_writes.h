@@ -8,10 +8,11 @@
 
 namespace vardbro {
 
-// SKICKADTILLFK of the registration's PATFHB row (QUPDATEPATFHB, on
-// Database1) := `when`, or emptied (nullopt: FK did not get the visit, it is
+// SKICKADTILLFK of the registration's PATFHB row (statisticsVisit, on
+// database1) := `when`, or emptied (nullopt: FK did not get the visit, it is
 // pending again). False, and nothing written, when the key does not find
 // exactly one row.
-bool Patfhb_SetReported(DataModule& dm, const PendingStatisticalVisit& visit, const std::optional<DateTimeValue>& when);
+bool SetStatisticsVisitReported(DataModule& dm, const PendingStatisticalVisit& visit,
+                                const std::optional<DateTimeValue>& when);
 
 }  // namespace vardbro

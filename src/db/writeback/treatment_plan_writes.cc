@@ -21,9 +21,9 @@ void SetAmountOrNull(QueryParameter& parameter, const std::optional<Currency>& a
 
 }  // namespace
 
-void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate& update) {
+void UpdatePlan(const WriteBackServices& writeBack, const PlanUpdate& update) {
   const std::optional<Currency> amount = AmountWhenGiven(update.claimAmount, "claim amount of the treatment plan");
-  SqlQuery& query = writeBack.queries.ADOQUpdateTerapiplan;
+  SqlQuery& query = writeBack.queries.updatePlan;
   query.ParamByName("terapiplannr").SetAsInteger(update.terapiplannr);
   query.ParamByName("fklopnr").SetAsInteger(update.fklopnr);
   SetAmountOrNull(query.ParamByName("claimamount"), amount);
@@ -38,63 +38,61 @@ void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate
   query.ExecSQL();
 }
 
-void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand,
-                                int32_t iUnikNr) {
-  SqlQuery& query = writeBack.queries.ADOQUpdateTerapiplanTPTerapi;
-  query.ParamByName("fkgodkand").SetAsString(YesNo(bGodkand));
-  query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
-  query.ParamByName("uniknr").SetAsInteger(iUnikNr);
+void SetPlanTherapyApproval(const WriteBackServices& writeBack, int32_t planNumber, bool approved,
+                            int32_t therapyNumber) {
+  SqlQuery& query = writeBack.queries.setPlanTherapyApproval;
+  query.ParamByName("fkgodkand").SetAsString(YesNo(approved));
+  query.ParamByName("terapiplannr").SetAsInteger(planNumber);
+  query.ParamByName("uniknr").SetAsInteger(therapyNumber);
   query.ExecSQL();
 }
 
-void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
-                                      const std::vector<std::string>& slTerapi) {
+void ApprovePlanTherapies(const WriteBackServices& writeBack, int32_t planNumber,
+                          const std::vector<std::string>& therapyNumbers) {
   std::vector<int32_t> therapies;
-  therapies.reserve(slTerapi.size());
-  for (const std::string& text : slTerapi) therapies.push_back(RowNumberFromText(text, "therapy number"));
-  for (const int32_t uniknr : therapies) TpTerapi_Update_SetGodkand(writeBack, iTerapiplanNr, true, uniknr);
+  therapies.reserve(therapyNumbers.size());
+  for (const std::string& text : therapyNumbers) therapies.push_back(RowNumberFromText(text, "therapy number"));
+  for (const int32_t uniknr : therapies) SetPlanTherapyApproval(writeBack, planNumber, true, uniknr);
 }
 
-void TpTerapi_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iTreatmentsCount, int32_t iUnikNr) {
-  SqlQuery& query = writeBack.queries.ADOQUpdateTpterapiSkickatFk_Ver2b;
-  query.ParamByName("itemid").SetAsInteger(iTreatmentsCount);
-  query.ParamByName("uniknr").SetAsInteger(iUnikNr);
+void SetPlanTherapyItemId(const WriteBackServices& writeBack, int32_t itemId, int32_t therapyNumber) {
+  SqlQuery& query = writeBack.queries.setPlanTherapyItemId;
+  query.ParamByName("itemid").SetAsInteger(itemId);
+  query.ParamByName("uniknr").SetAsInteger(therapyNumber);
   query.ExecSQL();
 }
 
-void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
-                                     std::string_view sItemId, tanden::PAClaimItemStatusType cisStatus,
-                                     std::string_view comment) {
-  const int32_t itemId = RowNumberFromText(sItemId, "item-id of the pre-assessment answer");
+void WritePlanTherapyVerdict(const WriteBackServices& writeBack, int32_t planNumber, std::string_view itemId,
+                             tanden::PAClaimItemStatusType cisStatus, std::string_view comment) {
+  const int32_t itemId = RowNumberFromText(itemId, "item-id of the pre-assessment answer");
   const std::string letter = tanden::PAItemStatusLetter(cisStatus);
-  SqlQuery& query = writeBack.queries.ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
+  SqlQuery& query = writeBack.queries.setPlanTherapyVerdict;
   query.ParamByName("BOOLPARAM").SetAsString(letter);
   query.ParamByName("STATUS").SetAsString(letter);
   query.ParamByName("REIMBURSMENTCOMMENT").SetAsString(letter == "D" ? std::string(comment) : std::string());
-  query.ParamByName("TERAPIPLANNR").SetAsInteger(iTerapiplanNr);
+  query.ParamByName("TERAPIPLANNR").SetAsInteger(planNumber);
   query.ParamByName("itemid").SetAsInteger(itemId);
   query.ExecSQL();
 }
 
-void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
-                         int32_t iTerapiplanNr) {
-  SqlQuery& query = writeBack.queries.ADOQUpdateTPTillfalle1;
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
+void MarkVisitSent(const WriteBackServices& writeBack, int32_t journalRow, int32_t visitNumber, int32_t planNumber) {
+  SqlQuery& query = writeBack.queries.markVisitSent;
+  query.ParamByName("fklopnr").SetAsInteger(journalRow);
   query.ParamByName("skickatdatum").SetAsDateTime(DatabaseToday(writeBack.clock));
-  query.ParamByName("terapiplannr").SetAsInteger(iTerapiplanNr);
-  query.ParamByName("tillfallenr").SetAsInteger(iTillfalleNr);
+  query.ParamByName("terapiplannr").SetAsInteger(planNumber);
+  query.ParamByName("tillfallenr").SetAsInteger(visitNumber);
   query.ExecSQL();
 }
 
-void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
-                         std::string_view sClaimAmount, bool bFKGodkand) {
-  const std::optional<Currency> amount = AmountWhenGiven(sClaimAmount, "claim amount of the visit");
-  SqlQuery& query = writeBack.queries.ADOQUpdateTPTillfalle2;
+void WriteVisitAnswer(const WriteBackServices& writeBack, int32_t journalRow, int32_t visitNumber,
+                      std::string_view claimAmount, bool fkApproved) {
+  const std::optional<Currency> amount = AmountWhenGiven(claimAmount, "claim amount of the visit");
+  SqlQuery& query = writeBack.queries.setVisitAnswer;
   SetAmountOrNull(query.ParamByName("claimamount"), amount);
-  query.ParamByName("fkgodkand").SetAsString(YesNo(bFKGodkand));
+  query.ParamByName("fkgodkand").SetAsString(YesNo(fkApproved));
   query.ParamByName("svarsdatum").SetAsDateTime(DatabaseToday(writeBack.clock));
-  query.ParamByName("fklopnr").SetAsInteger(iFKLopNr);
-  query.ParamByName("tillfallenr").SetAsInteger(iTillfalleNr);
+  query.ParamByName("fklopnr").SetAsInteger(journalRow);
+  query.ParamByName("tillfallenr").SetAsInteger(visitNumber);
   query.ExecSQL();
 }
 

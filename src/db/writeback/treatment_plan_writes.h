@@ -10,7 +10,7 @@
 #include "tanden/model/enumerations.h"
 
 // Treatment plans (TERAPIPLAN), their therapies (TPTERAPI) and visits
-// (TPTILLFALLE): what was sent and FK's verdicts. All on Database2, in the
+// (TPTILLFALLE): what was sent and FK's verdicts. All on database2, in the
 // caller's transaction; errors reach the caller. Amount texts are read with
 // "." as decimal separator; one that is no amount throws
 // std::invalid_argument before anything is written.
@@ -18,7 +18,7 @@ namespace vardbro {
 
 // What one validation writes on a treatment plan. Each call says every
 // value: nothing is carried over from an earlier call.
-struct TerapiplanUpdate {
+struct PlanUpdate {
   int32_t terapiplannr = 0;
   int32_t fklopnr = 0;
   // FK's amount, "." as decimal separator; empty writes NULL (FK gave none).
@@ -32,30 +32,28 @@ struct TerapiplanUpdate {
 // The plan's FKLOPNR, CLAIMAMOUNT, SENASTEGODKAND and FHPFLAGG (the practice
 // applications call it UpdateTerapiplan_Init + UpdateTerapiplan_ExecSql).
 // An amount that is no amount throws before anything is written.
-void UpdateTerapiplan(const WriteBackServices& writeBack, const TerapiplanUpdate& update);
+void UpdatePlan(const WriteBackServices& writeBack, const PlanUpdate& update);
 
 // FKGODKAND := "T" or "F" on one therapy of the plan.
-void TpTerapi_Update_SetGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr, bool bGodkand,
-                                int32_t iUnikNr);
+void SetPlanTherapyApproval(const WriteBackServices& writeBack, int32_t planNumber, bool approved,
+                            int32_t therapyNumber);
 // Every therapy number of the list approved, in list order. A text that is no
 // number throws before any therapy is written.
-void TpTerapi_Update_MarkAllAsGodkand(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
-                                      const std::vector<std::string>& slTerapi);
+void ApprovePlanTherapies(const WriteBackServices& writeBack, int32_t planNumber,
+                          const std::vector<std::string>& therapyNumbers);
 // ITEMID := the item-id the therapy got in the request.
-void TpTerapi_Update_SkickatFK_2b(const WriteBackServices& writeBack, int32_t iTreatmentsCount, int32_t iUnikNr);
+void SetPlanTherapyItemId(const WriteBackServices& writeBack, int32_t itemId, int32_t therapyNumber);
 // FK's verdict on the therapy with that item-id: FKGODKAND and STATUS :=
 // PAItemStatusLetter(cisStatus); REIMBURSMENTCOMMENT := the comment for a
 // denied item (D), otherwise "".
-void TpTerapi_Update_AfterAnswerFK_3(const WriteBackServices& writeBack, int32_t iTerapiplanNr,
-                                     std::string_view sItemId, tanden::PAClaimItemStatusType cisStatus,
-                                     std::string_view comment);
+void WritePlanTherapyVerdict(const WriteBackServices& writeBack, int32_t planNumber, std::string_view itemId,
+                             tanden::PAClaimItemStatusType cisStatus, std::string_view comment);
 
 // The visit was sent: FKLOPNR, SKICKATDATUM := today.
-void TpTillfalle1_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
-                         int32_t iTerapiplanNr);
+void MarkVisitSent(const WriteBackServices& writeBack, int32_t journalRow, int32_t visitNumber, int32_t planNumber);
 // FK's answer for the visit: claimamount (NULL when FK gave none),
 // fkgodkand "T"/"F", svarsdatum := today.
-void TpTillfalle2_Update(const WriteBackServices& writeBack, int32_t iFKLopNr, int32_t iTillfalleNr,
-                         std::string_view sClaimAmount, bool bFKGodkand);
+void WriteVisitAnswer(const WriteBackServices& writeBack, int32_t journalRow, int32_t visitNumber,
+                      std::string_view claimAmount, bool fkApproved);
 
 }  // namespace vardbro

@@ -23,26 +23,23 @@ TEST_F(TreatmentPlanWritesTest, APlanUpdateWritesWhatItSaysAndNothingAnEarlierUp
       "SELECT FKLOPNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND FROM TERAPIPLAN WHERE TERAPIPLANNR = ";
 
   Committed([&] {
-    UpdateTerapiplan(
-        module_->WriteBack(),
-        {.terapiplannr = 2, .fklopnr = 52, .claimAmount = "1234.5", .approvedToday = true, .fhpFlag = "T"});
+    UpdatePlan(module_->WriteBack(),
+               {.terapiplannr = 2, .fklopnr = 52, .claimAmount = "1234.5", .approvedToday = true, .fhpFlag = "T"});
   });
   EXPECT_THAT(Rows(plan + "2"), ElementsAre("52|1234.5|T|2024-03-05"));
 
   // The same module's next plan gets none of that: no amount and no approval
   // are NULL, a flag not given stays as the plan had it.
-  Committed([&] { UpdateTerapiplan(module_->WriteBack(), {.terapiplannr = 1, .fklopnr = 51}); });
+  Committed([&] { UpdatePlan(module_->WriteBack(), {.terapiplannr = 1, .fklopnr = 51}); });
   EXPECT_THAT(Rows(plan + "1"), ElementsAre("51|null|X|null"));
-  Committed([&] {
-    UpdateTerapiplan(module_->WriteBack(), {.terapiplannr = 3, .fklopnr = 53, .claimAmount = "0", .fhpFlag = ""});
-  });
+  Committed(
+      [&] { UpdatePlan(module_->WriteBack(), {.terapiplannr = 3, .fklopnr = 53, .claimAmount = "0", .fhpFlag = ""}); });
   EXPECT_THAT(Rows(plan + "3"), ElementsAre("53|0||null"));
 
   // An amount that is no amount writes nothing.
   for (const char* notAnAmount : {"12,50", "1 234", "abc", "12.5.0"}) {
     RolledBack<std::invalid_argument>([&] {
-      UpdateTerapiplan(module_->WriteBack(),
-                       {.terapiplannr = 3, .fklopnr = 54, .claimAmount = notAnAmount, .fhpFlag = "F"});
+      UpdatePlan(module_->WriteBack(), {.terapiplannr = 3, .fklopnr = 54, .claimAmount = notAnAmount, .fhpFlag = "F"});
     });
   }
   EXPECT_THAT(Rows(plan + "3"), ElementsAre("53|0||null"));
@@ -51,16 +48,16 @@ TEST_F(TreatmentPlanWritesTest, APlanUpdateWritesWhatItSaysAndNothingAnEarlierUp
 TEST_F(TreatmentPlanWritesTest, TherapiesAreMarkedSentAndApproved) {
   database_->Execute("INSERT INTO TPTERAPI (UNIKNR, TERAPIPLANNR) VALUES (11, 1), (12, 1), (13, 1), (14, 2)");
   Committed([&] {
-    TpTerapi_Update_SkickatFK_2b(module_->WriteBack(), 2, 12);
-    TpTerapi_Update_MarkAllAsGodkand(module_->WriteBack(), 1, {"11", " 13 "});
-    TpTerapi_Update_SetGodkand(module_->WriteBack(), 1, false, 12);
-    TpTerapi_Update_SetGodkand(module_->WriteBack(), 1, true, 14);  // another plan's therapy: untouched
+    SetPlanTherapyItemId(module_->WriteBack(), 2, 12);
+    ApprovePlanTherapies(module_->WriteBack(), 1, {"11", " 13 "});
+    SetPlanTherapyApproval(module_->WriteBack(), 1, false, 12);
+    SetPlanTherapyApproval(module_->WriteBack(), 1, true, 14);  // another plan's therapy: untouched
   });
   EXPECT_THAT(Rows("SELECT UNIKNR, FKGODKAND, ITEMID FROM TPTERAPI ORDER BY UNIKNR"),
               ElementsAre("11|T|null", "12|F|2", "13|T|null", "14|null|null"));
 
   // One text that is no therapy number stops the list before any is written.
-  RolledBack<std::invalid_argument>([&] { TpTerapi_Update_MarkAllAsGodkand(module_->WriteBack(), 2, {"14", "x"}); });
+  RolledBack<std::invalid_argument>([&] { ApprovePlanTherapies(module_->WriteBack(), 2, {"14", "x"}); });
   EXPECT_EQ(Scalar("SELECT COALESCE(FKGODKAND, '-') FROM TPTERAPI WHERE UNIKNR = 14"), "-");
 }
 
@@ -70,25 +67,24 @@ TEST_F(TreatmentPlanWritesTest, PreAssessmentItemStatusesAreStoredAsTheirLetters
       " (1, 7, 1, 'old'), (2, 7, 2, 'old'), (3, 7, 3, 'old'), (4, 7, 4, 'old'), (5, 8, 1, 'old')");
   using tanden::PAClaimItemStatusType;
   Committed([&] {
-    TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "1", PAClaimItemStatusType::R,
-                                    "Ej ersättningsberättigande");
-    TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "2", PAClaimItemStatusType::D, "Saknar diagnos");
-    TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "3", PAClaimItemStatusType::A, "Godkänd");
-    TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "4", PAClaimItemStatusType::O, "");
+    WritePlanTherapyVerdict(module_->WriteBack(), 7, "1", PAClaimItemStatusType::R, "Ej ersättningsberättigande");
+    WritePlanTherapyVerdict(module_->WriteBack(), 7, "2", PAClaimItemStatusType::D, "Saknar diagnos");
+    WritePlanTherapyVerdict(module_->WriteBack(), 7, "3", PAClaimItemStatusType::A, "Godkänd");
+    WritePlanTherapyVerdict(module_->WriteBack(), 7, "4", PAClaimItemStatusType::O, "");
   });
   EXPECT_THAT(Rows("SELECT UNIKNR, FKGODKAND, STATUS, REIMBURSMENTCOMMENT FROM TPTERAPI ORDER BY UNIKNR"),
               ElementsAre("1|R|R|", "2|D|D|Saknar diagnos", "3|A|A|", "4|O|O|", "5|null|null|old"));
   RolledBack<std::invalid_argument>(
-      [&] { TpTerapi_Update_AfterAnswerFK_3(module_->WriteBack(), 7, "one", PAClaimItemStatusType::A, ""); });
+      [&] { WritePlanTherapyVerdict(module_->WriteBack(), 7, "one", PAClaimItemStatusType::A, ""); });
 }
 
 TEST_F(TreatmentPlanWritesTest, VisitsAreMarkedSentAndAnswered) {
   database_->Execute("INSERT INTO TPTILLFALLE (TERAPIPLANNR, TILLFALLENR) VALUES (1, 1), (1, 2), (2, 1)");
   Committed([&] {
-    TpTillfalle1_Update(module_->WriteBack(), 31, 1, 1);
-    TpTillfalle1_Update(module_->WriteBack(), 31, 2, 1);
-    TpTillfalle2_Update(module_->WriteBack(), 31, 1, "850.25", true);
-    TpTillfalle2_Update(module_->WriteBack(), 31, 2, "", false);  // FK gave no amount: none, not the visit before's
+    MarkVisitSent(module_->WriteBack(), 31, 1, 1);
+    MarkVisitSent(module_->WriteBack(), 31, 2, 1);
+    WriteVisitAnswer(module_->WriteBack(), 31, 1, "850.25", true);
+    WriteVisitAnswer(module_->WriteBack(), 31, 2, "", false);  // FK gave no amount: none, not the visit before's
   });
   EXPECT_THAT(Rows("SELECT TERAPIPLANNR, TILLFALLENR, FKLOPNR, SKICKATDATUM, CLAIMAMOUNT, FKGODKAND, SVARSDATUM "
                    "FROM TPTILLFALLE ORDER BY 1, 2"),
@@ -101,8 +97,8 @@ TEST_F(TreatmentPlanWritesTest, PreAssessmentFormsAreSentOnceAndAnswered) {
       "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, SKICKATDATUM, FKLOPNR) VALUES"
       " (1, 1, NULL, NULL), (1, 2, '2024-01-01', 3), (2, 1, NULL, NULL), (4, 1, NULL, NULL)");
   Committed([&] {
-    Patfhp_Update(module_->WriteBack(), 1, 40);
-    Patfhp_Update_EjGodk(module_->WriteBack(), 2, 41);
+    MarkFormsSent(module_->WriteBack(), 1, 40);
+    MarkFormsNotApproved(module_->WriteBack(), 2, 41);
   });
   const std::string form = "SELECT FKLOPNR, SKICKATDATUM, BESVARAD, FKGODKAND, CLAIMID, STATUS FROM PATFHP WHERE ";
   EXPECT_THAT(Rows(form + "TERAPIPLANNR IN (1, 2) ORDER BY TERAPIPLANNR, LOPNR"),
@@ -111,14 +107,14 @@ TEST_F(TreatmentPlanWritesTest, PreAssessmentFormsAreSentOnceAndAnswered) {
                           "41|2024-03-05 10:20:30|2024-03-05 10:20:30|F|null|null"));
 
   int32_t plan = 0;
-  Committed([&] { plan = PatFhp_Update_AfterAnswerFK(module_->WriteBack(), 40, "9001", "A", "T"); });
+  Committed([&] { plan = WriteFormAnswer(module_->WriteBack(), 40, "9001", "A", "T"); });
   EXPECT_EQ(plan, 1);
-  Committed([&] { EXPECT_EQ(PatFhp_Update_AfterAnswerFK(module_->WriteBack(), 41, "", "", ""), 2); });
+  Committed([&] { EXPECT_EQ(WriteFormAnswer(module_->WriteBack(), 41, "", "", ""), 2); });
   EXPECT_THAT(Rows(form + "FKLOPNR IN (40, 41) ORDER BY FKLOPNR"),
               ElementsAre("40|2024-03-05 10:20:30|2024-03-05 10:20:30|T|9001|A",
                           "41|2024-03-05 10:20:30|2024-03-05 10:20:30|F||null"));
 
-  RolledBack<std::runtime_error>([&] { PatFhp_Update_AfterAnswerFK(module_->WriteBack(), 99, "1", "A", "T"); });
+  RolledBack<std::runtime_error>([&] { WriteFormAnswer(module_->WriteBack(), 99, "1", "A", "T"); });
 }
 
 }  // namespace

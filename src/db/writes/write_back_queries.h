@@ -11,60 +11,60 @@ namespace vardbro {
 // one call does not set is sent as the previous call left it (NULL when no
 // call ever set it), and callers rely on that.
 //
-// All run on Database2, except the five that name Database1 below. The
+// All run on database2, except the five that name database1 below. The
 // statements are as the practice applications expect them; where a number had
 // to be put into a statement, it is bound as a parameter instead.
 struct WriteBackQueries {
   WriteBackQueries(Connection& database1, Connection& database2);
 
   // Pre-assessment forms (PATFHP) and special-dental-care rows (PATFHPSTB).
-  SqlQuery ADOQUpdatePatfhp;
-  SqlQuery ADOQUpdatePatfhpEjGodk;
-  SqlQuery ADOQUpdatePatfhpAfterAnswerFK;
-  SqlQuery QUpdatePatfhpAfterAnswerFK;     // Database1
-  SqlQuery QUpdatePatfhpSTBAfterAnswerFK;  // Database1
-  SqlQuery QUpdatePatfhpSTB;
+  SqlQuery markFormsSent;
+  SqlQuery markFormsNotApproved;
+  SqlQuery formsOfJournalRow;
+  SqlQuery formsOfJournalRowInWork;            // database1
+  SqlQuery stbApplicationsOfJournalRowInWork;  // database1
+  SqlQuery updateStbApplication;
 
   // Treatment plans, their therapies and visits.
-  SqlQuery ADOQUpdateTerapiplan;
-  SqlQuery ADOQUpdateTerapiplanTPTerapi;
-  SqlQuery ADOQUpdateTpterapiSkickatFk_Ver2b;
-  SqlQuery ADOQUpdateTPTerapiAfterAnswerFK_Ver2b;
-  SqlQuery ADOQUpdateTPTillfalle1;
-  SqlQuery ADOQUpdateTPTillfalle2;
+  SqlQuery updatePlan;
+  SqlQuery setPlanTherapyApproval;
+  SqlQuery setPlanTherapyItemId;
+  SqlQuery setPlanTherapyVerdict;
+  SqlQuery markVisitSent;
+  SqlQuery setVisitAnswer;
 
   // Cash-desk baskets (M_KUNDKORG), their events (M_HANDELSE) and vouchers.
-  SqlQuery ADOQUppdateKunkorgAftSentSubToFK;  // Database1
-  SqlQuery ADOQRedKundkorg;
-  SqlQuery QM_KUNDKORGEDIT;
-  SqlQuery qryKundkorgUpdateAfterSentRevClaimToFK;
-  SqlQuery qryKundkorgUpdateOnRevClaimFromFK;
-  SqlQuery QUpdateVerifikationOnRevClaimFromFK;
-  SqlQuery ADOQUpdateM_HandelseSkickatFk;        // Database1
-  SqlQuery ADOQUpdateM_HandelseSkickatFk_Ver2b;  // Database1
-  SqlQuery ADOQMhandelse;
+  SqlQuery markBasketSent;  // database1
+  SqlQuery basketByNumber;
+  SqlQuery basketsOfClaim;
+  SqlQuery markBasketReversalSent;
+  SqlQuery setBasketReversalAnswer;
+  SqlQuery cancelReversalVoucher;
+  SqlQuery markEventNotSent;       // database1
+  SqlQuery setEventSentAndItemId;  // database1
+  SqlQuery eventVerdicts;
   // The basket of a claim with its voucher, clinic and the clinic's default
   // cancellation account; the uncancelled voucher first (NULL MAKULERAD sorts
   // first on every server), then the highest basket number.
-  SqlQuery ADOQVoucherByFKLopNr;
-  SqlQuery ADOQVoucherByClaimId;
+  SqlQuery voucherOfJournalRow;
+  SqlQuery voucherOfClaimId;
 
   // FK's payments and the claims they pay.
-  SqlQuery ADOQFKBETALNING_Ver2b;
-  SqlQuery ADOQFKBETCLAIM_Ver2b;
+  SqlQuery payment;
+  SqlQuery paidClaim;
 
   // The patient check's store, opened by patient for inserting.
-  SqlQuery ADOQFKCHECK;
-  SqlQuery ADOQFKHCOSTCONTRACT;
-  SqlQuery ADOQFKDIAGNOSIS;
-  SqlQuery ADOQFKCHECKCOMMENTS;
-  SqlQuery ADOQdeleteCheck;  // statement set at each use
+  SqlQuery patientCheck;
+  SqlQuery highCostContracts;
+  SqlQuery checkDiagnoses;
+  SqlQuery checkComments;
+  SqlQuery deletePatientCheck;  // statement set at each use
 
   // Patients of the patient-list import.
-  SqlQuery ADOQKunder1;
+  SqlQuery patientByPersonalNumber;
 
   // Attachment receipts.
-  SqlQuery QUPDATEFKATTACHMENTS;
+  SqlQuery markAttachmentsReceived;
 };
 
 }  // namespace vardbro

@@ -22,18 +22,18 @@ class WriteBackQueriesTest : public testing::UpgradedDatabaseSuite {
 
 TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) {
   WriteBackQueries& writes = module_->WriteBack().queries;
-  for (SqlQuery* query : {&writes.QUpdatePatfhpAfterAnswerFK, &writes.QUpdatePatfhpSTBAfterAnswerFK,
-                          &writes.ADOQUpdateM_HandelseSkickatFk, &writes.ADOQUpdateM_HandelseSkickatFk_Ver2b}) {
-    EXPECT_EQ(&query->GetConnection(), &module_->Database1) << query->CommandText();
+  for (SqlQuery* query : {&writes.formsOfJournalRowInWork, &writes.stbApplicationsOfJournalRowInWork,
+                          &writes.markEventNotSent, &writes.setEventSentAndItemId}) {
+    EXPECT_EQ(&query->GetConnection(), &module_->database1) << query->CommandText();
   }
-  EXPECT_EQ(&writes.ADOQUpdatePatfhpAfterAnswerFK.GetConnection(), &module_->Database2);
+  EXPECT_EQ(&writes.formsOfJournalRow.GetConnection(), &module_->database2);
 
   database_->Execute(
       "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, FKLOPNR) VALUES (3, 1, 30);"
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, FKLOPNR) VALUES (5, 3, 1, 31)");
-  Transaction work(module_->Database1);
+  Transaction work(module_->database1);
   for (auto [query, fklopnr] :
-       {std::pair{&writes.QUpdatePatfhpAfterAnswerFK, 30}, std::pair{&writes.QUpdatePatfhpSTBAfterAnswerFK, 31}}) {
+       {std::pair{&writes.formsOfJournalRowInWork, 30}, std::pair{&writes.stbApplicationsOfJournalRowInWork, 31}}) {
     query->ParamByName("FKLOPNR").SetAsInteger(fklopnr);
     query->Open();
     ASSERT_EQ(query->RecordCount(), 1);
@@ -54,15 +54,15 @@ TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithU
       "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, REQUESTID) VALUES (5, 1, 'r-1')");
   WriteBackQueries& writes = module_->WriteBack().queries;
   const DateTimeValue sent{{2024, 3, 5, 10, 0, 0}, 0};
-  Transaction work(module_->Database2);
-  SqlQuery& stb = writes.QUpdatePatfhpSTB;
+  Transaction work(module_->database2);
+  SqlQuery& stb = writes.updateStbApplication;
   stb.ParamByName("fklopnr").SetAsInteger(40);
   stb.ParamByName("skickad").SetAsDateTime(sent);
   stb.ParamByName("status").SetAsString("S");
   stb.ParamByName("terapiplannr").SetAsInteger(3);
   stb.ParamByName("lopnr").SetAsInteger(1);
   EXPECT_EQ(stb.ExecSQL(), 1);
-  SqlQuery& receipt = writes.QUPDATEFKATTACHMENTS;
+  SqlQuery& receipt = writes.markAttachmentsReceived;
   receipt.ParamByName("responsid").SetAsString("resp-1");
   receipt.ParamByName("besvarad").SetAsDateTime(sent);
   receipt.ParamByName("e_status").SetAsString("A");

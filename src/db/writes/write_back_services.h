@@ -21,13 +21,13 @@ struct WriteBackServices {
   WriteBackQueries& queries;
   Connection& database1;
   Connection& database2;
-  // A scratch query of Database1, for asking whether a table exists.
+  // A scratch query of database1, for asking whether a table exists.
   SqlQuery& tableProbe;
   const Clock& clock;
   ModuleReport report;
   // The settings store's value of (header, item); -1 when it has none.
   std::function<int32_t(std::string_view header, std::string_view item)> readSetting;
-  // The next number of a counter (table, field) on Database3; -1 when none
+  // The next number of a counter (table, field) on database3; -1 when none
   // could be drawn.
   std::function<int32_t(std::string_view table, std::string_view field)> drawNumber;
 };

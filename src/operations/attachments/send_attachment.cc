@@ -58,8 +58,8 @@ class AttachmentSending {
       // The request-id and its journal row are there before the first file
       // goes, so a sending cut short goes on under them.
       journal = exchange_.OpenJournal(request, true, kliniknr);
-      Transaction write(dm_.Database2);
-      Attachment_SetRequestId(dm_.WriteBack(), patientnr_, lopnr_, request.requestId);
+      Transaction write(dm_.database2);
+      SetAttachmentRequestId(dm_.WriteBack(), patientnr_, lopnr_, request.requestId);
       write.Commit();
     } else {
       request.requestId = storedRequestId;
@@ -71,15 +71,15 @@ class AttachmentSending {
       const AttachmentFile& file = files[index];
       if (file.sent) continue;
       request.endFlag = index + 1 == files.size();
-      request.filename = AttachmentFileName(clinic.clinicId, file.name, dm_.clock().LocalNow());
+      request.filename = AttachmentFileName(clinic.clinicId, file.name, dm_.ModuleClock().LocalNow());
       request.content.text = tanden::Bytes{file.bytes};
       if (std::optional<Reply> refused = SendFile(request, file)) return *refused;
       ++sent;
     }
     if (firstSending && sent > 0) {
-      Transaction write(dm_.Database2);
-      Attachment_MarkSent(dm_.WriteBack(), patientnr_, lopnr_);
-      FK_Update_DB2(dm_, journal, "OK:", "", patientnr_, "");
+      Transaction write(dm_.database2);
+      MarkAttachmentSent(dm_.WriteBack(), patientnr_, lopnr_);
+      UpdateJournalRowAfterSend(dm_, journal, "OK:", "", patientnr_, "");
       write.Commit();
     }
     return Reply::Ok();
@@ -99,23 +99,23 @@ class AttachmentSending {
       const int32_t felkod = ParseInteger(Trim(ElementText(detail, "error-code"))).value_or(kFileNotNumbered);
       const std::string felmsg =
           std::string(ElementText(detail, "error-text")) + "; " + std::string(ElementText(detail, "error-details"));
-      Write([&] { AttachmentItem_MarkFailed(dm_.WriteBack(), lopnr_, file.lopnr, felkod, felmsg); });
+      Write([&] { MarkAttachmentItemFailed(dm_.WriteBack(), lopnr_, file.lopnr, felkod, felmsg); });
       return Reply::Error("Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\rFelkod: " +
                           std::to_string(felkod) + "\rFelmeddelande: " + felmsg);
     } catch (const std::exception& error) {
       dm_.LogError(std::string("Error in Send_Attachment_Request.Repeat_Until(Done): ") + error.what(),
                    "GeneralError_");
-      Write([&] { AttachmentItem_MarkFailed(dm_.WriteBack(), lopnr_, file.lopnr, std::nullopt, error.what()); });
+      Write([&] { MarkAttachmentItemFailed(dm_.WriteBack(), lopnr_, file.lopnr, std::nullopt, error.what()); });
       throw;
     }
-    Write([&] { AttachmentItem_MarkSent(dm_.WriteBack(), lopnr_, file.lopnr); });
+    Write([&] { MarkAttachmentItemSent(dm_.WriteBack(), lopnr_, file.lopnr); });
     return std::nullopt;
   }
 
   // A file's mark is committed at once, whatever happens to the next file.
   template <class Mark>
   void Write(const Mark& mark) {
-    Transaction write(dm_.Database2);
+    Transaction write(dm_.database2);
     mark();
     write.Commit();
   }
@@ -153,9 +153,9 @@ Reply SendAttachmentCommand(const AgencyServices& services, CommandRequest& comm
     std::optional<SendingClaim> turn;
     for (int waits = 0;; ++waits) {
       turn.emplace(dm, SendingRow{"FK_ATTACHMENTS", *patientnr, *lopnr}, "SendAttachment");
-      if (turn->held()) break;
+      if (turn->Held()) break;
       if (waits == kTurnWaits) return Reply::Error("Bilagan skickas redan av en annan begäran; försök igen senare.");
-      dm.clock().SleepFor(kTurnWait);
+      dm.ModuleClock().SleepFor(kTurnWait);
     }
     const Reply reply = AttachmentSending(exchange, *patientnr, *lopnr).Send();
     exchange.CommitWork();

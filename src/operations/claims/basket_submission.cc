@@ -45,7 +45,7 @@ class BasketSubmission {
   Reply Submit(Reply& reply) {
     if (Stop stop = basket_.Open()) return *stop;
     const int32_t kundkorgnr = basket_.kundkorgnrValue();
-    if (const std::optional<SentClaim> sent = Kundkorg_SentClaim(dm_.WriteBack(), kundkorgnr)) {
+    if (const std::optional<SentClaim> sent = SentBasketClaim(dm_.WriteBack(), kundkorgnr)) {
       return AlreadySent(basket_.kundkorgnr(), *sent);
     }
 
@@ -56,15 +56,13 @@ class BasketSubmission {
       exchange_.JournalUnsent(request, reply);
       return reply;
     }
-    const BasketSendMarks before = Kundkorg_ReadSendMarks(dm_.WriteBack(), kundkorgnr);
+    const BasketSendMarks before = ReadBasketSendMarks(dm_.WriteBack(), kundkorgnr);
     const BasketClaim::Treatments treatments = basket_.FillTreatments(
         request,
         [&](const BasketLine& line, int32_t itemId) {
-          M_Handelse_Update_SkickatFK_2b(dm_.WriteBack(), itemId, "T", line.uniknr, kundkorgnr);
+          SetEventSent(dm_.WriteBack(), itemId, "T", line.uniknr, kundkorgnr);
         },
-        [&](const BasketLine& line, int32_t) {
-          M_Handelse_Update_SkickatFK_2b(dm_.WriteBack(), -1, "F", line.uniknr, kundkorgnr);
-        });
+        [&](const BasketLine& line, int32_t) { SetEventSent(dm_.WriteBack(), -1, "F", line.uniknr, kundkorgnr); });
     if (treatments.refusal) {
       // The lines before the refused one were marked as sent in a claim that
       // does not go; the basket stays as it was.
@@ -81,7 +79,7 @@ class BasketSubmission {
 
     journal_ = exchange_.OpenJournal(request, true, basket_.clinic().kliniknr);
     requestId_ = request.requestId;
-    if (!M_Kundkorg_Update_AfterSentSubToFK(dm_.WriteBack(), journal_, kundkorgnr)) return SentMeanwhile(treatments);
+    if (!MarkBasketSent(dm_.WriteBack(), journal_, kundkorgnr)) return SentMeanwhile(treatments);
     exchange_.CommitWork();
 
     SendMarked(
@@ -89,8 +87,8 @@ class BasketSubmission {
         [&] {
           // FK does not have the claim: the basket and its lines as they
           // were, so it can be corrected and sent again.
-          Transaction undo(dm_.Database1);
-          const bool restored = Kundkorg_RestoreSendMarks(dm_.WriteBack(), kundkorgnr, journal_, before);
+          Transaction undo(dm_.database1);
+          const bool restored = RestoreBasketSendMarks(dm_.WriteBack(), kundkorgnr, journal_, before);
           undo.Commit();
           return restored;
         },
@@ -115,12 +113,12 @@ class BasketSubmission {
   // mark: this one goes nowhere, and its journal row says why.
   Reply SentMeanwhile(const BasketClaim::Treatments& treatments) {
     exchange_.RollBackWork();
-    const std::optional<SentClaim> sent = Kundkorg_SentClaim(dm_.WriteBack(), basket_.kundkorgnrValue());
+    const std::optional<SentClaim> sent = SentBasketClaim(dm_.WriteBack(), basket_.kundkorgnrValue());
     const Reply refusal = sent ? AlreadySent(basket_.kundkorgnr(), *sent)
                                : Reply::Error("Kundkorgen med nummer " + basket_.kundkorgnr() +
                                               " skickas av en annan begäran. Den skickas inte igen.");
-    Transaction write(dm_.Database2);
-    FK_Update_DB2(dm_, journal_, refusal.WireText(), "", basket_.patientnr(), treatments.visitedCodes);
+    Transaction write(dm_.database2);
+    UpdateJournalRowAfterSend(dm_, journal_, refusal.WireText(), "", basket_.patientnr(), treatments.visitedCodes);
     write.Commit();
     return refusal;
   }

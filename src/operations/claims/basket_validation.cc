@@ -33,9 +33,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
       const int32_t kundkorgnr = basket.kundkorgnrValue();
       const BasketClaim::Treatments treatments = basket.FillTreatments(
           request, [](const BasketLine&, int32_t) {},
-          [&](const BasketLine& line, int32_t) {
-            M_Handelse_Update_SetNotSentToFK(dm.WriteBack(), line.uniknr, kundkorgnr);
-          });
+          [&](const BasketLine& line, int32_t) { MarkEventNotSent(dm.WriteBack(), line.uniknr, kundkorgnr); });
       if (treatments.refusal) reply = *treatments.refusal;
       if (treatments.included > 0 && !treatments.refusal) {
         const int32_t journal = exchange.OpenJournal(request, false, 0);
@@ -49,9 +47,9 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
           const StepResult items = CheckValidationItems(answer);
           if (!items.ok) reply = items.reply;
           const std::string amount = items.ok && answer.claimAmount ? answer.claimAmount->Text() : std::string("0");
-          Transaction write(dm.Database2);
-          FK_Update_DB2(dm, journal, reply.WireText(), "", 0, "");
-          Kundkorg_Edit(dm.WriteBack(), basket.kundkorgnrValue(), journal, amount);
+          Transaction write(dm.database2);
+          UpdateJournalRowAfterSend(dm, journal, reply.WireText(), "", 0, "");
+          SetBasketClaimAnswer(dm.WriteBack(), basket.kundkorgnrValue(), journal, amount);
           write.Commit();
         }
       }

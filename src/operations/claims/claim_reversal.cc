@@ -65,15 +65,15 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
     request.clinicId = tanden::Decimal(basket->levnr1);
     const int32_t journal = exchange.OpenJournal(request, true, clinic.kliniknr);
     underClaim = "journalrad " + std::to_string(journal) + ", begäran " + request.requestId;
-    const std::optional<int64_t> earlier = Kundkorg_ReversalJournal(dm.WriteBack(), *basketNumber);
+    const std::optional<int64_t> earlier = BasketReversalJournalRow(dm.WriteBack(), *basketNumber);
     {
-      Transaction mark(dm.Database2);
-      if (!M_Kundkorg_Update_AfterSentRevClaimToFK(dm.WriteBack(), journal, kundkorgnr)) {
+      Transaction mark(dm.database2);
+      if (!MarkBasketReversalSent(dm.WriteBack(), journal, kundkorgnr)) {
         // Another reversal of the basket marked it since it was read.
         mark.Rollback();
         const Reply refusal = AlreadyReversed(kundkorgnr);
-        Transaction write(dm.Database2);
-        FK_Update_DB2(dm, journal, refusal.WireText(), "", 0, "");
+        Transaction write(dm.database2);
+        UpdateJournalRowAfterSend(dm, journal, refusal.WireText(), "", 0, "");
         write.Commit();
         return refusal;
       }
@@ -84,8 +84,8 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
     SendMarked(
         dm, kHandlerName, [&] { receipt = exchange.port().ReverseClaimV2(request); },
         [&] {
-          Transaction undo(dm.Database2);
-          const bool taken = Kundkorg_TakeBackReversal(dm.WriteBack(), *basketNumber, journal, earlier);
+          Transaction undo(dm.database2);
+          const bool taken = TakeBackBasketReversal(dm.WriteBack(), *basketNumber, journal, earlier);
           undo.Commit();
           return taken;
         },

@@ -55,7 +55,7 @@ Stop AgencyExchange::ConnectDatabase() { return ConnectDatabaseOf(parameters_.Va
 Stop AgencyExchange::ConnectDatabaseOf(std::string_view orgnr) {
   work_.reset();
   std::string written;
-  std::optional<std::string> certificate = dm_->set_Cert_And_Database(commandText_, &written, orgnr);
+  std::optional<std::string> certificate = dm_->SetCertificateAndDatabase(commandText_, &written, orgnr);
   if (!certificate) return Reply::ErrorLine(written);
   values_.certificateSerial = std::move(*certificate);
   if (!dm_->SetConnectionString(&written)) return Reply::ErrorLine(written);
@@ -68,7 +68,7 @@ Stop AgencyExchange::ConnectAs(std::string_view orgnr) {
   if (Stop stop = ConnectDatabaseOf(orgnr)) return stop;
   std::string written;
   if (!dm_->DBConnectionExists(parameters_.Value("dbconnection"), &written)) return Reply::ErrorLine(written);
-  work_.emplace(dm_->Database1, OwnUnit{"the command's work"});
+  work_.emplace(dm_->database1, OwnUnit{"the command's work"});
   return std::nullopt;
 }
 
@@ -97,7 +97,7 @@ Stop AgencyExchange::CheckClinic(int32_t kliniknr, ClinicRecord& clinic) {
 }
 
 bool AgencyExchange::UseCertificateOf(std::string_view orgnr, std::string* reply) {
-  std::optional<std::string> certificate = dm_->set_Cert_from_Orgnr(orgnr, commandText_, reply);
+  std::optional<std::string> certificate = dm_->SetCertificateFromOrganisation(orgnr, commandText_, reply);
   if (!certificate) return false;
   values_.certificateSerial = std::move(*certificate);
   return true;
@@ -105,13 +105,13 @@ bool AgencyExchange::UseCertificateOf(std::string_view orgnr, std::string* reply
 
 int32_t AgencyExchange::OpenJournal(const tanden::TandenMessageType& request, bool quick, int32_t kliniknr) {
   Track(request);
-  values_.journalNumber = FK_GetNewLopNr(*dm_, request.requestId, "", quick, quick ? kliniknr : 0);
+  values_.journalNumber = DrawJournalRow(*dm_, request.requestId, "", quick, quick ? kliniknr : 0);
   return values_.journalNumber;
 }
 
 int32_t AgencyExchange::JournalUnsent(const tanden::TandenMessageType& request, const Reply& reply) {
   Track(request);
-  values_.journalNumber = FK_GetNewLopNr(*dm_, request.requestId, reply.WireText(), false, 0);
+  values_.journalNumber = DrawJournalRow(*dm_, request.requestId, reply.WireText(), false, 0);
   return values_.journalNumber;
 }
 
@@ -129,14 +129,15 @@ void AgencyExchange::Track(const tanden::TandenMessageType& request) {
 
 Reply AgencyExchange::Fail(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   ConvertedFailure failure = ConvertFailure(policy, error, replySoFar);
-  dm_->owner().reporting.LogError(failure.report, policy.logFile, policy.category);
+  dm_->Owner().reporting.LogError(failure.report, policy.logFile, policy.category);
   // The handler's steps on the other connections ended with their scopes.
   RollBackWork();
   // Without a database there is no journal to record the failure in; the
   // report above is its record.
-  if (policy.journalFailure && dm_->Database3.Connected()) {
+  if (policy.journalFailure && dm_->database3.Connected()) {
     int32_t row = values_.journalNumber;
-    FK_Write_DB3(*dm_, row, JournalRequestId(trackedRequestId_, dm_->clock()), failure.logText, failure.journalMessage);
+    RecordJournalFailure(*dm_, row, JournalRequestId(trackedRequestId_, dm_->ModuleClock()), failure.logText,
+                         failure.journalMessage);
   }
   if (policy.appendCertificateWarning) {
     if (const auto warning = CertificateWarning(values_.certificateExpiry)) failure.reply.Append("\r\r" + *warning);

@@ -60,14 +60,14 @@ class AgencyExchange {
   // Runs `body` with the reply so far (the handler's starting reply) and
   // answers what it returns. Any exception from it is converted under the
   // policy: the reply, LogError, the command's work rolled back, and the
-  // journal's error record (FK_Write_DB3) for the request in flight.
+  // journal's error record (RecordJournalFailure) for the request in flight.
   Reply Run(Reply initialReply, const std::function<Reply(Reply& reply)>& body);
   // The same under another policy: for a step of a batch that runs
   // routines of their own failure forms one after another on one exchange
   // (a patient checked, registered and checked again).
   Reply Run(const FailurePolicy& policy, Reply initialReply, const std::function<Reply(Reply& reply)>& body);
 
-  // The organisation's database and certificate (set_Cert_And_Database,
+  // The organisation's database and certificate (SetCertificateAndDatabase,
   // SetConnectionString; the certificate becomes the exchange's), the
   // client's database check (DBConnectionExists with `dbconnection`), then
   // the command's work begun. A stop carries the reply those steps wrote.
@@ -78,7 +78,7 @@ class AgencyExchange {
   // The organisation's database and certificate alone.
   Stop ConnectDatabase();
 
-  // The command's work: its writes on Database1, in a unit of its own begun
+  // The command's work: its writes on database1, in a unit of its own begun
   // by Connect. The handler commits it where its writes are done, or rolls
   // it back; a failure, a new connect or the exchange's end rolls back what
   // was not committed. Both do nothing without a connect.
@@ -92,7 +92,7 @@ class AgencyExchange {
   Stop CheckClinic(int32_t kliniknr, ClinicRecord& clinic);
 
   // The certificate of the organisation slot of `orgnr` becomes the
-  // exchange's (set_Cert_from_Orgnr with the command's text); false, with the
+  // exchange's (SetCertificateFromOrganisation with the command's text); false, with the
   // reply written when `reply` is given, when no slot has one.
   bool UseCertificateOf(std::string_view orgnr, std::string* reply = nullptr);
   // `serial` becomes the exchange's certificate (an organisation slot's own).
@@ -104,7 +104,7 @@ class AgencyExchange {
   // What the expiry reminder found at the exchange's last send.
   const CertificateExpiry& certificateExpiry() const { return values_.certificateExpiry; }
 
-  // The journal row of a request about to be sent (FK_GetNewLopNr): quick
+  // The journal row of a request about to be sent (DrawJournalRow): quick
   // requests are followed up by the quick fetch for their clinic.
   int32_t OpenJournal(const tanden::TandenMessageType& request, bool quick, int32_t kliniknr);
   // The journal row of a request that was made but not sent, carrying the

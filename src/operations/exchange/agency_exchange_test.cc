@@ -79,7 +79,7 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
           break;
       }
     });
-    exchange_.dm().GlobConnectionString1 = database_->ConnectionString();
+    exchange_.dm().connectionString = database_->ConnectionString();
     std::string reply;
     if (!exchange_.dm().SetConnectionString(&reply)) throw std::runtime_error("cannot connect: " + reply);
     exchange_.UseCertificate("0102a0");
@@ -100,8 +100,8 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
     return exchange_.Run(Reply::Ok(), [&](Reply& reply) {
       exchange_.port().GetMessageText(request);
       if (!status.empty()) {
-        Transaction write(exchange_.dm().Database2);
-        FK_Update_DB2(exchange_.dm(), exchange_.journalNumber(), "OK:", status, 0, "");
+        Transaction write(exchange_.dm().database2);
+        UpdateJournalRowAfterSend(exchange_.dm(), exchange_.journalNumber(), "OK:", status, 0, "");
         write.Commit();
       }
       return reply;

@@ -10,12 +10,12 @@ int ForEachConnectedSlot(AgencyExchange& exchange, std::string_view runName,
   DataModule& dm = exchange.dm();
   int unreachable = 0;
   for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
-    const OrganisationSlot slot = ReadOrganisationSlot(number, dm.owner().dataLinkDirectory);
+    const OrganisationSlot slot = ReadOrganisationSlot(number, dm.Owner().dataLinkDirectory);
     if (CleanId(slot.orgnr).empty() || !wanted(slot)) continue;
     std::string written;
     if (!ConnectOrganisationSlot(dm, slot, &written)) {
       ++unreachable;
-      dm.owner().reporting.LogError(
+      dm.Owner().reporting.LogError(
           std::string(runName) + ": no connection to the database of " + slot.orgnr + ": " + written, "GeneralError_",
           0);
       continue;

@@ -20,7 +20,7 @@ std::shared_ptr<const ClientCertificate> ChooseClientCertificate(DataModule& dm,
 
   if (const auto clinic = ImportClinicCertificate(dm, transport.DecodePassword())) {
     serial = clinic->serial;
-    WriteOrganisationCertificate(dm.context().glob_orgnr, clinic->serial);
+    WriteOrganisationCertificate(dm.Context().organisationNumber, clinic->serial);
     if (auto certificate = clinic->store->Find(clinic->serial)) {
       transport.fkcerts.SetCert(clinic->serial, certificate, clinic->store);
       return certificate;

@@ -25,11 +25,11 @@ auto Ordered(const DateTimeValue& value) {
 
 std::optional<ClinicCertificate> ImportClinicCertificate(DataModule& dm,
                                                          const CertificatePasswordDecoder& decodePassword) {
-  if (!dm.Database1.Connected() || !checkIfTableExists(dm.qryDiverse1, "KLINIKCERTIFIKAT")) return std::nullopt;
+  if (!dm.database1.Connected() || !TableExists(dm.probeQuery, "KLINIKCERTIFIKAT")) return std::nullopt;
   const std::optional<int64_t> clinic = ReadClinicOfOrganisation(dm);
   if (!clinic) return std::nullopt;
 
-  const DateTimeValue today = DatabaseToday(dm.clock());
+  const DateTimeValue today = DatabaseToday(dm.ModuleClock());
   for (const ClinicCertificateRow& row : ReadClinicCertificates(dm, *clinic)) {
     if (Ordered(row.startDate) > Ordered(today) || Ordered(row.endDate) < Ordered(today)) continue;
     try {

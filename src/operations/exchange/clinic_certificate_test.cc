@@ -23,7 +23,7 @@ class ClinicCertificateTest : public testing::UpgradedDatabaseSuite {
         "INSERT INTO VARDGIVARE (VARDGIVARENR, PERSONNR) VALUES (1, '196001011234');"
         "INSERT INTO TRKLINIK (KLINIKNR, LEVNR1, ORGNR, VARDGIVARENR) VALUES (3, '42', '5561234567', 1),"
         " (4, '43', '5569999999', 1)");
-    harness_.context.glob_orgnr = "5561234567";
+    harness_.context.organisationNumber = "5561234567";
     module_ = harness_.Connected(*database_);
   }
 
@@ -77,7 +77,7 @@ TEST_F(ClinicCertificateTest, StartingTodayIsValid) {
 TEST_F(ClinicCertificateTest, NothingWithoutAValidRowOrAClinicOfTheOrganisation) {
   AddRow(3, 1, Pkcs12("\x21", "a"), "a", 1, 365, "21");
   EXPECT_FALSE(Import());
-  harness_.context.glob_orgnr = "5560000000";
+  harness_.context.organisationNumber = "5560000000";
   AddRow(3, 2, Pkcs12("\x22", "b"), "b", -1, 365, "22");
   EXPECT_FALSE(Import());
 }

@@ -23,7 +23,7 @@ void DataModuleParty::CertificateExpiryFound(const CertificateExpiry& expiry) no
 // answer.
 void DataModuleParty::AnswerArrived() noexcept {
   const int32_t journal = values_.journalNumber;
-  if (!dm_.Database2.Connected() || journal == 0) return;
+  if (!dm_.database2.Connected() || journal == 0) return;
   try {
     ClearJournalMessageStatus(dm_, journal);
   } catch (const std::exception& error) {

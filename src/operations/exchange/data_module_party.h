@@ -20,7 +20,7 @@ namespace vardbro {
 // - reports through the module owner's reporting, the reminder on its clock,
 //   run when the exchange checks expiry and its finding kept on the exchange;
 // - an answer clears MESSAGESTATUS of the exchange's journal row in a
-//   transaction of its own on Database2. A module without a database skips
+//   transaction of its own on database2. A module without a database skips
 //   this; a database error there is reported ("Error in
 //   HTTPRIO1AfterExecute: ", "GeneralError_"), not raised: FK has answered.
 class DataModuleParty final : public ExchangeParty {
@@ -33,8 +33,8 @@ class DataModuleParty final : public ExchangeParty {
   std::shared_ptr<const ClientCertificate> CertificateForDemand() override;
   std::string Serial() const override { return values_.certificateSerial; }
 
-  EventReporting& Reporting() override { return dm_.owner().reporting; }
-  Clock& ExchangeClock() override { return dm_.clock(); }
+  EventReporting& Reporting() override { return dm_.Owner().reporting; }
+  Clock& ExchangeClock() override { return dm_.ModuleClock(); }
   bool ChecksCertificateExpiry() const override { return values_.checksCertificateExpiry; }
   void CertificateExpiryFound(const CertificateExpiry& expiry) noexcept override;
   void AnswerArrived() noexcept override;

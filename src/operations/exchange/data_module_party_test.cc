@@ -308,7 +308,7 @@ TEST_F(DataModulePartyTest, AnswerClearsTheErrorOfItsJournalRowOnly) {
   SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
   EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 5"), "");
   EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 6"), "ERROR: annat");
-  EXPECT_FALSE(module->dm->Database2.InTransaction());
+  EXPECT_FALSE(module->dm->database2.InTransaction());
 
   module->values.journalNumber = 99;  // no such row: nothing happens
   SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
@@ -333,7 +333,7 @@ TEST_F(DataModulePartyTest, JournalThatCannotBeWrittenIsReportedAndTheAnswerStil
   database_->Execute("ALTER TABLE FK_BORTA RENAME TO FK");
   EXPECT_NE(answer.find("FK.TV.ReceiptResponse"), std::string::npos);
   EXPECT_TRUE(Logged("GeneralError_", "Error in HTTPRIO1AfterExecute: "));
-  EXPECT_FALSE(module->dm->Database2.InTransaction());
+  EXPECT_FALSE(module->dm->database2.InTransaction());
 }
 
 TEST_F(DataModulePartyTest, FaultIsRaisedAfterTheAnswerWasLoggedAndTheJournalRowCleared) {
@@ -468,7 +468,7 @@ TEST_F(DataModulePartyTest, ClinicCertificateFromThePracticeDatabaseIsUsedCached
       testing::BinaryLiteral(pkcs12) + ", '" + Base64Encode(cipher_.Encrypt(Utf8ToCp1252("Lösen 1"))) +
       "', '2000-01-01', '2999-12-31', '7766')");
   WriteSetting("\\Organisation\\OrgNr2", "OrganisationsNr", "556123-4567");
-  harness_.context.glob_orgnr = "5561234567";
+  harness_.context.organisationNumber = "5561234567";
 
   auto module = Connected("");
   SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);

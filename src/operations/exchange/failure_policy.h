@@ -56,7 +56,7 @@ struct FailurePolicy {
   // Where LogError files the report.
   std::string logFile = "GeneralError_";
   uint16_t category = 0;
-  // Whether the failure is recorded in the FK journal (FK_Write_DB3).
+  // Whether the failure is recorded in the FK journal (RecordJournalFailure).
   bool journalFailure = true;
   // Whether the certificate expiry warning, when the exchange raised one, is
   // appended to the failure's reply.

@@ -40,8 +40,8 @@ SendOutcome OutcomeOfFailedSend(const std::exception& error) {
 void JournalReceipt(DataModule& dm, std::string_view handlerName, std::string_view what, int32_t journal,
                     std::string_view status, int32_t patientnr, std::string_view terapier) {
   try {
-    Transaction write(dm.Database2);
-    FK_Update_DB2(dm, journal, "OK:", status, patientnr, terapier);
+    Transaction write(dm.database2);
+    UpdateJournalRowAfterSend(dm, journal, "OK:", status, patientnr, terapier);
     write.Commit();
   } catch (const std::exception& error) {
     dm.LogError("Error in " + std::string(handlerName) + ": FK took " + std::string(what) +

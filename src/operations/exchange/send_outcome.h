@@ -33,8 +33,8 @@ SendOutcome OutcomeOfFailedSend(const std::exception& error);
 void SendMarked(DataModule& dm, std::string_view handlerName, const std::function<void()>& send,
                 const std::function<bool()>& takeBack, bool& unsettled);
 
-// FK's receipt on the journal row of a marked request (FK_Update_DB2 with
-// "OK:", in a Database2 transaction of its own). FK has the request and it
+// FK's receipt on the journal row of a marked request (UpdateJournalRowAfterSend with
+// "OK:", in a database2 transaction of its own). FK has the request and it
 // is marked, so a journal that cannot be written now does not fail the
 // command: it is reported ("Error in " + handlerName + ": FK took " + what +
 // ", but its journal row could not be completed: …", "GeneralError_").

@@ -30,8 +30,8 @@ void Service_CheckPatient(const AgencyServices& services) {
             reporting.LogError("CheckPatient error: no klinikchef found for " + slot.orgnr, "Error_", 2);
             return;
           }
-          const std::string database = dm.Database2.ConnectionString();
-          for (const int32_t patientnr : PatientsBookedOn(dm, DatabaseToday(dm.clock()))) {
+          const std::string database = dm.database2.ConnectionString();
+          for (const int32_t patientnr : PatientsBookedOn(dm, DatabaseToday(dm.ModuleClock()))) {
             if (!checked.emplace(database, patientnr).second) continue;
             CheckRegisteringUnknown(exchange, release, party, patientnr);
           }

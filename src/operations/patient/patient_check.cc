@@ -47,23 +47,24 @@ std::runtime_error NotInKunder(int32_t patientnr) {
 
 template <class Answer>
 void StoreAnswer(DataModule& dm, PatientCheckVersion version, int32_t patientnr, const Answer& answer) {
-  Transaction write(dm.Database2);
+  Transaction write(dm.database2);
   if (!LockPatientForCheckStore(dm.WriteBack(), patientnr)) {
     throw NotInKunder(patientnr);
   }
   DeleteCheck(dm.WriteBack(), patientnr);
-  FKCostContract_Insert_3(dm.WriteBack(), patientnr, answer.eligble, answer.preAssessmentStb, answer.stbAmountAvailable,
-                          answer.subscription, answer.highCostDetails, answer.birthDate);
+  InsertHighCostContract(dm.WriteBack(), patientnr, answer.eligble, answer.preAssessmentStb, answer.stbAmountAvailable,
+                         answer.subscription, answer.highCostDetails, answer.birthDate);
   const std::vector<int32_t> numbers = ChequeNumbers(version, answer.atb);
-  for (size_t i = 0; i < answer.atb.size(); ++i) FKCheck_Insert3(dm.WriteBack(), patientnr, numbers[i], answer.atb[i]);
+  for (size_t i = 0; i < answer.atb.size(); ++i)
+    InsertPatientCheck(dm.WriteBack(), patientnr, numbers[i], answer.atb[i]);
   if (answer.subscription) {
     int32_t nr = 0;
     for (const std::string& diagnosis : answer.subscription->diagnosis)
-      FKDiagnosis_Insert(dm.WriteBack(), patientnr, ++nr, diagnosis);
+      InsertCheckDiagnosis(dm.WriteBack(), patientnr, ++nr, diagnosis);
   }
   int32_t nr = 0;
   for (const tanden::CommentaryType& commentary : CommentariesOf(answer)) {
-    FKCommentary_Insert(dm.WriteBack(), patientnr, ++nr, commentary);
+    InsertCheckComment(dm.WriteBack(), patientnr, ++nr, commentary);
   }
   write.Commit();
 }
@@ -76,13 +77,13 @@ int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t pat
   SetRequestDefaults(request, exchange.programVersion(), false);
   SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);
   exchange.Track(request);
-  Kunder_Open(dm, patientnr);
-  if (dm.sources.ADOQKunder.IsEmpty()) {
-    Kunder_Close(dm);
+  OpenPatient(dm, patientnr);
+  if (dm.sources.patient.IsEmpty()) {
+    ClosePatient(dm);
     throw NotInKunder(patientnr);
   }
-  GetSSNAll(ReadPatientKey(dm.sources.ADOQKunder), request);
-  Kunder_Close(dm);
+  GetSSNAll(ReadPatientKey(dm.sources.patient), request);
+  ClosePatient(dm);
 
   const int32_t journal = exchange.OpenJournal(request, false, 0);
   const auto answer = Version::Ask(exchange.port(), request);
@@ -131,8 +132,8 @@ std::vector<int32_t> ChequeNumbers(PatientCheckVersion version, const std::vecto
 
 int32_t GetPatientInfoFromFK3(AgencyExchange& exchange, int fkRelease, int32_t patientnr,
                               const PatientCheckParty& party) {
-  const PatientCheckVersion version = ChoosePatientCheckVersion(
-      fkRelease, fkRelease == 5 && checkIfTableExists(exchange.dm().qryDiverse1, "FKCHECKCOMMENTS"));
+  const PatientCheckVersion version =
+      ChoosePatientCheckVersion(fkRelease, fkRelease == 5 && TableExists(exchange.dm().probeQuery, "FKCHECKCOMMENTS"));
   switch (version) {
     case PatientCheckVersion::kV5:
       return Check<CheckV5>(exchange, version, patientnr, party);

@@ -43,7 +43,7 @@ Stop CommandPatientNumber(const AgencyExchange& exchange, int32_t& patientnr);
 // GetPatientInfoFromFK3: asks FK about the patient of KUNDER (the journal row
 // written first) and, when FK knows the patient (the answer has a birth
 // date), replaces the patient's stored FK data in one transaction of
-// Database2 that holds the patient's KUNDER row, so that checks of one
+// database2 that holds the patient's KUNDER row, so that checks of one
 // patient at the same moment store one after the other. Gives the journal number. Failures are raised for the
 // exchange to convert; stored data is then left as it was.
 int32_t GetPatientInfoFromFK3(AgencyExchange& exchange, int fkRelease, int32_t patientnr,

@@ -64,7 +64,8 @@ class PatientListImport {
     DataModule& dm = exchange_.dm();
     PatientCheckParty party{slot.orgnr, ""};
     GetKlinikChef(dm, party.headOfClinic, party.organisationNumber);
-    const std::filesystem::path file = std::filesystem::path(directory_) / PatientListFileName(dm.clock().LocalNow());
+    const std::filesystem::path file =
+        std::filesystem::path(directory_) / PatientListFileName(dm.ModuleClock().LocalNow());
     std::error_code error;
     if (std::filesystem::exists(file, error)) {
       const std::vector<std::string> lines = ReadLines(file);
@@ -84,8 +85,8 @@ class PatientListImport {
     int32_t patientnr = 0;
     try {
       const PatientListRow row = ParsePatientListLine(line);
-      Transaction write(dm.Database2);
-      patientnr = Kunder_Insert(dm.WriteBack(), row, counts_.added, counts_.updated);
+      Transaction write(dm.database2);
+      patientnr = WriteImportedPatient(dm.WriteBack(), row, counts_.added, counts_.updated);
       write.Commit();
     } catch (const std::exception& failure) {
       Report("Error in Service_CheckPatient_Vemla_Ver2b: " + file.filename().string() + " line " +

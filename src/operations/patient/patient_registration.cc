@@ -20,9 +20,9 @@ Reply RegisterPatient(AgencyExchange& exchange, const PatientCheckParty& party, 
     SetRequestDefaults(request, exchange.programVersion(), false);
     SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);
     exchange.Track(request);
-    Kunder_Open(dm, patientnr);
-    Kunder_FillRegPatReq(dm, request);
-    Kunder_Close(dm);
+    OpenPatient(dm, patientnr);
+    FillRegistrationPatient(dm, request);
+    ClosePatient(dm);
     exchange.OpenJournal(request, false, 0);
     const tanden::RegisterPatientResponse answer = exchange.port().RegisterPatient(request);
     const std::string organisation = answer.organizationNumber ? answer.organizationNumber->Text() : "";

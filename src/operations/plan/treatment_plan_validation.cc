@@ -50,13 +50,13 @@ class PlanValidation {
 
   Reply Run() {
     if (Stop stop = exchange_.Connect()) return *stop;
-    Terapiplan_Open(dm_, terapiplannr_, regnr_, patientnr_);
-    if (dm_.sources.ADOTerapiplan.IsEmpty()) {
+    OpenPlanVisitDates(dm_, terapiplannr_, regnr_, patientnr_);
+    if (dm_.sources.planVisitDates.IsEmpty()) {
       // Nothing was validated, so nothing is written on the plan.
       reply_ = Reply::Error("Antingen ska inga terapier ha tillfälle valt eller så skall alla terapier ha det");
       return reply_;
     }
-    allDated_ = TerapiPlan_AllaHarDatum(dm_);
+    allDated_ = AllPlanVisitsHaveDates(dm_);
     for (const Pass& pass : Passes()) {
       if (Stop stop = Validate(pass)) return Finished(*stop);
     }
@@ -70,7 +70,7 @@ class PlanValidation {
   std::vector<Pass> Passes() {
     std::vector<Pass> passes;
     if (!allDated_) passes.push_back({true, Day(2008, 1, 1), Day(2050, 1, 1)});
-    for (const DateTimeValue& date : TerapiPlan_Dates(dm_)) passes.push_back({false, date, date});
+    for (const DateTimeValue& date : PlanVisitDates(dm_)) passes.push_back({false, date, date});
     return passes;
   }
 
@@ -159,15 +159,15 @@ class PlanValidation {
     const int32_t journal = exchange_.OpenJournal(request, false, 0);
     lastJournal_ = journal;
     if (allDated_) {
-      Transaction visitSent(dm_.Database2);
-      TpTillfalle1_Update(dm_.WriteBack(), journal, tillfallenr, plan_);
+      Transaction visitSent(dm_.database2);
+      MarkVisitSent(dm_.WriteBack(), journal, tillfallenr, plan_);
       visitSent.Commit();
     }
     const auto answer = Variant::Validate(exchange_.port(), request);
     lastPreAssessmentFlag_ = answer.preAssessmentFlag;
     const std::string amount = answer.claimAmount ? answer.claimAmount->Text() : std::string();
 
-    Transaction write(dm_.Database2);
+    Transaction write(dm_.database2);
     if (AnyItemDenied(answer) || !allApproved_) {
       if (!reply_.Failed()) reply_ = Reply::Error(reply_.Text());
       allApproved_ = false;
@@ -175,27 +175,26 @@ class PlanValidation {
       // whole plan's, given by its first pass; a single visit's answer must
       // not take it away.
       const bool passOwnsTheFlag = allDated_ || pass.wholePlan;
-      UpdateTerapiplan(dm_.WriteBack(),
-                       {.terapiplannr = plan_,
-                        .fklopnr = journal,
-                        .claimAmount = "",
-                        .approvedToday = false,
-                        .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.preAssessmentFlag) : std::nullopt});
-      if (allDated_) TpTillfalle2_Update(dm_.WriteBack(), journal, tillfallenr, "0", false);
+      UpdatePlan(dm_.WriteBack(), {.terapiplannr = plan_,
+                                   .fklopnr = journal,
+                                   .claimAmount = "",
+                                   .approvedToday = false,
+                                   .fhpFlag = passOwnsTheFlag ? ClearedWhen(answer.preAssessmentFlag) : std::nullopt});
+      if (allDated_) WriteVisitAnswer(dm_.WriteBack(), journal, tillfallenr, "0", false);
     } else if (allDated_) {
       if (!amount.empty()) total_.units += AmountOf(amount).units;
-      TpTillfalle2_Update(dm_.WriteBack(), journal, tillfallenr, amount, true);
+      WriteVisitAnswer(dm_.WriteBack(), journal, tillfallenr, amount, true);
     } else if (pass.wholePlan) {
-      UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
-                                         .fklopnr = journal,
-                                         .claimAmount = amount,
-                                         .approvedToday = true,
-                                         .fhpFlag = answer.preAssessmentFlag ? "T" : "F"});
+      UpdatePlan(dm_.WriteBack(), {.terapiplannr = plan_,
+                                   .fklopnr = journal,
+                                   .claimAmount = amount,
+                                   .approvedToday = true,
+                                   .fhpFlag = answer.preAssessmentFlag ? "T" : "F"});
     }
-    TpTerapi_Update_MarkAllAsGodkand(dm_.WriteBack(), plan_, sent);
+    ApprovePlanTherapies(dm_.WriteBack(), plan_, sent);
     const bool remarks = WriteItemRemarks(answer, journal, sent);
     if (!remarks && answer.claimAmount) {
-      FK_Update_DB2(dm_, journal, "OK: Försäkringskassan ersätter " + amount, "", 0, "");
+      UpdateJournalRowAfterSend(dm_, journal, "OK: Försäkringskassan ersätter " + amount, "", 0, "");
     }
     write.Commit();
   }
@@ -217,9 +216,9 @@ class PlanValidation {
       reply_.Append("\r");
       const std::optional<int32_t> index = ParseInteger(item.itemId);
       if (index && *index >= 1 && static_cast<size_t>(*index) <= sent.size()) {
-        TpTerapi_Update_SetGodkand(dm_.WriteBack(), plan_, false, *ParseInteger(sent[*index - 1]));
+        SetPlanTherapyApproval(dm_.WriteBack(), plan_, false, *ParseInteger(sent[*index - 1]));
       }
-      FK_Update_DB2(dm_, journal, reply_.WireText(), "", 0, "");
+      UpdateJournalRowAfterSend(dm_, journal, reply_.WireText(), "", 0, "");
     }
     return any;
   }
@@ -232,19 +231,19 @@ class PlanValidation {
   // otherwise no approval. Written only when a visit was validated.
   void WritePlanResult() {
     if (!allDated_ || lastJournal_ == 0) return;
-    Transaction write(dm_.Database2);
+    Transaction write(dm_.database2);
     if (allApproved_) {
-      UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
-                                         .fklopnr = lastJournal_,
-                                         .claimAmount = FormatCurrency(total_),
-                                         .approvedToday = true,
-                                         .fhpFlag = ""});
+      UpdatePlan(dm_.WriteBack(), {.terapiplannr = plan_,
+                                   .fklopnr = lastJournal_,
+                                   .claimAmount = FormatCurrency(total_),
+                                   .approvedToday = true,
+                                   .fhpFlag = ""});
     } else {
-      UpdateTerapiplan(dm_.WriteBack(), {.terapiplannr = plan_,
-                                         .fklopnr = lastJournal_,
-                                         .claimAmount = "0",
-                                         .approvedToday = false,
-                                         .fhpFlag = ClearedWhen(lastPreAssessmentFlag_)});
+      UpdatePlan(dm_.WriteBack(), {.terapiplannr = plan_,
+                                   .fklopnr = lastJournal_,
+                                   .claimAmount = "0",
+                                   .approvedToday = false,
+                                   .fhpFlag = ClearedWhen(lastPreAssessmentFlag_)});
     }
     write.Commit();
   }

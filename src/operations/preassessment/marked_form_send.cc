@@ -26,7 +26,7 @@ void SendMarkedForm(DataModule& dm, const MarkedForm& form, const std::function<
           }
         },
         [&] {
-          Transaction undo(dm.Database2);
+          Transaction undo(dm.database2);
           const bool undone = refused ? form.closeRefused() : form.markNotSent();
           undo.Commit();
           return undone;

@@ -25,7 +25,7 @@ struct MarkedForm {
 };
 
 // Sends the form (`send`) with the marks kept unless FK cannot have it (see
-// SendMarked); the undo runs in a Database2 transaction of its own. When the
+// SendMarked); the undo runs in a database2 transaction of its own. When the
 // send fails and the marks stay, the log says the form stays sent until
 // FK's answer comes ("GeneralError_"); the send's error goes on to the
 // caller either way.

@@ -41,13 +41,13 @@ class PreAssessmentRun {
 
   // Every pending form of the connected slot.
   void SendPending() {
-    SqlQuery& forms = dm_.sources.ADOQFHP;
+    SqlQuery& forms = dm_.sources.formsToSend;
     forms.Close();
     forms.Open();
     for (forms.First(); !forms.Eof(); forms.Next()) {
       const auto [plan, lopnr] = ReadFormKey(forms);
       SendingClaim claim(dm_, {"PATFHP", plan, lopnr}, owner_);
-      if (!claim.held()) continue;
+      if (!claim.Held()) continue;
       exchange_.Run(kRowPolicy, Reply::None(), [&](Reply&) {
         SendForm(plan, lopnr);
         return Reply::Ok();
@@ -85,19 +85,19 @@ class PreAssessmentRun {
     if (request.treatment.empty()) {
       // FK takes no pre-assessment without a treatment; the form is closed
       // as not approved, and the journal says why.
-      Transaction write(dm_.Database2);
-      FK_Update_DB2(dm_, journal, "ERROR: Förhandsprövningen har ingen behandling som Försäkringskassan ersätter", "",
-                    0, "");
-      Patfhp_Update_EjGodk(dm_.WriteBack(), plan, journal);
+      Transaction write(dm_.database2);
+      UpdateJournalRowAfterSend(
+          dm_, journal, "ERROR: Förhandsprövningen har ingen behandling som Försäkringskassan ersätter", "", 0, "");
+      MarkFormsNotApproved(dm_.WriteBack(), plan, journal);
       write.Commit();
       return;
     }
     // Marked as sent under the journal row before it goes: a run that dies
     // or times out after FK's receipt leaves the form sent, not pending for
     // the next run to send again under a new request-id.
-    Transaction mark(dm_.Database2);
-    for (const auto& [uniknr, itemId] : itemIds) TpTerapi_Update_SkickatFK_2b(dm_.WriteBack(), itemId, uniknr);
-    Patfhp_Update(dm_.WriteBack(), plan, journal);
+    Transaction mark(dm_.database2);
+    for (const auto& [uniknr, itemId] : itemIds) SetPlanTherapyItemId(dm_.WriteBack(), itemId, uniknr);
+    MarkFormsSent(dm_.WriteBack(), plan, journal);
     mark.Commit();
 
     SendMarkedForm(dm_,
@@ -105,8 +105,8 @@ class PreAssessmentRun {
                     .what = "the pre-assessment " + std::to_string(plan) + "/" + std::to_string(lopnr),
                     .journal = journal,
                     .requestId = request.requestId,
-                    .closeRefused = [&] { return Patfhp_CloseRefused(dm_.WriteBack(), plan, journal); },
-                    .markNotSent = [&] { return Patfhp_MarkNotSent(dm_.WriteBack(), plan, journal); }},
+                    .closeRefused = [&] { return CloseRefusedForms(dm_.WriteBack(), plan, journal); },
+                    .markNotSent = [&] { return MarkFormsNotSent(dm_.WriteBack(), plan, journal); }},
                    [&] { Variant::SendPreAssessment(exchange_.port(), request); });
     FailPoint("pre-assessment-received");
     ++sent_;
@@ -117,7 +117,7 @@ class PreAssessmentRun {
   std::vector<std::pair<int32_t, int32_t>> FillTreatments(const std::vector<PlanLine>& lines,
                                                           typename Variant::PreAssessmentRequest& request) {
     std::vector<std::pair<int32_t, int32_t>> itemIds;
-    const DateTimeValue today = DatabaseToday(dm_.clock());
+    const DateTimeValue today = DatabaseToday(dm_.ModuleClock());
     for (size_t index = 0; index < lines.size(); ++index) {
       const PlanLine& line = lines[index];
       const int32_t uniknr = line.uniknr;

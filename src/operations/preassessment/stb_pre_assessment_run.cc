@@ -20,11 +20,11 @@ constexpr std::string_view kRunName = "Service_Proc_Pre_AssessmentSTB_Claim_Ver3
 
 const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::kBatchRow};
 
-// The current row of ADOQFHPSTB, once this run holds it.
+// The current row of stbApplicationsToSend, once this run holds it.
 bool SendApplication(AgencyExchange& exchange, const StbApplication& application) {
   DataModule& dm = exchange.dm();
   const auto [plan, lopnr] = application.key;
-  if (!PatfhpStb_IsPending(dm, plan, lopnr)) return false;  // another run sent it since the list was read
+  if (!StbApplicationIsPending(dm, plan, lopnr)) return false;  // another run sent it since the list was read
 
   tanden::PreAssessmentStbRequestV3 request;
   SetRequestDefaults(request, exchange.programVersion(), false);
@@ -36,16 +36,16 @@ bool SendApplication(AgencyExchange& exchange, const StbApplication& application
   // Marked as sent under the journal row before it goes, as a pre-assessment
   // is: a run that dies or times out after FK's receipt does not let the
   // next run send it again.
-  Transaction mark(dm.Database2);
-  PatfhpStb_Update(dm.WriteBack(), plan, lopnr, journal, false);
+  Transaction mark(dm.database2);
+  MarkStbApplicationSent(dm.WriteBack(), plan, lopnr, journal, false);
   mark.Commit();
   SendMarkedForm(dm,
                  {.runName = kRunName,
                   .what = "the special-dental-care application " + std::to_string(plan) + "/" + std::to_string(lopnr),
                   .journal = journal,
                   .requestId = request.requestId,
-                  .closeRefused = [&] { return PatfhpStb_CloseRefused(dm.WriteBack(), plan, lopnr, journal); },
-                  .markNotSent = [&] { return PatfhpStb_MarkNotSent(dm.WriteBack(), plan, lopnr, journal); }},
+                  .closeRefused = [&] { return CloseRefusedStbApplication(dm.WriteBack(), plan, lopnr, journal); },
+                  .markNotSent = [&] { return MarkStbApplicationNotSent(dm.WriteBack(), plan, lopnr, journal); }},
                  [&] { exchange.port().PreAssessmentStbV3(request); });
   return true;
 }
@@ -62,13 +62,13 @@ void Service_Proc_Pre_AssessmentSTB_Claim_Ver3(const AgencyServices& services) {
     ForEachConnectedSlot(
         exchange, kRunName, [](const OrganisationSlot&) { return true; },
         [&](const OrganisationSlot&) {
-          SqlQuery& rows = dm.sources.ADOQFHPSTB;
+          SqlQuery& rows = dm.sources.stbApplicationsToSend;
           rows.Close();
           rows.Open();
           for (rows.First(); !rows.Eof(); rows.Next()) {
             const FormKey key = ReadFormKey(rows);
             SendingClaim claim(dm, {"PATFHPSTB", key.plan, key.lopnr}, std::string(kRunName));
-            if (!claim.held()) continue;
+            if (!claim.Held()) continue;
             exchange.Run(Reply::None(), [&](Reply&) {
               if (SendApplication(exchange, ReadStbApplication(rows))) ++sent;
               return Reply::Ok();

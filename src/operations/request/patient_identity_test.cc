@@ -26,15 +26,15 @@ TEST_F(PatientIdentityTest, APatientWithAForeignIdIsSentByItElseByTheSwedishNumb
       {1003, std::nullopt, "NO01019012345"},
   };
   for (const Case& c : cases) {
-    Kunder_Open(*module_, c.patient);
+    OpenPatient(*module_, c.patient);
     tanden::SubmitClaimRequestV4 claim;
     claim.foreignIdentityNumber = "left over";
-    GetSSNAll(ReadPatientKey(module_->sources.ADOQKunder), claim);
+    GetSSNAll(ReadPatientKey(module_->sources.patient), claim);
     EXPECT_EQ(claim.socialSecurityNumber, c.socialSecurityNumber) << c.patient;
     EXPECT_EQ(claim.foreignIdentityNumber, c.foreignIdentityNumber) << c.patient;
 
     tanden::CheckPatientRequestV5 check;
-    GetSSNAll(ReadPatientKey(module_->sources.ADOQKunder), check);
+    GetSSNAll(ReadPatientKey(module_->sources.patient), check);
     EXPECT_EQ(check.foreignIdentityNumber, c.foreignIdentityNumber) << c.patient;
   }
 }

@@ -42,7 +42,7 @@ struct PlanPriceBasis {
 };
 PlanPriceBasis PriceBasisOf(const PlanLine& line, const PlanPrice& price);
 
-// Adds the element of the plan line `line` (ADOTerapiplan1 or ADOQFHP1)
+// Adds the element of the plan line `line` (planVisitTreatments or formTreatments)
 // priced by its price-list row `price` (ReadPlanPrice): item-id, diagnosis
 // (diagnoskod), treatment (the price list's FK_KOD; for an alternative
 // treatment, altkod 'T', FK_KOD goes to alternate-treatment and treatment is

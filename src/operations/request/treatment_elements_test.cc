@@ -35,7 +35,7 @@ class BasketElementsTest : public testing::DemoClinicTest {
 };
 
 TEST_F(BasketElementsTest, EachRowBecomesAnElementWithItsToothAndPrice) {
-  module_->FKKOPPLINGARexists = false;  // the basket query with the teeth
+  module_->periodMappingsExist = false;  // the basket query with the teeth
   OpenBasket();
   tanden::SubmitClaimRequestV3 request;
   FillFromBasket(request);
@@ -51,7 +51,7 @@ TEST_F(BasketElementsTest, EachRowBecomesAnElementWithItsToothAndPrice) {
 TEST_F(BasketElementsTest, AVersion4ClaimSaysWhichTreatmentsCameFromAReferral) {
   database_->Execute("UPDATE TERAPI SET REFERRAL = 'T' WHERE UNIKNR = 9003");
   database_->Execute("UPDATE M_HANDELSE SET ANTAL = 2 WHERE TERAPINR = 9001");
-  module_->FKKOPPLINGARexists = false;
+  module_->periodMappingsExist = false;
   OpenBasket();
   tanden::ValidateClaimRequestV4 request;
   FillFromBasket(request);
@@ -71,7 +71,7 @@ TEST_F(BasketElementsTest, AnAlternativeTreatmentSendsTheCodeItsDiagnosisLinksTo
       "INSERT INTO ICD10TERAPI (DIAGNOSKOD, ALTERNATIVKOD, TERAPIKOD) VALUES ('5012', '700,701', '703')");
   // With FKKOPPLINGAR: the link of the clinic's price period on the claim
   // date (the basket query without teeth).
-  ASSERT_TRUE(module_->FKKOPPLINGARexists);
+  ASSERT_TRUE(module_->periodMappingsExist);
   OpenBasket();
   tanden::SubmitClaimRequestV3 request;
   FillFromBasket(request);
@@ -79,7 +79,7 @@ TEST_F(BasketElementsTest, AnAlternativeTreatmentSendsTheCodeItsDiagnosisLinksTo
   EXPECT_EQ(Elements(request).back(), "4|5012|702|701|NA|NA|1200|-");
 
   // Without it: the general ICD-10 link.
-  module_->FKKOPPLINGARexists = false;
+  module_->periodMappingsExist = false;
   OpenBasket();
   tanden::SubmitClaimRequestV4 v4;
   FillFromBasket(v4);
@@ -90,7 +90,7 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
   database_->Execute(
       "UPDATE TERAPI SET CLAIMID = ' 777 ' WHERE UNIKNR = 9001;"
       "UPDATE TERAPI SET DATUM = '2026-11-06 08:00' WHERE UNIKNR = 9002");
-  module_->FKKOPPLINGARexists = false;
+  module_->periodMappingsExist = false;
   OpenBasket();
   tanden::SubmitClaimRequestV3 request;
   const std::optional<DateTimeValue> latest = SetBasketClaimId(basket_.lines, request);
@@ -113,7 +113,7 @@ TEST_F(BasketElementsTest, AClaimWithAClaimIdIsDatedByTheBasketsLatestTreatment)
 }
 
 TEST_F(BasketElementsTest, AHundredAndFirstTreatmentIsRefusedRatherThanLeftOut) {
-  module_->FKKOPPLINGARexists = false;
+  module_->periodMappingsExist = false;
   OpenBasket();
   tanden::SubmitClaimRequestV3 request;
   request.treatment.resize(kMaxTreatmentElements - 1);

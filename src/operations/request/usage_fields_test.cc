@@ -27,8 +27,8 @@ class UsageFieldsTest : public testing::DemoClinicTest {
   ClaimUsage BasketRow() { return ReadBasketRows(*module_, "4001", "2").head.usage; }
   ClaimUsage PlanRow() {
     const DateTimeValue visit{{2027, 1, 12, 0, 0, 0}, 0};
-    TerapiPlan1_Open(*module_, visit, visit, "6001", "5003", "1002");
-    return ReadClaimUsage(module_->sources.ADOTerapiplan1);
+    OpenPlanVisitTreatments(*module_, visit, visit, "6001", "5003", "1002");
+    return ReadClaimUsage(module_->sources.planVisitTreatments);
   }
   // A special-dental-care decision of Sven's.
   void AddDecision(int number, const char* code, const char* status, const char* answered) {

@@ -79,7 +79,7 @@ class StatisticalVisits {
     // Marked as reported before it goes: a run that dies or times out after
     // FK's receipt does not let the next run report the visit again.
     const int32_t journal = exchange_.OpenJournal(request, true, visit.kliniknr);
-    if (!MarkReported(registration, DatabaseNow(dm_.clock()))) return;
+    if (!MarkReported(registration, DatabaseNow(dm_.ModuleClock()))) return;
     bool unsettled = false;
     try {
       SendMarked(
@@ -103,9 +103,9 @@ class StatisticalVisits {
   // (nullopt: FK did not get the visit, it is pending again). False, and
   // reported, when the row is not found once.
   bool MarkReported(const Registration& registration, const std::optional<DateTimeValue>& when) {
-    Transaction write(dm_.sources.QUPDATEPATFHB.GetConnection());
-    if (!Patfhb_SetReported(dm_, registration, when)) {
-      dm_.owner().reporting.LogError("Can not find post with key: LOPNR=" + std::to_string(registration.lopnr) +
+    Transaction write(dm_.sources.statisticsVisit.GetConnection());
+    if (!SetStatisticsVisitReported(dm_, registration, when)) {
+      dm_.Owner().reporting.LogError("Can not find post with key: LOPNR=" + std::to_string(registration.lopnr) +
                                          ", TERAPIPLAN=" + std::to_string(registration.terapiplannr) +
                                          ", PATIENTNR=" + std::to_string(registration.patientnr),
                                      "StatisticalVisist_", 3);

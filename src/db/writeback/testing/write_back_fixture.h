@@ -28,17 +28,17 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
     // The emptied settings store gets the check's default MAXSTBAMOUNT back.
     module_ = harness_.Connected(*database_, SchemaCheckMode::Always);
   }
-  // Runs `write` in a unit on Database2 and commits it, as the callers do.
+  // Runs `write` in a unit on database2 and commits it, as the callers do.
   template <class Write>
   void Committed(Write write) {
-    Transaction work(module_->Database2);
+    Transaction work(module_->database2);
     write();
     work.Commit();
   }
-  // Runs `write` in a unit on Database2, expects it to throw E and rolls back.
+  // Runs `write` in a unit on database2, expects it to throw E and rolls back.
   template <class E, class Write>
   void RolledBack(Write write) {
-    Transaction work(module_->Database2);
+    Transaction work(module_->database2);
     EXPECT_THROW(write(), E);
   }
 
@@ -69,7 +69,7 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
         "INSERT INTO M_BOKFHANDELSE_KONTERINGMALL_RT VALUES (1, 1, 5, 1), (2, 28, 5, 1);"
         "INSERT INTO M_BOKFHANDELSE_KONTERINGMALLRAD_RT VALUES (1, 1, 1, 'DEBET'), (1, 2, 2, 'KREDIT'),"
         " (2, 1, 1, 'DEBET'), (2, 2, 2, 'KREDIT')");
-    module_->lBokforing_RT = true;
+    module_->postingSwitchedOn = true;
   }
   // Basket `kundkorgnr` on voucher `vernr` (cancelled when `makulerad` is a
   // date) of desk 5, with one event of clinic 7.
@@ -123,7 +123,7 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
                                             "M_BOKFORING_RT",
                                             "M_BOKFORINGRAD_RT"};
 
-  ManualClock& clock() { return harness_.clock(); }
+  ManualClock& TestClock() { return harness_.clock(); }
   // Today's log file of `prefix`.
   std::string Log(const std::string& prefix) const { return harness_.Log(prefix); }
 
