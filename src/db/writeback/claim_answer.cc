@@ -21,7 +21,7 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, i
   const std::optional<Currency> newAmount = AmountWhenGiven(claimAmount, "claim amount of the answer");
   const std::string number = std::to_string(journalRow);
   const std::string amountText = newAmount ? CurrencyText(*newAmount) : std::string();
-  const std::string claimId(claimId);
+  const std::string claimIdText(claimId);
 
   SqlQuery& query = writeBack.queries.basketsOfClaim;
   query.Close();
@@ -29,19 +29,19 @@ BasketClaimAnswer WriteClaimAnswerOnBasket(const WriteBackServices& writeBack, i
   query.Open();
   bool newlyPaid = false;
   if (query.IsEmpty()) {
-    LogAnswerError(writeBack,
-                   "Ingen post med FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
+    LogAnswerError(writeBack, "Ingen post med FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText +
+                                  ", CLAIMID = " + claimIdText);
   } else if (query.RecordCount() > 1) {
     LogAnswerError(writeBack, "Flera poster (" + std::to_string(query.RecordCount()) + ") med FKLOPNR = " + number +
-                                  ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimId);
+                                  ", CLAIMAMOUNT = " + amountText + ", CLAIMID = " + claimIdText);
   } else {
     query.Edit();
     const std::string oldClaimId = query.FieldByName("CLAIMID").AsString();
     if (oldClaimId.empty()) {
-      if (!claimId.empty()) query.FieldByName("CLAIMID").SetAsString(claimId);
-    } else if (!claimId.empty() && oldClaimId != claimId) {
+      if (!claimIdText.empty()) query.FieldByName("CLAIMID").SetAsString(claimIdText);
+    } else if (!claimIdText.empty() && oldClaimId != claimIdText) {
       LogAnswerError(writeBack, "Nytt CLAIMID för FKLOPNR = " + number + ", CLAIMAMOUNT = " + amountText +
-                                    ", newCLAIMID = " + claimId + ", oldCLAIMID = " + oldClaimId);
+                                    ", newCLAIMID = " + claimIdText + ", oldCLAIMID = " + oldClaimId);
     }
     if (!status.empty()) query.FieldByName("STATUS").SetAsString(std::string(status));
     if (!approval.empty()) query.FieldByName("FKGODKAND").SetAsString(std::string(approval));

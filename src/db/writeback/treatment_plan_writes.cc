@@ -62,10 +62,10 @@ void SetPlanTherapyItemId(const WriteBackServices& writeBack, int32_t itemId, in
   query.ExecSQL();
 }
 
-void WritePlanTherapyVerdict(const WriteBackServices& writeBack, int32_t planNumber, std::string_view itemId,
-                             tanden::PAClaimItemStatusType cisStatus, std::string_view comment) {
-  const int32_t itemId = RowNumberFromText(itemId, "item-id of the pre-assessment answer");
-  const std::string letter = tanden::PAItemStatusLetter(cisStatus);
+void WritePlanTherapyVerdict(const WriteBackServices& writeBack, int32_t planNumber, std::string_view itemIdText,
+                             tanden::PAClaimItemStatusType itemStatus, std::string_view comment) {
+  const int32_t itemId = RowNumberFromText(itemIdText, "item-id of the pre-assessment answer");
+  const std::string letter = tanden::PAItemStatusLetter(itemStatus);
   SqlQuery& query = writeBack.queries.setPlanTherapyVerdict;
   query.ParamByName("BOOLPARAM").SetAsString(letter);
   query.ParamByName("STATUS").SetAsString(letter);

@@ -44,10 +44,10 @@ void ApprovePlanTherapies(const WriteBackServices& writeBack, int32_t planNumber
 // ITEMID := the item-id the therapy got in the request.
 void SetPlanTherapyItemId(const WriteBackServices& writeBack, int32_t itemId, int32_t therapyNumber);
 // FK's verdict on the therapy with that item-id: FKGODKAND and STATUS :=
-// PAItemStatusLetter(cisStatus); REIMBURSMENTCOMMENT := the comment for a
+// PAItemStatusLetter(itemStatus); REIMBURSMENTCOMMENT := the comment for a
 // denied item (D), otherwise "".
-void WritePlanTherapyVerdict(const WriteBackServices& writeBack, int32_t planNumber, std::string_view itemId,
-                             tanden::PAClaimItemStatusType cisStatus, std::string_view comment);
+void WritePlanTherapyVerdict(const WriteBackServices& writeBack, int32_t planNumber, std::string_view itemIdText,
+                             tanden::PAClaimItemStatusType itemStatus, std::string_view comment);
 
 // The visit was sent: FKLOPNR, SKICKATDATUM := today.
 void MarkVisitSent(const WriteBackServices& writeBack, int32_t journalRow, int32_t visitNumber, int32_t planNumber);

@@ -102,12 +102,11 @@ class Engine final : public vardbro::ServingSwitch {
   vardbro::TandenTransport agency_;
   // Service mode has no desktop to ask an operator on; a question counts as No.
   const vardbro::AgencyServices services_{
-      {module_.Reporting(), module_.ModuleClock(), module_.ProgramVersion(), module_.DataLinkDirectory(), {}},
+      {module_.Reporting(), module_.clock(), module_.ProgramVersion(), module_.DataLinkDirectory(), {}},
       agency_,
       commands_.Cipher(),
       [this] { return module_.FKRelease(); }};
-  vardbro::SelfUpdate update_{
-      module_.Reporting(), module_.ModuleClock(), {module_.AppDir(), module_.ApplicationExeName()}};
+  vardbro::SelfUpdate update_{module_.Reporting(), module_.clock(), {module_.AppDir(), module_.ApplicationExeName()}};
   // Last: it is stopped, and its tick has ended, before the rest goes.
   vardbro::Scheduler scheduler_;
 };

@@ -215,7 +215,7 @@ bool Scheduler::UpdateVardbro() {
 
 bool Scheduler::IsCheckPatientTime() {
   try {
-    const TimePoint now = module_.ModuleClock().Now();
+    const TimePoint now = module_.clock().Now();
     const LocalDateTime local = ToLocal(now);
     if (!InHourFrom(local, timers_.checkPatientTime)) return false;
     if (DateOf(ToLocal(LastCheckPatientRun_)) >= DateOf(local)) return false;
@@ -229,7 +229,7 @@ bool Scheduler::IsCheckPatientTime() {
 
 void Scheduler::RestartServiceDaily() {
   try {
-    const LocalDateTime now = module_.ModuleClock().LocalNow();
+    const LocalDateTime now = module_.clock().LocalNow();
     if (DateOf(now) <= timers_.startDate || !InHourFrom(now, timers_.restartTime)) return;
     module_.LogError(module_.RunningAsService() ? "Restarting Vardbro;" : "Restarting Vardbro-Program;",
                      "RestartService_", 0);

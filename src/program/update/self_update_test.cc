@@ -168,7 +168,7 @@ class SelfUpdateTest : public ::testing::Test {
     WriteSetting("\\Update", "AuthorityFile", (module_.dir() / "authorities.pem").string());
     WriteFile(module_.dir() / "maker.pub", maker_.PublicKeyPem());
     WriteSetting("\\Update", "SigningKeyFile", (module_.dir() / "maker.pub").string());
-    update_.emplace(module_.module().Reporting(), module_.ModuleClock(),
+    update_.emplace(module_.module().Reporting(), module_.clock(),
                     SelfUpdate::Program{appDir_.string() + "/", "vardbro"});
   }
 
@@ -374,7 +374,7 @@ TEST_F(SelfUpdateTest, AServerThatCannotProveItsNameIsNeverAsked) {
   for (const UpdateServer* server : {&otherName, &untrusted}) {
     WriteSetting("", "HTTPSERVER", "");
     WriteSetting("\\Update", "DefaultHost", server->Host());
-    SelfUpdate update(module_.module().Reporting(), module_.ModuleClock(), {appDir_.string() + "/", "vardbro"});
+    SelfUpdate update(module_.module().Reporting(), module_.clock(), {appDir_.string() + "/", "vardbro"});
     EXPECT_FALSE(update.UpdateProgram2(true));
     EXPECT_TRUE(server->Requests().empty());
   }
@@ -422,7 +422,7 @@ TEST_F(SelfUpdateTest, TheCheckIsDueHourlyAtTheMinuteOfTheLastAndOnANewDay) {
   };
   size_t asked = 0;
   for (const Step& step : steps) {
-    module_.ModuleClock().Set(step.at);
+    module_.clock().Set(step.at);
     update_->UpdateProgram2(step.forced);
     size_t versionRequests = 0;
     for (const std::string& request : server_.Requests()) versionRequests += request == VersionPath();
@@ -462,9 +462,9 @@ TEST_F(SelfUpdateTest, ANewerVersionWhoseNumberLooksSmallerIsInstalled) {
 TEST_F(SelfUpdateTest, AnOfferFoundNotNewerIsNotDownloadedAgain) {
   const std::string older = FakeProgram("4.26.0");
   server_.SetOffer({.versionFile = VersionFile(4260, older), .program = older});
-  module_.ModuleClock().Set({2026, 12, 12, 10, 0, 0});
+  module_.clock().Set({2026, 12, 12, 10, 0, 0});
   EXPECT_FALSE(update_->UpdateProgram2(false));
-  module_.ModuleClock().Set({2026, 12, 12, 11, 0, 0});
+  module_.clock().Set({2026, 12, 12, 11, 0, 0});
   EXPECT_FALSE(update_->UpdateProgram2(false));
   const std::string refusal = "4260: the download is version 4.26.0, not newer than the installed 5.0.0\r\n";
   const auto refusals = [&] { return Occurrences(Reports("GeneralError_"), refusal); };
@@ -500,13 +500,13 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
-    SelfUpdate update(module_.module().Reporting(), module_.ModuleClock(), {appDir_.string() + "/", "vardbro"});
+    SelfUpdate update(module_.module().Reporting(), module_.clock(), {appDir_.string() + "/", "vardbro"});
     const std::string before = Reports("UpdateService_");
     const auto noticesSince = [&] { return Occurrences(Reports("UpdateService_").substr(before.size()), c.notice); };
     server_.SetOffer({.versionFile = VersionFile(501, next_), .program = next_});
-    module_.ModuleClock().Set({2026, 12, 12, 10, 0, 0});
+    module_.clock().Set({2026, 12, 12, 10, 0, 0});
     EXPECT_FALSE(update.UpdateProgram2(false));
-    module_.ModuleClock().Set({2026, 12, 12, 11, 0, 0});
+    module_.clock().Set({2026, 12, 12, 11, 0, 0});
     EXPECT_FALSE(update.UpdateProgram2(false));
     EXPECT_EQ(noticesSince(), 1u) << Reports("UpdateService_");
     EXPECT_FALSE(update.UpdateProgram2(true));
@@ -514,7 +514,7 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
 
     const std::string newer = FakeProgram("5.0.2");
     server_.SetOffer({.versionFile = VersionFile(502, newer), .program = newer});
-    module_.ModuleClock().Set({2026, 12, 12, 12, 0, 0});
+    module_.clock().Set({2026, 12, 12, 12, 0, 0});
     EXPECT_FALSE(update.UpdateProgram2(false));
     EXPECT_NE(Reports("UpdateService_").find("offers version 502"), std::string::npos);
 
