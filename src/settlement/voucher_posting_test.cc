@@ -25,14 +25,14 @@ using ::testing::IsEmpty;
 // one whose database has bookkeeping switched on, one whose has it off. Each
 // connects its data module, then posts FK's approval of Sven's basket (demo
 // clinic) as its write-back does.
-enum Step { kOnConnects, kOnPosts, kOffConnects, kOffPosts };
+enum Step { OnConnects, OnPosts, OffConnects, OffPosts };
 using Schedule = std::array<Step, 4>;
 
 // Every order in which the two commands' steps can meet.
 const Schedule kSchedules[] = {
-    {kOnConnects, kOnPosts, kOffConnects, kOffPosts}, {kOnConnects, kOffConnects, kOnPosts, kOffPosts},
-    {kOnConnects, kOffConnects, kOffPosts, kOnPosts}, {kOffConnects, kOnConnects, kOnPosts, kOffPosts},
-    {kOffConnects, kOnConnects, kOffPosts, kOnPosts}, {kOffConnects, kOffPosts, kOnConnects, kOnPosts},
+    {OnConnects, OnPosts, OffConnects, OffPosts}, {OnConnects, OffConnects, OnPosts, OffPosts},
+    {OnConnects, OffConnects, OffPosts, OnPosts}, {OffConnects, OnConnects, OnPosts, OffPosts},
+    {OffConnects, OnConnects, OffPosts, OnPosts}, {OffConnects, OffPosts, OnConnects, OnPosts},
 };
 
 constexpr int32_t kJournalNumber = 501;
@@ -40,22 +40,22 @@ constexpr int32_t kJournalNumber = 501;
 class ConcurrentVoucherTest : public ::testing::TestWithParam<Schedule> {
  protected:
   static void SetUpTestSuite() {
-    for (auto* database : {&on_, &off_}) {
+    for (auto* database : {&onDatabase, &offDatabase}) {
       *database = testing::DemoClinicDatabase().release();
       (*database)->Execute("UPDATE M_KUNDKORG SET FKLOPNR = " + std::to_string(kJournalNumber) +
                            " WHERE KUNDKORGNR = 4001");
     }
-    off_->Execute(
+    offDatabase->Execute(
         "UPDATE FIELDCOUNTERS SET COUNTER = 0 WHERE TABLENAME = 'Sirka' AND FIELDNAME = 'Bokforing_RT_Aktiv'");
   }
   static void TearDownTestSuite() {
-    for (auto* database : {&on_, &off_}) {
+    for (auto* database : {&onDatabase, &offDatabase}) {
       delete *database;
       *database = nullptr;
     }
   }
   void SetUp() override {
-    for (testing::TestDatabase* database : {on_, off_}) {
+    for (testing::TestDatabase* database : {onDatabase, offDatabase}) {
       database->Execute("DELETE FROM M_BOKFORINGRAD_RT; DELETE FROM M_BOKFORING_RT");
     }
   }
@@ -94,22 +94,22 @@ class ConcurrentVoucherTest : public ::testing::TestWithParam<Schedule> {
     return rows;
   }
 
-  static inline testing::TestDatabase* on_ = nullptr;
-  static inline testing::TestDatabase* off_ = nullptr;
+  static inline testing::TestDatabase* onDatabase = nullptr;
+  static inline testing::TestDatabase* offDatabase = nullptr;
   testing::DataModuleHarness harness_;
   std::array<testing::Gate, 4> turns_;
 };
 
 TEST_P(ConcurrentVoucherTest, EachCommandPostsByItsOwnDatabasesSwitch) {
   const Schedule& schedule = GetParam();
-  std::thread on([&] { Command(*on_, kOnConnects, kOnPosts, schedule); });
-  std::thread off([&] { Command(*off_, kOffConnects, kOffPosts, schedule); });
+  std::thread on([&] { Command(*onDatabase, OnConnects, OnPosts, schedule); });
+  std::thread off([&] { Command(*offDatabase, OffConnects, OffPosts, schedule); });
   turns_[0].Open();
   on.join();
   off.join();
 
-  EXPECT_THAT(VoucherRows(*on_), ElementsAre("3001|1510", "3001|1580"));
-  EXPECT_THAT(VoucherRows(*off_), IsEmpty());
+  EXPECT_THAT(VoucherRows(*onDatabase), ElementsAre("3001|1510", "3001|1580"));
+  EXPECT_THAT(VoucherRows(*offDatabase), IsEmpty());
   EXPECT_THAT(harness_.Reports(), IsEmpty());
 }
 
