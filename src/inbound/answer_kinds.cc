@@ -36,8 +36,8 @@ const std::vector<AnswerKind>& AnswerKinds() {
        [](AnswerScope& scope, const A& answer) {
          Process_PreAssessmentClaimResponse_v4(scope, &*answer.preAssessmentClaimResponseV4);
        }},
-      {"ClaimResponse", PartOf<&A::ClaimResponse>,
-       [](AnswerScope& scope, const A& answer) { Process_ClaimResponse(scope, &*answer.ClaimResponse); }},
+      {"ClaimResponse", PartOf<&A::claimResponse>,
+       [](AnswerScope& scope, const A& answer) { Process_ClaimResponse(scope, &*answer.claimResponse); }},
       {"ReverseClaimResponse.v1", PartOf<&A::reverseClaimResponseV1>,
        [](AnswerScope& scope, const A& answer) {
          Process_ReverseClaimResponse_v1(scope, &*answer.reverseClaimResponseV1);
@@ -58,8 +58,8 @@ const std::vector<AnswerKind>& AnswerKinds() {
        [](AnswerScope& scope, const A& answer) {
          Process_SendAttachmentResponse_v2(scope, answer, &*answer.sendAttachmentResponseV2);
        }},
-      {"ErrorMessage", PartOf<&A::ErrorMessage>,
-       [](AnswerScope& scope, const A& answer) { Process_ErrorMessage(scope, &*answer.ErrorMessage); }},
+      {"ErrorMessage", PartOf<&A::errorMessage>,
+       [](AnswerScope& scope, const A& answer) { Process_ErrorMessage(scope, &*answer.errorMessage); }},
       {"PreAssessmentSTBResponse.v3", PartOf<&A::preAssessmentStbResponseV3>,
        [](AnswerScope& scope, const A& answer) {
          Process_PreAssessmentSTBResponse_v3(scope, &*answer.preAssessmentStbResponseV3);

@@ -261,7 +261,7 @@ RuleOutcome Subscription(std::string_view requestText, RuleContext& context) {
 RuleOutcome RoundTrip(std::string_view requestText, RuleContext& context) {
   const auto request = ReadMessageText<TestRoundTripRequest>(requestText);
   GetMessageResponseType queued;
-  QueueIn<&GetMessageResponseType::TestRoundTripResponse>(queued, request);
+  QueueIn<&GetMessageResponseType::testRoundTripResponse>(queued, request);
   return ReceiptAndQueued(request, context, std::move(queued));
 }
 
