@@ -7,6 +7,7 @@
 
 #include "db/odbc/database_error.h"
 #include "db/query/named_parameters.h"
+#include "db/query/parameter_not_given.h"
 #include "db/query/row_statements.h"
 #include "util/text.h"
 
@@ -75,6 +76,12 @@ std::vector<std::string> SplitFieldNames(std::string_view names) {
     start = end + 1;
   }
   return result;
+}
+
+// The statement as an operator recognises it: its first line.
+std::string QueryIdentity(const std::vector<std::string>& lines) {
+  if (lines.empty()) return {};
+  return lines.size() == 1 ? lines.front() : lines.front() + " …";
 }
 
 }  // namespace
@@ -198,12 +205,18 @@ bool SqlQuery::MasterHidesRows() const {
 std::vector<BoundValue> SqlQuery::BindParameters() {
   Prepare();
   TakeParametersFromMaster();
+  for (const QueryParameter& parameter : parameters_) {
+    if (!parameter.IsGiven()) throw ParameterNotGiven(parameter.Name(), QueryIdentity(SQL()));
+  }
   std::vector<BoundValue> values;
   values.reserve(markers_.size());
   for (const std::string& marker : markers_) {
     const QueryParameter& parameter = *FindParam(marker);
     values.push_back({parameter.EffectiveType(), parameter.ValueToSend()});
   }
+  // Each run takes the values given for it, also when it fails: a retry
+  // gives them again.
+  for (QueryParameter& parameter : parameters_) parameter.MarkSent();
   return values;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/odbc/database_error.h"
+#include "db/query/parameter_not_given.h"
 #include "support/test_database.h"
 
 namespace vardbro {
@@ -118,6 +119,7 @@ TEST_F(QueryTest, AmountsAreExactAndRowCountsAreReported) {
   update.ParamByName("aktiv").SetAsString("T");
   update.ParamByName("from").SetAsInteger(2);
   EXPECT_EQ(update.ExecSQL(), 2);
+  update.ParamByName("aktiv").SetAsString("T");
   update.ParamByName("from").SetAsInteger(9);
   EXPECT_EQ(update.ExecSQL(), 0);
 
@@ -192,6 +194,95 @@ TEST_F(QueryTest, OnlyASingleTableQueryCanPostAndErrorsCarryTheServersMessage) {
   }
   EXPECT_THROW(joined.ParamByName("missing"), std::invalid_argument);
   EXPECT_THROW(joined.FieldByName("missing"), std::invalid_argument);
+}
+
+// Each run sends only values given for it: a value an earlier run left
+// behind is never sent again, as it may belong to another row.
+TEST_F(QueryTest, EachRunSendsOnlyTheValuesGivenForIt) {
+  database->Execute("INSERT INTO TRKLINIK (KLINIKNR, KLINIK) VALUES (1, 'A'), (2, 'B')");
+  const auto name = [](int kliniknr) {
+    return database->Scalar("SELECT COALESCE(KLINIK, '(null)') FROM TRKLINIK WHERE KLINIKNR = " +
+                            std::to_string(kliniknr));
+  };
+  SqlQuery update(connection_, {"UPDATE TRKLINIK SET KLINIK = :klinik", "WHERE KLINIKNR = :kliniknr"});
+
+  update.ParamByName("kliniknr").SetAsInteger(1);
+  try {
+    update.ExecSQL();
+    FAIL() << "ran with a parameter that was never given";
+  } catch (const ParameterNotGiven& error) {
+    EXPECT_STREQ(error.what(),
+                 "parameter :klinik of \"UPDATE TRKLINIK SET KLINIK = :klinik …\" was not given a value for this run");
+  }
+  // Nothing ran, so what was given stays given.
+  update.ParamByName("klinik").SetAsString("Norr");
+  EXPECT_EQ(update.ExecSQL(), 1);
+  EXPECT_EQ(name(1), "Norr");
+
+  // The next row's key alone: the name of the row before is not sent again.
+  update.ParamByName("kliniknr").SetAsInteger(2);
+  EXPECT_THROW(update.ExecSQL(), ParameterNotGiven);
+  EXPECT_EQ(name(2), "B");
+
+  // Given again, it runs with the new value.
+  update.ParamByName("klinik").SetAsString("Söder");
+  EXPECT_EQ(update.ExecSQL(), 1);
+  EXPECT_EQ(name(2), "Söder");
+  EXPECT_EQ(name(1), "Norr");
+
+  // NULL given explicitly, also of a fixed type, is sent as NULL.
+  update.ParamByName("klinik").SetDataType(ParamType::Text);
+  update.ParamByName("klinik").Clear();
+  update.ParamByName("kliniknr").SetAsInteger(1);
+  EXPECT_EQ(update.ExecSQL(), 1);
+  EXPECT_EQ(name(1), "(null)");
+  EXPECT_EQ(name(2), "Söder");
+}
+
+TEST_F(QueryTest, AReadAndARunThatFailedAlsoTakeTheirValues) {
+  database->Execute("INSERT INTO TRKLINIK (KLINIKNR, KLINIK) VALUES (1, 'A'), (2, 'B')");
+  SqlQuery select(connection_, {"SELECT KLINIK FROM TRKLINIK WHERE KLINIKNR = :kliniknr"});
+  select.ParamByName("kliniknr").SetAsInteger(2);
+  select.Open();
+  EXPECT_EQ(select.FieldByName("KLINIK").AsString(), "B");
+  select.Close();
+  try {
+    select.Open();
+    FAIL() << "opened again with the previous run's key";
+  } catch (const ParameterNotGiven& error) {
+    EXPECT_STREQ(error.what(),
+                 "parameter :kliniknr of \"SELECT KLINIK FROM TRKLINIK WHERE KLINIKNR = :kliniknr\" was not given a "
+                 "value for this run");
+  }
+  EXPECT_FALSE(select.Active());
+
+  // The key is the table's: the insert fails at the server, and a retry has
+  // to give its values again.
+  SqlQuery insert(connection_, {"INSERT INTO TRKLINIK (KLINIKNR, KLINIK) VALUES (:kliniknr, :klinik)"});
+  insert.ParamByName("kliniknr").SetAsInteger(1);
+  insert.ParamByName("klinik").SetAsString("C");
+  EXPECT_THROW(insert.ExecSQL(), DatabaseError);
+  EXPECT_THROW(insert.ExecSQL(), ParameterNotGiven);
+  insert.ParamByName("kliniknr").SetAsInteger(3);
+  insert.ParamByName("klinik").SetAsString("C");
+  EXPECT_EQ(insert.ExecSQL(), 1);
+  EXPECT_EQ(database->Scalar("SELECT COUNT(*) FROM TRKLINIK"), "3");
+}
+
+TEST_F(QueryTest, ADetailsOwnParameterIsNotTakenFromTheMaster) {
+  database->Execute(
+      "INSERT INTO TRKLINIK (KLINIKNR, KLINIK) VALUES (1, 'A'), (2, 'B');"
+      "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (10, '1'), (11, '1'), (20, '2')");
+  SqlQuery master(connection_, {"SELECT KLINIKNR FROM TRKLINIK ORDER BY KLINIKNR"});
+  SqlQuery detail(connection_, {"SELECT * FROM FK WHERE REQUESTID = CAST(:kliniknr AS varchar(10))",
+                                "AND FKLOPNR >= :lowest ORDER BY FKLOPNR"});
+  detail.SetMasterSource(&master);
+  master.Open();
+  EXPECT_THROW(detail.Open(), ParameterNotGiven);
+  detail.ParamByName("lowest").SetAsInteger(11);
+  detail.Open();
+  ASSERT_EQ(detail.RecordCount(), 1);
+  EXPECT_EQ(detail.FieldByName("FKLOPNR").AsInteger(), 11);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ namespace vardbro {
 
 void QueryParameter::Assign(ParamType type, FieldValue value) {
   if (type_ == ParamType::Unknown) type_ = type;
-  value_ = std::move(value);
+  SetValue(std::move(value));
 }
 
 void QueryParameter::SetAsInteger(int64_t value) { Assign(ParamType::Integer, FieldValue::Integer(value)); }
@@ -16,7 +16,7 @@ void QueryParameter::SetAsDateTime(DateTimeValue value) { Assign(ParamType::Date
 void QueryParameter::SetAsIntegerText(std::string_view text) {
   const int64_t number = FieldValue::Text(std::string(text)).AsInteger();
   type_ = ParamType::Integer;
-  value_ = FieldValue::Integer(number);
+  SetValue(FieldValue::Integer(number));
 }
 
 ParamType ParamTypeOf(const FieldValue& value) {

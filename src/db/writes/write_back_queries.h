@@ -6,10 +6,10 @@
 namespace vardbro {
 
 // Every query that writes what was sent to FK and what FK answered back into
-// the practice tables. They live as long as their data module because an
-// update's parameters keep their values between executions: a parameter that
-// one call does not set is sent as the previous call left it (NULL when no
-// call ever set it), and callers rely on that.
+// the practice tables, one set per data module. Each call gives every
+// parameter of its statement the value it means, NULL included: a query
+// refuses to run with a parameter not given since its last run
+// (ParameterNotGiven), so nothing one call set reaches the next.
 //
 // All run on database2, except the five that name database1 below. The
 // statements are as the practice applications expect them; where a number had

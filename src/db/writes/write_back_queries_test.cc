@@ -47,7 +47,7 @@ TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) 
   EXPECT_EQ(database_->Scalar("SELECT ASTATUS FROM PATFHPSTB"), "M");
 }
 
-TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithUnsetDatesAsNull) {
+TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithDatesGivenAsNull) {
   database_->Execute(
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, MOTTAGEN, BESVARAD) VALUES"
       " (5, 3, 1, '2020-01-01', '2020-01-01');"
@@ -59,6 +59,10 @@ TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithU
   stb.ParamByName("fklopnr").SetAsInteger(40);
   stb.ParamByName("skickad").SetAsDateTime(sent);
   stb.ParamByName("status").SetAsString("S");
+  stb.ParamByName("mottagen").Clear();
+  stb.ParamByName("mottagentext").Clear();
+  stb.ParamByName("besvarad").Clear();
+  stb.ParamByName("besvaradtext").Clear();
   stb.ParamByName("terapiplannr").SetAsInteger(3);
   stb.ParamByName("lopnr").SetAsInteger(1);
   EXPECT_EQ(stb.ExecSQL(), 1);
