@@ -23,49 +23,49 @@ const tanden::AsyncResponseContentType* PartOf(const GetMessageResponseType& ans
 
 const std::vector<AnswerKind>& AnswerKinds() {
   using A = GetMessageResponseType;
-  static const std::vector<AnswerKind> kinds = {
+  static const std::vector<AnswerKind> kKinds = {
       {"PaymentSpecificationResponse.v2", PartOf<&A::PaymentSpecificationResponse_v2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PaymentSpecificationResponse_v2(scope, &*answer.PaymentSpecificationResponse_v2);
+         ProcessPaymentSpecificationResponseV2(scope, &*answer.PaymentSpecificationResponse_v2);
        }},
       {"PreAssessmentClaimResponse.v3", PartOf<&A::PreAssessmentClaimResponse_v3>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentClaimResponse_v3(scope, &*answer.PreAssessmentClaimResponse_v3);
+         ProcessPreAssessmentClaimResponseV3(scope, &*answer.PreAssessmentClaimResponse_v3);
        }},
       {"PreAssessmentClaimResponse.v4", PartOf<&A::PreAssessmentClaimResponse_v4>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentClaimResponse_v4(scope, &*answer.PreAssessmentClaimResponse_v4);
+         ProcessPreAssessmentClaimResponseV4(scope, &*answer.PreAssessmentClaimResponse_v4);
        }},
       {"ClaimResponse", PartOf<&A::ClaimResponse>,
-       [](AnswerScope& scope, const A& answer) { Process_ClaimResponse(scope, &*answer.ClaimResponse); }},
+       [](AnswerScope& scope, const A& answer) { ProcessClaimResponse(scope, &*answer.ClaimResponse); }},
       {"ReverseClaimResponse.v1", PartOf<&A::ReverseClaimResponse_v1>,
        [](AnswerScope& scope, const A& answer) {
-         Process_ReverseClaimResponse_v1(scope, &*answer.ReverseClaimResponse_v1);
+         ProcessReverseClaimResponseV1(scope, &*answer.ReverseClaimResponse_v1);
        }},
       {"ReverseClaimResponse.v2", PartOf<&A::ReverseClaimResponse_v2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_ReverseClaimResponse_v2(scope, &*answer.ReverseClaimResponse_v2);
+         ProcessReverseClaimResponseV2(scope, &*answer.ReverseClaimResponse_v2);
        }},
       {"SubmitClaimResponse.v3", PartOf<&A::SubmitClaimResponse_v3>,
        [](AnswerScope& scope, const A& answer) {
-         Accept_SubmitClaimResponse_v3(scope, &*answer.SubmitClaimResponse_v3, true);
+         AcceptSubmitClaimResponseV3(scope, &*answer.SubmitClaimResponse_v3, true);
        }},
       {"SubmitClaimResponse.v4", PartOf<&A::SubmitClaimResponse_v4>,
        [](AnswerScope& scope, const A& answer) {
-         Accept_SubmitClaimResponse_v4(scope, &*answer.SubmitClaimResponse_v4, true);
+         AcceptSubmitClaimResponseV4(scope, &*answer.SubmitClaimResponse_v4, true);
        }},
       {"SendAttachmentResponse.v2", PartOf<&A::SendAttachmentResponse_v2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_SendAttachmentResponse_v2(scope, answer, &*answer.SendAttachmentResponse_v2);
+         ProcessSendAttachmentResponseV2(scope, answer, &*answer.SendAttachmentResponse_v2);
        }},
       {"ErrorMessage", PartOf<&A::ErrorMessage>,
-       [](AnswerScope& scope, const A& answer) { Process_ErrorMessage(scope, &*answer.ErrorMessage); }},
+       [](AnswerScope& scope, const A& answer) { ProcessErrorMessage(scope, &*answer.ErrorMessage); }},
       {"PreAssessmentSTBResponse.v3", PartOf<&A::PreAssessmentSTBResponse_v3>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentSTBResponse_v3(scope, &*answer.PreAssessmentSTBResponse_v3);
+         ProcessPreAssessmentStbResponseV3(scope, &*answer.PreAssessmentSTBResponse_v3);
        }},
   };
-  return kinds;
+  return kKinds;
 }
 
 const AnswerKind* AnswerKindNamed(std::string_view slotName) {

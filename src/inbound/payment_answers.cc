@@ -60,12 +60,12 @@ std::vector<std::string> ManualEntryLines(const tanden::PaymentSpecificationResp
   return lines;
 }
 
-void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
-                                             const tanden::PaymentSpecificationResponse2Type* answer) {
+void ProcessPaymentSpecificationResponseV2(AnswerScope& scope,
+                                           const tanden::PaymentSpecificationResponse2Type* answer) {
   if (answer == nullptr) return;
   DataModule& dm = scope.dm;
-  if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentReceived);
-  scope.run.raknare.AntalSamlRakn++;
+  if (scope.run.Quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentReceived);
+  scope.run.counters.paymentSpecifications++;
   try {
     Transaction write(dm.Database2);
     FKBetalning2b_Write(dm.WriteBack(), answer->payment_id, answer->clinic_id.text(), answer->total_amount.text(),
@@ -83,7 +83,7 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
     dm.LogError(std::string(kReport) + error.what(), "GeneralError_");
     scope.Failed(error.what());
     WriteManualEntries(scope, *answer);
-    if (scope.run.quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentFailed);
+    if (scope.run.Quick()) QuickRequest_MarkAsDone(dm, scope.run.quickJournal, kQuickPaymentFailed);
   }
 }
 

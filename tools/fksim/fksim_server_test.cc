@@ -57,7 +57,7 @@ class FksimServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     pkiDir_ = new vardbro::testing::TempDir();
-    pki_ = new TestPki(MakeTestPki(pkiDir_->path() / "pki", "hemligt"));
+    pki_ = new TestPki(MakeTestPki(pkiDir_->Path() / "pki", "hemligt"));
   }
   static void TearDownTestSuite() {
     delete pki_;

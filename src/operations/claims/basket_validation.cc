@@ -20,7 +20,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
                            .failureSentence = "Det gick inte att kontrollera ersättningen!",
                            .appendCertificateWarning = true});
   return exchange.Run(Reply::Ok(), [&](Reply& reply) {
-    DataModule& dm = exchange.dm();
+    DataModule& dm = exchange.Module();
     BasketClaim basket(exchange);
     if (Stop stop = basket.Open()) return *stop;
 
@@ -30,7 +30,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
     if (!usage.ok) {
       reply = usage.reply;
     } else {
-      const int32_t kundkorgnr = basket.kundkorgnrValue();
+      const int32_t kundkorgnr = basket.KundkorgnrValue();
       const BasketClaim::Treatments treatments = basket.FillTreatments(
           request, [](const BasketLine&, int32_t) {},
           [&](const BasketLine& line, int32_t) {
@@ -39,9 +39,9 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
       if (treatments.refusal) reply = *treatments.refusal;
       if (treatments.included > 0 && !treatments.refusal) {
         const int32_t journal = exchange.OpenJournal(request, false, 0);
-        const auto answer = Variant::Validate(exchange.port(), request);
+        const auto answer = Variant::Validate(exchange.Port(), request);
         sent = true;
-        if (const auto warning = CertificateWarning(exchange.certificateExpiry())) {
+        if (const auto warning = CertificateWarning(exchange.ExpiryFinding())) {
           // The operator has to renew the certificate and validate again;
           // this answer is not kept.
           reply = Reply::Notice(*warning);
@@ -51,7 +51,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
           const std::string amount = items.ok && answer.claim_amount ? answer.claim_amount->text() : std::string("0");
           Transaction write(dm.Database2);
           FK_Update_DB2(dm, journal, reply.WireText(), "", 0, "");
-          Kundkorg_Edit(dm.WriteBack(), basket.kundkorgnrValue(), journal, amount);
+          Kundkorg_Edit(dm.WriteBack(), basket.KundkorgnrValue(), journal, amount);
           write.Commit();
         }
       }

@@ -9,22 +9,22 @@ namespace {
 
 const FailurePolicy kRegistrationPolicy{.handlerName = "RegisterPatient",
                                         .failureSentence = "Det gick inte att registrera patienten!",
-                                        .form = FailurePolicy::Form::kRegistration};
+                                        .form = FailurePolicy::Form::Registration};
 
 }  // namespace
 
 Reply RegisterPatient(AgencyExchange& exchange, const PatientCheckParty& party, int32_t patientnr) {
   return exchange.Run(kRegistrationPolicy, Reply::None(), [&](Reply&) {
-    DataModule& dm = exchange.dm();
+    DataModule& dm = exchange.Module();
     tanden::FK_TV_RegisterPatientRequest request;
-    SetRequestDefaults(request, exchange.programVersion(), false);
+    SetRequestDefaults(request, exchange.ProgramVersion(), false);
     SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);
     exchange.Track(request);
     Kunder_Open(dm, patientnr);
     Kunder_FillRegPatReq(dm, request);
     Kunder_Close(dm);
     exchange.OpenJournal(request, false, 0);
-    const tanden::FK_TV_RegisterPatientResponse answer = exchange.port().FK_TV_RegisterPatient(request);
+    const tanden::FK_TV_RegisterPatientResponse answer = exchange.Port().FK_TV_RegisterPatient(request);
     const std::string organisation = answer.organization_number ? answer.organization_number->text() : "";
     return Reply::Notice(organisation + "," + answer.request_id);
   });

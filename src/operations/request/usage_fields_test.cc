@@ -113,7 +113,7 @@ TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 2 WHERE KUNDKORGNR = 4001");
   tanden::FK_TV_SubmitClaimRequest_v3 v3;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v3, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, BasketRow(), v3, claimed).ok);
   ASSERT_TRUE(v3.atb_usage);
   EXPECT_EQ(v3.atb_usage->atb_usage_count, tanden::Decimal("2"));
   EXPECT_EQ(v3.atb_usage->teeth_count, tanden::Decimal("26"));
@@ -122,12 +122,12 @@ TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
 
   // A later request of the same command does not claim them again.
   tanden::FK_TV_SubmitClaimRequest_v4 later;
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), later, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, BasketRow(), later, claimed).ok);
   EXPECT_FALSE(later.atb_usage);
 
   tanden::FK_TV_SubmitClaimRequest_v4 v4;
   claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v4, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, BasketRow(), v4, claimed).ok);
   ASSERT_TRUE(v4.atb_usage);
   EXPECT_EQ(v4.atb_usage->atb_number, tanden::Decimal("2"));
 }
@@ -138,7 +138,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
       "DELETE FROM ANTALTANDER WHERE PATIENTNR = 1001");
   tanden::FK_TV_SubmitClaimRequest_v3 request;
   bool claimed = false;
-  const StepResult result = CheckUsage_DB(*lookups_, BasketRow(), request, claimed);
+  const StepResult result = AddChequeUsage(*lookups_, BasketRow(), request, claimed);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reply.WireText(), kToothCountReply);
   EXPECT_FALSE(request.atb_usage);
@@ -146,7 +146,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
 
   // Without cheques the count is not needed.
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 0 WHERE KUNDKORGNR = 4001");
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), request, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, BasketRow(), request, claimed).ok);
   EXPECT_FALSE(request.atb_usage);
 }
 
@@ -156,13 +156,13 @@ TEST_F(UsageFieldsTest, APlanClaimsTheChequesItsNumericColumnCounts) {
     database_->Execute(std::string("UPDATE TERAPIPLAN SET CHECKUSAGE = ") + none + " WHERE TERAPIPLANNR = 6001");
     tanden::FK_TV_ValidateClaimRequest_v4 request;
     bool claimed = false;
-    EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
+    EXPECT_TRUE(AddChequeUsage(*lookups_, PlanRow(), request, claimed).ok);
     EXPECT_FALSE(request.atb_usage);
   }
   database_->Execute("UPDATE TERAPIPLAN SET CHECKUSAGE = 3 WHERE TERAPIPLANNR = 6001");
   tanden::FK_TV_ValidateClaimRequest_v4 request;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, PlanRow(), request, claimed).ok);
   ASSERT_TRUE(request.atb_usage);
   EXPECT_EQ(request.atb_usage->atb_number, tanden::Decimal("3"));
   EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("32"));
@@ -178,7 +178,7 @@ TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {
   ASSERT_TRUE(request.stb_usage);
   EXPECT_EQ(request.stb_usage->stb_cause, tanden::Decimal("31"));
   EXPECT_EQ(request.stb_usage->stb_amount_claimed, tanden::Decimal("250"));
-  EXPECT_TRUE(CheckUsage_StringList(list, request).ok);
+  EXPECT_TRUE(AddChequeUsage(list, request).ok);
   ASSERT_TRUE(request.atb_usage);
   EXPECT_EQ(request.atb_usage->atb_number, tanden::Decimal("1"));
   EXPECT_EQ(request.atb_usage->teeth_count, tanden::Decimal("28"));
@@ -188,7 +188,7 @@ TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {
   tanden::FK_TV_ValidateClaimRequest_v3 plain;
   const CommandParameters none("/Kassa_Validate_Claim,USED_STB_AMOUNT=0,CHECKUSAGE=0");
   GetHighcostReset(none, plain);
-  EXPECT_TRUE(CheckUsage_StringList(none, plain).ok);
+  EXPECT_TRUE(AddChequeUsage(none, plain).ok);
   EXPECT_FALSE(plain.temporarily_disregard_subscription);
   EXPECT_FALSE(plain.stb_usage);
   EXPECT_FALSE(plain.atb_usage);
@@ -197,12 +197,12 @@ TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {
 TEST(CashDeskUsageTest, IncompleteOrUnreadableUsageIsRefused) {
   tanden::FK_TV_ValidateClaimRequest_v3 request;
   const StepResult missingCount =
-      CheckUsage_StringList(CommandParameters("/Kassa_Validate_Claim,CHECKUSAGE=2,ANTTAND=28"), request);
+      AddChequeUsage(CommandParameters("/Kassa_Validate_Claim,CHECKUSAGE=2,ANTTAND=28"), request);
   EXPECT_FALSE(missingCount.ok);
   EXPECT_EQ(missingCount.reply.WireText(), kToothCountReply);
   EXPECT_FALSE(request.atb_usage);
-  EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=två"), request), std::invalid_argument);
-  EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=1,ANTTAND=x,ANTOBTAND=1"), request),
+  EXPECT_THROW(AddChequeUsage(CommandParameters("/K,CHECKUSAGE=två"), request), std::invalid_argument);
+  EXPECT_THROW(AddChequeUsage(CommandParameters("/K,CHECKUSAGE=1,ANTTAND=x,ANTOBTAND=1"), request),
                std::invalid_argument);
   EXPECT_THROW(GetHighcostReset(CommandParameters("/K,USED_STB_AMOUNT=1;5,STBKOD=31"), request), std::invalid_argument);
   EXPECT_THROW(GetHighcostReset(CommandParameters("/K,USED_STB_AMOUNT=100"), request), std::runtime_error);
