@@ -68,12 +68,12 @@ class AnswerSurvivesKillTest : public testing::InstallationSuite {
                                                                {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
               "OK:");
     installation_->Execute(kSecondBasket);
-    installation_->simulator().Enqueue(kClinic, kSecondAnswer);
-    ASSERT_EQ(installation_->simulator().QueueSize(kClinic), 2);
+    installation_->Simulator().Enqueue(kClinic, kSecondAnswer);
+    ASSERT_EQ(installation_->Simulator().QueueSize(kClinic), 2);
   }
   // Until both answers are applied and FK's queue is empty.
   static bool BothApplied() {
-    return installation_->simulator().QueueSize(kClinic) == 0 &&
+    return installation_->Simulator().QueueSize(kClinic) == 0 &&
            installation_->Value("SELECT COUNT(*) FROM FKSVAR WHERE STATUS = 'A'") == "2";
   }
 
@@ -136,7 +136,7 @@ TEST_F(AnswerSurvivesKillTest, AKillAtAnyStepLosesNoAnswerAndDoublesNone) {
     installation_->WriteSetting("\\Timers", "GetMessageIntervall", "1");
     installation_->Stop();
     installation_->Launch({{"VARDBRO_FAIL_POINT", c.failPoint}});
-    ASSERT_EQ(installation_->program().WaitForExit(60s), 128 + SIGKILL) << installation_->program().Stderr();
+    ASSERT_EQ(installation_->Process().WaitForExit(60s), 128 + SIGKILL) << installation_->Process().Stderr();
 
     installation_->Start();
     const bool applied = testing::WaitUntil(BothApplied, 60s);
@@ -151,10 +151,10 @@ TEST_F(AnswerSurvivesKillTest, AKillAtAnyStepLosesNoAnswerAndDoublesNone) {
 // next run keeps and applies it with the rest of the queue.
 TEST_F(AnswerSurvivesKillTest, AnAnswerDeliveredWhileTheDatabaseIsAwayIsAppliedOnceItIsBack) {
   QueueTwoAnswers();
-  installation_->simulator().Delay("FK.TV.GetMessage", 3.0);
+  installation_->Simulator().Delay("FK.TV.GetMessage", 3.0);
   AllowFetching(true);
-  ASSERT_TRUE(testing::WaitUntil([] { return installation_->simulator().Delayed() == 1; }, 60s));
-  installation_->database().AllowConnections(false);
+  ASSERT_TRUE(testing::WaitUntil([] { return installation_->Simulator().Delayed() == 1; }, 60s));
+  installation_->Database().AllowConnections(false);
   const auto setAside = [] {
     std::vector<std::string> files;
     std::error_code none;
@@ -167,8 +167,8 @@ TEST_F(AnswerSurvivesKillTest, AnAnswerDeliveredWhileTheDatabaseIsAwayIsAppliedO
   const bool waiting = testing::WaitUntil([&] { return setAside().size() == 1; }, 60s);
   // Some ticks without the database.
   std::this_thread::sleep_for(1s);
-  const int queued = installation_->simulator().QueueSize(kClinic);
-  installation_->database().AllowConnections(true);
+  const int queued = installation_->Simulator().QueueSize(kClinic);
+  installation_->Database().AllowConnections(true);
   ASSERT_TRUE(waiting) << installation_->LogSinceReset("GeneralError_");
   EXPECT_EQ(queued, 1) << "FK was asked for an answer the database could not have kept";
 

@@ -23,7 +23,7 @@ class CheckDbTest : public ::testing::Test {
   Outcome CheckDb(const std::vector<std::string>& arguments) {
     std::vector<std::string> all = {"--registry", (dir_ / "vardbro.reg").string()};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    Program program(VARDBRO_EXECUTABLE, all, {{"TMPDIR", dir_.path().string()}}, dir_.path());
+    Program program(VARDBRO_EXECUTABLE, all, {{"TMPDIR", dir_.Path().string()}}, dir_.Path());
     const auto exitCode = program.WaitForExit(60s);
     return {exitCode.value_or(-1), program.Stdout(), program.Stderr()};
   }

@@ -44,7 +44,7 @@ class ClaimSentOnceTest : public testing::InstallationSuite {
     return installation_->Send(installation_->ClinicCommand("Timer_FetchAllMessages",
                                                             {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
   }
-  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
   // The claims FK got, by request-id.
   static std::vector<std::string> Claims() {
     std::vector<std::string> ids;
@@ -123,7 +123,7 @@ TEST_F(ClaimSentOnceTest, AKillBetweenFksReceiptAndTheCommitLeavesOneClaimAndIts
       },
       60s));
   EXPECT_THROW(Submit(), std::runtime_error) << "the program answered although it died";
-  ASSERT_EQ(installation_->program().WaitForExit(60s), 128 + SIGKILL) << installation_->program().Stderr();
+  ASSERT_EQ(installation_->Process().WaitForExit(60s), 128 + SIGKILL) << installation_->Process().Stderr();
   installation_->Start();
 
   const Row sent = Basket();
@@ -183,8 +183,8 @@ TEST_F(ClaimSentOnceTest, AClaimWhoseReceiptCameTooLateStaysSentUntilFksAnswerIs
   testing::InProcessAgency agency(*installation_, 5,
                                   [](TransportSettings& settings) { settings.responseTimeout = 1s; });
   Simulator().Delay("FK.TV.SubmitClaim.v4", 3.0);
-  CommandRequest request{"/" + SubmitCommand(), agency.harness().context};
-  const std::string reply = SubmitClaimKundkorg(agency.services(), request).WireText();
+  CommandRequest request{"/" + SubmitCommand(), agency.Harness().context};
+  const std::string reply = SubmitClaimKundkorg(agency.Services(), request).WireText();
   // FK handles the claim after all and queues its answer.
   ASSERT_TRUE(testing::WaitUntil([] { return Simulator().QueueSize(kClinic) == 1; }, 30s));
 
@@ -234,8 +234,8 @@ TEST_F(ClaimSentOnceTest, AReversalFkRefusedGoesAgainAndOneWhoseReceiptCameTooLa
   testing::InProcessAgency agency(*installation_, 5,
                                   [](TransportSettings& settings) { settings.responseTimeout = 1s; });
   Simulator().Delay("FK.TV.ReverseClaim.v2", 3.0);
-  CommandRequest request{"/" + reverse, agency.harness().context};
-  const std::string late = ReverseClaim(agency.services(), request).WireText();
+  CommandRequest request{"/" + reverse, agency.Harness().context};
+  const std::string late = ReverseClaim(agency.Services(), request).WireText();
   ASSERT_TRUE(testing::WaitUntil([&] { return reversals().size() == 2; }, 30s));
   const Row marked = reversal();
   EXPECT_EQ(marked.at("sent"), "1");

@@ -31,7 +31,7 @@ class BasketEndToEndTest : public testing::InstallationSuite {
     return installation_->ClinicCommand(name, {{"kundkorgnr", basket}, {"prislistetyp", "2"}});
   }
   static std::string Send(const std::string& command) { return installation_->Send(command); }
-  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
   static std::vector<Row> Lines() {
     return installation_->Rows(
         "SELECT TERAPINR, SKICKADTILLFK, ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = 4001 ORDER BY TERAPINR");
@@ -276,7 +276,7 @@ class AttachmentEndToEndTest : public BasketEndToEndTest {
               "OK:");
     installation_->Send(installation_->ClinicCommand(
         "Timer_FetchAllMessages",
-        {{"requestid", installation_->simulator().Received().at(0).requestId}, {"user_id", "19121212-1212"}}));
+        {{"requestid", installation_->Simulator().Received().at(0).requestId}, {"user_id", "19121212-1212"}}));
     const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
     installation_->Execute(
         "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, TRANSAKTIONSID) VALUES (1001, 1, '" + claimId +

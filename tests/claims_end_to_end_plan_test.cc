@@ -42,7 +42,7 @@ class PlanEndToEndTest : public testing::InstallationSuite {
     return installation_->Send(installation_->ClinicCommand(
         "Validate_Claim", {{"patientnr", "1002"}, {"regnr", "5003"}, {"terapiplannr", plan}}));
   }
-  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
   static Row Plan() {
     return installation_->Row(
         "SELECT FKLOPNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND FROM TERAPIPLAN WHERE TERAPIPLANNR = 6001");

@@ -25,7 +25,7 @@ class ClaimsEndToEndTest : public testing::InstallationSuite {
  protected:
   static std::string Send(const std::string& command) { return installation_->Send(command); }
   static std::string SendEncrypted(const std::string& command) { return installation_->SendEncrypted(command); }
-  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
   // What the cash desk sends to submit a basket.
   static std::string SubmitBasket(const std::string& basket) {
     return installation_->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", basket}, {"prislistetyp", "2"}});
@@ -51,13 +51,13 @@ TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTh
   const std::optional<std::string> certificate = module->SetCertificateAndDatabase(command, &reply, "5566778899");
   ASSERT_TRUE(certificate) << reply;
   ASSERT_TRUE(module->SetConnectionString(&reply)) << reply;
-  EXPECT_EQ(*certificate, Simulator().serial());
+  EXPECT_EQ(*certificate, Simulator().Serial());
   ExchangeValues values{.certificateSerial = *certificate};
 
   const CommandCipher cipher(DefaultCommandKey());
   TandenTransport transport(
       ReadTransportSettings(), [&cipher](std::string_view passwd) { return DecodeCertificatePassword(cipher, passwd); },
-      harness.reporting());
+      harness.Reporting());
   TandenSoapClient client = DataModuleSoapClient(*module, values, transport);
   const auto port = tanden::OpenTandenPort(client);
   const auto request =

@@ -295,7 +295,7 @@ TEST_F(CommandPortTest, OversizedHeadersAreRefusedAndTheirMemoryIsReturned) {
 
   // Megabytes of header from several clients at once; what the server took
   // in for them is gone when they are.
-  const long before = ResidentKiB(program_->pid());
+  const long before = ResidentKiB(program_->Pid());
   std::vector<std::thread> senders;
   for (int i = 0; i < 16; ++i) {
     senders.emplace_back([this] {
@@ -310,7 +310,7 @@ TEST_F(CommandPortTest, OversizedHeadersAreRefusedAndTheirMemoryIsReturned) {
   }
   for (auto& sender : senders) sender.join();
   EXPECT_EQ(Body(Request("127.0.0.1", kPlainRequest)), "OK:");
-  const long after = ResidentKiB(program_->pid());
+  const long after = ResidentKiB(program_->Pid());
   EXPECT_LT(after - before, 16 * 1024) << before << " KiB before, " << after << " KiB after 64 MiB of headers";
 }
 

@@ -35,7 +35,7 @@ class CommandWorkTest : public testing::InstallationSuite {
   Reply Handle(const std::function<Reply(AgencyExchange& exchange)>& body) {
     CommandContext context;
     CommandRequest command{installation_->ClinicCommand("Proc_Units", {}), context};
-    AgencyExchange exchange(agency_->services(), command,
+    AgencyExchange exchange(agency_->Services(), command,
                             {.handlerName = "Proc_Units", .failureSentence = "Det gick inte att skicka till FK!"});
     return exchange.Run(Reply::Ok(), [&](Reply&) -> Reply {
       if (Stop stop = exchange.Connect()) return *stop;
@@ -44,7 +44,7 @@ class CommandWorkTest : public testing::InstallationSuite {
   }
   // Marks an event of basket 4001 as sent, on the command's connection.
   static void MarkSent(AgencyExchange& exchange, int handelsenr) {
-    RunStatement(exchange.dm().database1, "UPDATE M_HANDELSE SET SKICKADTILLFK = 'T' WHERE HANDELSENR = ?",
+    RunStatement(exchange.Module().database1, "UPDATE M_HANDELSE SET SKICKADTILLFK = 'T' WHERE HANDELSENR = ?",
                  {BoundValue::Integer(handelsenr)});
   }
   static std::string Marked() {

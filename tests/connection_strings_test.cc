@@ -86,7 +86,7 @@ TEST_F(ConnectionStringTest, ALibraryOrDataSourceNamedByARequestIsRefusedAndNeve
   const auto mark = dir / "probe.so.loaded";
   const RegistryData before = Settings();
 
-  const std::string database = installation_->database().Name();
+  const std::string database = installation_->Database().Name();
   const std::string strings[] = {
       "Driver=" + probe.string() + ";Data Source=;",
       "driver = {" + probe.string() + "};Data Source=127.0.0.1;Initial Catalog=" + database,
@@ -175,8 +175,8 @@ TEST_F(ConnectionStringTest, NoPasswordReachesAReplyOrALogWhenTheConnectFails) {
     if (!file.is_regular_file()) continue;
     EXPECT_EQ(ReadFile(file.path()).find(secret), std::string::npos) << file.path();
   }
-  EXPECT_EQ(installation_->program().Stdout().find(secret), std::string::npos);
-  EXPECT_EQ(installation_->program().Stderr().find(secret), std::string::npos);
+  EXPECT_EQ(installation_->Process().Stdout().find(secret), std::string::npos);
+  EXPECT_EQ(installation_->Process().Stderr().find(secret), std::string::npos);
 }
 
 }  // namespace

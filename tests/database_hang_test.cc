@@ -47,7 +47,7 @@ class DatabaseHangTest : public testing::InstallationSuite {
   static std::string SilentClinicConnectionString(const testing::SilentServer& server) {
     return "Provider=SQLOLEDB.1;Password=secret;Persist Security Info=True;User ID=sa;Initial Catalog=Tand;"
            "Data Source=127.0.0.1," +
-           std::to_string(server.port());
+           std::to_string(server.Port());
   }
   static void SilentClinicInSlot2(const std::string& connectionString) {
     const std::string key = "\\Organisation\\OrgNr2";
@@ -74,7 +74,7 @@ TEST_F(DatabaseHangTest, ARowLockHeldElsewhereFailsTheCommandWithNothingHalfWrit
       " (1001, 2, 222, '2021-12-31')");
   // Another program of the clinic is in the middle of changing the patient's row.
   Connection holder;
-  holder.Open(installation_->database().ConnectionString());
+  holder.Open(installation_->Database().ConnectionString());
   holder.BeginTrans();
   RunStatement(holder, "SELECT PATIENTNR FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001 FOR UPDATE", {});
 

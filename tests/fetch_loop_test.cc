@@ -32,11 +32,11 @@ class FetchLoopTest : public testing::InstallationSuite {
   void SetUp() override {
     InstallationSuite::SetUp();
     agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
-    harness_ = &agency_->harness();
+    harness_ = &agency_->Harness();
   }
 
   static std::string Send(const std::string& command) { return installation_->Send(command); }
-  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
   // Basket 4001 sent to FK by the program; the simulator queues its answer.
   static std::string SubmitBasket() {
     EXPECT_EQ(
@@ -64,7 +64,7 @@ class FetchLoopTest : public testing::InstallationSuite {
   static std::vector<Row> Kept() {
     return installation_->Rows("SELECT SVARSTYP, STATUS, KLINIKID, ORGNR FROM FKSVAR ORDER BY SVARNR");
   }
-  void Run(FetchMode mode) { Timer_FetchAllMessages(agency_->services(), mode); }
+  void Run(FetchMode mode) { FetchAllMessages(agency_->Services(), mode); }
   // Where the answers the database could not keep wait: beside the logs of
   // this process's temporary directory.
   std::filesystem::path SetAsideDirectory() const { return harness_->directory / "NV_Vardbro_AnswersNotKept"; }
@@ -83,7 +83,7 @@ TEST_F(FetchLoopTest, AFullRunAsksUntilTheQueueIsEmptyAndKeepsAndAppliesWhatIsAp
   Simulator().Enqueue("123456", R"(<SubscriptionDentalCareNotificationResponse.v4 )"
                                 R"(request-id="aaaaaaaa-0000-4000-8000-000000000002"><contract-id>7</contract-id>)"
                                 R"(</SubscriptionDentalCareNotificationResponse.v4>)");
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
 
   EXPECT_EQ(GetMessageCalls(), 4) << "three answers and the empty queue";
   EXPECT_EQ(Simulator().QueueSize("123456"), 0);
@@ -105,14 +105,14 @@ TEST_F(FetchLoopTest, AFullRunAsksUntilTheQueueIsEmptyAndKeepsAndAppliesWhatIsAp
                         "SendAttachMents, \t0 Felaktiga poster"));
 
   // The next run finds nothing to do.
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   EXPECT_EQ(GetMessageCalls(), 5);
   EXPECT_THAT(Kept(), ::testing::SizeIs(1));
 }
 
 TEST_F(FetchLoopTest, AQuickRunPollsEachAwaitedRequestOnceAndAtMostTenTimes) {
   const std::string requestId = SubmitBasket();
-  Run(FetchMode::kQuick);
+  Run(FetchMode::Quick);
   EXPECT_EQ(GetMessageCalls(), 1);
   EXPECT_EQ(Journal().at("quickrequestcount"), "1007") << "written when the answer arrived in a quick run";
   EXPECT_EQ(Basket().at("claimamount"), "11100");
@@ -120,9 +120,9 @@ TEST_F(FetchLoopTest, AQuickRunPollsEachAwaitedRequestOnceAndAtMostTenTimes) {
 
   // A request polled for the tenth time without an answer is not polled again.
   installation_->Execute("UPDATE FK SET QUICKREQUESTCOUNT = 9");
-  Run(FetchMode::kQuick);
+  Run(FetchMode::Quick);
   EXPECT_EQ(Journal().at("quickrequestcount"), "10");
-  Run(FetchMode::kQuick);
+  Run(FetchMode::Quick);
   EXPECT_EQ(GetMessageCalls(), 2);
 }
 
@@ -163,7 +163,7 @@ TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
       requestId +
       "\"><claim-id>5</claim-id><claim-status>A</claim-status>"
       "<claim-amount>500.25</claim-amount></SubmitClaimResponse.v4></FK.TV.GetMessageResponse>')");
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   EXPECT_EQ(Basket().at("claimamount"), "500.25");
   EXPECT_THAT(Kept(), ElementsAre(Row{
                           {"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", ""}, {"orgnr", ""}}));
@@ -184,12 +184,12 @@ TEST_F(FetchLoopTest, AnErrorMessageMarksTheRejectedBasketAndItsJournalRow) {
     SCOPED_TRACE(c.firstCode);
     installation_->Reset();
     const std::string requestId = SubmitBasket();
-    Run(FetchMode::kFull);  // the claim's own answer
+    Run(FetchMode::Full);  // the claim's own answer
     Simulator().Enqueue("123456", "<ErrorMessage request-id=\"" + requestId + "\"><error><error-code>" + c.firstCode +
                                       "</error-code><error-text>T1</error-text></error><error>"
                                       "<error-code>7</error-code><error-text>T2</error-text>"
                                       "<error-details>D2</error-details></error></ErrorMessage>");
-    Run(FetchMode::kFull);
+    Run(FetchMode::Full);
 
     EXPECT_EQ(installation_->Row("SELECT FKGODKAND, SKICKATDATUM IS NULL AS UNSENT FROM M_KUNDKORG "
                                  "WHERE KUNDKORGNR = 4001"),
@@ -204,7 +204,7 @@ TEST_F(FetchLoopTest, AnErrorMessageMarksTheRejectedBasketAndItsJournalRow) {
 
   Simulator().Enqueue("123456", R"(<ErrorMessage request-id="aaaaaaaa-0000-4000-8000-000000000009"><error>)"
                                 R"(<error-code>1</error-code><error-text>Okänd</error-text></error></ErrorMessage>)");
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   EXPECT_THAT(harness_->Log("GeneralError_"),
               HasSubstr("Missing requestID in FK: aaaaaaaa-0000-4000-8000-000000000009, Error: Okänd,error_code=1"));
 }
@@ -227,12 +227,12 @@ std::string PaymentAnswer(const std::string& basketClaimId) {
 // voucher — when the database accepts it.
 TEST_F(FetchLoopTest, APaymentTheDatabaseRefusesWaitsAndIsStoredOnceWhenItIsAccepted) {
   SubmitBasket();
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
   const std::string vouchers = installation_->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT");
   installation_->Execute("ALTER TABLE FKBETCLAIM ADD CONSTRAINT REFUSE_C91 CHECK (CLAIMID <> '500000091')");
   Simulator().Enqueue("123456", PaymentAnswer(claimId));
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
 
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING"), "0");
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETCLAIM"), "0");
@@ -246,8 +246,8 @@ TEST_F(FetchLoopTest, APaymentTheDatabaseRefusesWaitsAndIsStoredOnceWhenItIsAcce
   EXPECT_THAT(manual, HasSubstr("7001, 500000092, 100.00, , 195001011236, "));
 
   installation_->Execute("ALTER TABLE FKBETCLAIM DROP CONSTRAINT REFUSE_C91");
-  Run(FetchMode::kFull);
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
+  Run(FetchMode::Full);
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING"), "1");
   EXPECT_EQ(
       installation_->Value("SELECT string_agg(CLAIMID || '=' || CLAIMAMOUNT, ' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
@@ -266,7 +266,7 @@ TEST_F(FetchLoopTest, AnAnswerTheDatabaseCannotKeepWaitsInAFileForTheNextRun) {
   const std::string requestId = SubmitBasket();
   Simulator().Enqueue("123456", R"(<TestRoundTripResponse request-id="aaaaaaaa-0000-4000-8000-000000000001"/>)");
   installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
 
   EXPECT_EQ(GetMessageCalls(), 1);
@@ -278,7 +278,7 @@ TEST_F(FetchLoopTest, AnAnswerTheDatabaseCannotKeepWaitsInAFileForTheNextRun) {
   EXPECT_THAT(log, HasSubstr(" until a run can keep it. Clinic 123456, organisation 5566778899"));
   EXPECT_THAT(log, Not(HasSubstr("<SubmitClaimResponse.v4"))) << "the file holds the answer";
 
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   EXPECT_EQ(Basket().at("claimamount"), "11100");
   EXPECT_EQ(GetMessageCalls(), 3) << "the round trip and the empty queue";
   EXPECT_THAT(
@@ -286,7 +286,7 @@ TEST_F(FetchLoopTest, AnAnswerTheDatabaseCannotKeepWaitsInAFileForTheNextRun) {
       ElementsAre(Row{
           {"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"}, {"orgnr", "5566778899"}}));
   EXPECT_TRUE(std::filesystem::is_empty(SetAsideDirectory()));
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   EXPECT_THAT(Kept(), ::testing::SizeIs(1));
 }
 
@@ -302,7 +302,7 @@ TEST_F(FetchLoopTest, AnAnswerDeliveredWhileTheDatabaseServerRestartedIsKeptAndA
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
         "AND pid <> pg_backend_pid()");
   });
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   restart.join();
 
   EXPECT_EQ(Basket().at("claimamount"), "11100");
@@ -320,7 +320,7 @@ TEST_F(FetchLoopTest, AnAnswerDeliveredWhileTheDatabaseServerRestartedIsKeptAndA
 TEST_F(FetchLoopTest, ASetAsideAnswerThatFailsItsChecksIsReportedAndNotApplied) {
   SubmitBasket();
   installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(SetAsideDirectory())) files.push_back(entry.path());
@@ -328,7 +328,7 @@ TEST_F(FetchLoopTest, ASetAsideAnswerThatFailsItsChecksIsReportedAndNotApplied) 
   const std::filesystem::path file = files[0];
 
   std::filesystem::permissions(file, std::filesystem::perms(0660));
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   EXPECT_EQ(Basket().at("claimamount"), "");
   EXPECT_TRUE(std::filesystem::exists(file));
   EXPECT_THAT(harness_->Log("GeneralError_"),
@@ -336,7 +336,7 @@ TEST_F(FetchLoopTest, ASetAsideAnswerThatFailsItsChecksIsReportedAndNotApplied) 
                         file.string() + ": others may write to it (mode 0660)"));
 
   std::filesystem::permissions(file, std::filesystem::perms(0600));
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   EXPECT_EQ(Basket().at("claimamount"), "11100");
   EXPECT_TRUE(std::filesystem::is_empty(SetAsideDirectory()));
 }
@@ -345,7 +345,7 @@ TEST_F(FetchLoopTest, AnAnswerNeitherKeptNorSetAsideIsLoggedWholeForAnOperator) 
   const std::string requestId = SubmitBasket();
   testing::WriteFile(SetAsideDirectory(), "a file where the directory belongs");
   installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
 
   const std::string log = harness_->Log("FKAnswersNotKept_");
@@ -386,7 +386,7 @@ TEST_F(FetchLoopTest, AnAnswerThatBreaksTheSchemaIsAppliedAsFarAsItGoes) {
                                          "<item-result item-id=\"1\"><status>A</status></item-result>"
                                          "<item-result item-id=\"2\"><status>Q</status><reimbursement-comment>Ny"
                                          "</reimbursement-comment></item-result></SubmitClaimResponse.v4>"));
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
 
   // The amount and claim id FK gave are written; the verdict FK did not give
   // leaves the basket's, and line 2's, as they were.
@@ -424,7 +424,7 @@ TEST_F(FetchLoopTest, APaymentLineWithoutItsAmountIsStoredWithAmountZero) {
                        "<reimbursed-claim><claim-id>500000091</claim-id><claim-amount>200.00</claim-amount>"
                        "</reimbursed-claim><reimbursed-claim><claim-id>500000092</claim-id></reimbursed-claim>"
                        "</PaymentSpecificationResponse.v2>"));
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
 
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING WHERE PAYMENTID = '7002'"), "1");
   EXPECT_EQ(installation_->Value("SELECT string_agg(CLAIMID || '=' || COALESCE(CAST(CLAIMAMOUNT AS varchar), 'none'), "
@@ -459,7 +459,7 @@ TEST_F(FetchLoopTest, AnAmountThatIsNoAmountKeepsItsAnswerWaiting) {
                        "<clinic-id>123456</clinic-id><payment-id>7003</payment-id><total-amount>1</total-amount>"
                        "<issue-date>2026-12-10</issue-date><reimbursed-claim><claim-id>500000093</claim-id>"
                        "<claim-amount>12,3x</claim-amount></reimbursed-claim></PaymentSpecificationResponse.v2>"));
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
 
   EXPECT_EQ(Basket().at("claimamount"), "");
   EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETCLAIM"), "0");
@@ -490,7 +490,7 @@ TEST_F(FetchLoopTest, WhatIsNoGetMessageAnswerIsKeptAsUnreadable) {
     SCOPED_TRACE(c.name);
     installation_->Reset();
     Simulator().AnswerRaw("FK.TV.GetMessage", c.body);
-    Run(FetchMode::kFull);
+    Run(FetchMode::Full);
     const Row kept = installation_->Row("SELECT STATUS, MEDDELANDE, SVAR FROM FKSVAR");
     EXPECT_EQ(kept.at("status"), "U");
     EXPECT_THAT(kept.at("meddelande"), HasSubstr(c.reported));
@@ -502,7 +502,7 @@ TEST_F(FetchLoopTest, WhatIsNoGetMessageAnswerIsKeptAsUnreadable) {
 TEST_F(FetchLoopTest, WithoutOrganisationsNothingIsAskedAndNoSummaryIsLogged) {
   SubmitBasket();
   WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "");
-  Run(FetchMode::kFull);
+  Run(FetchMode::Full);
   WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", testing::Installation::kOrganisationNumber);
   EXPECT_EQ(GetMessageCalls(), 0);
   EXPECT_THAT(harness_->Log("Fetch_AllMessages finished_"), IsEmpty());

@@ -45,7 +45,7 @@ class PatientCheckTest : public testing::InstallationSuite {
   static std::string Command(const std::string& name, const std::string& patientnr) {
     return installation_->ClinicCommand(name, {{"patientnr", patientnr}});
   }
-  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
   static std::vector<std::string> Operations() {
     std::vector<std::string> operations;
     for (const testing::SimulatorRequest& request : Simulator().Received()) operations.push_back(request.operation);
@@ -85,8 +85,8 @@ class PatientCheckTest : public testing::InstallationSuite {
   // clock of their own.
   void StartBatchServices() {
     agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
-    harness_ = &agency_->harness();
-    services_ = &agency_->services();
+    harness_ = &agency_->Harness();
+    services_ = &agency_->Services();
   }
   // Organisation slot 2 as a second entry for the demo clinic's database
   // (AddOrgEntry makes such entries), or cleared.
@@ -309,11 +309,11 @@ TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndE
       " (5, 1001, '2026-12-14', 1)");
   SecondSlot(true);
   StartBatchServices();
-  harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
+  harness_->Clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
   // FK does not know the first patient it is asked about.
   Simulator().Fault("FK.TV.CheckPatient.v5", "221", kUnknownPatient);
 
-  Service_CheckPatient(*services_);
+  CheckPatientsDaily(*services_);
   SecondSlot(false);
 
   EXPECT_THAT(CheckedIdentities(), ElementsAre("195001011236", "195001011236", "198506152389"));
@@ -324,8 +324,8 @@ TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndE
 
   // A day without bookings asks nobody.
   installation_->Reset();
-  harness_->clock().Set(LocalDateTime{2026, 12, 13, 5, 45, 0});
-  Service_CheckPatient(*services_);
+  harness_->Clock().Set(LocalDateTime{2026, 12, 13, 5, 45, 0});
+  CheckPatientsDaily(*services_);
   EXPECT_THAT(Simulator().Received(), IsEmpty());
   EXPECT_THAT(harness_->Log("Information_"), HasSubstr("CheckPatient finished, 0 records updated"));
 }
@@ -337,10 +337,10 @@ TEST_F(PatientCheckTest, AFailedRegistrationIsJournaledApartFromTheCheckBeforeIt
       "UPDATE TB SET STATUS = 0; INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES "
       "(7, 1004, '2026-12-14', 1)");
   StartBatchServices();
-  harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
+  harness_->Clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
   Simulator().Fault("FK.TV.CheckPatient.v5", "221", kUnknownPatient);
 
-  Service_CheckPatient(*services_);
+  CheckPatientsDaily(*services_);
 
   ASSERT_THAT(Operations(), ElementsAre("FK.TV.CheckPatient.v5"));
   const std::string check = Simulator().Received()[0].requestId;
@@ -352,7 +352,7 @@ TEST_F(PatientCheckTest, AFailedRegistrationIsJournaledApartFromTheCheckBeforeIt
 
 TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsTheLinesItCannotRead) {
   StartBatchServices();
-  harness_->clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
+  harness_->Clock().Set(LocalDateTime{2026, 12, 14, 5, 45, 0});
   const std::filesystem::path lists = harness_->directory / "vemla";
   std::filesystem::create_directories(lists);
   // As the clinic's systems write it: Windows-1252, CR LF.
@@ -365,7 +365,7 @@ TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsT
   SecondSlot(true);
   OpenProcessRegistry(installation_->Registry());
 
-  Read_Vemla(*services_, lists.string());
+  ImportPatientLists(*services_, lists.string());
   SecondSlot(false);
   installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
 
@@ -405,10 +405,10 @@ TEST_F(PatientCheckTest, ReadVemlaImportsTodaysListAtOnceOrSaysTheDirectoryIsMis
   char today[16];
   std::strftime(today, sizeof today, "%Y%m%d", &local);
   const testing::TempDir lists;
-  std::ofstream(lists.path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
+  std::ofstream(lists.Path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
       << "\t\t\t\t199002022382\tLind, Eva\tEkv\xE4gen 4\t75320\tUppsala\t\r\n";
   installation_->Stop();
-  installation_->WriteSetting("\\Paths", "Vemla_Path", lists.path().string());
+  installation_->WriteSetting("\\Paths", "Vemla_Path", lists.Path().string());
   installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
   installation_->Start();
   const std::string reply = Send("Read_Vemla");
@@ -437,11 +437,11 @@ TEST_F(PatientCheckTest, TheProgramImportsTheListAndChecksTodaysBookedPatientsAt
       "UPDATE TB SET DATUM = CURRENT_DATE + 1;"
       "INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (6, 1002, CURRENT_DATE, 1)");
   const testing::TempDir lists;
-  std::ofstream(lists.path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
+  std::ofstream(lists.Path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
       << "\t\t\t\t199002022382\t\xC5str\xF6m, M\xE4rta\t\xD6stra v\xE4gen 3\t75320\tUppsala\t\r\n";
   installation_->Stop();
   installation_->WriteSetting("\\Timers", "CheckPatientTime", hour);
-  installation_->WriteSetting("\\Paths", "Vemla_Path", lists.path().string());
+  installation_->WriteSetting("\\Paths", "Vemla_Path", lists.Path().string());
   installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
   installation_->Start({{"VARDBRO_TICK_MILLISECONDS", "200"}});
 

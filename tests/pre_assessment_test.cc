@@ -46,7 +46,7 @@ class PreAssessmentTest : public testing::InstallationSuite {
     agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
   }
 
-  static testing::AgencySimulator& Simulator() { return installation_->simulator(); }
+  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
   static std::vector<testing::SimulatorRequest> Sent(const std::string& operation) {
     std::vector<testing::SimulatorRequest> sent;
     for (const testing::SimulatorRequest& request : Simulator().Received()) {
@@ -54,13 +54,13 @@ class PreAssessmentTest : public testing::InstallationSuite {
     }
     return sent;
   }
-  const AgencyServices& Services() { return agency_->services(); }
+  const AgencyServices& Services() { return agency_->Services(); }
   void SendPending() {
     CommandContext context;
-    Service_Proc_Pre_Assessment_Claim_Ver2b(Services(), context);
+    RunPreAssessments(Services(), context);
   }
-  void FetchAll() { Timer_FetchAllMessages(Services(), FetchMode::kFull); }
-  std::string Log(const std::string& prefix) { return agency_->harness().Log(prefix); }
+  void FetchAll() { FetchAllMessages(Services(), FetchMode::Full); }
+  std::string Log(const std::string& prefix) { return agency_->Harness().Log(prefix); }
 
   static Row Form(int plan = 6001) {
     return installation_->Row(
@@ -193,7 +193,7 @@ TEST_F(PreAssessmentTest, UnderRelease4TheFormGoesAsAV3Request) {
   installation_->SetFKRelease(4);
   testing::InProcessAgency release4(*installation_, 4);
   CommandContext context;
-  Service_Proc_Pre_Assessment_Claim_Ver2b(release4.services(), context);
+  RunPreAssessments(release4.Services(), context);
   EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v3"), SizeIs(1));
   EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), IsEmpty());
 }
@@ -279,7 +279,7 @@ TEST_F(PreAssessmentTest, AKillAfterFksReceiptLeavesOnePreAssessmentAndItsDecisi
   installation_->Start({{"VARDBRO_FAIL_POINT", "pre-assessment-received"}});
   EXPECT_THROW(installation_->Send("Pre_Assessment_Claim"), std::runtime_error)
       << "the program answered although it died";
-  ASSERT_EQ(installation_->program().WaitForExit(60s), 128 + SIGKILL) << installation_->program().Stderr();
+  ASSERT_EQ(installation_->Process().WaitForExit(60s), 128 + SIGKILL) << installation_->Process().Stderr();
   installation_->Start();
 
   ASSERT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
@@ -298,7 +298,7 @@ TEST_F(PreAssessmentTest, AKillAfterFksReceiptLeavesOnePreAssessmentAndItsDecisi
 // run sends it under the same journal row and request-id.
 TEST_F(PreAssessmentTest, AFormThatNeverReachedFkGoesWithTheNextRunUnderTheSameRequest) {
   CommandContext context;
-  Service_Proc_Pre_Assessment_Claim_Ver2b(Unreachable()->services(), context);
+  RunPreAssessments(Unreachable()->Services(), context);
   const Row pending = Form();
   EXPECT_EQ(pending.at("sent"), "0");
   ASSERT_FALSE(pending.at("fklopnr").empty());
@@ -324,8 +324,8 @@ TEST_F(PreAssessmentTest, ADecisionForAFormDeletedMeanwhileStaysKeptAndIsReporte
 TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrittenBack) {
   installation_->Execute(
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD) VALUES (1002, 6001, 1, '5', 2)");
-  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
-  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
+  RunStbPreAssessments(Services());
+  RunStbPreAssessments(Services());
 
   const auto sent = Sent("FK.TV.PreAssessmentSTB.v3");
   ASSERT_THAT(sent, SizeIs(1)) << "sent once";
@@ -376,8 +376,8 @@ TEST_F(PreAssessmentTest, AnApplicationFkRefusesIsMarkedSoAndNotSentAgain) {
   installation_->Execute(
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD) VALUES (1002, 6001, 1, '5', 2)");
   Simulator().Fault("FK.TV.PreAssessmentSTB.v3", "513", "Orsaken saknas");
-  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
-  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
+  RunStbPreAssessments(Services());
+  RunStbPreAssessments(Services());
 
   EXPECT_THAT(Sent("FK.TV.PreAssessmentSTB.v3"), SizeIs(1));
   EXPECT_EQ(installation_->Row("SELECT ASTATUS, SKICKAD IS NOT NULL AS SENT FROM PATFHPSTB"),
@@ -399,8 +399,8 @@ TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStati
       "INSERT INTO PATFHB (LOPNR, REGNR, PATIENTNR, FBGODKAND) VALUES (1, 6101, 1001, 'T'), (2, 6102, 1003, 'T');"
       "INSERT INTO PATFHBSTBAVSEENDE (PATFHBLOPNR, LOPNR, KOD) VALUES (1, 1, '" +
       reason + "'), (2, 1, '" + reason + "')");
-  Tjanst_StatisticalVisist_Ver3(Services());
-  Tjanst_StatisticalVisist_Ver3(Services());
+  SendStatisticalVisits(Services());
+  SendStatisticalVisits(Services());
 
   const auto sent = Sent("FK.TV.StatisticalVisit.v3");
   ASSERT_THAT(sent, SizeIs(1));
@@ -432,20 +432,20 @@ TEST_F(PreAssessmentTest, AnApplicationIsSentOnceWhateverBecameOfTheSend) {
     return installation_->Row("SELECT FKLOPNR, SKICKAD IS NOT NULL AS SENT, ASTATUS FROM PATFHPSTB");
   };
 
-  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Unreachable()->services());
+  RunStbPreAssessments(Unreachable()->Services());
   const Row pending = application();
   EXPECT_EQ(pending.at("sent"), "0");
   EXPECT_EQ(pending.at("astatus"), "");
   ASSERT_FALSE(pending.at("fklopnr").empty());
 
-  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(TooLateFor("FK.TV.PreAssessmentSTB.v3")->services());
+  RunStbPreAssessments(TooLateFor("FK.TV.PreAssessmentSTB.v3")->Services());
   AwaitFksAnswer();
   const auto sent = Sent("FK.TV.PreAssessmentSTB.v3");
   ASSERT_THAT(sent, SizeIs(1));
   EXPECT_EQ(sent[0].requestId, RequestIdOf(pending.at("fklopnr")));
   EXPECT_EQ(application(), (Row{{"fklopnr", pending.at("fklopnr")}, {"sent", "1"}, {"astatus", ""}}));
 
-  Service_Proc_Pre_AssessmentSTB_Claim_Ver3(Services());
+  RunStbPreAssessments(Services());
   EXPECT_THAT(Sent("FK.TV.PreAssessmentSTB.v3"), SizeIs(1));
   FetchAll();
   EXPECT_EQ(application().at("astatus"), "A");

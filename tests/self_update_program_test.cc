@@ -89,7 +89,7 @@ class UpdateInstallation {
     fs::create_directories(dir_ / "tmp");
     WriteFile(program_, original_);
     fs::permissions(program_, fs::perms(0755));
-    server_.http().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    server_.Http().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       asked_.push_back(request.path);
       const auto is = [&](const char* kind) { return request.path.find(kind) != std::string::npos; };

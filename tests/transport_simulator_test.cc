@@ -45,7 +45,7 @@ class TransportSimulatorTest : public ::testing::Test {
     database_ = testing::UpgradedTestDatabase().release();
     dir_ = new TempDir();
     simulator_ =
-        new AgencySimulator(VARDBRO_FKSIM, dir_->path(), {.pkcs12Password = kPkcs12Password, .actionHost = ""});
+        new AgencySimulator(VARDBRO_FKSIM, dir_->Path(), {.pkcs12Password = kPkcs12Password, .actionHost = ""});
   }
   static void TearDownTestSuite() {
     delete simulator_;
@@ -69,15 +69,15 @@ class TransportSimulatorTest : public ::testing::Test {
     harness_.context.organisationNumber = kOrganisation;
     WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "556123-4567");
     // What an administrator sets to reach the simulator instead of FK.
-    WriteSetting("\\Tanden", "InternetAddress", "https://localhost:" + std::to_string(simulator_->soapPort()) + "/ws");
-    WriteSetting("\\Tanden", "ServerCAFile", (simulator_->pki() / "ca.pem").string());
+    WriteSetting("\\Tanden", "InternetAddress", "https://localhost:" + std::to_string(simulator_->SoapPort()) + "/ws");
+    WriteSetting("\\Tanden", "ServerCAFile", (simulator_->Pki() / "ca.pem").string());
     WriteSetting("\\Tanden", "CertificateRoot", (harness_.directory / "certs").string());
   }
 
   std::unique_ptr<TandenTransport> Transport() {
     return std::make_unique<TandenTransport>(
         ReadTransportSettings(), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
-        harness_.reporting());
+        harness_.Reporting());
   }
 
   // Sends every operation, then fetches the clinic's messages until its
@@ -149,15 +149,15 @@ AgencySimulator* TransportSimulatorTest::simulator_ = nullptr;
 
 TEST_F(TransportSimulatorTest, EveryOperationWithTheCertificateOfTheStoreDirectory) {
   // clinic.p12 as the store takes it: without a password.
-  const testing::TestCertificate clinic{ReadFile(simulator_->pki() / "clinic.pem"),
-                                        ReadFile(simulator_->pki() / "clinic-key.pem")};
+  const testing::TestCertificate clinic{ReadFile(simulator_->Pki() / "clinic.pem"),
+                                        ReadFile(simulator_->Pki() / "clinic-key.pem")};
   std::filesystem::create_directories(harness_.directory / "certs" / "MY");
   testing::WriteFile(harness_.directory / "certs" / "MY" / "clinic.p12",
-                     clinic.Pkcs12("", ReadFile(simulator_->pki() / "ca.pem")));
+                     clinic.Pkcs12("", ReadFile(simulator_->Pki() / "ca.pem")));
 
   const auto transport = Transport();
   auto module = harness_.Connected(*database_);
-  ExchangeValues values{.certificateSerial = simulator_->serial()};
+  ExchangeValues values{.certificateSerial = simulator_->Serial()};
   ExchangeEveryOperation(*module, values, *transport);
 }
 
@@ -166,16 +166,16 @@ TEST_F(TransportSimulatorTest, EveryOperationWithTheClinicCertificateOfThePracti
       "INSERT INTO KLINIKCERTIFIKAT (KLINIKNR, LOPNR, CERTDATA, PASSWD, "
       "STARTDATUM, SLUTDATUM, SERIENUMMER) VALUES "
       "(3, 1, " +
-      testing::BinaryLiteral(ReadFile(simulator_->pki() / "clinic.p12")) + ", '" +
+      testing::BinaryLiteral(ReadFile(simulator_->Pki() / "clinic.p12")) + ", '" +
       Base64Encode(cipher_.Encrypt(Utf8ToCp1252(kPkcs12Password))) + "', '2000-01-01', '2999-12-31', '" +
-      simulator_->serial() + "')");
+      simulator_->Serial() + "')");
 
   const auto transport = Transport();
   auto module = harness_.Connected(*database_);
   ExchangeValues values;
   ExchangeEveryOperation(*module, values, *transport);
-  EXPECT_EQ(values.certificateSerial, simulator_->serial());
-  EXPECT_EQ(ReadOrgSetting(1, "\\Certifikat", "DefaultFKCertificate"), simulator_->serial());
+  EXPECT_EQ(values.certificateSerial, simulator_->Serial());
+  EXPECT_EQ(ReadOrgSetting(1, "\\Certifikat", "DefaultFKCertificate"), simulator_->Serial());
 }
 
 }  // namespace

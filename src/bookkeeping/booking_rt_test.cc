@@ -75,13 +75,15 @@ class BookingTest : public testing::UpgradedDatabaseSuite {
 
   // Every case starts from the practice data on a freshly connected module.
   void Reset() {
-    database_->Execute("ALTER TABLE M_BOKFORINGRAD_RT DROP CONSTRAINT IF EXISTS refused_account");
-    for (const char* table : kTablesUsed) database_->Execute(std::string("DELETE FROM ") + table);
-    database_->Execute(kPracticeData);
-    module_ = harness_.Connected(*database_);
+    sharedDatabase->Execute("ALTER TABLE M_BOKFORINGRAD_RT DROP CONSTRAINT IF EXISTS refused_account");
+    for (const char* table : kTablesUsed) sharedDatabase->Execute(std::string("DELETE FROM ") + table);
+    sharedDatabase->Execute(kPracticeData);
+    module_ = harness_.Connected(*sharedDatabase);
   }
 
-  void SwitchDatabaseLogOn() { database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Loggining_RT', 1)"); }
+  void SwitchDatabaseLogOn() {
+    sharedDatabase->Execute("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Loggining_RT', 1)");
+  }
 
   // One posting as the write-back runs it, on database2 inside a transaction
   // (unless told otherwise), which is committed afterwards when still open.
@@ -115,7 +117,7 @@ class BookingTest : public testing::UpgradedDatabaseSuite {
 
   std::vector<std::string> Lines(const std::string& statement) {
     std::vector<std::string> lines;
-    for (const ResultRow& row : database_->Query(statement).rows) {
+    for (const ResultRow& row : sharedDatabase->Query(statement).rows) {
       std::string line;
       for (size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : "|") + row[i].AsString();
       lines.push_back(line);
@@ -332,7 +334,7 @@ TEST_F(BookingTest, PostsTheSumsByTheTemplateOfKindAndDesk) {
   for (const PostingCase& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
-    database_->Execute(c.setup);
+    sharedDatabase->Execute(c.setup);
     SwitchDatabaseLogOn();
     EXPECT_EQ(Post(c.sums, c.kind, c.kliniknr, c.inTransaction, c.rollbackOnError), c.expectedResult);
     EXPECT_EQ(Rows(), c.expectedRows);
@@ -348,7 +350,7 @@ TEST_F(BookingTest, PostsTheSumsByTheTemplateOfKindAndDesk) {
 }
 
 TEST_F(BookingTest, EveryStepIsLoggedWithItsActionAndPosition) {
-  database_->Execute(Template(1, 1, "-1"));
+  sharedDatabase->Execute(Template(1, 1, "-1"));
   SwitchDatabaseLogOn();
   ASSERT_EQ(Post({Terapibelopp(150)}, 1, 7), kBookingOk);
   EXPECT_THAT(LogEntriesWithActions(),
@@ -357,16 +359,16 @@ TEST_F(BookingTest, EveryStepIsLoggedWithItsActionAndPosition) {
                           "SkapaBokforingHeader|vernr = 100|Skapar bokföring header START",
                           "||Skapar bokföring header SLUT", "SkapaBokforingRad|vernr = 100|Skapar bokföringsrad START",
                           "||Skapar bokföringsrad SLUT", "Booking_RT|BookThis|Bookthis SLUT."));
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT WHERE DATUM IS NOT NULL"), "1");
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT WHERE SKAPAD_DATUM IS NOT NULL"), "1");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT WHERE DATUM IS NOT NULL"), "1");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT WHERE SKAPAD_DATUM IS NOT NULL"), "1");
 }
 
 TEST_F(BookingTest, ErrorEntriesIgnoreTheLogSwitchAndGoToTheFileLogWhileKeptFromTheDatabase) {
-  database_->Execute("INSERT INTO M_BOKFHANDELSE_KONTERINGMALL_RT VALUES (1, 1, -1, 1)");  // no rows
+  sharedDatabase->Execute("INSERT INTO M_BOKFHANDELSE_KONTERINGMALL_RT VALUES (1, 1, -1, 1)");  // no rows
   EXPECT_EQ(Post({Terapibelopp(150)}, 1, 7), kBookingNoAccounts);
   EXPECT_THAT(LogEntries(), ElementsAre(StartsWith("BookThis_RT|Vernr: 100  FKHändelse: 1 ")));
 
-  database_->Execute("DELETE FROM LOGGNING");
+  sharedDatabase->Execute("DELETE FROM LOGGNING");
   VoucherBooking booking(module_->Bookkeeping());
   ASSERT_TRUE(booking.InitBooking(true, false, "", ""));
   booking.Summor()->AddPris("%TerapibeloppFK%", 100, Amount(150));
@@ -378,9 +380,9 @@ TEST_F(BookingTest, ErrorEntriesIgnoreTheLogSwitchAndGoToTheFileLogWhileKeptFrom
 }
 
 TEST_F(BookingTest, ASwitchedOffPostingDoesNothingOnItsModuleUntilTheModuleConnectsAgain) {
-  database_->Execute(Template(1, 1, "-1"));
+  sharedDatabase->Execute(Template(1, 1, "-1"));
   SwitchDatabaseLogOn();
-  const auto otherCommand = harness_.Connected(*database_);
+  const auto otherCommand = harness_.Connected(*sharedDatabase);
   VoucherBooking booking(module_->Bookkeeping());
   EXPECT_FALSE(booking.InitBooking(false, true, "", ""));
   EXPECT_EQ(booking.Summor(), nullptr);
@@ -394,7 +396,7 @@ TEST_F(BookingTest, ASwitchedOffPostingDoesNothingOnItsModuleUntilTheModuleConne
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(Headers().empty());
 
-  module_ = harness_.Connected(*database_);
+  module_ = harness_.Connected(*sharedDatabase);
   EXPECT_TRUE(module_->bookkeepingFlags.bookkeepingAllowed);
   EXPECT_EQ(Post({Terapibelopp(150)}, 1, 7), kBookingOk);
   EXPECT_EQ(Rows().size(), 1u);
@@ -412,7 +414,8 @@ TEST_F(BookingTest, TheWritersTakeAGivenDateAndRefuseAnyOtherAmountColumn) {
   EXPECT_EQ(SkapaBokforingHeader(module_->Bookkeeping(), module_->database2, kontering), kBookingOk);
   EXPECT_EQ(SkapaBokforingRad(module_->Bookkeeping(), module_->database2, kontering), kBookingException);
   posting.Commit();
-  EXPECT_EQ(database_->Scalar("SELECT DATUM FROM M_BOKFORING_RT WHERE VERIFIKATIONNR = 200"), "2024-01-02 03:04:05");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT DATUM FROM M_BOKFORING_RT WHERE VERIFIKATIONNR = 200"),
+            "2024-01-02 03:04:05");
   EXPECT_TRUE(Rows().empty());
   EXPECT_THAT(LogEntries(), ElementsAre("SkapaBokforingRad|Det gick inte att skriva raden för bokföringsposten. "
                                         "Verifikationnr: 200 okänd sida för beloppet: 'DEBET, KREDIT'"));

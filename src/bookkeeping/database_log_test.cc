@@ -12,26 +12,26 @@ namespace {
 
 class DatabaseLogTest : public testing::UpgradedDatabaseSuite {
  protected:
-  void SetUp() override { database_->Execute("DELETE FROM LOGGNING; DELETE FROM FIELDCOUNTERS"); }
+  void SetUp() override { sharedDatabase->Execute("DELETE FROM LOGGNING; DELETE FROM FIELDCOUNTERS"); }
 
   testing::DataModuleHarness harness_;
 };
 
 TEST_F(DatabaseLogTest, ErrorEntriesAreAlwaysWrittenOrdinaryOnesOnlyWhileSwitchedOn) {
-  auto module = harness_.Connected(*database_);
+  auto module = harness_.Connected(*sharedDatabase);
   WriteLogg(module->Bookkeeping(), "Bookthis START.", "BookThis", "Booking_RT", 0, 0);
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
   WriteLogg(module->Bookkeeping(), "Det finns inga konto", "", "BookThis_RT", 1, 0);
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "1");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM LOGGNING"), "1");
 
-  database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('SIRKA', 'loggining_rt', 2)");
+  sharedDatabase->Execute("INSERT INTO FIELDCOUNTERS VALUES ('SIRKA', 'loggining_rt', 2)");
   WriteLogg(module->Bookkeeping(), "not on", "", "", 0, 0);
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "1");
-  database_->Execute("UPDATE FIELDCOUNTERS SET COUNTER = 1");  // found whatever the letter case
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM LOGGNING"), "1");
+  sharedDatabase->Execute("UPDATE FIELDCOUNTERS SET COUNTER = 1");  // found whatever the letter case
   WriteLogg(module->Bookkeeping(), "Bookthis START.", "BookThis", "Booking_RT", 0, 0);
   WriteLogg(module->Bookkeeping(), "x", "", "!&-/\\\t\r\n", 0, 123);
 
-  const auto rows = database_->Query(
+  const auto rows = sharedDatabase->Query(
       "SELECT LOPNR, APPNAME, UNAME, PATNR, UACTION, ERRORMSG, PRG_POSITION, PRG_VERSION, COMPUTERNAME, DATUM "
       "FROM LOGGNING ORDER BY LOPNR");
   ASSERT_EQ(rows.rows.size(), 3u);
@@ -54,33 +54,33 @@ TEST_F(DatabaseLogTest, ErrorEntriesAreAlwaysWrittenOrdinaryOnesOnlyWhileSwitche
 }
 
 TEST_F(DatabaseLogTest, AnEntryStaysWhenThePostingIsRolledBackOnAnotherConnection) {
-  auto module = harness_.Connected(*database_);
+  auto module = harness_.Connected(*sharedDatabase);
   Transaction posting(module->database2);
   RunStatement(module->database2, "INSERT INTO M_BOKFORING_RT (VERIFIKATIONNR) VALUES (1)", {});
   WriteLogg(module->Bookkeeping(), "Skapar bokföring header START", "vernr = 1", "SkapaBokforingHeader", 1, 0);
   posting.Rollback();
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT"), "0");
-  EXPECT_EQ(database_->Scalar("SELECT ERRORMSG FROM LOGGNING"), "Skapar bokföring header START");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM M_BOKFORING_RT"), "0");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT ERRORMSG FROM LOGGNING"), "Skapar bokföring header START");
 }
 
 TEST_F(DatabaseLogTest, FailuresReachTheOperatorAndNeverTheCaller) {
-  auto module = harness_.Connected(*database_);
-  database_->Execute("ALTER TABLE LOGGNING RENAME TO LOGGNING_AWAY");
+  auto module = harness_.Connected(*sharedDatabase);
+  sharedDatabase->Execute("ALTER TABLE LOGGNING RENAME TO LOGGNING_AWAY");
   WriteLogg(module->Bookkeeping(), "lost", "", "", 1, 0);
   EXPECT_TRUE(harness_.Reported("0 - Följande fel har uppstått:\r\r"));
   EXPECT_TRUE(harness_.Reported("\r\r- LOGG -"));
   EXPECT_FALSE(module->database4.InTransaction());
-  database_->Execute("ALTER TABLE LOGGNING_AWAY RENAME TO LOGGNING");
+  sharedDatabase->Execute("ALTER TABLE LOGGNING_AWAY RENAME TO LOGGNING");
 
-  database_->Execute("ALTER TABLE FIELDCOUNTERS RENAME TO FC_AWAY");
+  sharedDatabase->Execute("ALTER TABLE FIELDCOUNTERS RENAME TO FC_AWAY");
   WriteLogg(module->Bookkeeping(), "not written", "", "", 0, 0);
   EXPECT_TRUE(harness_.Reported("0 - Det gick inte att hämta värdet!\r\r"));
-  database_->Execute("ALTER TABLE FC_AWAY RENAME TO FIELDCOUNTERS");
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
+  sharedDatabase->Execute("ALTER TABLE FC_AWAY RENAME TO FIELDCOUNTERS");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
 
   module->database4.Close();
   WriteLogg(module->Bookkeeping(), "dropped", "", "", 1, 0);  // silently
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM LOGGNING"), "0");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(CommandServerTest, RepliesArePlainIso88591TextWithStatus200ForGetPostAndH
   });
   server_.StartHttpServer();
   ASSERT_TRUE(server_.IsListening());
-  EXPECT_EQ(installation_.events().Events().back().text, "HTTPServer started on port " + std::to_string(port_));
+  EXPECT_EQ(installation_.Events().Events().back().text, "HTTPServer started on port " + std::to_string(port_));
 
   auto client = Client();
   const auto get = client.Get("/Check_Connection");
@@ -170,7 +170,7 @@ TEST_F(CommandServerTest, StoppingClosesThePortAndStartingReadsThePortAgain) {
   ASSERT_TRUE(Client().Get("/Check_Connection"));
   server_.StopHttpServer();
   EXPECT_FALSE(server_.IsListening());
-  EXPECT_EQ(installation_.events().Events().back().text, "HTTPServer stopped!");
+  EXPECT_EQ(installation_.Events().Events().back().text, "HTTPServer stopped!");
   EXPECT_FALSE(Client().Get("/Check_Connection"));
 
   const int newPort = FreePort();

@@ -57,7 +57,7 @@ TEST_F(DispatcherTest, TheFirstNameOfTheTableFoundAnywhereInTheDocumentDecides) 
        "ERROR: \"Submit_Claim\" - Detta funktionsanrop har utgått. Kontrollera din version av Sirka/Vardbro!"},
       {"/Get_FKRelease", "OK:5"},
       {"/Get_Version", "OK:" + module_.ProgramVersion()},
-      {"/Get_Loggdir", "OK:" + (installation_.dir() / "NV_Vardbro_LoggDir").string() + "/"},
+      {"/Get_Loggdir", "OK:" + (installation_.Dir() / "NV_Vardbro_LoggDir").string() + "/"},
       {"/Pre_Assessment_Claim,orgnr=5", "OK:pre-assessment|5|"},
       // A parameter that holds a command name can change the choice.
       {"/Get_Version,note=Reverse_Claim", "OK:reverse||"},

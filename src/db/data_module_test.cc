@@ -44,7 +44,7 @@ TEST_F(DataModuleTest, AnUnknownDatabaseIsRegisteredWhenTheCommandNamesItsOrgani
 TEST_F(DataModuleTest, AnEntryConnectsWithItsOwnStringWhateverTheRequestAdds) {
   WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "556000-0001");
   WriteSetting("\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate", "ABCDEF");
-  const std::string configured = database_->ConnectionString() + "Data Source=db;Initial Catalog=tand;";
+  const std::string configured = sharedDatabase->ConnectionString() + "Data Source=db;Initial Catalog=tand;";
   WriteSetting("\\Organisation\\OrgNr1\\DataProvider", "ConnectionString", configured);
   auto module = harness_.Module();
   std::string reply;
@@ -78,7 +78,7 @@ TEST_F(DataModuleTest, AStringThatNamesADriverOrFileIsRefusedUnlessAnEntryHoldsI
       "DSN=anything;Data Source=db;Initial Catalog=tand",
       "FILEDSN=/tmp/x.dsn;Data Source=db;Initial Catalog=tand",
       "Provider=SQLOLEDB.1;Data Source=db;Initial Catalog=tand;Driver=/tmp/probe.so",
-      database_->ConnectionString() + "Data Source=db;Initial Catalog=tand;",  // held by no entry
+      sharedDatabase->ConnectionString() + "Data Source=db;Initial Catalog=tand;",  // held by no entry
   };
   for (const std::string& connectionString : refused) {
     harness_.context.clientConnectionString = connectionString;
@@ -146,13 +146,13 @@ TEST_F(DataModuleTest, TheCertificateComesFromTheOrganisationNumber) {
 }
 
 TEST_F(DataModuleTest, TheNextModuleWorksAfterTheServerEndedThePooledSessions) {
-  database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
-  harness_.Connected(*database_)->database2.BeginTrans();  // its sessions wait in the pool, rolled back
-  database_->Execute(
+  sharedDatabase->Execute("INSERT INTO FIELDCOUNTERS VALUES ('Sirka', 'Bokforing_RT_Aktiv', 1)");
+  harness_.Connected(*sharedDatabase)->database2.BeginTrans();  // its sessions wait in the pool, rolled back
+  sharedDatabase->Execute(
       "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
       "WHERE datname = current_database() AND pid <> pg_backend_pid()");
 
-  auto next = harness_.Connected(*database_);
+  auto next = harness_.Connected(*sharedDatabase);
   EXPECT_TRUE(next->postingSwitchedOn);  // read on database4 while connecting
   int id = 0;
   for (Connection* database : {&next->database1, &next->database2, &next->database3, &next->database4}) {
@@ -161,9 +161,9 @@ TEST_F(DataModuleTest, TheNextModuleWorksAfterTheServerEndedThePooledSessions) {
   Transaction work(next->database2);
   RunStatement(next->database2, "INSERT INTO FK (FKLOPNR) VALUES (902)", {});
   work.Commit();
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 902"), "1");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 902"), "1");
   EXPECT_TRUE(harness_.Reports().empty());
-  database_->Execute("DELETE FROM FK; DELETE FROM FIELDCOUNTERS");
+  sharedDatabase->Execute("DELETE FROM FK; DELETE FROM FIELDCOUNTERS");
 }
 
 }  // namespace

@@ -23,49 +23,49 @@ const tanden::AsyncResponseContentType* PartOf(const GetMessageResponseType& ans
 
 const std::vector<AnswerKind>& AnswerKinds() {
   using A = GetMessageResponseType;
-  static const std::vector<AnswerKind> kinds = {
+  static const std::vector<AnswerKind> kKinds = {
       {"PaymentSpecificationResponse.v2", PartOf<&A::paymentSpecificationResponseV2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PaymentSpecificationResponse_v2(scope, &*answer.paymentSpecificationResponseV2);
+         ProcessPaymentSpecificationResponseV2(scope, &*answer.paymentSpecificationResponseV2);
        }},
       {"PreAssessmentClaimResponse.v3", PartOf<&A::preAssessmentClaimResponseV3>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentClaimResponse_v3(scope, &*answer.preAssessmentClaimResponseV3);
+         ProcessPreAssessmentClaimResponseV3(scope, &*answer.preAssessmentClaimResponseV3);
        }},
       {"PreAssessmentClaimResponse.v4", PartOf<&A::preAssessmentClaimResponseV4>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentClaimResponse_v4(scope, &*answer.preAssessmentClaimResponseV4);
+         ProcessPreAssessmentClaimResponseV4(scope, &*answer.preAssessmentClaimResponseV4);
        }},
       {"ClaimResponse", PartOf<&A::claimResponse>,
-       [](AnswerScope& scope, const A& answer) { Process_ClaimResponse(scope, &*answer.claimResponse); }},
+       [](AnswerScope& scope, const A& answer) { ProcessClaimResponse(scope, &*answer.claimResponse); }},
       {"ReverseClaimResponse.v1", PartOf<&A::reverseClaimResponseV1>,
        [](AnswerScope& scope, const A& answer) {
-         Process_ReverseClaimResponse_v1(scope, &*answer.reverseClaimResponseV1);
+         ProcessReverseClaimResponseV1(scope, &*answer.reverseClaimResponseV1);
        }},
       {"ReverseClaimResponse.v2", PartOf<&A::reverseClaimResponseV2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_ReverseClaimResponse_v2(scope, &*answer.reverseClaimResponseV2);
+         ProcessReverseClaimResponseV2(scope, &*answer.reverseClaimResponseV2);
        }},
       {"SubmitClaimResponse.v3", PartOf<&A::submitClaimResponseV3>,
        [](AnswerScope& scope, const A& answer) {
-         Accept_SubmitClaimResponse_v3(scope, &*answer.submitClaimResponseV3, true);
+         AcceptSubmitClaimResponseV3(scope, &*answer.submitClaimResponseV3, true);
        }},
       {"SubmitClaimResponse.v4", PartOf<&A::submitClaimResponseV4>,
        [](AnswerScope& scope, const A& answer) {
-         Accept_SubmitClaimResponse_v4(scope, &*answer.submitClaimResponseV4, true);
+         AcceptSubmitClaimResponseV4(scope, &*answer.submitClaimResponseV4, true);
        }},
       {"SendAttachmentResponse.v2", PartOf<&A::sendAttachmentResponseV2>,
        [](AnswerScope& scope, const A& answer) {
-         Process_SendAttachmentResponse_v2(scope, answer, &*answer.sendAttachmentResponseV2);
+         ProcessSendAttachmentResponseV2(scope, answer, &*answer.sendAttachmentResponseV2);
        }},
       {"ErrorMessage", PartOf<&A::errorMessage>,
-       [](AnswerScope& scope, const A& answer) { Process_ErrorMessage(scope, &*answer.errorMessage); }},
+       [](AnswerScope& scope, const A& answer) { ProcessErrorMessage(scope, &*answer.errorMessage); }},
       {"PreAssessmentSTBResponse.v3", PartOf<&A::preAssessmentStbResponseV3>,
        [](AnswerScope& scope, const A& answer) {
-         Process_PreAssessmentSTBResponse_v3(scope, &*answer.preAssessmentStbResponseV3);
+         ProcessPreAssessmentStbResponseV3(scope, &*answer.preAssessmentStbResponseV3);
        }},
   };
-  return kinds;
+  return kKinds;
 }
 
 const AnswerKind* AnswerKindNamed(std::string_view slotName) {

@@ -37,7 +37,7 @@ void AnswerScope::PostAndCloseJournal(std::string_view text, std::string_view st
 }
 
 void QuickRequestDone(AnswerScope& scope, int32_t journal, int32_t code) {
-  if (scope.run.quick()) return;
+  if (scope.run.Quick()) return;
   SetQuickRequestDone(scope.dm, journal, code);
 }
 

@@ -12,18 +12,18 @@
 namespace vardbro {
 
 enum class FetchMode {
-  kFull,     // the scheduler's normal run: every clinic until its queue is empty
-  kQuick,    // the scheduler's quick run: one poll per request awaiting its answer
-  kCommand,  // "Timer_FetchAllMessages": one poll for the command's clinic
+  Full,     // the scheduler's normal run: every clinic until its queue is empty
+  Quick,    // the scheduler's quick run: one poll per request awaiting its answer
+  Command,  // "Timer_FetchAllMessages": one poll for the command's clinic
 };
 
 // What belongs to one fetch run (or one retry of stored claim answers) and
 // nobody else: the answer routines read and update these, never a shared
 // field, so a command's run and a scheduled run can overlap.
 struct FetchRun {
-  FetchMode mode = FetchMode::kFull;
+  FetchMode mode = FetchMode::Full;
   int fkRelease = 4;  // read once, when the run starts
-  FetchCounters raknare{};
+  FetchCounters counters{};
   // The request-id of the answer processed last (or of the empty queue).
   std::string replyId{};
   // The result text of the answer the fetch command waits for.
@@ -32,7 +32,7 @@ struct FetchRun {
   // QUICKREQUESTCOUNT the answer marks.
   int32_t quickJournal = 0;
 
-  bool quick() const { return mode == FetchMode::kQuick; }
+  bool Quick() const { return mode == FetchMode::Quick; }
 };
 
 // A delivered answer kept in FKSVAR until the write-back it leads to settles

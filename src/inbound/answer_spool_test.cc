@@ -56,7 +56,7 @@ TEST(AnswerSpoolTest, AnswersComeBackWholeInTheirOrderForTheirDatabaseOnly) {
 TEST(AnswerSpoolTest, AFileThatCannotBeReadIsNamedAndLeftAlone) {
   testing::TempDir directory;
   const std::string key = DatabaseKey("x");
-  SetAnswerAside(directory.path(), key, {.orgnr = "1", .clinicId = "2", .text = "<kept/>"});
+  SetAnswerAside(directory.Path(), key, {.orgnr = "1", .clinicId = "2", .text = "<kept/>"});
   const struct {
     const char* name;
     const char* content;
@@ -71,7 +71,7 @@ TEST(AnswerSpoolTest, AFileThatCannotBeReadIsNamedAndLeftAlone) {
   testing::WriteFile(directory / "notes.txt", "not an answer");
 
   std::vector<std::string> unreadable;
-  EXPECT_THAT(Texts(AnswersSetAside(directory.path(), key, unreadable)), ElementsAre("<kept/>"));
+  EXPECT_THAT(Texts(AnswersSetAside(directory.Path(), key, unreadable)), ElementsAre("<kept/>"));
   ASSERT_EQ(unreadable.size(), std::size(cases));
   for (size_t i = 0; i < unreadable.size(); ++i) {
     EXPECT_THAT(unreadable[i], HasSubstr(cases[i].name));

@@ -14,10 +14,10 @@ constexpr JournalAnswerCodes kReceiptCodes{.quickReceived = kQuickAttachmentRece
 
 }  // namespace
 
-void Process_SendAttachmentResponse_v2(AnswerScope& scope, const tanden::GetMessageResponseType& message,
-                                       const tanden::SendAttachmentResponse2Type* answer) {
+void ProcessSendAttachmentResponseV2(AnswerScope& scope, const tanden::GetMessageResponseType& message,
+                                     const tanden::SendAttachmentResponse2Type* answer) {
   if (answer == nullptr) return;
-  scope.run.raknare.AntalSendAttachMent++;
+  scope.run.counters.attachments++;
   scope.MatchCommandRequest(answer->requestId);
   ApplyJournalAnswer(scope, answer->requestId, kReceiptCodes,
                      "Error in SendAttachmentResponse_v2: ", [&](int32_t journal) {

@@ -36,9 +36,9 @@ void ReadClaimHead(AnswerScope& scope, int32_t fklopnr) {
     const std::optional<tanden::SubmitClaimResponseFields> stored = ReadStoredClaimAnswer(dm, fklopnr);
     if (!stored) throw std::runtime_error("no stored answer has journal number " + std::to_string(fklopnr));
     if (release == 5) {
-      ApplyStored<tanden::SubmitClaimResponseFields>(scope, *stored, &Process_SubmitClaimResponse_v4);
+      ApplyStored<tanden::SubmitClaimResponseFields>(scope, *stored, &ProcessSubmitClaimResponseV4);
     } else {
-      ApplyStored<tanden::SubmitClaimResponse3Type>(scope, *stored, &Process_SubmitClaimResponse_v3);
+      ApplyStored<tanden::SubmitClaimResponse3Type>(scope, *stored, &ProcessSubmitClaimResponseV3);
     }
   } catch (const std::exception& error) {
     dm.LogError(std::string("Error in ReadClaimHead: ") + error.what(), "GeneralError_");

@@ -91,11 +91,11 @@ void StoreClaimAnswer(DataModule& dm, int32_t journal, const tanden::SubmitClaim
 // one is kept in CLAIMHEAD for the retry, in a transaction of its own. Either
 // failing too is reported, and the fresh answer then stays kept as delivered.
 template <class Answer>
-void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, bool bSaveError,
+void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, bool freshAnswer,
                   const std::string& message) {
   DataModule& dm = scope.dm;
   try {
-    if (!bSaveError) {
+    if (!freshAnswer) {
       CountClaimHeadAttempt(dm, journal, message);
     } else if (journal != 0) {
       Transaction store(dm.database2);
@@ -108,9 +108,9 @@ void AfterFailure(AnswerScope& scope, int32_t journal, const Answer& answer, boo
 }
 
 template <class Answer>
-void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool bSaveError, std::string_view routine) {
+void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool freshAnswer, std::string_view routine) {
   DataModule& dm = scope.dm;
-  if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitReceived);
+  if (scope.run.Quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitReceived);
   int32_t journal = 0;
   try {
     Transaction write(dm.database2);
@@ -121,8 +121,8 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
       const bool denied = WriteClaimAnswer(dm, journal, answer);
       resultText = SubmitAnswerText(answer, denied);
     } else {
-      if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitCartMissing);
-      if (!bSaveError) {
+      if (scope.run.Quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitCartMissing);
+      if (!freshAnswer) {
         SetClaimHeadProcessed(dm, journal, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
       } else {
         RequireJournalRow(journal, answer.requestId);
@@ -135,7 +135,7 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
     if (journal != 0) scope.PostAndCloseJournal(resultText);
     if (!Contains(resultText, "ERROR:")) {
       QuickRequestDone(scope, journal, kSubmitProcessed);
-      if (!bSaveError) SetClaimHeadProcessed(dm, journal, kClaimHeadApplied, "OK");
+      if (!freshAnswer) SetClaimHeadProcessed(dm, journal, kClaimHeadApplied, "OK");
     }
     FailPoint("claim-answer-before-commit");
     scope.CommitSettled(write, settledAs);
@@ -147,55 +147,54 @@ void ProcessSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool b
     const std::string message = error.what();
     dm.LogError("Error in " + std::string(routine) + ": " + message, "GeneralError_");
     scope.Failed(message);
-    AfterFailure(scope, journal, answer, bSaveError, message);
-    if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitFailed);
+    AfterFailure(scope, journal, answer, freshAnswer, message);
+    if (scope.run.Quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickSubmitFailed);
   }
 }
 
 template <class Answer>
-void AcceptSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool bSaveError,
+void AcceptSubmitClaimResponse(AnswerScope& scope, const Answer& answer, bool freshAnswer,
                                void (*process)(AnswerScope&, const Answer*, bool)) {
-  scope.run.raknare.AntalSubmitClaim++;
-  scope.run.raknare.AntalUppdaterade++;
+  scope.run.counters.claims++;
+  scope.run.counters.updated++;
   scope.MatchCommandRequest(answer.requestId);
   scope.run.replyId = answer.requestId;
-  process(scope, &answer, bSaveError);
+  process(scope, &answer, freshAnswer);
 }
 
 }  // namespace
 
-void Accept_SubmitClaimResponse_v3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer,
-                                   bool bSaveError) {
+void AcceptSubmitClaimResponseV3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer, bool freshAnswer) {
   if (answer == nullptr) return;
-  if (scope.run.fkRelease == 5) return Accept_SubmitClaimResponse_v4(scope, answer, bSaveError);
-  AcceptSubmitClaimResponse(scope, *answer, bSaveError, &Process_SubmitClaimResponse_v3);
+  if (scope.run.fkRelease == 5) return AcceptSubmitClaimResponseV4(scope, answer, freshAnswer);
+  AcceptSubmitClaimResponse(scope, *answer, freshAnswer, &ProcessSubmitClaimResponseV3);
 }
 
-void Accept_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
-                                   bool bSaveError) {
+void AcceptSubmitClaimResponseV4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
+                                 bool freshAnswer) {
   if (answer == nullptr) return;
-  AcceptSubmitClaimResponse(scope, *answer, bSaveError, &Process_SubmitClaimResponse_v4);
+  AcceptSubmitClaimResponse(scope, *answer, freshAnswer, &ProcessSubmitClaimResponseV4);
 }
 
-void Process_SubmitClaimResponse_v3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer,
-                                    bool bSaveError) {
+void ProcessSubmitClaimResponseV3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer,
+                                  bool freshAnswer) {
   if (answer == nullptr) return;
-  if (scope.run.fkRelease == 5) return Process_SubmitClaimResponse_v4(scope, answer, bSaveError);
-  ProcessSubmitClaimResponse(scope, *answer, bSaveError, "Process_SubmitClaimResponse_v3");
+  if (scope.run.fkRelease == 5) return ProcessSubmitClaimResponseV4(scope, answer, freshAnswer);
+  ProcessSubmitClaimResponse(scope, *answer, freshAnswer, "Process_SubmitClaimResponse_v3");
 }
 
-void Process_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
-                                    bool bSaveError) {
+void ProcessSubmitClaimResponseV4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
+                                  bool freshAnswer) {
   if (answer == nullptr) return;
-  ProcessSubmitClaimResponse(scope, *answer, bSaveError, "Process_SubmitClaimResponse_v4");
+  ProcessSubmitClaimResponse(scope, *answer, freshAnswer, "Process_SubmitClaimResponse_v4");
 }
 
-void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* answer) {
+void ProcessClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* answer) {
   if (answer == nullptr) return;
   DataModule& dm = scope.dm;
-  if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickClaimReceived);
-  scope.run.raknare.AntalSubmitClaim++;
-  scope.run.raknare.AntalUppdaterade++;
+  if (scope.run.Quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickClaimReceived);
+  scope.run.counters.claims++;
+  scope.run.counters.updated++;
   scope.MatchCommandRequest(answer->requestId);
   try {
     Transaction write(dm.database2);
@@ -213,7 +212,7 @@ void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* 
   } catch (const std::exception& error) {
     dm.LogError(std::string("Error in Process_ClaimResponse: ") + error.what(), "GeneralError_");
     scope.Failed(error.what());
-    if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickClaimFailed);
+    if (scope.run.Quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickClaimFailed);
   }
 }
 

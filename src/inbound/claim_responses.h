@@ -11,21 +11,19 @@ namespace vardbro {
 
 // The fetch loop's entries for a submission answer: count it, note the
 // answer the fetch command waits for, set the run's reply id and apply it as
-// FK's fresh answer (`bSaveError`: kept in CLAIMHEAD when it cannot be
+// FK's fresh answer (`freshAnswer`: kept in CLAIMHEAD when it cannot be
 // applied). Under release 5 a v3 answer goes the v4 way.
-void Accept_SubmitClaimResponse_v3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer, bool bSaveError);
-void Accept_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
-                                   bool bSaveError);
+void AcceptSubmitClaimResponseV3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer, bool freshAnswer);
+void AcceptSubmitClaimResponseV4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer, bool freshAnswer);
 
-// Applies one submission answer. `bSaveError` false marks an answer re-read
+// Applies one submission answer. `freshAnswer` false marks an answer re-read
 // from CLAIMHEAD, whose outcome is recorded there (100, 200, or one more
 // failed attempt).
-void Process_SubmitClaimResponse_v3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer,
-                                    bool bSaveError);
-void Process_SubmitClaimResponse_v4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
-                                    bool bSaveError);
+void ProcessSubmitClaimResponseV3(AnswerScope& scope, const tanden::SubmitClaimResponse3Type* answer, bool freshAnswer);
+void ProcessSubmitClaimResponseV4(AnswerScope& scope, const tanden::SubmitClaimResponseFields* answer,
+                                  bool freshAnswer);
 
 // Applies one claim answer (the older form without line statuses).
-void Process_ClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* answer);
+void ProcessClaimResponse(AnswerScope& scope, const tanden::ClaimResponseType* answer);
 
 }  // namespace vardbro

@@ -53,11 +53,11 @@ class ClaimResponseTest : public testing::WriteBackSuite {
   void SetUp() override {
     WriteBackSuite::SetUp();
     for (const char* table : {"FK", "FKMESSAGES", "CLAIMHEAD", "CLAIMLINES", "FKSVAR"}) {
-      database_->Execute(std::string("DELETE FROM ") + table);
+      sharedDatabase->Execute(std::string("DELETE FROM ") + table);
     }
     AddBookkeepingPracticeData();
     AddBasket(1, 100, ", FKLOPNR", ", 30");
-    database_->Execute(
+    sharedDatabase->Execute(
         "UPDATE M_HANDELSE SET ITEMID = 1 WHERE HANDELSENR = 10;"
         "INSERT INTO M_HANDELSE (HANDELSENR, VERIFIKATIONNR, KUNDKORGNR, KLINIKNR, KASSANR, ITEMID)"
         " VALUES (11, 100, 1, 7, 5, 2);"
@@ -73,7 +73,7 @@ class ClaimResponseTest : public testing::WriteBackSuite {
     record.text = "<FK.TV.GetMessageResponse/>";
     KeptAnswer kept{.number = StoreDeliveredAnswer(*module_, record)};
     AnswerScope scope{run_, *module_, &kept};
-    Accept_SubmitClaimResponse_v4(scope, &answer, true);
+    AcceptSubmitClaimResponseV4(scope, &answer, true);
     return kept;
   }
   void RetryStoredAnswers() {
@@ -91,7 +91,7 @@ class ClaimResponseTest : public testing::WriteBackSuite {
     return Scalar("SELECT STATUS FROM FKSVAR WHERE SVARNR = " + std::to_string(kept.number));
   }
 
-  FetchRun run_{.mode = FetchMode::kFull, .fkRelease = 5};
+  FetchRun run_{.mode = FetchMode::Full, .fkRelease = 5};
 };
 
 TEST_F(ClaimResponseTest, AnApprovedClaimIsWrittenPostedAndSettledOnceAlsoWhenDeliveredTwice) {
@@ -108,8 +108,8 @@ TEST_F(ClaimResponseTest, AnApprovedClaimIsWrittenPostedAndSettledOnceAlsoWhenDe
   const auto voucher = ElementsAre("100|1580|1250.5|0|1", "100|3010|0|1250.5|1");
   EXPECT_THAT(PostedRows(), voucher);
   EXPECT_EQ(run_.replyId, "req-30");
-  EXPECT_EQ(run_.raknare.AntalSubmitClaim, 1);
-  EXPECT_EQ(run_.raknare.Total(), 2);
+  EXPECT_EQ(run_.counters.claims, 1);
+  EXPECT_EQ(run_.counters.Total(), 2);
 
   // FK delivering the same answer again changes nothing and posts nothing.
   Deliver(answer);
@@ -138,7 +138,7 @@ TEST_F(ClaimResponseTest, DeniedItemsAndCommentariesMakeAnErrorResultText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    database_->Execute(
+    sharedDatabase->Execute(
         "UPDATE M_KUNDKORG SET CLAIMID = NULL, STATUS = NULL, FKGODKAND = NULL, CLAIMAMOUNT = NULL;"
         "UPDATE FK SET FKMESSAGE = 'OK:', QUICKREQUESTCOUNT = 3");
     run_.commandAnswerText.clear();
@@ -153,7 +153,7 @@ TEST_F(ClaimResponseTest, DeniedItemsAndCommentariesMakeAnErrorResultText) {
 }
 
 TEST_F(ClaimResponseTest, ADeletedBasketKeepsTheAnswerForTheRetryWhichMarksIt200) {
-  database_->Execute("DELETE FROM M_HANDELSE; DELETE FROM M_KUNDKORG");
+  sharedDatabase->Execute("DELETE FROM M_HANDELSE; DELETE FROM M_KUNDKORG");
   const KeptAnswer kept =
       Deliver(SubmitAnswer("req-30", ClaimStatusType::A, "99.5", {{"1", ClaimItemStatusType::A, ""}}));
 
@@ -185,14 +185,14 @@ TEST_F(ClaimResponseTest, TheRetryAppliesAStoredAnswerOnceOrLeavesABasketPaidByH
   // A stored answer whose lines are fine: applied by the retry, marked 100 in
   // its own write-back, and never again.
   Deliver(SubmitAnswer("req-30", ClaimStatusType::A, "400", {{"1", ClaimItemStatusType::A, ""}}));
-  database_->Execute("DELETE FROM FKSVAR");
-  database_->Execute(
+  sharedDatabase->Execute("DELETE FROM FKSVAR");
+  sharedDatabase->Execute(
       "INSERT INTO CLAIMHEAD (FKLOPNR, FKGODKAND, STATUS, CLAIMID, CLAIMAMOUNT, PROCESSEDCOUNT) "
       "VALUES (31, 'T', 'A', '5002', 250, 0);"
       "INSERT INTO CLAIMLINES (FKLOPNR, LOPNR, ITEMID, STATUS) VALUES (31, 1, 7, 'A');"
       "INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE) VALUES (31, 'req-31', 'OK:');");
   AddBasket(2, 200, ", FKLOPNR", ", 31");
-  database_->Execute("UPDATE M_HANDELSE SET ITEMID = 7 WHERE HANDELSENR = 20");
+  sharedDatabase->Execute("UPDATE M_HANDELSE SET ITEMID = 7 WHERE HANDELSENR = 20");
   RetryStoredAnswers();
   RetryStoredAnswers();
   EXPECT_THAT(Rows("SELECT KUNDKORGNR, CLAIMID, CLAIMAMOUNT FROM M_KUNDKORG ORDER BY 1"),
@@ -202,7 +202,7 @@ TEST_F(ClaimResponseTest, TheRetryAppliesAStoredAnswerOnceOrLeavesABasketPaidByH
   EXPECT_THAT(Rows("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = 31"), ElementsAre("OK:|2007"));
 
   // Paid by hand meanwhile: 300, the basket untouched.
-  database_->Execute(
+  sharedDatabase->Execute(
       "UPDATE CLAIMHEAD SET PROCESSEDCOUNT = 0, CLAIMAMOUNT = 999;"
       "UPDATE M_KUNDKORG SET CLAIMAMOUNT = 0.60 WHERE KUNDKORGNR = 2");
   RetryStoredAnswers();
@@ -220,11 +220,11 @@ TEST_F(ClaimResponseTest, AKeptAnswerAnotherRunSettledFirstIsNotAppliedAgain) {
   record.slotName = "SubmitClaimResponse.v4";
   record.text = "<FK.TV.GetMessageResponse/>";
   KeptAnswer kept{.number = StoreDeliveredAnswer(*module_, record)};
-  database_->Execute("UPDATE FKSVAR SET STATUS = 'A'");  // the other run committed first
+  sharedDatabase->Execute("UPDATE FKSVAR SET STATUS = 'A'");  // the other run committed first
 
   const auto answer = SubmitAnswer("req-30", ClaimStatusType::A, "75", {{"1", ClaimItemStatusType::A, ""}});
   AnswerScope scope{run_, *module_, &kept};
-  Accept_SubmitClaimResponse_v4(scope, &answer, true);
+  AcceptSubmitClaimResponseV4(scope, &answer, true);
   EXPECT_FALSE(kept.settled);
   EXPECT_THAT(Basket(), ElementsAre("null|null|null|null"));
   EXPECT_THAT(PostedRows(), IsEmpty());
@@ -242,12 +242,12 @@ TEST_F(ClaimResponseTest, AnAnswerToNoJournaledRequestStaysKeptUnwritten) {
 }
 
 TEST_F(ClaimResponseTest, AQuickRunWritesItsOwnCodesOnThePolledRow) {
-  run_.mode = FetchMode::kQuick;
+  run_.mode = FetchMode::Quick;
   run_.quickJournal = 30;
   Deliver(SubmitAnswer("req-30", ClaimStatusType::A, "10", {{"1", ClaimItemStatusType::A, ""}}));
   EXPECT_THAT(Journal(), ElementsAre("OK:|1007"));
 
-  database_->Execute("DELETE FROM M_HANDELSE; DELETE FROM M_KUNDKORG; DELETE FROM FKSVAR");
+  sharedDatabase->Execute("DELETE FROM M_HANDELSE; DELETE FROM M_KUNDKORG; DELETE FROM FKSVAR");
   Deliver(SubmitAnswer("req-30", ClaimStatusType::A, "10", {}));
   EXPECT_THAT(Journal(), ElementsAre("ERROR:Kundkorg saknas|3377"));
 }
@@ -256,14 +256,14 @@ TEST_F(ClaimResponseTest, AQuickRunWritesItsOwnCodesOnThePolledRow) {
 // answer is stored for the retry (by the v4 writers when a v3 answer came
 // under release 5), and a quick run says so on the polled row.
 TEST_F(ClaimResponseTest, AWriteBackTheDatabaseRefusesIsRolledBackAndStoredForTheRetry) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "CREATE OR REPLACE FUNCTION refuse_basket() RETURNS trigger AS $$ BEGIN "
       "RAISE EXCEPTION 'basket locked by the audit'; END $$ LANGUAGE plpgsql;"
       "CREATE TRIGGER refuse_basket BEFORE UPDATE ON M_HANDELSE FOR EACH ROW EXECUTE FUNCTION refuse_basket()");
   tanden::SubmitClaimResponse3Type answer;
   static_cast<tanden::SubmitClaimResponseFields&>(answer) =
       SubmitAnswer("req-30", ClaimStatusType::A, "640", {{"1", ClaimItemStatusType::A, ""}});
-  run_.mode = FetchMode::kQuick;
+  run_.mode = FetchMode::Quick;
   run_.quickJournal = 30;
   DeliveredAnswerRecord record;
   record.requestId = "req-30";
@@ -271,8 +271,8 @@ TEST_F(ClaimResponseTest, AWriteBackTheDatabaseRefusesIsRolledBackAndStoredForTh
   record.text = "<FK.TV.GetMessageResponse/>";
   KeptAnswer kept{.number = StoreDeliveredAnswer(*module_, record)};
   AnswerScope scope{run_, *module_, &kept};
-  Accept_SubmitClaimResponse_v3(scope, &answer, true);
-  database_->Execute("DROP TRIGGER refuse_basket ON M_HANDELSE");
+  AcceptSubmitClaimResponseV3(scope, &answer, true);
+  sharedDatabase->Execute("DROP TRIGGER refuse_basket ON M_HANDELSE");
 
   EXPECT_THAT(Log("GeneralError_"),
               HasSubstr("Error in Process_SubmitClaimResponse_v4: ERROR: basket locked by the audit"));
@@ -281,10 +281,10 @@ TEST_F(ClaimResponseTest, AWriteBackTheDatabaseRefusesIsRolledBackAndStoredForTh
   EXPECT_THAT(Heads(), ElementsAre("30|0|null"));
   EXPECT_EQ(KeptState(kept), "C");
   EXPECT_THAT(Journal(), ElementsAre("OK:|3007"));
-  EXPECT_EQ(run_.raknare.AntalSubmitClaim, 1);
+  EXPECT_EQ(run_.counters.claims, 1);
 
   // The retry applies it once the database lets it.
-  run_.mode = FetchMode::kFull;
+  run_.mode = FetchMode::Full;
   RetryStoredAnswers();
   EXPECT_THAT(Basket(), ElementsAre("5001|A|T|640"));
   EXPECT_THAT(Heads(), ElementsAre("30|100|OK"));
@@ -297,7 +297,7 @@ TEST_F(ClaimResponseTest, AClaimAnswerWithoutFailedItemsIsApproved) {
   answer.claimId = tanden::Decimal("5001");
   answer.claimAmount = tanden::Decimal("80");
   AnswerScope scope{run_, *module_};
-  Process_ClaimResponse(scope, &answer);
+  ProcessClaimResponse(scope, &answer);
   EXPECT_THAT(Basket(), ElementsAre("5001|null|T|80"));
   EXPECT_THAT(Journal(), ElementsAre("OK:|2005"));
 }

@@ -20,10 +20,10 @@ constexpr JournalAnswerCodes kErrorCodes{.quickReceived = kQuickErrorMessage, .q
 
 }  // namespace
 
-void Process_ErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* answer) {
+void ProcessErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* answer) {
   if (answer == nullptr) return;
   DataModule& dm = scope.dm;
-  scope.run.raknare.AntalErrors++;
+  scope.run.counters.errors++;
   const std::string texts = ErrorTextList(answer->error);
   const std::string details = ErrorDetailList(answer->error);
   scope.MatchCommandRequest(answer->requestId);

@@ -5,7 +5,7 @@
 
 namespace vardbro {
 
-// Process_ErrorMessage: FK rejects a queued request after its receipt. The
+// ProcessErrorMessage: FK rejects a queued request after its receipt. The
 // request's journal row gets FK's error texts (FKMESSAGE) and the texts with
 // every error's code, text and details (MESSAGESTATUS); the rows of the
 // request are marked: a basket not approved ("F") and, when the first
@@ -14,6 +14,6 @@ namespace vardbro {
 // All of it in the transaction that settles the kept answer. A rejection of
 // a request the journal does not know is logged "Missing requestID in FK: "
 // with its errors. No done code is written outside quick runs.
-void Process_ErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* answer);
+void ProcessErrorMessage(AnswerScope& scope, const tanden::ErrorMessageType* answer);
 
 }  // namespace vardbro

@@ -3,17 +3,17 @@
 namespace vardbro {
 
 int32_t FetchCounters::Total() const {
-  return AntalUppdaterade + AntalSubmitClaim + AntalFhpSvar + AntalFhpSTBSvar + AntalSamlRakn + AntalErrors +
-         AntalAbonnemang + AntalReverseClaim + AntalSendAttachMent;
+  return updated + claims + preAssessments + stbPreAssessments + paymentSpecifications + errors + subscriptions +
+         reversals + attachments;
 }
 
 std::string FetchCounters::Summary() const {
   const auto line = [](int32_t count, const char* label) { return std::to_string(count) + label; };
-  return "Fetch_AllMessages finished: \r" + line(AntalSubmitClaim, " SubmitClaims, ") + "\r" +
-         line(AntalFhpSvar, " PreAssessMentClaims, ") + "\r" + line(AntalFhpSTBSvar, " PreAssessMentSTBClaims, ") +
-         "\r" + line(AntalSamlRakn, " Samlingsräkningar, ") + "\r" + line(AntalAbonnemang, " Abonnemang, ") + "\r" +
-         line(AntalReverseClaim, " Makulerade, ") + "\r" + line(AntalSendAttachMent, " SendAttachMents, ") + "\r" +
-         line(AntalErrors, " Felaktiga poster");
+  return "Fetch_AllMessages finished: \r" + line(claims, " SubmitClaims, ") + "\r" +
+         line(preAssessments, " PreAssessMentClaims, ") + "\r" + line(stbPreAssessments, " PreAssessMentSTBClaims, ") +
+         "\r" + line(paymentSpecifications, " Samlingsräkningar, ") + "\r" + line(subscriptions, " Abonnemang, ") +
+         "\r" + line(reversals, " Makulerade, ") + "\r" + line(attachments, " SendAttachMents, ") + "\r" +
+         line(errors, " Felaktiga poster");
 }
 
 }  // namespace vardbro

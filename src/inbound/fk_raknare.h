@@ -9,16 +9,16 @@ namespace vardbro {
 // A claim answer counts twice: as a claim answer and as an answer that
 // updated a claim.
 struct FetchCounters {
-  int32_t AntalUppdaterade = 0;
-  int32_t AntalSubmitClaim = 0;
-  int32_t AntalFhpSvar = 0;
-  int32_t AntalFhpSTBSvar = 0;
-  int32_t AntalSamlRakn = 0;
-  int32_t AntalErrors = 0;
+  int32_t updated = 0;
+  int32_t claims = 0;
+  int32_t preAssessments = 0;
+  int32_t stbPreAssessments = 0;
+  int32_t paymentSpecifications = 0;
+  int32_t errors = 0;
   // Subscription answers are not processed; nothing counts here.
-  int32_t AntalAbonnemang = 0;
-  int32_t AntalReverseClaim = 0;
-  int32_t AntalSendAttachMent = 0;
+  int32_t subscriptions = 0;
+  int32_t reversals = 0;
+  int32_t attachments = 0;
 
   void ClearAll() { *this = FetchCounters{}; }
   int32_t Total() const;

@@ -10,7 +10,7 @@ namespace vardbro {
 void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const JournalAnswerCodes& codes,
                         std::string_view report, const std::function<void(int32_t journal)>& write) {
   DataModule& dm = scope.dm;
-  if (scope.run.quick() && codes.quickReceived != 0) {
+  if (scope.run.Quick() && codes.quickReceived != 0) {
     MarkQuickRequestDone(dm, scope.run.quickJournal, codes.quickReceived);
   }
   try {
@@ -26,7 +26,7 @@ void ApplyJournalAnswer(AnswerScope& scope, const std::string& requestId, const 
   } catch (const std::exception& error) {
     dm.LogError(std::string(report) + error.what(), "GeneralError_");
     scope.Failed(error.what());
-    if (scope.run.quick() && codes.quickFailed != 0) {
+    if (scope.run.Quick() && codes.quickFailed != 0) {
       MarkQuickRequestDone(dm, scope.run.quickJournal, codes.quickFailed);
     }
   }

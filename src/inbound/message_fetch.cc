@@ -62,7 +62,7 @@ class MessageFetch {
         mode_(mode),
         exchange_(command != nullptr ? std::make_unique<AgencyExchange>(services, *command, Policy())
                                      : std::make_unique<AgencyExchange>(services, ownContext_, Policy())),
-        dm_(exchange_->dm()) {
+        dm_(exchange_->Module()) {
     run_.mode = mode;
     run_.fkRelease = services.fkRelease();
     if (command != nullptr) reply_ = Reply::Ok();
@@ -94,7 +94,7 @@ class MessageFetch {
     return *reply_;
   }
 
-  const FetchCounters& raknare() const { return run_.raknare; }
+  const FetchCounters& Counters() const { return run_.counters; }
 
  private:
   static FailurePolicy Policy() { return {.handlerName = "Timer_FetchAllMessages", .journalFailure = false}; }
@@ -106,28 +106,28 @@ class MessageFetch {
   // One database: the kept answers still pending (full run), then every
   // row; the counters of this database logged at the end.
   void FetchForDatabase() {
-    run_.raknare.ClearAll();
+    run_.counters.ClearAll();
     databaseLost_ = false;
     databaseKey_ = DatabaseKey(dm_.database3.ConnectionString());
-    if (mode_ == FetchMode::kFull) {
+    if (mode_ == FetchMode::Full) {
       KeepAnswersSetAside();
       ReapplyKeptAnswers();
     }
-    const std::vector<FetchTarget> rows = ReadFetchTargets(dm_, run_.quick());
+    const std::vector<FetchTarget> rows = ReadFetchTargets(dm_, run_.Quick());
     for (const FetchTarget& row : rows) {
       FetchForRow(row);
-      if (mode_ == FetchMode::kCommand || databaseLost_) break;
+      if (mode_ == FetchMode::Command || databaseLost_) break;
     }
-    dm_.Owner().reporting.LogError(run_.raknare.Summary(), "Fetch_AllMessages finished_", 7);
+    dm_.Owner().reporting.LogError(run_.counters.Summary(), "Fetch_AllMessages finished_", 7);
   }
 
   // The header every GetMessage for the row carries; nothing when the
   // certificate of the clinic's organisation cannot be chosen.
   std::optional<tanden::GetMessageRequest> RequestFor(const FetchTarget& row) {
     tanden::GetMessageRequest request;
-    SetRequestDefaults(request, exchange_->programVersion(), false);
-    if (mode_ == FetchMode::kCommand) {
-      const CommandParameters& parameters = exchange_->parameters();
+    SetRequestDefaults(request, exchange_->ProgramVersion(), false);
+    if (mode_ == FetchMode::Command) {
+      const CommandParameters& parameters = exchange_->Parameters();
       std::string clinic(Trim(GetClinicIdViaRequestId(dm_, Trim(parameters.Value("requestid")))));
       if (clinic.empty()) clinic = row.levnr1;
       SetRequestHeader(request, CleanId(parameters.Value("orgnr")), clinic, parameters.Value("user_id"));
@@ -139,7 +139,7 @@ class MessageFetch {
     GetKlinikChef(dm_, row.kliniknr, headOfClinic, orgnr);
     if (!exchange_->UseCertificateOf(orgnr)) return std::nullopt;
     SetRequestHeader(request, orgnr, row.levnr1, row.personnr);
-    if (run_.quick()) request.messageRequestId = row.requestId;
+    if (run_.Quick()) request.messageRequestId = row.requestId;
     return request;
   }
 
@@ -160,7 +160,7 @@ class MessageFetch {
         if (std::chrono::steady_clock::now() - asked >= kServerRestartFloor) CheckDatabaseBeforeNextUse();
         // Kept before anything else touches the database.
         KeptDelivery kept = KeepOrSetAside(delivery);
-        if (run_.quick()) {
+        if (run_.Quick()) {
           run_.quickJournal = row.fklopnr;
           CountQuickRequestPoll(dm_, row.fklopnr);
         }
@@ -168,7 +168,7 @@ class MessageFetch {
         if (answer.queueEmptyResponse) run_.replyId = answer.queueEmptyResponse->requestId;
         if (answer.testRoundTripResponse) run_.replyId = answer.testRoundTripResponse->requestId;
         if (reply_) reply_ = CommandReply(run_);
-        if (mode_ != FetchMode::kFull || IsQueueEmpty(answer)) return;
+        if (mode_ != FetchMode::Full || IsQueueEmpty(answer)) return;
         if (calls == kMaxGetMessageCallsPerClinic) {
           dm_.LogError("Timer_FetchAllMessages: clinic " + request->clinicId.Text() + " still had answers after " +
                            std::to_string(calls) + " GetMessage calls; the next run fetches the rest",
@@ -188,7 +188,7 @@ class MessageFetch {
   // the row.
   std::string AnswerText(const tanden::GetMessageRequest& request) {
     try {
-      return exchange_->port().GetMessageText(request);
+      return exchange_->Port().GetMessageText(request);
     } catch (const UnreadableSoapAnswer& error) {
       return error.Answer();
     }
@@ -388,7 +388,7 @@ class MessageFetch {
 
 }  // namespace
 
-void Timer_FetchAllMessages(const AgencyServices& services, FetchMode mode) {
+void FetchAllMessages(const AgencyServices& services, FetchMode mode) {
   try {
     MessageFetch(services, mode, nullptr).RunSlots();
   } catch (const std::exception& error) {
@@ -399,9 +399,9 @@ void Timer_FetchAllMessages(const AgencyServices& services, FetchMode mode) {
 }
 
 Reply FetchAllMessagesForCommand(const AgencyServices& services, CommandRequest& command) {
-  MessageFetch fetch(services, FetchMode::kCommand, &command);
+  MessageFetch fetch(services, FetchMode::Command, &command);
   const Reply reply = fetch.RunCommand();
-  command.context.fetchCounterTotal = fetch.raknare().Total();
+  command.context.fetchCounterTotal = fetch.Counters().Total();
   return reply;
 }
 

@@ -5,7 +5,7 @@
 #include "inbound/answer_scope.h"
 #include "operations/exchange/agency_services.h"
 
-// Timer_FetchAllMessages: FK's queued answers fetched with GetMessage for the
+// FetchAllMessages (logged as "Timer_FetchAllMessages"): FK's queued answers fetched with GetMessage for the
 // clinics of organisation slots 1–10 and handed to the routines that apply
 // them. Every answer part FK delivers is kept in the practice database
 // (FKSVAR) before it is applied and settled with its write-back, so a crash
@@ -22,7 +22,7 @@ inline constexpr int kMaxGetMessageCallsPerClinic = 2000;
 inline constexpr int32_t kKeptAnswerAttempts = 10;
 
 // The scheduler's run (full or quick). Reports its own errors.
-void Timer_FetchAllMessages(const AgencyServices& services, FetchMode mode);
+void FetchAllMessages(const AgencyServices& services, FetchMode mode);
 
 // The "Timer_FetchAllMessages" command's run for the command's database:
 // one GetMessage for its clinic (the one of its "requestid", else the first

@@ -60,12 +60,12 @@ std::vector<std::string> ManualEntryLines(const tanden::PaymentSpecificationResp
   return lines;
 }
 
-void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
-                                             const tanden::PaymentSpecificationResponse2Type* answer) {
+void ProcessPaymentSpecificationResponseV2(AnswerScope& scope,
+                                           const tanden::PaymentSpecificationResponse2Type* answer) {
   if (answer == nullptr) return;
   DataModule& dm = scope.dm;
-  if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickPaymentReceived);
-  scope.run.raknare.AntalSamlRakn++;
+  if (scope.run.Quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickPaymentReceived);
+  scope.run.counters.paymentSpecifications++;
   try {
     Transaction write(dm.database2);
     WritePayment(dm.WriteBack(), answer->paymentId, answer->clinicId.Text(), answer->totalAmount.Text(),
@@ -82,7 +82,7 @@ void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
     dm.LogError(std::string(kReport) + error.what(), "GeneralError_");
     scope.Failed(error.what());
     WriteManualEntries(scope, *answer);
-    if (scope.run.quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickPaymentFailed);
+    if (scope.run.Quick()) MarkQuickRequestDone(dm, scope.run.quickJournal, kQuickPaymentFailed);
   }
 }
 

@@ -8,7 +8,7 @@
 
 namespace vardbro {
 
-// Process_PaymentSpecificationResponse_v2: FK's payment and the claims it
+// ProcessPaymentSpecificationResponseV2: FK's payment and the claims it
 // pays, stored (FKBETALNING, FKBETCLAIM) and, with bookkeeping on, posted —
 // all in the transaction that settles the kept answer, so a payment is
 // applied exactly once. When the database refuses it, nothing of it stays
@@ -16,8 +16,7 @@ namespace vardbro {
 // to "FKPaymentsToInsertManually_" in a form an operator can enter by hand,
 // under a first line that says where the payment waits and when to enter it
 // by hand (only once the kept answer is left for an operator).
-void Process_PaymentSpecificationResponse_v2(AnswerScope& scope,
-                                             const tanden::PaymentSpecificationResponse2Type* answer);
+void ProcessPaymentSpecificationResponseV2(AnswerScope& scope, const tanden::PaymentSpecificationResponse2Type* answer);
 
 // Those lines: the payment (id, clinic id, total, issue date yyyy-mm-dd),
 // then one per claim (payment id, claim id, amount with "." as decimal

@@ -24,7 +24,7 @@ constexpr JournalAnswerCodes kStbCodes{.quickReceived = kQuickStbPreAssessmentRe
                                        .processed = kPreAssessmentProcessed};
 
 void ProcessPreAssessment(AnswerScope& scope, const tanden::PreAssessmentClaimResponseFields& answer) {
-  scope.run.raknare.AntalFhpSvar++;
+  scope.run.counters.preAssessments++;
   ApplyJournalAnswer(scope, answer.requestId, kPreAssessmentCodes, kReport, [&](int32_t journal) {
     DataModule& dm = scope.dm;
     const std::string approval = tanden::ClaimApprovalLetter(answer.claimStatus);
@@ -44,17 +44,17 @@ void ProcessPreAssessment(AnswerScope& scope, const tanden::PreAssessmentClaimRe
 
 }  // namespace
 
-void Process_PreAssessmentClaimResponse_v3(AnswerScope& scope, const tanden::PreAssessmentClaimResponse3Type* answer) {
+void ProcessPreAssessmentClaimResponseV3(AnswerScope& scope, const tanden::PreAssessmentClaimResponse3Type* answer) {
   if (answer != nullptr) ProcessPreAssessment(scope, *answer);
 }
 
-void Process_PreAssessmentClaimResponse_v4(AnswerScope& scope, const tanden::PreAssessmentClaimResponse4Type* answer) {
+void ProcessPreAssessmentClaimResponseV4(AnswerScope& scope, const tanden::PreAssessmentClaimResponse4Type* answer) {
   if (answer != nullptr) ProcessPreAssessment(scope, *answer);
 }
 
-void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAssessmentSTBResponse3Type* answer) {
+void ProcessPreAssessmentStbResponseV3(AnswerScope& scope, const tanden::PreAssessmentSTBResponse3Type* answer) {
   if (answer == nullptr) return;
-  scope.run.raknare.AntalFhpSTBSvar++;
+  scope.run.counters.stbPreAssessments++;
   ApplyJournalAnswer(scope, answer->requestId, kStbCodes, kReport, [&](int32_t journal) {
     DataModule& dm = scope.dm;
     const bool written =

@@ -14,13 +14,13 @@ namespace vardbro {
 // the denied items when not approved). A form that cannot be found (deleted
 // meanwhile) fails the answer, which stays kept for the next run and is
 // reported.
-void Process_PreAssessmentClaimResponse_v3(AnswerScope& scope, const tanden::PreAssessmentClaimResponse3Type* answer);
-void Process_PreAssessmentClaimResponse_v4(AnswerScope& scope, const tanden::PreAssessmentClaimResponse4Type* answer);
+void ProcessPreAssessmentClaimResponseV3(AnswerScope& scope, const tanden::PreAssessmentClaimResponse3Type* answer);
+void ProcessPreAssessmentClaimResponseV4(AnswerScope& scope, const tanden::PreAssessmentClaimResponse4Type* answer);
 
 // The application's decision letter, FK's decision id and FK's comments
 // (WriteStbApplicationAnswer). When not exactly one application carries
 // the journal number, "No record found with FKLOPNR=" is logged and nothing
 // is written.
-void Process_PreAssessmentSTBResponse_v3(AnswerScope& scope, const tanden::PreAssessmentSTBResponse3Type* answer);
+void ProcessPreAssessmentStbResponseV3(AnswerScope& scope, const tanden::PreAssessmentSTBResponse3Type* answer);
 
 }  // namespace vardbro

@@ -15,8 +15,8 @@ constexpr JournalAnswerCodes kReversalCodes{
     .quickReceived = kQuickReversalReceived, .quickFailed = kQuickReversalFailed, .processed = kReversalProcessed};
 
 void ProcessReversal(AnswerScope& scope, const tanden::ReverseClaimResponseType& answer, std::string_view report) {
-  scope.run.raknare.AntalReverseClaim++;
-  scope.run.raknare.AntalUppdaterade++;
+  scope.run.counters.reversals++;
+  scope.run.counters.updated++;
   ApplyJournalAnswer(scope, answer.requestId, kReversalCodes, report, [&](int32_t journal) {
     if (journal == 0) throw std::runtime_error("no journal row has the request-id \"" + answer.requestId + "\"");
     WriteBasketReversalAnswer(scope.dm.WriteBack(), journal,
@@ -29,11 +29,11 @@ void ProcessReversal(AnswerScope& scope, const tanden::ReverseClaimResponseType&
 
 }  // namespace
 
-void Process_ReverseClaimResponse_v1(AnswerScope& scope, const tanden::ReverseClaimResponseType* answer) {
+void ProcessReverseClaimResponseV1(AnswerScope& scope, const tanden::ReverseClaimResponseType* answer) {
   if (answer != nullptr) ProcessReversal(scope, *answer, "Error in Process_ReverseClaimResponse_v2: ");
 }
 
-void Process_ReverseClaimResponse_v2(AnswerScope& scope, const tanden::ReverseClaimResponse2Type* answer) {
+void ProcessReverseClaimResponseV2(AnswerScope& scope, const tanden::ReverseClaimResponse2Type* answer) {
   if (answer != nullptr) ProcessReversal(scope, *answer, "Error in Process_ReverseClaimResponse_v3: ");
 }
 

@@ -11,7 +11,7 @@ namespace vardbro {
 // letter and correction case id, its cancelling voucher is marked, and the
 // journal row gets "OK:" and 2006 — in the transaction that settles the kept
 // answer.
-void Process_ReverseClaimResponse_v1(AnswerScope& scope, const tanden::ReverseClaimResponseType* answer);
-void Process_ReverseClaimResponse_v2(AnswerScope& scope, const tanden::ReverseClaimResponse2Type* answer);
+void ProcessReverseClaimResponseV1(AnswerScope& scope, const tanden::ReverseClaimResponseType* answer);
+void ProcessReverseClaimResponseV2(AnswerScope& scope, const tanden::ReverseClaimResponse2Type* answer);
 
 }  // namespace vardbro

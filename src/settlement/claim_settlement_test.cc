@@ -56,7 +56,7 @@ TEST_F(ClaimAnswerTest, AnAmountSetForTheFirstTimeIsPostedOnceAndAChangedOneOnly
 }
 
 TEST_F(ClaimAnswerTest, AnswersThatFindNoSingleBasketOrAnotherClaimIdAreLoggedNotRaised) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR, CLAIMID, CLAIMAMOUNT) VALUES"
       " (1, 31, NULL, NULL), (2, 31, NULL, NULL), (3, 32, '5001', 0)");
 
@@ -82,10 +82,10 @@ TEST_F(ClaimAnswerTest, AnswersThatFindNoSingleBasketOrAnotherClaimIdAreLoggedNo
 TEST_F(ClaimAnswerTest, AFailedPostingIsLoggedAndTheBasketStaysWritten) {
   AddBookkeepingPracticeData();
   AddBasket(1, 100, ", FKLOPNR", ", 30");
-  database_->Execute("INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR) VALUES (2, 31)");  // no voucher, no events
+  sharedDatabase->Execute("INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR) VALUES (2, 31)");  // no voucher, no events
 
   // No template for approved claims: the bookkeeping's answer is logged.
-  database_->Execute(
+  sharedDatabase->Execute(
       "DELETE FROM M_BOKFHANDELSE_KONTERINGMALLRAD_RT WHERE BOKFHANDELSE_MALL_ID = 1;"
       "DELETE FROM M_BOKFHANDELSE_KONTERINGMALL_RT WHERE BOKFHANDELSE_MALL_ID = 1");
   Answer(30, "T", "A", "5001", "1234567.8");

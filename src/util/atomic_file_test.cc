@@ -28,7 +28,7 @@ TEST(AtomicFileTest, ACheckedReplacementHappensOnlyWhenTheCheckOfTheNewFilePasse
                                          [](const std::filesystem::path&) { throw std::runtime_error("no"); }),
                std::runtime_error);
   EXPECT_EQ(ReadFile(file), "new");
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     EXPECT_EQ(entry.path().filename(), "settings") << "left behind: " << entry.path();
   }
 }

@@ -37,17 +37,17 @@ class AgencySimulator {
   AgencySimulator(const std::filesystem::path& executable, const std::filesystem::path& directory,
                   const Options& options);
 
-  const std::filesystem::path& pki() const { return pki_; }
+  const std::filesystem::path& Pki() const { return pki_; }
   // The clinic certificate's serial as DefaultFKCertificate takes it (least
   // significant byte first).
-  const std::string& serial() const { return serial_; }
+  const std::string& Serial() const { return serial_; }
   // The serial as the received requests report it.
   std::string SerialMostSignificantFirst() const;
-  int soapPort() const { return soapPort_; }
-  int controlPort() const { return controlPort_; }
+  int SoapPort() const { return soapPort_; }
+  int ControlPort() const { return controlPort_; }
   // "https://localhost:<port>/ws": the name the server certificate carries.
   std::string Endpoint() const;
-  Program& program() { return *serve_; }
+  Program& Process() { return *serve_; }
 
   void Reset() const;
   void Enqueue(const std::string& clinic, const std::string& slotXml) const;

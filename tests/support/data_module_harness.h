@@ -56,12 +56,12 @@ std::unique_ptr<TestDatabase> DemoClinicDatabase();
 // first test and dropped after its last; each test clears what it uses.
 class UpgradedDatabaseSuite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { database_ = UpgradedTestDatabase().release(); }
+  static void SetUpTestSuite() { sharedDatabase = UpgradedTestDatabase().release(); }
   static void TearDownTestSuite() {
-    delete database_;
-    database_ = nullptr;
+    delete sharedDatabase;
+    sharedDatabase = nullptr;
   }
-  static inline TestDatabase* database_ = nullptr;
+  static inline TestDatabase* sharedDatabase = nullptr;
 };
 
 // A test with a demo clinic database of its own, made before each test, and

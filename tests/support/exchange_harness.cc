@@ -21,7 +21,7 @@ ExchangeHarness::ExchangeHarness()
     : clock_(std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now())),
       reporting_(NewSink(events_), clock_),
       owner_{reporting_, clock_, "5.0.0-test", directory / "datalinks", {}} {
-  setenv("TMPDIR", directory.path().c_str(), 1);
+  setenv("TMPDIR", directory.Path().c_str(), 1);
   OpenProcessRegistry(directory / "vardbro.reg");
   reporting_.SetupEventLog("/opt/vardbro/vardbro");
   reporting_.SetupFileLog();

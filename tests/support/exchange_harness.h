@@ -36,9 +36,9 @@ class ExchangeHarness {
   // The recorded events of that type, oldest first.
   std::vector<RecordingEventSink::Event> Events(EventType type) const;
 
-  ManualClock& clock() { return clock_; }
-  EventReporting& reporting() { return reporting_; }
-  const DataModuleOwner& owner() const { return owner_; }
+  ManualClock& Clock() { return clock_; }
+  EventReporting& Reporting() { return reporting_; }
+  const DataModuleOwner& Owner() const { return owner_; }
 
   TempDir directory;
   CommandContext context;

@@ -17,10 +17,10 @@ InProcessAgency::InProcessAgency(const Installation& installation, int fkRelease
   if (adjust) adjust(settings);
   transport_ = std::make_unique<TandenTransport>(
       std::move(settings), [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
-      harness_.reporting());
+      harness_.Reporting());
   transport_->SelectTandenEndpoint(false);
   services_ = std::make_unique<AgencyServices>(
-      AgencyServices{harness_.owner(), *transport_, cipher_, [fkRelease] { return fkRelease; }});
+      AgencyServices{harness_.Owner(), *transport_, cipher_, [fkRelease] { return fkRelease; }});
 }
 
 }  // namespace vardbro::testing

@@ -26,8 +26,8 @@ class InProcessAgency {
   InProcessAgency(const InProcessAgency&) = delete;
   InProcessAgency& operator=(const InProcessAgency&) = delete;
 
-  const AgencyServices& services() const { return *services_; }
-  ExchangeHarness& harness() { return harness_; }
+  const AgencyServices& Services() const { return *services_; }
+  ExchangeHarness& Harness() { return harness_; }
 
  private:
   ExchangeHarness harness_;

@@ -74,14 +74,14 @@ Installation::Installation(const Options& options) : options_(options) {
 }
 
 Installation::~Installation() {
-  if (program_ && program_->pid() > 0) Stop();
+  if (program_ && program_->Pid() > 0) Stop();
 }
 
 void Installation::InstallClinicCertificate() const {
   const auto store = directory_ / "certs" / "MY";
   std::filesystem::create_directories(store);
   WriteFile(store / "clinic.pem",
-            ReadFile(simulator_->pki() / "clinic.pem") + ReadFile(simulator_->pki() / "clinic-key.pem"));
+            ReadFile(simulator_->Pki() / "clinic.pem") + ReadFile(simulator_->Pki() / "clinic-key.pem"));
   std::filesystem::permissions(store / "clinic.pem",
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
@@ -90,9 +90,9 @@ void Installation::WriteRegistry(const Options& options) const {
   const std::vector<std::tuple<std::string, std::string, std::string>> settings = {
       {"\\Tanden", "ActionHost", kActionHost},
       {"\\Tanden", "InternetAddress", simulator_->Endpoint()},
-      {"\\Tanden", "ServerCAFile", (simulator_->pki() / "ca.pem").string()},
+      {"\\Tanden", "ServerCAFile", (simulator_->Pki() / "ca.pem").string()},
       {"\\Tanden", "CertificateRoot", (directory_ / "certs").string()},
-      {"\\Certifikat", "DefaultFKCertificate", simulator_->serial()},
+      {"\\Certifikat", "DefaultFKCertificate", simulator_->Serial()},
       {"\\Port", "TcpIPPort", std::to_string(commandPort_)},
       // Its clients are on this machine; nothing of it shows on the network.
       {"\\Port", "BindAddress", "127.0.0.1"},
@@ -101,7 +101,7 @@ void Installation::WriteRegistry(const Options& options) const {
       {"\\FKVersion", "Version_5_Set", "1"},
       {"\\FKVersion", "NextVersionDate", ""},
       {"\\Organisation\\OrgNr1", "OrganisationsNr", kOrganisationNumber},
-      {"\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate", simulator_->serial()},
+      {"\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate", simulator_->Serial()},
       {"\\Organisation\\OrgNr1\\DataProvider", "ConnectionString", ConnectionString()},
   };
   for (const auto& [subkey, name, value] : settings) WriteSetting(subkey, name, value);
@@ -153,7 +153,7 @@ void Installation::Start(const std::map<std::string, std::string>& environment) 
 }
 
 std::optional<int> Installation::Stop() {
-  if (program_->pid() <= 0) return std::nullopt;  // it has ended and been awaited
+  if (program_->Pid() <= 0) return std::nullopt;  // it has ended and been awaited
   program_->Signal(SIGTERM);
   return program_->WaitForExit(30s);
 }
@@ -243,7 +243,7 @@ void InstallationSuite::TearDownTestSuite() {
   startFailure_.clear();
   if (installation_ == nullptr) return;
   const std::optional<int> code = installation_->Stop();
-  EXPECT_EQ(code, 0) << "vardbro did not end cleanly:\n" << installation_->program().Stderr();
+  EXPECT_EQ(code, 0) << "vardbro did not end cleanly:\n" << installation_->Process().Stderr();
   delete installation_;
   installation_ = nullptr;
 }

@@ -74,7 +74,7 @@ class Installation {
   void SetFKRelease(int release) const;
 
   // The demo clinic's database.
-  TestDatabase& database() { return *database_; }
+  TestDatabase& Database() { return *database_; }
   // Its connection string as the clinic applications send it last in a
   // command ("connectionstring=…") and as organisation slot 1 holds it: the
   // ODBC string with the Data Source and Initial Catalog items of a client's
@@ -89,9 +89,9 @@ class Installation {
   std::vector<std::map<std::string, std::string>> Rows(const std::string& query) const;
   void Execute(const std::string& statements) const;
 
-  AgencySimulator& simulator() { return *simulator_; }
-  Program& program() { return *program_; }
-  int commandPort() const { return commandPort_; }
+  AgencySimulator& Simulator() { return *simulator_; }
+  Program& Process() { return *program_; }
+  int CommandPort() const { return commandPort_; }
 
   std::filesystem::path Registry() const { return directory_ / "etc" / "vardbro.reg"; }
   std::string ReadSetting(const std::string& subkey, const std::string& name) const;
@@ -104,14 +104,14 @@ class Installation {
   std::string LogSinceReset(const std::string& prefix) const;
 
   // Ends the program with SIGTERM and gives its exit code (nullopt when it
-  // did not end within 30 s); program() keeps its output. Start brings it
+  // did not end within 30 s); Process() keeps its output. Start brings it
   // up again on the same installation, with `environment` added to the
   // options' for this start ({"VARDBRO_FAIL_POINT", "answer-kept"}), and
   // waits until it serves.
   std::optional<int> Stop();
   void Start(const std::map<std::string, std::string>& environment = {});
   // Starts it as Start does without waiting: for a start meant to end on its
-  // own (killed at a fail point), awaited with program().WaitForExit.
+  // own (killed at a fail point), awaited with Process().WaitForExit.
   void Launch(const std::map<std::string, std::string>& environment = {});
 
  private:

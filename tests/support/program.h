@@ -24,7 +24,7 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) const;
   // The exit code, or nullopt when it has not ended within `limit`. A child
   // killed by a signal gives 128 + the signal.

@@ -34,7 +34,7 @@ RecordingSoapServer::RecordingSoapServer(bool demandsClientCertificate) {
     response.set_content(Envelope("<FK.TV.ReceiptResponse xmlns=\"urn:fk-test\" request-id=\"1\"/>"),
                          "application/soap+xml; charset=utf-8");
   });
-  server_->http().Post(
+  server_->Http().Post(
       "/ws", [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
   server_->Start();
 }

@@ -35,9 +35,9 @@ class RecordingSoapServer {
 
   // The endpoint address, ".../ws".
   std::string Url() const { return server_->Url("/ws"); }
-  const TestCertificateAuthority& serverAuthority() const { return serverAuthority_; }
+  const TestCertificateAuthority& ServerAuthority() const { return serverAuthority_; }
   // Issues the client certificates the server lets in.
-  const TestCertificateAuthority& clinicAuthority() const { return clinicAuthority_; }
+  const TestCertificateAuthority& ClinicAuthority() const { return clinicAuthority_; }
 
   // Transport settings that reach this server and trust its authority
   // (written to `directory`/fk-ca.pem), with the certificate stores under

@@ -16,7 +16,7 @@ class SilentServer {
   SilentServer(const SilentServer&) = delete;
   SilentServer& operator=(const SilentServer&) = delete;
 
-  int port() const { return port_; }
+  int Port() const { return port_; }
   // How many connections it has accepted so far.
   int Accepted() const { return accepted_; }
   // An ODBC string for the FreeTDS driver that reaches it; `extra` is added

@@ -7,7 +7,7 @@
 namespace vardbro::testing {
 
 TestModule::TestModule() {
-  setenv("TMPDIR", dir_.path().c_str(), 1);
+  setenv("TMPDIR", dir_.Path().c_str(), 1);
   OpenProcessRegistry(dir_ / "vardbro.reg");
 }
 

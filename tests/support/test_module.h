@@ -20,11 +20,11 @@ class TestModule {
 
   // Creates the module; settings written before this call are seen by it.
   ServiceModule& Create(bool asService = false);
-  ServiceModule& module() { return *module_; }
+  ServiceModule& Module() { return *module_; }
 
-  const TempDir& dir() const { return dir_; }
-  ManualClock& clock() { return clock_; }
-  const RecordingEventSink& events() const { return *events_; }
+  const TempDir& Dir() const { return dir_; }
+  ManualClock& Clock() { return clock_; }
+  const RecordingEventSink& Events() const { return *events_; }
   // The log file of `prefix` for the clock's day.
   std::string Log(const std::string& prefix) const;
 

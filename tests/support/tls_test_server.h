@@ -26,7 +26,7 @@ class TlsTestServer {
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;
 
-  httplib::Server& http() { return server_; }
+  httplib::Server& Http() { return server_; }
   void Start();
   // "https://127.0.0.1:<port>" + path.
   std::string Url(const std::string& path) const;

@@ -18,7 +18,7 @@ class BasketStatement {
   // command does, and keeps its statement and values.
   BasketStatement(DataModule& module, int basket);
 
-  const std::string& text() const { return text_; }
+  const std::string& Text() const { return text_; }
   std::vector<BoundValue> ValuesFor(int basket) const;
 
  private:

@@ -43,7 +43,7 @@ int64_t FloorSubmission::NewJournalRow(const std::string& requestId) {
 }
 
 std::string FloorSubmission::Submit(int basket) {
-  const StatementResult lines = RunStatement(marks_, plan_.basket.text(), plan_.basket.ValuesFor(basket));
+  const StatementResult lines = RunStatement(marks_, plan_.basket.Text(), plan_.basket.ValuesFor(basket));
   if (lines.rows.size() != kLinesPerBasket) {
     return "the basket query gave " + std::to_string(lines.rows.size()) + " lines";
   }

@@ -71,7 +71,7 @@ void PrintFailures(const std::string& what, const RunResult& run) {
 
 int Run(int commands) {
   testing::Installation installation;
-  testing::TestDatabase& database = installation.database();
+  testing::TestDatabase& database = installation.Database();
   int next = kFirstBasket;
   const int runs = static_cast<int>(std::size(kClientCounts)) * 2;
   AddBaskets(database, next, runs * (commands + 1));
@@ -83,16 +83,16 @@ int Run(int commands) {
   BasketStatement basket(*module, next);
   Connection connection;
   connection.Open(database.ConnectionString());
-  const StatementResult lines = RunStatement(connection, basket.text(), basket.ValuesFor(next));
+  const StatementResult lines = RunStatement(connection, basket.Text(), basket.ValuesFor(next));
   CheckEveryLineGoesToFK(lines);
 
-  testing::AgencySimulator& simulator = installation.simulator();
+  testing::AgencySimulator& simulator = installation.Simulator();
   const FloorPlan floor{.connectionString = database.ConnectionString(),
                         .basket = std::move(basket),
                         .agency = {.endpoint = simulator.Endpoint(),
-                                   .authorityFile = simulator.pki() / "ca.pem",
-                                   .certificateFile = simulator.pki() / "clinic.pem",
-                                   .keyFile = simulator.pki() / "clinic-key.pem"},
+                                   .authorityFile = simulator.Pki() / "ca.pem",
+                                   .certificateFile = simulator.Pki() / "clinic.pem",
+                                   .keyFile = simulator.Pki() / "clinic-key.pem"},
                         .soapAction = tanden::TandenHosts{.actionHost = testing::Installation::kActionHost}.SoapAction(
                             tanden::TandenOperationNamed("FK_TV_SubmitClaim_v4")),
                         .envelope = SubmitClaimEnvelope(lines, kRequestIdMark)};

@@ -49,7 +49,7 @@ class CommandServer {
   }
 
   int port() const { return port_; }
-  DecodedDocument received() const {
+  DecodedDocument Received() const {
     std::lock_guard lock(mutex_);
     return received_;
   }
@@ -74,7 +74,7 @@ class CliTest : public ::testing::Test {
  protected:
   // The registry file is the test's own, so no installation's settings leak in.
   CliRun Run(const std::vector<std::string>& arguments) {
-    testing::Program cli(VARDBRO_CLI, arguments, {{"VARDBRO_REGISTRY", registryFile_.string()}}, dir_.path());
+    testing::Program cli(VARDBRO_CLI, arguments, {{"VARDBRO_REGISTRY", registryFile_.string()}}, dir_.Path());
     const std::optional<int> code = cli.WaitForExit(60s);
     EXPECT_TRUE(code.has_value()) << "vardbro-cli did not end";
     return {code.value_or(-1), cli.Stdout(), cli.Stderr()};
@@ -99,13 +99,13 @@ TEST_F(CliTest, PlainAndEncryptedCommandsGoThereAndTheirRepliesComeBack) {
   const CliRun plain = Run({"--port", port, "Get_Version"});
   EXPECT_EQ(plain.exitCode, 0) << plain.err;
   EXPECT_EQ(plain.out, "OK:/Get_Version\n");
-  EXPECT_FALSE(server.received().encrypted);
+  EXPECT_FALSE(server.Received().encrypted);
 
   const CliRun encrypted = Run({"--port=" + port, "--encrypt", kCheckPatient});
   EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
   EXPECT_EQ(encrypted.out, "OK:/" + kCheckPatient + "\n");
-  EXPECT_TRUE(server.received().encrypted);
-  EXPECT_EQ(server.received().document, "/" + kCheckPatient);
+  EXPECT_TRUE(server.Received().encrypted);
+  EXPECT_EQ(server.Received().document, "/" + kCheckPatient);
 }
 
 TEST_F(CliTest, EveryCharacterThatHttpReservesArrivesAsTyped) {
@@ -116,8 +116,8 @@ TEST_F(CliTest, EveryCharacterThatHttpReservesArrivesAsTyped) {
     if (encrypt) arguments.insert(arguments.begin(), "--encrypt");
     const CliRun run = Run(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(server.received().document, "/" + command);
-    EXPECT_EQ(server.received().encrypted, encrypt);
+    EXPECT_EQ(server.Received().document, "/" + command);
+    EXPECT_EQ(server.Received().encrypted, encrypt);
   }
 }
 
@@ -136,12 +136,12 @@ TEST_F(CliTest, KeyAndPortComeFromTheOptionsOrElseTheRegistryFile) {
   const CliRun fromRegistry = Run({"--encrypt", "Get_Version"});
   EXPECT_EQ(fromRegistry.exitCode, 0) << fromRegistry.err;
   EXPECT_EQ(fromRegistry.out, "OK:1\n");
-  EXPECT_TRUE(server.received().encrypted);
+  EXPECT_TRUE(server.Received().encrypted);
 
   // The built-in key is not this installation's: the server reads the
   // document as plain text and its plain reply is printed as it came.
   const CliRun otherKey = Run({"--key", "00000000000000000000000000000000", "--encrypt", "Get_Version"});
-  EXPECT_FALSE(server.received().encrypted);
+  EXPECT_FALSE(server.Received().encrypted);
   EXPECT_EQ(otherKey.exitCode, 0) << otherKey.err;
 }
 

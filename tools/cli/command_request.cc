@@ -44,8 +44,6 @@ std::optional<std::string> DecryptReply(const CommandCipher& cipher, std::string
   return decoded.document.substr(1);  // the "/" that decoding puts in front
 }
 
-CliExitCode ExitCodeForReply(std::string_view reply) {
-  return reply.starts_with("OK:") ? kExitOkReply : kExitOtherReply;
-}
+CliExitCode ExitCodeForReply(std::string_view reply) { return reply.starts_with("OK:") ? ExitOkReply : ExitOtherReply; }
 
 }  // namespace vardbro

@@ -24,7 +24,7 @@ bool IsEncryptedReply(std::string_view body);
 // be decrypted (another key, a damaged text).
 std::optional<std::string> DecryptReply(const CommandCipher& cipher, std::string_view body);
 
-enum CliExitCode { kExitOkReply = 0, kExitOtherReply = 1, kExitUsage = 2, kExitUnreachable = 3 };
+enum CliExitCode { ExitOkReply = 0, ExitOtherReply = 1, ExitUsage = 2, ExitUnreachable = 3 };
 
 CliExitCode ExitCodeForReply(std::string_view reply);
 

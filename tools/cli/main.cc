@@ -27,7 +27,7 @@ class CommandClient {
           options_.encrypt ? EncryptedRequestTarget(Cipher(), options_.command) : PlainRequestTarget(options_.command);
     } catch (const SettingsError& error) {
       std::cerr << "vardbro-cli: " << error.what() << "\n";
-      return kExitUsage;
+      return ExitUsage;
     }
 
     httplib::Client client(options_.host, port);
@@ -39,13 +39,13 @@ class CommandClient {
     if (!result) {
       std::cerr << "vardbro-cli: no answer from " << options_.host << ":" << port << " ("
                 << httplib::to_string(result.error()) << " error)\n";
-      return kExitUnreachable;
+      return ExitUnreachable;
     }
     if (result->status != 200) std::cerr << "vardbro-cli: HTTP status " << result->status << "\n";
 
     const std::string reply = ReplyOf(result->body);
     std::cout << reply << "\n";
-    return result->status == 200 ? ExitCodeForReply(reply) : kExitOtherReply;
+    return result->status == 200 ? ExitCodeForReply(reply) : ExitOtherReply;
   }
 
  private:
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     options = ParseCliOptions(argc, argv);
   } catch (const UsageError& error) {
     std::cerr << "vardbro-cli: " << error.what() << " (vardbro-cli --help shows the usage)\n";
-    return kExitUsage;
+    return ExitUsage;
   }
   if (options.help) {
     std::cout << CliUsageText();

@@ -1,5 +1,5 @@
 // What applying FK's queued claim answers costs: one full fetch run of the
-// engine (Timer_FetchAllMessages, in this process, as the scheduler runs it)
+// engine (FetchAllMessages, in this process, as the scheduler runs it)
 // that fetches and applies N queued submission answers (SubmitClaimResponse.v4)
 // for N sent baskets of ten lines, from the agency simulator over TLS with the
 // clinic certificate, into a copy of the demo clinic's database on the
@@ -49,9 +49,9 @@ class Engine {
 
   // Connects once, so that the practice database has the program's tables
   // and columns before the bench adds its rows.
-  void UpgradeSchema(const testing::TestDatabase& database) { agency_.harness().Connected(database); }
-  void FetchAll() { Timer_FetchAllMessages(agency_.services(), FetchMode::kFull); }
-  std::string Errors() { return agency_.harness().Log("GeneralError_"); }
+  void UpgradeSchema(const testing::TestDatabase& database) { agency_.Harness().Connected(database); }
+  void FetchAll() { FetchAllMessages(agency_.Services(), FetchMode::Full); }
+  std::string Errors() { return agency_.Harness().Log("GeneralError_"); }
 
  private:
   testing::InProcessAgency agency_;
@@ -97,8 +97,8 @@ std::string EmptyQueueRequest() {
 int Run(int answers) {
   testing::Installation installation;
   installation.Stop();  // the program's own scheduler must not fetch; this process does
-  testing::TestDatabase& database = installation.database();
-  testing::AgencySimulator& simulator = installation.simulator();
+  testing::TestDatabase& database = installation.Database();
+  testing::AgencySimulator& simulator = installation.Simulator();
   Engine engine(installation);
   engine.UpgradeSchema(database);
 
@@ -152,9 +152,9 @@ int Run(int answers) {
   // Where the engine's time goes: its GetMessage calls (one per answer and
   // the empty queue's) made bare.
   claims_bench::AgencyPost agency({.endpoint = simulator.Endpoint(),
-                                   .authorityFile = simulator.pki() / "ca.pem",
-                                   .certificateFile = simulator.pki() / "clinic.pem",
-                                   .keyFile = simulator.pki() / "clinic-key.pem"});
+                                   .authorityFile = simulator.Pki() / "ca.pem",
+                                   .certificateFile = simulator.Pki() / "clinic.pem",
+                                   .keyFile = simulator.Pki() / "clinic-key.pem"});
   const std::string action = tanden::TandenHosts{.actionHost = testing::Installation::kActionHost}.SoapAction(
       tanden::TandenOperationNamed("FK_TV_GetMessage"));
   const std::string envelope = EmptyQueueRequest();

@@ -57,7 +57,7 @@ class FksimServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     pkiDir = new vardbro::testing::TempDir();
-    pki = new TestPki(MakeTestPki(pkiDir->path() / "pki", "hemligt"));
+    pki = new TestPki(MakeTestPki(pkiDir->Path() / "pki", "hemligt"));
   }
   static void TearDownTestSuite() {
     delete pki;

@@ -95,7 +95,7 @@ void DropLookupIndexes(testing::TestDatabase& database) {
 
 int Run(int rounds) {
   testing::Installation installation;
-  testing::TestDatabase& database = installation.database();
+  testing::TestDatabase& database = installation.Database();
   // The demo clinic's event log would add the same entries to every phase.
   database.Execute("UPDATE FIELDCOUNTERS SET COUNTER = 0 WHERE TABLENAME = 'Sirka' AND FIELDNAME = 'Loggining_RT'");
 

@@ -1,4 +1,4 @@
-// What the daily patient check costs: Service_CheckPatient (in this process,
+// What the daily patient check costs: CheckPatientsDaily (in this process,
 // as the scheduler runs it) over N patients booked for today, each asked
 // about with a CheckPatient.v5 exchange with the agency simulator over TLS
 // with the clinic certificate and its stored FK data replaced, in a copy of
@@ -46,12 +46,12 @@ class Engine {
  public:
   explicit Engine(const testing::Installation& installation) : agency_(installation) {}
 
-  void UpgradeSchema(const testing::TestDatabase& database) { agency_.harness().Connected(database); }
+  void UpgradeSchema(const testing::TestDatabase& database) { agency_.Harness().Connected(database); }
   void CheckBookedOn(int year, int month, int day) {
-    agency_.harness().clock().Set(LocalDateTime{year, month, day, 5, 45, 0});
-    Service_CheckPatient(agency_.services());
+    agency_.Harness().Clock().Set(LocalDateTime{year, month, day, 5, 45, 0});
+    CheckPatientsDaily(agency_.Services());
   }
-  std::string Log(const std::string& prefix) { return agency_.harness().Log(prefix); }
+  std::string Log(const std::string& prefix) { return agency_.Harness().Log(prefix); }
 
  private:
   testing::InProcessAgency agency_;
@@ -68,8 +68,8 @@ std::string Checked(testing::TestDatabase& database, int first, int count) {
 int Run(int patients) {
   testing::Installation installation;
   installation.Stop();  // the program's own scheduler must not run; this process does
-  testing::TestDatabase& database = installation.database();
-  testing::AgencySimulator& simulator = installation.simulator();
+  testing::TestDatabase& database = installation.Database();
+  testing::AgencySimulator& simulator = installation.Simulator();
   Engine engine(installation);
   engine.UpgradeSchema(database);
   // The demo clinic's event log would add the same entries to both sides.
@@ -101,9 +101,9 @@ int Run(int patients) {
       tanden::TandenOperationNamed("FK_TV_CheckPatient_v5"));
   DirectCheck direct(database.ConnectionString(),
                      {.endpoint = simulator.Endpoint(),
-                      .authorityFile = simulator.pki() / "ca.pem",
-                      .certificateFile = simulator.pki() / "clinic.pem",
-                      .keyFile = simulator.pki() / "clinic-key.pem"},
+                      .authorityFile = simulator.Pki() / "ca.pem",
+                      .certificateFile = simulator.Pki() / "clinic.pem",
+                      .keyFile = simulator.Pki() / "clinic-key.pem"},
                      action);
   for (const int patientnr : direct.BookedOn(kWarmUpDay)) direct.Check(patientnr);
   const Clock::time_point directStart = Clock::now();

@@ -53,9 +53,9 @@ int Run(int minutes) {
   if (minutes > kMostMinutes)
     throw std::runtime_error("a soak runs at most " + std::to_string(kMostMinutes) + " minutes");
   testing::Installation installation;
-  testing::TestDatabase& database = installation.database();
+  testing::TestDatabase& database = installation.Database();
   patient_bench::AddBookedPatients(database, kFirstPatient, kClients, kBookingDay);
-  const std::string pid = std::to_string(installation.program().pid());
+  const std::string pid = std::to_string(installation.Process().Pid());
 
   const SendCommand send = [&installation](int client, CommandKind kind) -> std::string {
     std::string command;
@@ -110,7 +110,7 @@ int Run(int minutes) {
                 MiB(rss.back() - rss[kSettledMinute - 1]), MiB(rss[kSettledMinute - 1]), MiB(rss.back()),
                 rss.size() - kSettledMinute);
   }
-  if (ended) std::printf("\nFAILED: the program ended during the soak:\n%s\n", installation.program().Stderr().c_str());
+  if (ended) std::printf("\nFAILED: the program ended during the soak:\n%s\n", installation.Process().Stderr().c_str());
   if (!failures.empty()) {
     std::printf("\nFAILED commands (a reply that is not \"OK:\", or an error):\n");
     PrintFailures(failures);

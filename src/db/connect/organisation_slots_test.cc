@@ -44,9 +44,9 @@ TEST_F(OrganisationSlotTest, ASlotIsReadWithItsDataLinkConnectionStringAndCertif
 }
 
 TEST_F(OrganisationSlotTest, ASlotConnectsThroughItsDataLinkOrElseItsConnectionString) {
-  harness_.WriteDataLink("klinik.udl", "Provider=MSDASQL.1;" + database_->ConnectionString());
+  harness_.WriteDataLink("klinik.udl", "Provider=MSDASQL.1;" + sharedDatabase->ConnectionString());
   Slot(3, "556000-0003", "klinik.udl", "", "C3");
-  Slot(4, "556000-0004", "", database_->ConnectionString(), "C4");
+  Slot(4, "556000-0004", "", sharedDatabase->ConnectionString(), "C4");
   Slot(5, "556000-0005", "", "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;", "C5");
 
   for (const int number : {3, 4}) {
@@ -56,7 +56,7 @@ TEST_F(OrganisationSlotTest, ASlotConnectsThroughItsDataLinkOrElseItsConnectionS
     ASSERT_TRUE(ConnectOrganisationSlot(module, ReadOrganisationSlot(number, harness_.owner.dataLinkDirectory), &reply))
         << number << " " << reply;
     EXPECT_EQ(context.organisationNumber, "556000-000" + std::to_string(number));
-    EXPECT_EQ(context.clientConnectionString, number == 3 ? "" : database_->ConnectionString());
+    EXPECT_EQ(context.clientConnectionString, number == 3 ? "" : sharedDatabase->ConnectionString());
     for (Connection* database : {&module.database1, &module.database2, &module.database3, &module.database4}) {
       EXPECT_TRUE(database->Connected()) << number;
     }

@@ -24,19 +24,19 @@ DeliveredAnswerRecord Answer(std::string requestId, std::string text = "<svar/>"
 class AnswerStoreTest : public testing::UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
-    database_->Execute("DELETE FROM FKSVAR; DELETE FROM FIELDCOUNTERS; DELETE FROM FK");
-    module_ = harness_.Connected(*database_);
+    sharedDatabase->Execute("DELETE FROM FKSVAR; DELETE FROM FIELDCOUNTERS; DELETE FROM FK");
+    module_ = harness_.Connected(*sharedDatabase);
   }
 
   std::string Row(int32_t svarnr, const std::string& columns) {
-    return database_->Scalar("SELECT " + columns + " FROM FKSVAR WHERE SVARNR = " + std::to_string(svarnr));
+    return sharedDatabase->Scalar("SELECT " + columns + " FROM FKSVAR WHERE SVARNR = " + std::to_string(svarnr));
   }
 
   // Whether some session of the test database waits for a row lock.
   bool SomeoneWaitsForALock() {
     for (int i = 0; i < 600; ++i) {
-      if (database_->Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                            "wait_event_type = 'Lock'") != "0") {
+      if (sharedDatabase->Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                 "wait_event_type = 'Lock'") != "0") {
         return true;
       }
       std::this_thread::sleep_for(50ms);
@@ -54,7 +54,7 @@ TEST_F(AnswerStoreTest, AnAnswerIsStoredAndCommittedWhateverTheCallerDoesAfterwa
       "<ns:SubmitClaimResponse request-id=\"r1\"><commentary>Åtgärd ej ersättningsgill – "
       "se § 4 \xE2\x82\xAC \xF0\x9F\xA6\xB7</commentary></ns:SubmitClaimResponse>";
   Transaction work(module_->database2);
-  database_->Execute("INSERT INTO FIELDCOUNTERS VALUES ('FKSVAR', 'SVARNR', 40)");
+  sharedDatabase->Execute("INSERT INTO FIELDCOUNTERS VALUES ('FKSVAR', 'SVARNR', 40)");
   const int32_t first = StoreDeliveredAnswer(*module_, Answer("r1", xml));
   work.Rollback();  // the processing failed: the answer stays
   EXPECT_EQ(first, 41);
@@ -86,11 +86,11 @@ TEST_F(AnswerStoreTest, AnAnswerThatCannotBeStoredRaises) {
   EXPECT_THROW(CountFailedAttempt(*module_, 1, "x", 3), std::logic_error);
   work.Rollback();
 
-  database_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
+  sharedDatabase->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
   EXPECT_THROW(StoreDeliveredAnswer(*module_, Answer("r1")), DatabaseError);
   EXPECT_FALSE(module_->database3.InTransaction());
-  database_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FKSVAR"), "0");
+  sharedDatabase->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM FKSVAR"), "0");
 }
 
 TEST_F(AnswerStoreTest, AnAnswerIsSettledOnceAndOnlyWithItsWriteBack) {
@@ -126,7 +126,7 @@ TEST_F(AnswerStoreTest, TwoRunsSettlingTheSameAnswerAtOnceApplyItOnce) {
   // settle waits for it. The first one's outcome decides the second's.
   for (const bool firstCommits : {true, false}) {
     const int32_t svarnr = StoreDeliveredAnswer(*module_, Answer("r1"));
-    auto second = harness_.Connected(*database_);
+    auto second = harness_.Connected(*sharedDatabase);
     testing::Gate firstSettled;
     std::future<bool> secondWon = std::async(std::launch::async, [&] {
       if (!firstSettled.Wait()) return false;

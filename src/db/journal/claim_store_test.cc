@@ -37,10 +37,10 @@ Answer ClaimAnswer(ClaimStatusType status, std::optional<std::string> claimId, s
 class ClaimStoreTest : public testing::UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
-    database_->Execute(
+    sharedDatabase->Execute(
         "DELETE FROM CLAIMHEAD; DELETE FROM CLAIMLINES; DELETE FROM FIELDCOUNTERS; DELETE FROM FK;"
         "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (7, 'req-7'), (8, 'req-8')");
-    module_ = harness_.Connected(*database_);
+    module_ = harness_.Connected(*sharedDatabase);
   }
 
   // Head and lines in one transaction of the caller's, as the answer
@@ -59,7 +59,7 @@ class ClaimStoreTest : public testing::UpgradedDatabaseSuite {
     transaction.Commit();
   }
 
-  std::string Rows(const std::string& table) { return database_->Scalar("SELECT COUNT(*) FROM " + table); }
+  std::string Rows(const std::string& table) { return sharedDatabase->Scalar("SELECT COUNT(*) FROM " + table); }
 
   testing::DataModuleHarness harness_;
   std::unique_ptr<DataModule> module_;
@@ -73,13 +73,15 @@ TEST_F(ClaimStoreTest, AStoredAnswerIsReadBackAsItWasWritten) {
       {Item("2", ClaimItemStatusType::D, "Åtgärden är inte ersättningsberättigande"),
        Item("1", ClaimItemStatusType::A, "Godkänd")});
   Store(7, v3);
-  EXPECT_EQ(database_->Scalar("SELECT FKGODKAND || STATUS || CLAIMID || '|' || CLAIMAMOUNT || '|' || PROCESSEDCOUNT "
-                              "|| '|' || COALESCE(PROCESSEDMESSAGE, 'null') FROM CLAIMHEAD WHERE FKLOPNR = 7"),
-            "FD4711|1234.50|0|null");
-  EXPECT_EQ(database_->Scalar("SELECT string_agg(LOPNR || ':' || ITEMID || STATUS || ':' || REIMBURSMENTCOMMENT, ',' "
-                              "ORDER BY LOPNR) FROM CLAIMLINES WHERE FKLOPNR = 7"),
-            "1:2D:Åtgärden är inte ersättningsberättigande,2:1A:");
-  EXPECT_EQ(database_->Scalar("SELECT COUNTER FROM FIELDCOUNTERS WHERE TABLENAME = 'CLAIMLINES'"), "2");
+  EXPECT_EQ(
+      sharedDatabase->Scalar("SELECT FKGODKAND || STATUS || CLAIMID || '|' || CLAIMAMOUNT || '|' || PROCESSEDCOUNT "
+                             "|| '|' || COALESCE(PROCESSEDMESSAGE, 'null') FROM CLAIMHEAD WHERE FKLOPNR = 7"),
+      "FD4711|1234.50|0|null");
+  EXPECT_EQ(
+      sharedDatabase->Scalar("SELECT string_agg(LOPNR || ':' || ITEMID || STATUS || ':' || REIMBURSMENTCOMMENT, ',' "
+                             "ORDER BY LOPNR) FROM CLAIMLINES WHERE FKLOPNR = 7"),
+      "1:2D:Åtgärden är inte ersättningsberättigande,2:1A:");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNTER FROM FIELDCOUNTERS WHERE TABLENAME = 'CLAIMLINES'"), "2");
 
   const auto read = ReadStoredClaimAnswer(*module_, 7);
   ASSERT_TRUE(read.has_value());
@@ -98,9 +100,10 @@ TEST_F(ClaimStoreTest, AStoredAnswerIsReadBackAsItWasWritten) {
 
   // A v4 answer without amount or claim-id, without lines.
   Store(8, ClaimAnswer<tanden::SubmitClaimResponse4Type>(ClaimStatusType::P, std::nullopt, std::nullopt));
-  EXPECT_EQ(database_->Scalar("SELECT FKGODKAND || STATUS || COALESCE(CLAIMID, 'null') || COALESCE(CLAIMAMOUNT, -1) "
-                              "FROM CLAIMHEAD WHERE FKLOPNR = 8"),
-            "PPnull-1");
+  EXPECT_EQ(
+      sharedDatabase->Scalar("SELECT FKGODKAND || STATUS || COALESCE(CLAIMID, 'null') || COALESCE(CLAIMAMOUNT, -1) "
+                             "FROM CLAIMHEAD WHERE FKLOPNR = 8"),
+      "PPnull-1");
   const auto pending = ReadStoredClaimAnswer(*module_, 8);
   ASSERT_TRUE(pending.has_value());
   EXPECT_EQ(pending->requestId, "req-8");
@@ -111,7 +114,7 @@ TEST_F(ClaimStoreTest, AStoredAnswerIsReadBackAsItWasWritten) {
 
   EXPECT_EQ(ReadStoredClaimAnswer(*module_, 9), std::nullopt);
   // A head whose journal row is gone is still read, so its processing can end it.
-  database_->Execute("DELETE FROM FK WHERE FKLOPNR = 8");
+  sharedDatabase->Execute("DELETE FROM FK WHERE FKLOPNR = 8");
   ASSERT_TRUE(ReadStoredClaimAnswer(*module_, 8).has_value());
   EXPECT_EQ(ReadStoredClaimAnswer(*module_, 8)->requestId, "");
 }
@@ -126,8 +129,9 @@ TEST_F(ClaimStoreTest, EveryStatusSurvivesItsLetterAndUnknownLettersReadAsDenied
   for (const Case& c : cases) {
     ++fklopnr;
     Store(fklopnr, ClaimAnswer<tanden::SubmitClaimResponse4Type>(c.status, "1", "1"));
-    EXPECT_EQ(database_->Scalar("SELECT FKGODKAND || STATUS FROM CLAIMHEAD WHERE FKLOPNR = " + std::to_string(fklopnr)),
-              c.letters);
+    EXPECT_EQ(
+        sharedDatabase->Scalar("SELECT FKGODKAND || STATUS FROM CLAIMHEAD WHERE FKLOPNR = " + std::to_string(fklopnr)),
+        c.letters);
     EXPECT_EQ(ReadStoredClaimAnswer(*module_, fklopnr)->claimStatus, c.status) << c.letters;
   }
 
@@ -137,14 +141,14 @@ TEST_F(ClaimStoreTest, EveryStatusSurvivesItsLetterAndUnknownLettersReadAsDenied
   std::vector<tanden::ClaimItemResultType> lines;
   for (size_t i = 0; i < items.size(); ++i) lines.push_back(Item(std::to_string(i + 1), items[i], std::nullopt));
   Store(200, ClaimAnswer<tanden::SubmitClaimResponse3Type>(ClaimStatusType::A, "1", "1", lines));
-  EXPECT_EQ(database_->Scalar("SELECT string_agg(STATUS, '' ORDER BY LOPNR) FROM CLAIMLINES WHERE FKLOPNR = 200"),
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT string_agg(STATUS, '' ORDER BY LOPNR) FROM CLAIMLINES WHERE FKLOPNR = 200"),
             "ASRND");
   const auto read = ReadStoredClaimAnswer(*module_, 200);
   ASSERT_EQ(read->itemResult.size(), items.size());
   for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(read->itemResult[i].status, items[i]) << i;
 
   // Letters the program never writes (a row changed by hand) count as denied.
-  database_->Execute("UPDATE CLAIMHEAD SET STATUS = 'X' WHERE FKLOPNR = 200; UPDATE CLAIMLINES SET STATUS = NULL");
+  sharedDatabase->Execute("UPDATE CLAIMHEAD SET STATUS = 'X' WHERE FKLOPNR = 200; UPDATE CLAIMLINES SET STATUS = NULL");
   const auto odd = ReadStoredClaimAnswer(*module_, 200);
   EXPECT_EQ(odd->claimStatus, ClaimStatusType::D);
   for (const auto& item : odd->itemResult) EXPECT_EQ(item.status, ClaimItemStatusType::D);
@@ -178,7 +182,7 @@ TEST_F(ClaimStoreTest, AnAnswerThatDoesNotFitRaisesAndLeavesNothing) {
     EXPECT_EQ(Rows("CLAIMLINES"), "0") << c.what;
   }
   // The bad item-id is found before any line number is drawn.
-  EXPECT_EQ(database_->Scalar("SELECT COUNT(*) FROM FIELDCOUNTERS WHERE TABLENAME = 'CLAIMLINES'"), "0");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM FIELDCOUNTERS WHERE TABLENAME = 'CLAIMLINES'"), "0");
 
   // A database error reaches the caller too: the head of a journal number is stored once.
   Store(7, ClaimAnswer<tanden::SubmitClaimResponse4Type>(ClaimStatusType::A, "1234567890", "10"));
@@ -200,11 +204,12 @@ TEST_F(ClaimStoreTest, EveryAttemptIsCountedWhateverItsMessage) {
   ASSERT_EQ(sixty.size(), 60u);
   CountClaimHeadAttempt(*module_, 7, "can't update M_HANDELSE");
   CountClaimHeadAttempt(*module_, 7, sixty);
-  EXPECT_EQ(database_->Scalar("SELECT PROCESSEDCOUNT || '|' || PROCESSEDMESSAGE FROM CLAIMHEAD WHERE FKLOPNR = 7"),
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT PROCESSEDCOUNT || '|' || PROCESSEDMESSAGE FROM CLAIMHEAD WHERE FKLOPNR = 7"),
             "2|" + sixty.substr(0, 32));
 
   SetClaimHeadProcessed(*module_, 8, kClaimHeadApplied, "OK");
-  EXPECT_EQ(database_->Scalar("SELECT PROCESSEDCOUNT || PROCESSEDMESSAGE FROM CLAIMHEAD WHERE FKLOPNR = 8"), "100OK");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT PROCESSEDCOUNT || PROCESSEDMESSAGE FROM CLAIMHEAD WHERE FKLOPNR = 8"),
+            "100OK");
   EXPECT_EQ(UnprocessedClaimHeads(*module_), (std::vector<int32_t>{7}));
 
   // In the caller's transaction: rolled back with its write-back.
@@ -212,9 +217,9 @@ TEST_F(ClaimStoreTest, EveryAttemptIsCountedWhateverItsMessage) {
   SetClaimHeadProcessed(*module_, 7, kClaimHeadBasketMissing, "ERROR: Kundkorg saknas");
   EXPECT_TRUE(module_->database2.InTransaction());
   work.Rollback();
-  EXPECT_EQ(database_->Scalar("SELECT PROCESSEDCOUNT FROM CLAIMHEAD WHERE FKLOPNR = 7"), "2");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT PROCESSEDCOUNT FROM CLAIMHEAD WHERE FKLOPNR = 7"), "2");
 
-  database_->Execute("UPDATE CLAIMHEAD SET PROCESSEDCOUNT = 9 WHERE FKLOPNR = 7");
+  sharedDatabase->Execute("UPDATE CLAIMHEAD SET PROCESSEDCOUNT = 9 WHERE FKLOPNR = 7");
   CountClaimHeadAttempt(*module_, 7, "once more");
   EXPECT_TRUE(UnprocessedClaimHeads(*module_).empty());  // the tenth failure ends the retries
   SetClaimHeadProcessed(*module_, 42, 100, "OK");        // no head: nothing

@@ -14,7 +14,7 @@ namespace {
 class TransactionTest : public testing::UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
-    module_ = harness_.Connected(*database_);
+    module_ = harness_.Connected(*sharedDatabase);
     Exec("DELETE FROM FIELDCOUNTERS WHERE TABLENAME = 'TXTEST'");
   }
 

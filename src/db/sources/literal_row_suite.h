@@ -20,7 +20,7 @@ class LiteralRowSuite : public UpgradedDatabaseSuite {
   }
 
   DataModuleHarness harness_;
-  std::unique_ptr<DataModule> module_ = harness_.Connected(*database_);
+  std::unique_ptr<DataModule> module_ = harness_.Connected(*sharedDatabase);
 };
 
 }  // namespace vardbro::testing

@@ -17,7 +17,7 @@ class AttachmentWritesTest : public testing::WriteBackSuite {
  protected:
   void SetUp() override {
     WriteBackSuite::SetUp();
-    database_->Execute(
+    sharedDatabase->Execute(
         "DELETE FROM FK_ATTACHMENTITEMS;"
         "INSERT INTO FK_ATTACHMENTITEMS (ATTLOPNR, LOPNR, FILNAMN) VALUES (1, 1, 'a.jpg'), (1, 2, 'b.jpg')");
   }

@@ -41,7 +41,7 @@ class BasketSendMarksTest : public testing::WriteBackSuite {
 };
 
 TEST_F(BasketSendMarksTest, ASentBasketNamesItsClaimAndWhetherFkAnswered) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (30, 'aaaaaaaa-0000-4000-8000-000000000030');"
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR, SKICKATDATUM, FKGODKAND) VALUES"
       " (1, 30, NULL, NULL), (2, 30, '2026-11-02 10:05:59', NULL), (3, 30, '2026-11-02 10:05', 'T'),"
@@ -72,7 +72,7 @@ TEST_F(BasketSendMarksTest, ASentBasketNamesItsClaimAndWhetherFkAnswered) {
 TEST_F(BasketSendMarksTest, FksRefusalPutsBackWhatTheSubmissionMarked) {
   // The basket carries its validation's journal row and FK's earlier "F"; one
   // line was sent before, one never.
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR, FKGODKAND) VALUES (1, 77, 'F'), (2, 30, NULL);"
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR, SKICKADTILLFK, ITEMID) VALUES"
       " (10, 1, 101, 'T', 2), (11, 1, 102, NULL, NULL), (12, 1, 103, NULL, NULL), (13, 2, 101, 'T', 1)");
@@ -88,7 +88,7 @@ TEST_F(BasketSendMarksTest, FksRefusalPutsBackWhatTheSubmissionMarked) {
   // operator, a new submission): nothing is put back.
   EXPECT_FALSE(Restore(30, marks));
   MarkSent();
-  database_->Execute("UPDATE M_KUNDKORG SET FKLOPNR = 40 WHERE KUNDKORGNR = 1");
+  sharedDatabase->Execute("UPDATE M_KUNDKORG SET FKLOPNR = 40 WHERE KUNDKORGNR = 1");
   const std::vector<std::string> movedOn = State();
   EXPECT_FALSE(Restore(30, marks));
   EXPECT_EQ(State(), movedOn);
@@ -96,7 +96,7 @@ TEST_F(BasketSendMarksTest, FksRefusalPutsBackWhatTheSubmissionMarked) {
 }
 
 TEST_F(BasketSendMarksTest, AReversalFkRefusedIsTakenBackOnlyWhileItIsTheBasketsUnansweredOne) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, REV_FKLOPNR, REV_CLAIM_SKICKADDATUM, REV_CLAIM_SVARDATUM) VALUES"
       " (1, NULL, NULL, NULL), (2, 50, '2026-11-02 10:00', '2026-11-03 10:00'), (3, 40, NULL, NULL)");
   const std::optional<int64_t> earlier = BasketReversalJournalRow(module_->WriteBack(), 3);

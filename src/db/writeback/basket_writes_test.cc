@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 class BasketWritesTest : public testing::WriteBackSuite {};
 
 TEST_F(BasketWritesTest, ASentClaimMarksTheBasketOnceAndItsEvents) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKGODKAND, FKLOPNR) VALUES (1, 'T', 3), (2, 'T', 4);"
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, TERAPINR) VALUES (10, 1, 101), (11, 1, 102), (12, 2, 101)");
   Transaction work(module_->database1);
@@ -35,7 +35,7 @@ TEST_F(BasketWritesTest, ASentClaimMarksTheBasketOnceAndItsEvents) {
 }
 
 TEST_F(BasketWritesTest, TheValidatedAmountNeedsItsBasketAndAnAmount) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO M_KUNDKORG (KUNDKORGNR) VALUES (1);"
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, FKLOPNR, SKICKATDATUM) VALUES (3, 20, '2024-03-01 09:00')");
   Committed([&] { SetBasketClaimAnswer(module_->WriteBack(), 1, 30, "1499.90"); });
@@ -51,7 +51,7 @@ TEST_F(BasketWritesTest, TheValidatedAmountNeedsItsBasketAndAnAmount) {
 }
 
 TEST_F(BasketWritesTest, AReversalIsMarkedSentAndItsAnswerCancelsTheNegativeVoucher) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR) VALUES (-5), (6), (-7);"
       "INSERT INTO M_KUNDKORG (KUNDKORGNR, VERIFIKATIONNR) VALUES (1, -5), (2, 6), (3, -7)");
   Committed([&] {
@@ -76,7 +76,7 @@ TEST_F(BasketWritesTest, AReversalIsMarkedSentAndItsAnswerCancelsTheNegativeVouc
 }
 
 TEST_F(BasketWritesTest, ALineVerdictIsWrittenOnlyWhenOneEventHasTheItem) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO M_HANDELSE (HANDELSENR, KUNDKORGNR, ITEMID, STATUS, REIMBURSMENTCOMMENT) VALUES"
       " (1, 8, 1, NULL, 'old'), (2, 8, 2, 'A', 'old'), (3, 8, 3, NULL, NULL), (4, 8, 3, NULL, NULL), (5, 9, 1, NULL, "
       "NULL)");

@@ -39,10 +39,10 @@ class PatientCheckStoreTest : public testing::WriteBackSuite {
 
 TEST_F(PatientCheckStoreTest, ACheckReplacesWhatTheLastCheckStoredForThePatient) {
   for (const char* patient : {"5", "6"}) {
-    database_->Execute(std::string("INSERT INTO FKCHECK (PATIENTNR, NR) VALUES (") + patient + ", 1);" +
-                       "INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR) VALUES (" + patient + ");" +
-                       "INSERT INTO FKDIAGNOSIS (PATIENTNR, NR) VALUES (" + patient + ", 1);" +
-                       "INSERT INTO FKCHECKCOMMENTS (PATIENTNR, NR) VALUES (" + patient + ", 1)");
+    sharedDatabase->Execute(std::string("INSERT INTO FKCHECK (PATIENTNR, NR) VALUES (") + patient + ", 1);" +
+                            "INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR) VALUES (" + patient + ");" +
+                            "INSERT INTO FKDIAGNOSIS (PATIENTNR, NR) VALUES (" + patient + ", 1);" +
+                            "INSERT INTO FKCHECKCOMMENTS (PATIENTNR, NR) VALUES (" + patient + ", 1)");
   }
   const tanden::SubscriptionShow2Type subscription{Decimal("123456789012"), Decimal("Tandläkare AB"), Decimal("1,5"),
                                                    Date{2024, 1, 1},        Date{2024, 12, 31},       {"K02", "K05"}};
@@ -82,11 +82,11 @@ TEST_F(PatientCheckStoreTest, ACheckReplacesWhatTheLastCheckStoredForThePatient)
 // of that patient waits (here: gives up at once), while reading the row and
 // storing another patient go on.
 TEST_F(PatientCheckStoreTest, AStoreHoldsItsPatientsRowUntilItsTransactionEnds) {
-  database_->Execute("INSERT INTO KUNDER (PATIENTNR, EFTERNAMN) VALUES (5, 'Lind'), (6, 'Berg')");
+  sharedDatabase->Execute("INSERT INTO KUNDER (PATIENTNR, EFTERNAMN) VALUES (5, 'Lind'), (6, 'Berg')");
   // Outside a transaction the lock would end with the statement.
   EXPECT_THROW(LockPatientForCheckStore(module_->WriteBack(), 5), std::logic_error);
 
-  const std::unique_ptr<DataModule> other = harness_.Connected(*database_);
+  const std::unique_ptr<DataModule> other = harness_.Connected(*sharedDatabase);
   const auto otherStore = [&](int32_t patientnr) {
     Transaction work(other->database2);
     RunStatement(other->database2, "SET LOCAL lock_timeout = '100ms'", {});
@@ -162,13 +162,13 @@ TEST_F(PatientCheckStoreTest, AnAnswerWithAValueThatCannotBeStoredStoresNothing)
 }
 
 TEST_F(PatientCheckStoreTest, ADatabaseWithoutTheCommentsTableStillHasItsCheckReplaced) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO FKCHECK (PATIENTNR, NR) VALUES (5, 1); ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCC_AWAY");
   Transaction work(module_->database2);
   DeleteCheck(module_->WriteBack(), 5);
   InsertPatientCheck(module_->WriteBack(), 5, 1, {Decimal("300"), Date{2024, 1, 1}, Date{2025, 12, 31}, true});
   work.Commit();
-  database_->Execute("ALTER TABLE FKCC_AWAY RENAME TO FKCHECKCOMMENTS");
+  sharedDatabase->Execute("ALTER TABLE FKCC_AWAY RENAME TO FKCHECKCOMMENTS");
   EXPECT_EQ(Stored("FKCHECK", "PATIENTNR, NR, ATB_AMOUNT, ATB_USED"), "5|1|300|T\n");
 }
 

@@ -13,7 +13,7 @@ using ::testing::ElementsAre;
 class PatientImportTest : public testing::WriteBackSuite {};
 
 TEST_F(PatientImportTest, AKnownPersonIsChangedAndANewOneGetsTheNextPatientNumber) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO KUNDER (PATIENTNR, PERSONNR, EFTERNAMN, LAND) VALUES (12, '19800517-1234', 'Gammal', 1);"
       "INSERT INTO FIELDCOUNTERS VALUES ('kunder', 'patientnr', 40)");
   int added = 0;

@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 class TreatmentPlanWritesTest : public testing::WriteBackSuite {};
 
 TEST_F(TreatmentPlanWritesTest, APlanUpdateWritesWhatItSaysAndNothingAnEarlierUpdateSaid) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO TERAPIPLAN (TERAPIPLANNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND) VALUES"
       " (1, 99, 'X', '2020-01-01'), (2, 98, 'Y', '2020-01-02'), (3, 97, 'Z', '2020-01-03')");
   const std::string plan =
@@ -46,7 +46,7 @@ TEST_F(TreatmentPlanWritesTest, APlanUpdateWritesWhatItSaysAndNothingAnEarlierUp
 }
 
 TEST_F(TreatmentPlanWritesTest, TherapiesAreMarkedSentAndApproved) {
-  database_->Execute("INSERT INTO TPTERAPI (UNIKNR, TERAPIPLANNR) VALUES (11, 1), (12, 1), (13, 1), (14, 2)");
+  sharedDatabase->Execute("INSERT INTO TPTERAPI (UNIKNR, TERAPIPLANNR) VALUES (11, 1), (12, 1), (13, 1), (14, 2)");
   Committed([&] {
     SetPlanTherapyItemId(module_->WriteBack(), 2, 12);
     ApprovePlanTherapies(module_->WriteBack(), 1, {"11", " 13 "});
@@ -62,7 +62,7 @@ TEST_F(TreatmentPlanWritesTest, TherapiesAreMarkedSentAndApproved) {
 }
 
 TEST_F(TreatmentPlanWritesTest, PreAssessmentItemStatusesAreStoredAsTheirLettersWithTheCommentOnlyWhenDenied) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO TPTERAPI (UNIKNR, TERAPIPLANNR, ITEMID, REIMBURSMENTCOMMENT) VALUES"
       " (1, 7, 1, 'old'), (2, 7, 2, 'old'), (3, 7, 3, 'old'), (4, 7, 4, 'old'), (5, 8, 1, 'old')");
   using tanden::PAClaimItemStatusType;
@@ -79,7 +79,7 @@ TEST_F(TreatmentPlanWritesTest, PreAssessmentItemStatusesAreStoredAsTheirLetters
 }
 
 TEST_F(TreatmentPlanWritesTest, VisitsAreMarkedSentAndAnswered) {
-  database_->Execute("INSERT INTO TPTILLFALLE (TERAPIPLANNR, TILLFALLENR) VALUES (1, 1), (1, 2), (2, 1)");
+  sharedDatabase->Execute("INSERT INTO TPTILLFALLE (TERAPIPLANNR, TILLFALLENR) VALUES (1, 1), (1, 2), (2, 1)");
   Committed([&] {
     MarkVisitSent(module_->WriteBack(), 31, 1, 1);
     MarkVisitSent(module_->WriteBack(), 31, 2, 1);
@@ -93,7 +93,7 @@ TEST_F(TreatmentPlanWritesTest, VisitsAreMarkedSentAndAnswered) {
 }
 
 TEST_F(TreatmentPlanWritesTest, PreAssessmentFormsAreSentOnceAndAnswered) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, SKICKATDATUM, FKLOPNR) VALUES"
       " (1, 1, NULL, NULL), (1, 2, '2024-01-01', 3), (2, 1, NULL, NULL), (4, 1, NULL, NULL)");
   Committed([&] {

@@ -13,8 +13,8 @@ namespace {
 class WriteBackQueriesTest : public testing::UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
-    database_->Execute("DELETE FROM PATFHPSTB; DELETE FROM PATFHP; DELETE FROM FK_ATTACHMENTS");
-    module_ = harness_.Connected(*database_);
+    sharedDatabase->Execute("DELETE FROM PATFHPSTB; DELETE FROM PATFHP; DELETE FROM FK_ATTACHMENTS");
+    module_ = harness_.Connected(*sharedDatabase);
   }
   testing::DataModuleHarness harness_;
   std::unique_ptr<DataModule> module_;
@@ -28,7 +28,7 @@ TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) 
   }
   EXPECT_EQ(&writes.formsOfJournalRow.GetConnection(), &module_->database2);
 
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO PATFHP (TERAPIPLANNR, LOPNR, FKLOPNR) VALUES (3, 1, 30);"
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, FKLOPNR) VALUES (5, 3, 1, 31)");
   Transaction work(module_->database1);
@@ -43,12 +43,12 @@ TEST_F(WriteBackQueriesTest, TheAnswerQueriesOfTheFirstConnectionEditTheirRows) 
     query->Close();
   }
   work.Commit();
-  EXPECT_EQ(database_->Scalar("SELECT STATUS FROM PATFHP"), "M");
-  EXPECT_EQ(database_->Scalar("SELECT ASTATUS FROM PATFHPSTB"), "M");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT STATUS FROM PATFHP"), "M");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT ASTATUS FROM PATFHPSTB"), "M");
 }
 
 TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithDatesGivenAsNull) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, MOTTAGEN, BESVARAD) VALUES"
       " (5, 3, 1, '2020-01-01', '2020-01-01');"
       "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, REQUESTID) VALUES (5, 1, 'r-1')");
@@ -73,11 +73,11 @@ TEST_F(WriteBackQueriesTest, TheSentStbRowAndTheAttachmentReceiptAreUpdatedWithD
   receipt.ParamByName("requestid").SetAsString("r-1");
   EXPECT_EQ(receipt.ExecSQL(), 1);
   work.Commit();
-  EXPECT_EQ(
-      database_->Scalar("SELECT FKLOPNR || '|' || SKICKAD || '|' || ASTATUS || '|' || "
-                        "COALESCE(MOTTAGEN::text, 'null') || '|' || COALESCE(BESVARAD::text, 'null') FROM PATFHPSTB"),
-      "40|2024-03-05 10:00:00|S|null|null");
-  EXPECT_EQ(database_->Scalar("SELECT RESPONSEID || '|' || BESVARAD || '|' || E_STATUS FROM FK_ATTACHMENTS"),
+  EXPECT_EQ(sharedDatabase->Scalar(
+                "SELECT FKLOPNR || '|' || SKICKAD || '|' || ASTATUS || '|' || "
+                "COALESCE(MOTTAGEN::text, 'null') || '|' || COALESCE(BESVARAD::text, 'null') FROM PATFHPSTB"),
+            "40|2024-03-05 10:00:00|S|null|null");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT RESPONSEID || '|' || BESVARAD || '|' || E_STATUS FROM FK_ATTACHMENTS"),
             "resp-1|2024-03-05 10:00:00|A");
 }
 

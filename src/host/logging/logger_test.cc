@@ -104,7 +104,7 @@ class LockingProcess {
 TEST(TLoggerTest, OneLinePerReportWithTimeAndTabsForLineBreaks) {
   testing::TempDir dir;
   ManualClock clock(kOctober24);
-  DailyLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.Path(), clock);
 
   logger.Log("GeneralError_", "first\r\nsecond\rthird\nfourth");
   logger.Log("GeneralError_", "Åtgärd för patient");
@@ -117,14 +117,14 @@ TEST(TLoggerTest, OneLinePerReportWithTimeAndTabsForLineBreaks) {
 TEST(TLoggerTest, EachPrefixAndEachDayHasItsOwnFile) {
   testing::TempDir dir;
   ManualClock clock(LocalDateTime{2019, 10, 24, 23, 59, 59});
-  DailyLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.Path(), clock);
 
   logger.Log("GeneralError_", "before midnight");
   logger.Log("Settings_", "settings");
   clock.Advance(std::chrono::seconds(2));
   logger.Log("GeneralError_", "after midnight");
 
-  EXPECT_EQ(FileNames(dir.path()),
+  EXPECT_EQ(FileNames(dir.Path()),
             (std::set<std::string>{"GeneralError_20191024.log", "Settings_20191024.log", "GeneralError_20191025.log"}));
   EXPECT_EQ(ReadFile(dir / "GeneralError_20191024.log"), "23:59:59 before midnight\r\n");
   EXPECT_EQ(ReadFile(dir / "Settings_20191024.log"), "23:59:59 settings\r\n");
@@ -136,7 +136,7 @@ TEST(TLoggerTest, AppendsToAFileLeftByAnEarlierRun) {
   testing::WriteFile(dir / "GeneralError_20191024.log", "08:00:00 earlier\r\n");
   ManualClock clock(kOctober24);
 
-  DailyLogger(dir.path(), clock).Log("GeneralError_", "later");
+  DailyLogger(dir.Path(), clock).Log("GeneralError_", "later");
 
   EXPECT_EQ(ReadFile(dir / "GeneralError_20191024.log"), "08:00:00 earlier\r\n14:05:09 later\r\n");
 }
@@ -145,7 +145,7 @@ TEST(TLoggerTest, ALockHeldByAnotherProcessThroughAllAttemptsLosesTheLine) {
   testing::TempDir dir;
   const auto file = dir / "GeneralError_20191024.log";
   ManualClock clock(kOctober24);
-  DailyLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.Path(), clock);
   LockingProcess holder(file);
 
   logger.Log("GeneralError_", "lost");
@@ -163,7 +163,7 @@ TEST(TLoggerTest, ALockReleasedBeforeTheLastAttemptDelaysTheLineOnly) {
   HookedClock clock([&](int wait) {
     if (wait == 9) holder.reset();
   });
-  DailyLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.Path(), clock);
 
   logger.Log("GeneralError_", "delayed");
 
@@ -173,7 +173,7 @@ TEST(TLoggerTest, ALockReleasedBeforeTheLastAttemptDelaysTheLineOnly) {
 TEST(TLoggerTest, ConcurrentReportsUnderDifferentPrefixesStayWhole) {
   testing::TempDir dir;
   ManualClock clock(kOctober24);
-  DailyLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.Path(), clock);
   constexpr int kThreads = 6;
   constexpr int kReports = 200;
   const std::string padding(300, 'x');
@@ -189,7 +189,7 @@ TEST(TLoggerTest, ConcurrentReportsUnderDifferentPrefixesStayWhole) {
   }
   for (auto& thread : threads) thread.join();
 
-  EXPECT_EQ(FileNames(dir.path()).size(), static_cast<size_t>(kThreads));
+  EXPECT_EQ(FileNames(dir.Path()).size(), static_cast<size_t>(kThreads));
   for (int t = 0; t < kThreads; ++t) {
     const auto lines = Lines(ReadFile(dir / ("Thread" + std::to_string(t) + "_20191024.log")));
     ASSERT_EQ(lines.size(), static_cast<size_t>(kReports)) << "thread " << t;
@@ -215,7 +215,7 @@ TEST(TLoggerTest, RefusesADirectoryItCannotWriteIn) {
 TEST(TLoggerTest, AFileThatCannotBeOpenedIsNotTheCallersProblem) {
   testing::TempDir dir;
   ManualClock clock(kOctober24);
-  DailyLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.Path(), clock);
   // A directory where the file should be: every attempt fails.
   std::filesystem::create_directory(dir / "GeneralError_20191024.log");
 
@@ -231,9 +231,9 @@ TEST(TLoggerTest, FilesAreMadeAndKeptReadableByOurGroupOnly) {
   testing::TempDir dir;
   testing::WriteFile(dir / "Settings_20191024.log", "08:00:00 earlier\r\n");
   std::filesystem::permissions(dir / "Settings_20191024.log", std::filesystem::perms(0644));
-  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
   ManualClock clock(kOctober24);
-  DailyLogger logger(dir.path(), clock);
+  DailyLogger logger(dir.Path(), clock);
 
   logger.Log("GeneralError_", "new");
   logger.Log("Settings_", "old");
@@ -243,7 +243,7 @@ TEST(TLoggerTest, FilesAreMadeAndKeptReadableByOurGroupOnly) {
     EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
   };
-  EXPECT_EQ(mode(dir.path()), 0750u);
+  EXPECT_EQ(mode(dir.Path()), 0750u);
   EXPECT_EQ(mode(dir / "GeneralError_20191024.log"), 0640u);
   EXPECT_EQ(mode(dir / "Settings_20191024.log"), 0640u);
   EXPECT_EQ(ReadFile(dir / "Settings_20191024.log"), "08:00:00 earlier\r\n14:05:09 old\r\n");
@@ -290,7 +290,7 @@ TEST(TLoggerTest, ALogFileThatIsNotOursIsRefusedNotWrittenThroughAndReportedOnce
     planted.plant(file, target);
     ManualClock clock(kOctober24);
     std::vector<std::string> reports;
-    DailyLogger logger(dir.path(), clock,
+    DailyLogger logger(dir.Path(), clock,
                        {.retentionDays = 0, .refused = [&](const std::string& text) { reports.push_back(text); }});
 
     logger.Log("GeneralError_", "secret");
@@ -329,7 +329,7 @@ TEST(TLoggerTest, RetentionRemovesOnlyOurDailyFilesOlderThanItsDays) {
   std::filesystem::create_directory(dir / "Folder_20190101.log");
   std::filesystem::create_symlink(dir / "vardbro.reg", dir / "Link_20190101.log");
   ManualClock clock(kOctober24);
-  DailyLogger logger(dir.path(), clock, {.retentionDays = 90, .refused = {}});
+  DailyLogger logger(dir.Path(), clock, {.retentionDays = 90, .refused = {}});
 
   logger.Log("GeneralError_", "today");
 
@@ -352,7 +352,7 @@ TEST(TLoggerTest, WithoutRetentionEveryFileStays) {
   testing::WriteFile(dir / "GeneralError_20000101.log", "x");
   ManualClock clock(kOctober24);
 
-  DailyLogger(dir.path(), clock).Log("GeneralError_", "today");
+  DailyLogger(dir.Path(), clock).Log("GeneralError_", "today");
 
   EXPECT_TRUE(std::filesystem::exists(dir / "GeneralError_20000101.log"));
 }

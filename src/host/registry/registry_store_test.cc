@@ -202,7 +202,7 @@ TEST(RegistryStoreTest, ConcurrentWritersInThreadsAndProcessesLoseNothing) {
       EXPECT_EQ(reader.ReadText(kKey, "p" + std::to_string(process) + "_" + std::to_string(i)), "v");
     }
   }
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "vardbro.reg" || name == "vardbro.reg.lock") << "left behind: " << name;
   }
@@ -220,7 +220,7 @@ TEST(RegistryStoreTest, AnUnparseableFileIsKeptBeforeItIsReplaced) {
   EXPECT_FALSE(store.ReadText(kKey, "TcpIPPort"));
 
   std::vector<std::filesystem::path> copies;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     if (entry.path().filename().string().starts_with("vardbro.reg.unreadable-")) copies.push_back(entry.path());
   }
   ASSERT_EQ(copies.size(), 1u);

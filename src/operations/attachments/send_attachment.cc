@@ -29,7 +29,7 @@ constexpr int32_t kFileNotNumbered = 666;
 class AttachmentSending {
  public:
   AttachmentSending(AgencyExchange& exchange, int32_t patientnr, int32_t lopnr)
-      : exchange_(exchange), dm_(exchange.dm()), patientnr_(patientnr), lopnr_(lopnr) {}
+      : exchange_(exchange), dm_(exchange.Module()), patientnr_(patientnr), lopnr_(lopnr) {}
 
   Reply Send() {
     const std::optional<UnsentAttachment> attachment = ReadUnsentAttachment(dm_, patientnr_, lopnr_);
@@ -47,7 +47,7 @@ class AttachmentSending {
     if (Stop stop = exchange_.CheckClinic(kliniknr, clinic)) return *stop;
 
     tanden::SendAttachmentRequestV2 request;
-    SetRequestDefaults(request, exchange_.programVersion(), false);
+    SetRequestDefaults(request, exchange_.ProgramVersion(), false);
     SetOrganisationAndUser(request, clinic.organisationNumber, clinic.headOfClinic);
     request.clinicId = tanden::Decimal(clinic.clinicId);
     request.externalId = std::to_string(patientnr_) + std::to_string(lopnr_);
@@ -92,7 +92,7 @@ class AttachmentSending {
   // the command's reply.
   std::optional<Reply> SendFile(const tanden::SendAttachmentRequestV2& request, const AttachmentFile& file) {
     try {
-      exchange_.port().SendAttachmentV2(request);
+      exchange_.Port().SendAttachmentV2(request);
     } catch (const ERemotableException& fault) {
       const std::string detail(fault.FaultDetail());
       // FELKOD is a number: a code FK gives otherwise is stored as 666.
@@ -142,14 +142,14 @@ Reply SendAttachmentCommand(const AgencyServices& services, CommandRequest& comm
                           {.handlerName = "Send_Attachment_Request",
                            .failureSentence = "Det gick inte att skicka bifogade filer till FK!"});
   return exchange.Run(Reply::Ok(), [&](Reply&) {
-    std::string orgnr = exchange.parameters().Value("orgnr");
+    std::string orgnr = exchange.Parameters().Value("orgnr");
     if (Trim(orgnr).empty()) orgnr = ReadOrganisationSlot(1, services.owner.dataLinkDirectory).orgnr;
     if (Stop stop = exchange.ConnectAs(orgnr)) return *stop;
-    const std::optional<int32_t> patientnr = ParseInteger(Trim(exchange.parameters().Value("patientnr")));
-    const std::optional<int32_t> lopnr = ParseInteger(Trim(exchange.parameters().Value("lopnr")));
+    const std::optional<int32_t> patientnr = ParseInteger(Trim(exchange.Parameters().Value("patientnr")));
+    const std::optional<int32_t> lopnr = ParseInteger(Trim(exchange.Parameters().Value("lopnr")));
     if (!patientnr || !lopnr) return Reply::Error("SendAttachment needs a patientnr and a lopnr that are numbers");
 
-    DataModule& dm = exchange.dm();
+    DataModule& dm = exchange.Module();
     std::optional<SendingClaim> turn;
     for (int waits = 0;; ++waits) {
       turn.emplace(dm, SendingRow{"FK_ATTACHMENTS", *patientnr, *lopnr}, "SendAttachment");

@@ -23,7 +23,7 @@ namespace vardbro {
 // checked, and a claim request filled from them.
 class BasketClaim {
  public:
-  explicit BasketClaim(AgencyExchange& exchange) : exchange_(exchange), lookups_(exchange.dm()) {}
+  explicit BasketClaim(AgencyExchange& exchange) : exchange_(exchange), lookups_(exchange.Module()) {}
 
   // Connects the organisation's database, reads the basket's rows for the
   // command's kundkorgnr and prislistetyp and checks the clinic of its first
@@ -56,10 +56,10 @@ class BasketClaim {
   template <class Request>
   Treatments FillTreatments(Request& request, const RowAction& included, const RowAction& excluded);
 
-  const ClinicRecord& clinic() const { return clinic_; }
-  const std::string& kundkorgnr() const { return kundkorgnr_; }
-  int32_t kundkorgnrValue() const { return basket_.head.kundkorgnr; }
-  int32_t patientnr() const { return basket_.head.patientnr; }
+  const ClinicRecord& Clinic() const { return clinic_; }
+  const std::string& Kundkorgnr() const { return kundkorgnr_; }
+  int32_t KundkorgnrValue() const { return basket_.head.kundkorgnr; }
+  int32_t Patientnr() const { return basket_.head.patientnr; }
 
  private:
   AgencyExchange& exchange_;
@@ -73,7 +73,7 @@ class BasketClaim {
 template <class Request>
 StepResult BasketClaim::FillHead(Request& request) {
   const BasketHead& head = basket_.head;
-  SetRequestDefaults(request, exchange_.programVersion(), false);
+  SetRequestDefaults(request, exchange_.ProgramVersion(), false);
   exchange_.Track(request);
   SetRequestHeader(request, clinic_.organisationNumber, head.levnr1, head.vardgivare, clinic_.headOfClinic);
   SetClaimReference(request, head.lateReason, head.patientText + head.kundkorgnrText);
@@ -81,7 +81,7 @@ StepResult BasketClaim::FillHead(Request& request) {
   GetHighcostReset(lookups_, head.usage, request);
   latestDate_ = SetBasketClaimId(basket_.lines, request);
   bool chequesClaimed = false;
-  return CheckUsage_DB(lookups_, head.usage, request, chequesClaimed);
+  return AddChequeUsage(lookups_, head.usage, request, chequesClaimed);
 }
 
 template <class Request>
@@ -101,7 +101,7 @@ BasketClaim::Treatments BasketClaim::FillTreatments(Request& request, const RowA
       excluded(line, -1);
       continue;
     }
-    Treatment_Fill(lookups_, line, request, latestDate_);
+    FillTreatment(lookups_, line, request, latestDate_);
     ++result.included;
     included(line, static_cast<int32_t>(request.treatment.size()));
   }

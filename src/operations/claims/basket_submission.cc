@@ -40,13 +40,14 @@ Reply AlreadySent(const std::string& kundkorgnr, const SentClaim& claim) {
 template <class Variant>
 class BasketSubmission {
  public:
-  explicit BasketSubmission(AgencyExchange& exchange) : exchange_(exchange), dm_(exchange.dm()), basket_(exchange) {}
+  explicit BasketSubmission(AgencyExchange& exchange)
+      : exchange_(exchange), dm_(exchange.Module()), basket_(exchange) {}
 
   Reply Submit(Reply& reply) {
     if (Stop stop = basket_.Open()) return *stop;
-    const int32_t kundkorgnr = basket_.kundkorgnrValue();
+    const int32_t kundkorgnr = basket_.KundkorgnrValue();
     if (const std::optional<SentClaim> sent = SentBasketClaim(dm_.WriteBack(), kundkorgnr)) {
-      return AlreadySent(basket_.kundkorgnr(), *sent);
+      return AlreadySent(basket_.Kundkorgnr(), *sent);
     }
 
     typename Variant::SubmitRequest request;
@@ -77,13 +78,13 @@ class BasketSubmission {
       return reply;
     }
 
-    journal_ = exchange_.OpenJournal(request, true, basket_.clinic().kliniknr);
+    journal_ = exchange_.OpenJournal(request, true, basket_.Clinic().kliniknr);
     requestId_ = request.requestId;
     if (!MarkBasketSent(dm_.WriteBack(), journal_, kundkorgnr)) return SentMeanwhile(treatments);
     exchange_.CommitWork();
 
     SendMarked(
-        dm_, kHandlerName, [&] { Variant::Submit(exchange_.port(), request); },
+        dm_, kHandlerName, [&] { Variant::Submit(exchange_.Port(), request); },
         [&] {
           // FK does not have the claim: the basket and its lines as they
           // were, so it can be corrected and sent again.
@@ -95,8 +96,8 @@ class BasketSubmission {
         unsettled_);
     FailPoint("claim-received-before-commit");
     JournalReceipt(dm_, kHandlerName,
-                   "the claim of basket " + basket_.kundkorgnr() + " (" + ClaimName(journal_, requestId_) + ")",
-                   journal_, "", basket_.patientnr(), treatments.visitedCodes);
+                   "the claim of basket " + basket_.Kundkorgnr() + " (" + ClaimName(journal_, requestId_) + ")",
+                   journal_, "", basket_.Patientnr(), treatments.visitedCodes);
     return reply;
   }
 
@@ -104,7 +105,7 @@ class BasketSubmission {
   // although the command failed.
   std::optional<std::string> StillMarkedNote() const {
     if (!unsettled_) return std::nullopt;
-    return "Det är okänt om FK tog emot ersättningskravet. Kundkorgen med nummer " + basket_.kundkorgnr() +
+    return "Det är okänt om FK tog emot ersättningskravet. Kundkorgen med nummer " + basket_.Kundkorgnr() +
            " står som skickad (" + ClaimName(journal_, requestId_) + ") tills FK:s svar kommer; skicka den inte igen.";
   }
 
@@ -113,12 +114,12 @@ class BasketSubmission {
   // mark: this one goes nowhere, and its journal row says why.
   Reply SentMeanwhile(const BasketClaim::Treatments& treatments) {
     exchange_.RollBackWork();
-    const std::optional<SentClaim> sent = SentBasketClaim(dm_.WriteBack(), basket_.kundkorgnrValue());
-    const Reply refusal = sent ? AlreadySent(basket_.kundkorgnr(), *sent)
-                               : Reply::Error("Kundkorgen med nummer " + basket_.kundkorgnr() +
+    const std::optional<SentClaim> sent = SentBasketClaim(dm_.WriteBack(), basket_.KundkorgnrValue());
+    const Reply refusal = sent ? AlreadySent(basket_.Kundkorgnr(), *sent)
+                               : Reply::Error("Kundkorgen med nummer " + basket_.Kundkorgnr() +
                                               " skickas av en annan begäran. Den skickas inte igen.");
     Transaction write(dm_.database2);
-    UpdateJournalRowAfterSend(dm_, journal_, refusal.WireText(), "", basket_.patientnr(), treatments.visitedCodes);
+    UpdateJournalRowAfterSend(dm_, journal_, refusal.WireText(), "", basket_.Patientnr(), treatments.visitedCodes);
     write.Commit();
     return refusal;
   }

@@ -20,7 +20,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
                            .failureSentence = "Det gick inte att kontrollera ersättningen!",
                            .appendCertificateWarning = true});
   return exchange.Run(Reply::Ok(), [&](Reply& reply) {
-    DataModule& dm = exchange.dm();
+    DataModule& dm = exchange.Module();
     BasketClaim basket(exchange);
     if (Stop stop = basket.Open()) return *stop;
 
@@ -30,16 +30,16 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
     if (!usage.ok) {
       reply = usage.reply;
     } else {
-      const int32_t kundkorgnr = basket.kundkorgnrValue();
+      const int32_t kundkorgnr = basket.KundkorgnrValue();
       const BasketClaim::Treatments treatments = basket.FillTreatments(
           request, [](const BasketLine&, int32_t) {},
           [&](const BasketLine& line, int32_t) { MarkEventNotSent(dm.WriteBack(), line.uniknr, kundkorgnr); });
       if (treatments.refusal) reply = *treatments.refusal;
       if (treatments.included > 0 && !treatments.refusal) {
         const int32_t journal = exchange.OpenJournal(request, false, 0);
-        const auto answer = Variant::Validate(exchange.port(), request);
+        const auto answer = Variant::Validate(exchange.Port(), request);
         sent = true;
-        if (const auto warning = CertificateWarning(exchange.certificateExpiry())) {
+        if (const auto warning = CertificateWarning(exchange.ExpiryFinding())) {
           // The operator has to renew the certificate and validate again;
           // this answer is not kept.
           reply = Reply::Notice(*warning);
@@ -49,7 +49,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
           const std::string amount = items.ok && answer.claimAmount ? answer.claimAmount->Text() : std::string("0");
           Transaction write(dm.database2);
           UpdateJournalRowAfterSend(dm, journal, reply.WireText(), "", 0, "");
-          SetBasketClaimAnswer(dm.WriteBack(), basket.kundkorgnrValue(), journal, amount);
+          SetBasketClaimAnswer(dm.WriteBack(), basket.KundkorgnrValue(), journal, amount);
           write.Commit();
         }
       }

@@ -44,14 +44,14 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
   AgencyExchange exchange(services, command,
                           {.handlerName = "Validate_CurrentKassa_Claim_ver3",
                            .failureSentence = "Det gick inte att kontrollera ersättningen från kassan!",
-                           .form = FailurePolicy::Form::kCashDesk,
+                           .form = FailurePolicy::Form::CashDesk,
                            .journalFailure = false});
   return exchange.Run(Reply::None(), [&](Reply& reply) {
     if (Stop stop = exchange.ConnectDatabase()) return *stop;
-    const CommandParameters& parameters = exchange.parameters();
+    const CommandParameters& parameters = exchange.Parameters();
 
     typename Variant::ValidateRequest request;
-    SetRequestDefaults(request, exchange.programVersion(), false);
+    SetRequestDefaults(request, exchange.ProgramVersion(), false);
     SetRequestHeader(request, parameters.Value("orgnr"), parameters.Value("clinic_id"),
                      CleanId(parameters.Value("dentist_id")), CleanId(parameters.Value("user_id")));
     SetClaimReference(request, parameters.Value("late_reason"),
@@ -59,16 +59,16 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
     request.socialSecurityNumber = parameters.Value("social_security_number");
     exchange.Track(request);
     GetHighcostReset(parameters, request);
-    if (const StepResult usage = CheckUsage_StringList(parameters, request); !usage.ok) return usage.reply;
+    if (const StepResult usage = AddChequeUsage(parameters, request); !usage.ok) return usage.reply;
 
     const int count = TreatmentCount(parameters);
     for (int i = 1; i <= count; ++i) {
       if (parameters.Value("diagnosis" + std::to_string(i)).empty()) return MissingDiagnosis(parameters, i);
-      Treatment_Fill(parameters, i, request);
+      FillTreatment(parameters, i, request);
     }
     if (count == 0) return reply;
 
-    const auto answer = Variant::Validate(exchange.port(), request);
+    const auto answer = Variant::Validate(exchange.Port(), request);
     const StepResult items = CheckValidationItems(answer);
     if (!items.ok) return items.reply;
     // The desk charges the patient what FK does not pay: an answer without

@@ -38,15 +38,15 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
   std::string underClaim;  // "journalrad N, begäran R" of the reversal
   Reply reply = exchange.Run(Reply::Ok(), [&](Reply&) {
     if (Stop stop = exchange.Connect()) return *stop;
-    DataModule& dm = exchange.dm();
-    kundkorgnr = std::string(Trim(exchange.parameters().Value("kundkorgnr")));
+    DataModule& dm = exchange.Module();
+    kundkorgnr = std::string(Trim(exchange.Parameters().Value("kundkorgnr")));
     const std::optional<int32_t> basketNumber = ParseInteger(kundkorgnr);
     const std::optional<ReversalBasket> basket =
         basketNumber ? ReadReversalBasket(dm, *basketNumber) : std::optional<ReversalBasket>();
     if (!basket) return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " kunde inte hittas!");
     if (basket->reversed) return AlreadyReversed(kundkorgnr);
     const std::string basketClaimId(Trim(basket->claimId));
-    const std::string commandClaimId(Trim(exchange.parameters().Value("claim_id")));
+    const std::string commandClaimId(Trim(exchange.Parameters().Value("claim_id")));
     if (!commandClaimId.empty() && !basketClaimId.empty() && commandClaimId != basketClaimId) {
       return Reply::Error("Kundkorgen med nummer " + kundkorgnr + " har ersättningskrav " + basketClaimId +
                           " hos FK, inte " + commandClaimId + "!\rMakuleringen skickas inte till FK!");
@@ -59,7 +59,7 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
     if (Stop stop = exchange.CheckClinic(basket->kliniknr, clinic)) return *stop;
 
     tanden::ReverseClaimRequestV2 request;
-    SetRequestDefaults(request, exchange.programVersion(), false);
+    SetRequestDefaults(request, exchange.ProgramVersion(), false);
     SetOrganisationAndUser(request, clinic.organisationNumber, clinic.headOfClinic);
     request.claimId = tanden::Decimal(claimId);
     request.clinicId = tanden::Decimal(basket->levnr1);
@@ -82,7 +82,7 @@ Reply ReverseClaim(const AgencyServices& services, CommandRequest& command) {
 
     std::optional<tanden::ReceiptResponse> receipt;
     SendMarked(
-        dm, kHandlerName, [&] { receipt = exchange.port().ReverseClaimV2(request); },
+        dm, kHandlerName, [&] { receipt = exchange.Port().ReverseClaimV2(request); },
         [&] {
           Transaction undo(dm.database2);
           const bool taken = TakeBackBasketReversal(dm.WriteBack(), *basketNumber, journal, earlier);

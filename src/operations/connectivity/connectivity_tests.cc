@@ -15,14 +15,14 @@ Reply Roundtrip(const AgencyServices& services, CommandRequest& command) {
     // FK queues its answer for a clinic, so the request names the clinic of
     // the command's organisation: the fetch of that clinic then brings it.
     std::string headOfClinic;
-    std::string organisationNumber = exchange.parameters().Value("orgnr");
+    std::string organisationNumber = exchange.Parameters().Value("orgnr");
     std::string clinicId;
-    GetKlinikChef(exchange.dm(), headOfClinic, organisationNumber, &clinicId);
+    GetKlinikChef(exchange.Module(), headOfClinic, organisationNumber, &clinicId);
     tanden::TestRoundTripRequest request;
-    SetRequestDefaults(request, exchange.programVersion(), false);
+    SetRequestDefaults(request, exchange.ProgramVersion(), false);
     SetOrganisationAndUser(request, organisationNumber, kRoundTripUserId);
     request.clinicId = tanden::Decimal(clinicId);
-    const tanden::ReceiptResponse answer = exchange.port().TestRoundTrip(request);
+    const tanden::ReceiptResponse answer = exchange.Port().TestRoundTrip(request);
     return Reply::Notice(answer.requestId);
   });
 }
@@ -30,26 +30,26 @@ Reply Roundtrip(const AgencyServices& services, CommandRequest& command) {
 namespace {
 
 const FailurePolicy kConnectivityPolicy{
-    .handlerName = "check_connection", .form = FailurePolicy::Form::kConnectivityTest, .journalFailure = false};
+    .handlerName = "check_connection", .form = FailurePolicy::Form::ConnectivityTest, .journalFailure = false};
 
 Reply TestConnectivity(AgencyExchange& exchange) {
   return exchange.Run(Reply::None(), [&](Reply&) {
     // The certificate of the organisation the command names, or else the
     // installation's default certificate.
-    const std::string orgnr = exchange.parameters().Value("orgnr");
+    const std::string orgnr = exchange.Parameters().Value("orgnr");
     if (Trim(orgnr).empty() || !exchange.UseCertificateOf(orgnr)) {
       exchange.UseCertificate(ReadSetting("\\Certifikat", "DefaultFKCertificate"));
     }
     tanden::TestConnectivityRequest request;
-    SetRequestDefaults(request, exchange.programVersion(), true);
-    exchange.port().TestConnectivity(request);
+    SetRequestDefaults(request, exchange.ProgramVersion(), true);
+    exchange.Port().TestConnectivity(request);
     return Reply::Ok();
   });
 }
 
 }  // namespace
 
-Reply check_connection(const AgencyServices& services, CommandContext& context) {
+Reply CheckConnection(const AgencyServices& services, CommandContext& context) {
   AgencyExchange exchange(services, context, kConnectivityPolicy);
   return TestConnectivity(exchange);
 }

@@ -18,13 +18,13 @@ inline constexpr std::string_view kRoundTripUserId = "191212121212";
 // reason.
 Reply Roundtrip(const AgencyServices& services, CommandRequest& request);
 
-// check_connection: a TestConnectivityRequest with the placeholder user,
+// CheckConnection (logged as "check_connection"): a TestConnectivityRequest with the placeholder user,
 // under the certificate of the command's organisation (`orgnr`) or, without
 // one, the default certificate (\Certifikat DefaultFKCertificate);
 // "OK:" when FK accepts it, otherwise "ERROR: " + the kind of failure +
 // " error raised, with message: " + message. No database is used. The
 // tray window's test button calls it without a command.
-Reply check_connection(const AgencyServices& services, CommandContext& context);
+Reply CheckConnection(const AgencyServices& services, CommandContext& context);
 // "Check_Connection2".
 Reply CheckConnection2(const AgencyServices& services, CommandRequest& request);
 

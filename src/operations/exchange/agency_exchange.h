@@ -97,12 +97,12 @@ class AgencyExchange {
   bool UseCertificateOf(std::string_view orgnr, std::string* reply = nullptr);
   // `serial` becomes the exchange's certificate (an organisation slot's own).
   void UseCertificate(std::string serial) { values_.certificateSerial = std::move(serial); }
-  const std::string& certificateSerial() const { return values_.certificateSerial; }
+  const std::string& CertificateSerial() const { return values_.certificateSerial; }
   // Whether the sends run the certificate expiry reminder (they do unless
   // told otherwise).
   void SetChecksCertificateExpiry(bool checks) { values_.checksCertificateExpiry = checks; }
   // What the expiry reminder found at the exchange's last send.
-  const CertificateExpiry& certificateExpiry() const { return values_.certificateExpiry; }
+  const CertificateExpiry& ExpiryFinding() const { return values_.certificateExpiry; }
 
   // The journal row of a request about to be sent (DrawJournalRow): quick
   // requests are followed up by the quick fetch for their clinic.
@@ -119,13 +119,13 @@ class AgencyExchange {
   void Track(const tanden::TandenMessageType& request);
   // The journal row of the request in flight (0: none); FK's answer to it
   // clears that row's MESSAGESTATUS.
-  int32_t journalNumber() const { return values_.journalNumber; }
+  int32_t JournalNumber() const { return values_.journalNumber; }
 
-  const CommandParameters& parameters() const { return parameters_; }
-  const std::string& commandText() const { return commandText_; }
-  DataModule& dm() { return *dm_; }
-  tanden::TandenPortType& port() { return *port_; }
-  const std::string& programVersion() const { return services_.owner.programVersion; }
+  const CommandParameters& Parameters() const { return parameters_; }
+  const std::string& CommandText() const { return commandText_; }
+  DataModule& Module() { return *dm_; }
+  tanden::TandenPortType& Port() { return *port_; }
+  const std::string& ProgramVersion() const { return services_.owner.programVersion; }
 
  private:
   AgencyExchange(const AgencyServices& services, CommandContext& context, FailurePolicy policy,

@@ -44,44 +44,44 @@ std::string RequestIdOf(const std::string& body) {
 // earlier attempts (7 and 8).
 class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
  protected:
-  enum class Answer { kReceipt, kFault, kNoAnswer };
+  enum class Answer { Receipt, Fault, NoAnswer };
 
   AgencyExchangeJournalTest() {
     std::filesystem::create_directories(harness_.directory / "certs" / "MY");
     WriteFile(harness_.directory / "certs" / "MY" / "klinik.p12",
-              server_.clinicAuthority()
+              server_.ClinicAuthority()
                   .Issue({.commonName = "Klinik",
                           .serialDer = "\xA0\x02\x01",
-                          .notAfter = harness_.clock().Now() + hours(24 * 400)})
+                          .notAfter = harness_.Clock().Now() + hours(24 * 400)})
                   .Pkcs12(""));
-    database_->Execute(
+    sharedDatabase->Execute(
         "DELETE FROM FKMESSAGES; DELETE FROM FK; DELETE FROM FIELDCOUNTERS WHERE TABLENAME = 'FK';"
         "INSERT INTO FK (FKLOPNR, REQUESTID, MESSAGESTATUS) VALUES (7, 'earlier-7', '" +
         std::string(kEarlierError) + "'), (8, 'earlier-8', '" + kEarlierError + "')");
     // While a request is in flight its journal row carries the error of an
     // earlier attempt, which FK's answer to it makes obsolete.
     server_.SetAnswer([this](const httplib::Request& request, httplib::Response& response) {
-      database_->Execute("UPDATE FK SET MESSAGESTATUS = '" + std::string(kEarlierError) + "' WHERE REQUESTID = '" +
-                         RequestIdOf(request.body) + "'");
+      sharedDatabase->Execute("UPDATE FK SET MESSAGESTATUS = '" + std::string(kEarlierError) + "' WHERE REQUESTID = '" +
+                              RequestIdOf(request.body) + "'");
       switch (answer_) {
-        case Answer::kReceipt:
+        case Answer::Receipt:
           response.set_content(RecordingSoapServer::Envelope("<FK.TV.ReceiptResponse xmlns=\"urn:fk-test\" "
                                                              "request-id=\"svar\"/>"),
                                "application/soap+xml; charset=utf-8");
           break;
-        case Answer::kFault:
+        case Answer::Fault:
           response.status = 500;
           response.set_content(kFaultEnvelope, "application/soap+xml; charset=utf-8");
           break;
-        case Answer::kNoAnswer:
+        case Answer::NoAnswer:
           response.status = 503;
           response.set_content("<html>Underhåll</html>", "text/html");
           break;
       }
     });
-    exchange_.dm().connectionString = database_->ConnectionString();
+    exchange_.Module().connectionString = sharedDatabase->ConnectionString();
     std::string reply;
-    if (!exchange_.dm().SetConnectionString(&reply)) throw std::runtime_error("cannot connect: " + reply);
+    if (!exchange_.Module().SetConnectionString(&reply)) throw std::runtime_error("cannot connect: " + reply);
     exchange_.UseCertificate("0102a0");
   }
 
@@ -98,10 +98,10 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
   Reply Step(const tanden::GetMessageRequest& request, Answer answer, const std::string& status = "") {
     answer_ = answer;
     return exchange_.Run(Reply::Ok(), [&](Reply& reply) {
-      exchange_.port().GetMessageText(request);
+      exchange_.Port().GetMessageText(request);
       if (!status.empty()) {
-        Transaction write(exchange_.dm().database2);
-        UpdateJournalRowAfterSend(exchange_.dm(), exchange_.journalNumber(), "OK:", status, 0, "");
+        Transaction write(exchange_.Module().database2);
+        UpdateJournalRowAfterSend(exchange_.Module(), exchange_.JournalNumber(), "OK:", status, 0, "");
         write.Commit();
       }
       return reply;
@@ -120,18 +120,18 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
 
   // "FKLOPNR:MESSAGESTATUS" of every journal row, in number order.
   std::string Statuses() const {
-    return database_->Scalar(
+    return sharedDatabase->Scalar(
         "SELECT string_agg(FKLOPNR || ':' || COALESCE(MESSAGESTATUS, '-'), ' | ' ORDER BY FKLOPNR) FROM FK");
   }
 
   testing::ExchangeHarness harness_;
   CommandCipher cipher_{DefaultCommandKey()};
   RecordingSoapServer server_;
-  Answer answer_ = Answer::kReceipt;
-  TandenTransport transport_{server_.SettingsTrustingIt(harness_.directory.path()),
+  Answer answer_ = Answer::Receipt;
+  TandenTransport transport_{server_.SettingsTrustingIt(harness_.directory.Path()),
                              [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
-                             harness_.reporting()};
-  AgencyServices services_{harness_.owner(), transport_, cipher_, [] { return 5; }};
+                             harness_.Reporting()};
+  AgencyServices services_{harness_.Owner(), transport_, cipher_, [] { return 5; }};
   CommandContext context_;
   AgencyExchange exchange_{services_, context_, FailurePolicy{.handlerName = "JournalSteps"}};
 };
@@ -139,23 +139,23 @@ class AgencyExchangeJournalTest : public testing::UpgradedDatabaseSuite {
 TEST_F(AgencyExchangeJournalTest, EachAnswerClearsTheStatusOfItsOwnJournalRowAndNoOther) {
   // Check, register, check again: three rows, each cleared by its own answer
   // before its write-back.
-  EXPECT_FALSE(NewRowStep("check-1", Answer::kReceipt, "Kontrollerad").Failed());
-  EXPECT_EQ(exchange_.journalNumber(), 1);
-  NewRowStep("register-1", Answer::kReceipt, "Registrerad");
-  NewRowStep("check-2", Answer::kReceipt, "Kontrollerad");
-  EXPECT_EQ(exchange_.journalNumber(), 3);
+  EXPECT_FALSE(NewRowStep("check-1", Answer::Receipt, "Kontrollerad").Failed());
+  EXPECT_EQ(exchange_.JournalNumber(), 1);
+  NewRowStep("register-1", Answer::Receipt, "Registrerad");
+  NewRowStep("check-2", Answer::Receipt, "Kontrollerad");
+  EXPECT_EQ(exchange_.JournalNumber(), 3);
   const std::string earlier = std::string("7:") + kEarlierError + " | 8:" + kEarlierError;
   EXPECT_EQ(Statuses(), "1:Kontrollerad | 2:Registrerad | 3:Kontrollerad | " + earlier);
 
   // Sent again under the row of its earlier attempt: FK's answer clears that
   // row, not the row of the step before.
-  EarlierRowStep(7, Answer::kReceipt);
-  EXPECT_EQ(exchange_.journalNumber(), 7);
+  EarlierRowStep(7, Answer::Receipt);
+  EXPECT_EQ(exchange_.JournalNumber(), 7);
   EXPECT_EQ(Statuses(), std::string("1:Kontrollerad | 2:Registrerad | 3:Kontrollerad | 7: | 8:") + kEarlierError);
 
   // FK refuses the next one: its refusal is recorded on its own row only.
-  EXPECT_TRUE(EarlierRowStep(8, Answer::kFault).Failed());
-  const std::string refused = database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 8");
+  EXPECT_TRUE(EarlierRowStep(8, Answer::Fault).Failed());
+  const std::string refused = sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 8");
   EXPECT_NE(refused, kEarlierError);
   EXPECT_NE(refused, "");
   EXPECT_EQ(Statuses(), "1:Kontrollerad | 2:Registrerad | 3:Kontrollerad | 7: | 8:" + refused);
@@ -164,28 +164,28 @@ TEST_F(AgencyExchangeJournalTest, EachAnswerClearsTheStatusOfItsOwnJournalRowAnd
   // desk) clears nothing when FK answers.
   const tanden::GetMessageRequest unjournaled = Request("validate-1");
   exchange_.Track(unjournaled);
-  Step(unjournaled, Answer::kReceipt);
+  Step(unjournaled, Answer::Receipt);
   EXPECT_EQ(Statuses(), "1:Kontrollerad | 2:Registrerad | 3:Kontrollerad | 7: | 8:" + refused);
 
   // A send FK never answered after the successful ones: its failure goes on
   // its own new row, the rows before it stay as their answers left them.
-  EXPECT_TRUE(NewRowStep("check-3", Answer::kNoAnswer).Failed());
-  EXPECT_EQ(exchange_.journalNumber(), 4);
-  const std::string lost = database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 4");
+  EXPECT_TRUE(NewRowStep("check-3", Answer::NoAnswer).Failed());
+  EXPECT_EQ(exchange_.JournalNumber(), 4);
+  const std::string lost = sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 4");
   EXPECT_NE(lost, kEarlierError);
   EXPECT_EQ(Statuses(), "1:Kontrollerad | 2:Registrerad | 3:Kontrollerad | 4:" + lost + " | 7: | 8:" + refused);
   EXPECT_EQ(server_.Received().size(), 7u);
 }
 
 TEST_F(AgencyExchangeJournalTest, ANewRequestHasNoJournalRowUntilItIsGivenOne) {
-  NewRowStep("check-1", Answer::kReceipt, "Kontrollerad");
+  NewRowStep("check-1", Answer::Receipt, "Kontrollerad");
   const tanden::GetMessageRequest next = Request("check-2");
   exchange_.Track(next);
-  EXPECT_EQ(exchange_.journalNumber(), 0);
+  EXPECT_EQ(exchange_.JournalNumber(), 0);
   // Its failure before a row was opened gets a row of its own.
   EXPECT_TRUE(exchange_.Run(Reply::Ok(), [](Reply&) -> Reply { throw std::runtime_error("Kunder saknas"); }).Failed());
-  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 1"), "Kontrollerad");
-  EXPECT_EQ(database_->Scalar("SELECT REQUESTID FROM FK WHERE FKLOPNR = 2"), "check-2");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 1"), "Kontrollerad");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT REQUESTID FROM FK WHERE FKLOPNR = 2"), "check-2");
 }
 
 }  // namespace

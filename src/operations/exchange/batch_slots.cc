@@ -7,7 +7,7 @@ namespace vardbro {
 int ForEachConnectedSlot(AgencyExchange& exchange, std::string_view runName,
                          const std::function<bool(const OrganisationSlot&)>& wanted,
                          const std::function<void(const OrganisationSlot&)>& work) {
-  DataModule& dm = exchange.dm();
+  DataModule& dm = exchange.Module();
   int unreachable = 0;
   for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
     const OrganisationSlot slot = ReadOrganisationSlot(number, dm.Owner().dataLinkDirectory);

@@ -18,25 +18,25 @@ using testing::TestDatabase;
 class ClinicCertificateTest : public testing::UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
-    database_->Execute(
+    sharedDatabase->Execute(
         "DELETE FROM KLINIKCERTIFIKAT; DELETE FROM TRKLINIK; DELETE FROM VARDGIVARE;"
         "INSERT INTO VARDGIVARE (VARDGIVARENR, PERSONNR) VALUES (1, '196001011234');"
         "INSERT INTO TRKLINIK (KLINIKNR, LEVNR1, ORGNR, VARDGIVARENR) VALUES (3, '42', '5561234567', 1),"
         " (4, '43', '5569999999', 1)");
     harness_.context.organisationNumber = "5561234567";
-    module_ = harness_.Connected(*database_);
+    module_ = harness_.Connected(*sharedDatabase);
   }
 
   // The day `offset` days from today, at midnight, as the database writes it.
   std::string Day(int offset) {
-    const LocalDateTime now = harness_.clock().LocalNow();
+    const LocalDateTime now = harness_.Clock().LocalNow();
     return FormatDateTime(
         DateTimeValue{ToLocal(FromLocal(LocalDateTime{now.year, now.month, now.day + offset, 0, 0, 0})), 0});
   }
   void AddRow(int kliniknr, int lopnr, const std::string& pkcs12, const std::string& password, int startOffset,
               int endOffset, const std::string& serial) {
     const std::string passwd = Base64Encode(cipher_.Encrypt(Utf8ToCp1252(password)));
-    database_->Execute(
+    sharedDatabase->Execute(
         "INSERT INTO KLINIKCERTIFIKAT (KLINIKNR, LOPNR, CERTDATA, PASSWD, STARTDATUM, SLUTDATUM, SERIENUMMER) "
         "VALUES (" +
         std::to_string(kliniknr) + ", " + std::to_string(lopnr) + ", " + testing::BinaryLiteral(pkcs12) + ", '" +
@@ -90,9 +90,9 @@ TEST_F(ClinicCertificateTest, ACertificateThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(ClinicCertificateTest, ADatabaseWithoutTheTableHasNoClinicCertificates) {
-  database_->Execute("ALTER TABLE KLINIKCERTIFIKAT RENAME TO KLINIKCERTIFIKAT_BORTA");
+  sharedDatabase->Execute("ALTER TABLE KLINIKCERTIFIKAT RENAME TO KLINIKCERTIFIKAT_BORTA");
   EXPECT_FALSE(Import());
-  database_->Execute("ALTER TABLE KLINIKCERTIFIKAT_BORTA RENAME TO KLINIKCERTIFIKAT");
+  sharedDatabase->Execute("ALTER TABLE KLINIKCERTIFIKAT_BORTA RENAME TO KLINIKCERTIFIKAT");
 }
 
 TEST(OrganisationCertificateTest, SerialGoesToTheFirstSlotOfTheOrganisation) {

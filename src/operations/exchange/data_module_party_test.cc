@@ -59,23 +59,23 @@ class DataModulePartyTest : public testing::UpgradedDatabaseSuite {
   DataModulePartyTest() {
     // The clinic's certificate in the user's own store, serial bytes 01 02 A0.
     InstallInStore("MY", "klinik.p12", Issue("Klinik MY", "\xA0\x02\x01").Pkcs12(""));
-    InstallInStore("ROOT", "fk.pem", server_.serverAuthority().CertificatePem());
+    InstallInStore("ROOT", "fk.pem", server_.ServerAuthority().CertificatePem());
   }
   ~DataModulePartyTest() override { gate_.Open(); }
 
   testing::TestCertificate Issue(const std::string& name, const std::string& serialDer, int days = 400) {
-    return server_.clinicAuthority().Issue(testing::CertificateRequest{
-        .commonName = name, .serialDer = serialDer, .notAfter = harness_.clock().Now() + hours(24 * days)});
+    return server_.ClinicAuthority().Issue(testing::CertificateRequest{
+        .commonName = name, .serialDer = serialDer, .notAfter = harness_.Clock().Now() + hours(24 * days)});
   }
   void InstallInStore(const std::string& store, const std::string& file, const std::string& contents) {
     std::filesystem::create_directories(harness_.directory / "certs" / store);
     WriteFile(harness_.directory / "certs" / store / file, contents);
   }
-  TransportSettings Settings() const { return server_.SettingsTrustingIt(harness_.directory.path()); }
+  TransportSettings Settings() const { return server_.SettingsTrustingIt(harness_.directory.Path()); }
   std::unique_ptr<TandenTransport> Transport(const TransportSettings& settings) {
     return std::make_unique<TandenTransport>(
         settings, [this](std::string_view passwd) { return DecodeCertificatePassword(cipher_, passwd); },
-        harness_.reporting());
+        harness_.Reporting());
   }
   // A data module serving the clinic, the exchange's serial set as the
   // organisation's registry entry would set it.
@@ -83,7 +83,7 @@ class DataModulePartyTest : public testing::UpgradedDatabaseSuite {
     return std::make_unique<ModuleExchange>(harness_.Module(), ExchangeValues{.certificateSerial = serial});
   }
   std::unique_ptr<ModuleExchange> Connected(const std::string& serial = "0102a0") {
-    return std::make_unique<ModuleExchange>(harness_.Connected(*database_),
+    return std::make_unique<ModuleExchange>(harness_.Connected(*sharedDatabase),
                                             ExchangeValues{.certificateSerial = serial});
   }
   bool Logged(const std::string& prefix, const std::string& text) const {
@@ -301,43 +301,44 @@ TEST_F(DataModulePartyTest, CertificateAboutToEndIsRemindedOfOnItsExchange) {
 }
 
 TEST_F(DataModulePartyTest, AnswerClearsTheErrorOfItsJournalRowOnly) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (5, 'ERROR: nätverket'), (6, 'ERROR: annat')");
   auto module = Connected();
   module->values.journalNumber = 5;
   SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
-  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 5"), "");
-  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 6"), "ERROR: annat");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 5"), "");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 6"), "ERROR: annat");
   EXPECT_FALSE(module->dm->database2.InTransaction());
 
   module->values.journalNumber = 99;  // no such row: nothing happens
   SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
 
   // 0 names no row (a GetMessage), even where a row numbered 0 exists.
-  database_->Execute("INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (0, 'ERROR: nätverket')");
+  sharedDatabase->Execute("INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (0, 'ERROR: nätverket')");
   module->values.journalNumber = 0;
   SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
-  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 0"), "ERROR: nätverket");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 0"), "ERROR: nätverket");
 }
 
 TEST_F(DataModulePartyTest, JournalThatCannotBeWrittenIsReportedAndTheAnswerStillCounts) {
   auto module = Connected();
   module->values.journalNumber = 5;
-  database_->Execute("ALTER TABLE FK RENAME TO FK_BORTA");
+  sharedDatabase->Execute("ALTER TABLE FK RENAME TO FK_BORTA");
   std::string answer;
   try {
     answer = SoapClientOf(*module, *transport_).Execute(kAction, kGetMessage);
   } catch (const std::exception& error) {
     ADD_FAILURE() << error.what();
   }
-  database_->Execute("ALTER TABLE FK_BORTA RENAME TO FK");
+  sharedDatabase->Execute("ALTER TABLE FK_BORTA RENAME TO FK");
   EXPECT_NE(answer.find("FK.TV.ReceiptResponse"), std::string::npos);
   EXPECT_TRUE(Logged("GeneralError_", "Error in HTTPRIO1AfterExecute: "));
   EXPECT_FALSE(module->dm->database2.InTransaction());
 }
 
 TEST_F(DataModulePartyTest, FaultIsRaisedAfterTheAnswerWasLoggedAndTheJournalRowCleared) {
-  database_->Execute("DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (8, 'ERROR: förra försöket')");
+  sharedDatabase->Execute(
+      "DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (8, 'ERROR: förra försöket')");
   server_.SetAnswer([](const httplib::Request&, httplib::Response& response) {
     response.status = 500;
     response.set_content(
@@ -359,7 +360,7 @@ TEST_F(DataModulePartyTest, FaultIsRaisedAfterTheAnswerWasLoggedAndTheJournalRow
     EXPECT_EQ(FaultText(fault), "ERROR: Feltext: Ogiltigt klinik-id\rFeldetaljer: 42");
   }
   EXPECT_TRUE(Logged("XML_AfterExecute_", "Ogiltigt klinik-id"));
-  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 8"), "");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 8"), "");
 }
 
 TEST_F(DataModulePartyTest, HttpErrorIsATransportErrorAndNoAnswer) {
@@ -434,7 +435,7 @@ TEST_F(DataModulePartyTest, AttachmentModeBelongsToItsOwnExchange) {
 }
 
 TEST_F(DataModulePartyTest, ResponseTimerAbandonsAnExchangeFKLeavesHanging) {
-  database_->Execute("DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (9, 'ERROR: tidigare')");
+  sharedDatabase->Execute("DELETE FROM FK; INSERT INTO FK (FKLOPNR, MESSAGESTATUS) VALUES (9, 'ERROR: tidigare')");
   TransportSettings settings = Settings();
   settings.responseTimeout = std::chrono::seconds(1);
   const auto transport = Transport(settings);
@@ -453,13 +454,13 @@ TEST_F(DataModulePartyTest, ResponseTimerAbandonsAnExchangeFKLeavesHanging) {
   EXPECT_TRUE(Logged("WaitingForFK_Timeout_", "Timeout waiting for FK to respond 1seconds"));
   EXPECT_TRUE(Logged("WaitingForFK_Timeout_", "Closing connection and DataModule"));
   // No answer: the journal row keeps its error.
-  EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 9"), "ERROR: tidigare");
+  EXPECT_EQ(sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 9"), "ERROR: tidigare");
   EXPECT_EQ(harness_.Log("XML_AfterExecute_"), "");
 }
 
 TEST_F(DataModulePartyTest, ClinicCertificateFromThePracticeDatabaseIsUsedCachedAndItsSerialRegistered) {
   const std::string pkcs12 = Issue("Klinik databas", "\x66\x77").Pkcs12("Lösen 1");
-  database_->Execute(
+  sharedDatabase->Execute(
       "DELETE FROM KLINIKCERTIFIKAT; DELETE FROM TRKLINIK; DELETE FROM VARDGIVARE;"
       "INSERT INTO VARDGIVARE (VARDGIVARENR, PERSONNR) VALUES (1, '196001011234');"
       "INSERT INTO TRKLINIK (KLINIKNR, LEVNR1, ORGNR, VARDGIVARENR) VALUES (3, '42', '5561234567', 1);"
@@ -476,7 +477,7 @@ TEST_F(DataModulePartyTest, ClinicCertificateFromThePracticeDatabaseIsUsedCached
   EXPECT_EQ(module->values.certificateSerial, "7766");
   EXPECT_EQ(ReadOrgSetting(2, "\\Certifikat", "DefaultFKCertificate"), "7766");
 
-  database_->Execute("DELETE FROM KLINIKCERTIFIKAT");
+  sharedDatabase->Execute("DELETE FROM KLINIKCERTIFIKAT");
   auto next = Connected("7766");
   SoapClientOf(*next, *transport_).Execute(kAction, kGetMessage);
   EXPECT_EQ(server_.Received().at(1).clientCommonName, "Klinik databas");
@@ -485,7 +486,7 @@ TEST_F(DataModulePartyTest, ClinicCertificateFromThePracticeDatabaseIsUsedCached
 TEST_F(DataModulePartyTest, FailedCertificateChoiceLeavesTheCertificateToTheServersDemand) {
   // A practice database whose clinic list cannot be read: the choice before
   // the send fails, and the server's demand finds the certificate instead.
-  database_->Execute("ALTER TABLE VARDGIVARE RENAME TO VARDGIVARE_BORTA");
+  sharedDatabase->Execute("ALTER TABLE VARDGIVARE RENAME TO VARDGIVARE_BORTA");
   auto module = Connected();
   TandenSoapClient client = SoapClientOf(*module, *transport_);
   const auto sent = [&] {
@@ -497,7 +498,7 @@ TEST_F(DataModulePartyTest, FailedCertificateChoiceLeavesTheCertificateToTheServ
       return false;
     }
   }();
-  database_->Execute("ALTER TABLE VARDGIVARE_BORTA RENAME TO VARDGIVARE");
+  sharedDatabase->Execute("ALTER TABLE VARDGIVARE_BORTA RENAME TO VARDGIVARE");
   ASSERT_TRUE(sent);
   EXPECT_EQ(server_.Received().at(0).clientCommonName, "Klinik MY");
   const auto warnings = harness_.Events(EventType::Warning);

@@ -90,21 +90,21 @@ ConvertedFailure BatchRow(const std::exception& error) {
 
 ConvertedFailure ConvertedUnderForm(const FailurePolicy& policy, const std::exception& error, const Reply& replySoFar) {
   switch (policy.form) {
-    case FailurePolicy::Form::kFaultCodeAndText:
+    case FailurePolicy::Form::FaultCodeAndText:
       return FaultCodeAndText(policy, error, replySoFar);
-    case FailurePolicy::Form::kCashDesk:
+    case FailurePolicy::Form::CashDesk:
       return CashDesk(policy, error);
-    case FailurePolicy::Form::kPatientCheck:
+    case FailurePolicy::Form::PatientCheck:
       return PatientCheck(error);
-    case FailurePolicy::Form::kRegistration:
+    case FailurePolicy::Form::Registration:
       return Registration(policy, error);
-    case FailurePolicy::Form::kBatchPatientCheck:
+    case FailurePolicy::Form::BatchPatientCheck:
       return BatchPatientCheck(error);
-    case FailurePolicy::Form::kBatchRow:
+    case FailurePolicy::Form::BatchRow:
       return BatchRow(error);
-    case FailurePolicy::Form::kConnectivityTest:
+    case FailurePolicy::Form::ConnectivityTest:
       return {Reply::Error(ErrorRaisedText(error)), ErrorRaisedText(error), "", ""};
-    case FailurePolicy::Form::kStandard:
+    case FailurePolicy::Form::Standard:
       break;
   }
   return Standard(policy, error, replySoFar);

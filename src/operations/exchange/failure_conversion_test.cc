@@ -24,10 +24,10 @@ TEST(FailureConversionTest, RepliesReportsAndJournalMessagesPerForm) {
                                .failureSentence = "Det gick inte att skicka ersättningskravet till FK!"};
   const FailurePolicy plan{.handlerName = "Proc_Validate_Claim_ver3",
                            .failureSentence = "Det gick inte att kontrollera ersättningen!",
-                           .form = FailurePolicy::Form::kFaultCodeAndText};
+                           .form = FailurePolicy::Form::FaultCodeAndText};
   const FailurePolicy cashDesk{.handlerName = "Validate_CurrentKassa_Claim_ver3",
                                .failureSentence = "Det gick inte att kontrollera ersättningen från kassan!",
-                               .form = FailurePolicy::Form::kCashDesk};
+                               .form = FailurePolicy::Form::CashDesk};
   const DatabaseError database("08S01", "the server closed the connection");
   const std::runtime_error other("kundkorgen har fler än 100 behandlingar");
   const Reply soFar = Reply::Ok();
@@ -74,21 +74,21 @@ TEST(FailureConversionTest, RepliesReportsAndJournalMessagesPerForm) {
 TEST(FailureConversionTest, AnotherFailureKeepsTheReplySoFarBehindTheMessage) {
   const FailurePolicy plan{.handlerName = "Proc_Validate_Claim_ver3",
                            .failureSentence = "Det gick inte att kontrollera ersättningen!",
-                           .form = FailurePolicy::Form::kFaultCodeAndText};
+                           .form = FailurePolicy::Form::FaultCodeAndText};
   const ConvertedFailure failure =
       ConvertFailure(plan, std::runtime_error("anslutningen bröts"), Reply::Error("1 Nekad\r"));
   EXPECT_EQ(failure.reply.WireText(), "ERROR: anslutningen bröts, ERROR: 1 Nekad\r");
 }
 
 TEST(FailureConversionTest, ThePatientCheckRegistrationBatchRowAndConnectivityForms) {
-  const FailurePolicy command{.handlerName = "Check_Patient", .form = FailurePolicy::Form::kPatientCheck};
+  const FailurePolicy command{.handlerName = "Check_Patient", .form = FailurePolicy::Form::PatientCheck};
   const FailurePolicy registration{.handlerName = "RegisterPatient",
                                    .failureSentence = "Det gick inte att registrera patienten!",
-                                   .form = FailurePolicy::Form::kRegistration};
-  const FailurePolicy batch{.handlerName = "CheckOnePatient", .form = FailurePolicy::Form::kBatchPatientCheck};
-  const FailurePolicy connectivity{.handlerName = "check_connection", .form = FailurePolicy::Form::kConnectivityTest};
+                                   .form = FailurePolicy::Form::Registration};
+  const FailurePolicy batch{.handlerName = "CheckOnePatient", .form = FailurePolicy::Form::BatchPatientCheck};
+  const FailurePolicy connectivity{.handlerName = "check_connection", .form = FailurePolicy::Form::ConnectivityTest};
   const FailurePolicy preAssessment{.handlerName = "Service_Proc_Pre_Assessment_Claim_Ver2b",
-                                    .form = FailurePolicy::Form::kBatchRow};
+                                    .form = FailurePolicy::Form::BatchRow};
   const std::runtime_error other("patient 7 is not in KUNDER");
   const std::string faultLog =
       "ERemotableException error raised, with message: Felaktigt anrop Actor: FK code:env:Receiver detail<detail>";

@@ -19,39 +19,39 @@ struct FailurePolicy {
   enum class Form {
     // A fault: its FaultText; another failure: "ERROR: " + message + ", " +
     // the reply so far. Both behind the failure sentence.
-    kStandard,
-    // As kStandard, but the fault is logged as "1 error raised" and answered
+    Standard,
+    // As Standard, but the fault is logged as "1 error raised" and answered
     // with FK's error code, text and details behind the failure sentence;
     // another failure is not given the sentence; the journal message is
     // "ERROR: " + the fault detail.
-    kFaultCodeAndText,
+    FaultCodeAndText,
     // The validation at the cash desk: a fault answered with its FaultText
     // alone, another failure with the sentence and the message; the report
     // holds the message alone.
-    kCashDesk,
+    CashDesk,
     // The patient check asked for by a command: a fault answered with its
     // FaultText and reported as the fault's log text + ": " + that reply
     // (the reply is the journal message too); another failure answered
     // "ERROR: " + message.
-    kPatientCheck,
+    PatientCheck,
     // A registration: a fault reported as "ERROR: " + the "1 error raised"
     // log text and answered "ERROR: " + FaultText, another failure answered
     // "ERROR: " + message; both behind the failure sentence.
-    kRegistration,
+    Registration,
     // A patient check of a batch run, whose result only the run reads: a
     // fault gives "<error-code>" + FK's code + "</error-code>," (the run
     // registers a patient FK does not know, code 221) with FK's error text
     // as the journal message; another failure its message.
-    kBatchPatientCheck,
+    BatchPatientCheck,
     // The connectivity test: any failure answered "ERROR: " + the kind of
     // failure + " error raised, with message: " + message.
-    kConnectivityTest,
+    ConnectivityTest,
     // One row of a batch run that sends pre-assessments: a fault is
     // journaled with its "1 error raised" log text and FK's error details as
     // the message, another failure with a "2 error raised" log text.
-    kBatchRow,
+    BatchRow,
   };
-  Form form = Form::kStandard;
+  Form form = Form::Standard;
 
   // Where LogError files the report.
   std::string logFile = "GeneralError_";

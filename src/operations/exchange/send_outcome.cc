@@ -28,13 +28,13 @@ bool IsRefusal(const ERemotableException& fault) {
 
 SendOutcome OutcomeOfFailedSend(const std::exception& error) {
   if (const auto* fault = dynamic_cast<const ERemotableException*>(&error)) {
-    return IsRefusal(*fault) ? SendOutcome::kNotReceived : SendOutcome::kUnknown;
+    return IsRefusal(*fault) ? SendOutcome::NotReceived : SendOutcome::Unknown;
   }
   if (dynamic_cast<const RequestNotDeliveredError*>(&error) != nullptr ||
       dynamic_cast<const CertificateError*>(&error) != nullptr) {
-    return SendOutcome::kNotReceived;
+    return SendOutcome::NotReceived;
   }
-  return SendOutcome::kUnknown;
+  return SendOutcome::Unknown;
 }
 
 void JournalReceipt(DataModule& dm, std::string_view handlerName, std::string_view what, int32_t journal,
@@ -57,7 +57,7 @@ void SendMarked(DataModule& dm, std::string_view handlerName, const std::functio
     send();
   } catch (const std::exception& sendError) {
     unsettled = true;
-    if (OutcomeOfFailedSend(sendError) == SendOutcome::kNotReceived) {
+    if (OutcomeOfFailedSend(sendError) == SendOutcome::NotReceived) {
       try {
         unsettled = !takeBack();
       } catch (const std::exception& error) {

@@ -15,10 +15,10 @@ namespace vardbro {
 enum class SendOutcome {
   // FK does not have the request: FK refused it with a fault (its own error
   // or the request at fault), or nothing of it reached FK's service.
-  kNotReceived,
+  NotReceived,
   // FK may have it: no answer in time, a connection lost after the request
   // left, a server fault that names no refusal, an answer that cannot be read.
-  kUnknown,
+  Unknown,
 };
 
 SendOutcome OutcomeOfFailedSend(const std::exception& error);

@@ -26,21 +26,21 @@ TEST(SendOutcomeTest, OnlyARefusalOrARequestThatNeverLeftMeansFkDoesNotHaveIt) {
     SendOutcome outcome;
   } cases[] = {
       {"FK's own error, whatever the fault code",
-       [] { throw ERemotableException("refused", "", "env:Receiver", FkError("1234")); }, SendOutcome::kNotReceived},
+       [] { throw ERemotableException("refused", "", "env:Receiver", FkError("1234")); }, SendOutcome::NotReceived},
       {"a SOAP 1.2 fault on the request", [] { throw ERemotableException("bad", "", "SOAP-ENV:Sender", ""); },
-       SendOutcome::kNotReceived},
+       SendOutcome::NotReceived},
       {"a SOAP 1.1 fault on the request", [] { throw ERemotableException("bad", "", "s:Client", ""); },
-       SendOutcome::kNotReceived},
+       SendOutcome::NotReceived},
       {"a server fault without FK's error", [] { throw ERemotableException("busy", "", "env:Receiver", ""); },
-       SendOutcome::kUnknown},
+       SendOutcome::Unknown},
       {"a blank error code", [] { throw ERemotableException("busy", "", "s:Server", FkError("  ")); },
-       SendOutcome::kUnknown},
+       SendOutcome::Unknown},
       {"nothing of the request left", [] { throw RequestNotDeliveredError("no connection"); },
-       SendOutcome::kNotReceived},
-      {"no certificate to send with", [] { throw CertificateError("no certificate"); }, SendOutcome::kNotReceived},
-      {"no receipt in time", [] { throw ResponseTimeoutError("timeout"); }, SendOutcome::kUnknown},
-      {"a connection lost after the request left", [] { throw SoapTransportError("reset"); }, SendOutcome::kUnknown},
-      {"an answer that cannot be read", [] { throw std::runtime_error("no envelope"); }, SendOutcome::kUnknown},
+       SendOutcome::NotReceived},
+      {"no certificate to send with", [] { throw CertificateError("no certificate"); }, SendOutcome::NotReceived},
+      {"no receipt in time", [] { throw ResponseTimeoutError("timeout"); }, SendOutcome::Unknown},
+      {"a connection lost after the request left", [] { throw SoapTransportError("reset"); }, SendOutcome::Unknown},
+      {"an answer that cannot be read", [] { throw std::runtime_error("no envelope"); }, SendOutcome::Unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

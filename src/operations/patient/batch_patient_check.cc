@@ -12,7 +12,7 @@ constexpr std::string_view kUnknownPatient = "<error-code>221</error-code>";
 }  // namespace
 
 const FailurePolicy kBatchPatientCheckPolicy{.handlerName = "CheckOnePatient",
-                                             .form = FailurePolicy::Form::kBatchPatientCheck};
+                                             .form = FailurePolicy::Form::BatchPatientCheck};
 
 Reply CheckOnePatient(AgencyExchange& exchange, int fkRelease, const PatientCheckParty& party, int32_t patientnr) {
   return exchange.Run(kBatchPatientCheckPolicy, Reply::None(), [&](Reply&) {

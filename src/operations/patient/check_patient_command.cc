@@ -10,7 +10,7 @@ Reply CheckPatientCommand(const AgencyServices& services, CommandRequest& comman
   const int release = services.fkRelease();
   AgencyExchange exchange(
       services, command,
-      {.handlerName = "Check_Patient", .form = FailurePolicy::Form::kPatientCheck, .appendCertificateWarning = true});
+      {.handlerName = "Check_Patient", .form = FailurePolicy::Form::PatientCheck, .appendCertificateWarning = true});
   return exchange.Run(Reply::None(), [&](Reply&) {
     if (Stop stop = exchange.Connect()) return *stop;
     int32_t patientnr = 0;
@@ -18,7 +18,7 @@ Reply CheckPatientCommand(const AgencyServices& services, CommandRequest& comman
     PatientCheckParty party;
     if (Stop stop = CommandParty(exchange, party)) return *stop;
     GetPatientInfoFromFK3(exchange, release, patientnr, party);
-    if (const auto warning = CertificateWarning(exchange.certificateExpiry())) return Reply::Notice(*warning);
+    if (const auto warning = CertificateWarning(exchange.ExpiryFinding())) return Reply::Notice(*warning);
     return Reply::Ok();
   });
 }

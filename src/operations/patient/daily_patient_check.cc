@@ -13,13 +13,13 @@
 
 namespace vardbro {
 
-void Service_CheckPatient(const AgencyServices& services) {
+void CheckPatientsDaily(const AgencyServices& services) {
   EventReporting& reporting = services.owner.reporting;
   try {
     const int release = services.fkRelease();
     CommandContext context;
     AgencyExchange exchange(services, context, kBatchPatientCheckPolicy);
-    DataModule& dm = exchange.dm();
+    DataModule& dm = exchange.Module();
     exchange.SetChecksCertificateExpiry(false);
     std::set<std::pair<std::string, int32_t>> checked;  // database, patient
     ForEachConnectedSlot(

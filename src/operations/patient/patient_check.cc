@@ -37,8 +37,8 @@ const std::vector<tanden::CommentaryType>& CommentariesOf(const tanden::CheckPat
   return answer.commentary;
 }
 const std::vector<tanden::CommentaryType>& CommentariesOf(const tanden::CheckPatientResponse3Type&) {
-  static const std::vector<tanden::CommentaryType> none;
-  return none;
+  static const std::vector<tanden::CommentaryType> kNone;
+  return kNone;
 }
 
 std::runtime_error NotInKunder(int32_t patientnr) {
@@ -72,9 +72,9 @@ void StoreAnswer(DataModule& dm, PatientCheckVersion version, int32_t patientnr,
 template <class Version>
 int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t patientnr,
               const PatientCheckParty& party) {
-  DataModule& dm = exchange.dm();
+  DataModule& dm = exchange.Module();
   typename Version::Request request;
-  SetRequestDefaults(request, exchange.programVersion(), false);
+  SetRequestDefaults(request, exchange.ProgramVersion(), false);
   SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);
   exchange.Track(request);
   OpenPatient(dm, patientnr);
@@ -86,7 +86,7 @@ int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t pat
   ClosePatient(dm);
 
   const int32_t journal = exchange.OpenJournal(request, false, 0);
-  const auto answer = Version::Ask(exchange.port(), request);
+  const auto answer = Version::Ask(exchange.Port(), request);
   // FK gives a birth date only for a patient it knows; without one there is
   // nothing to replace the stored data with.
   if (answer.birthDate != tanden::Date{}) StoreAnswer(dm, version, patientnr, answer);
@@ -96,8 +96,8 @@ int32_t Check(AgencyExchange& exchange, PatientCheckVersion version, int32_t pat
 }  // namespace
 
 Stop CommandParty(AgencyExchange& exchange, PatientCheckParty& party) {
-  party.organisationNumber = exchange.parameters().Value("orgnr");
-  GetKlinikChef(exchange.dm(), party.headOfClinic, party.organisationNumber);
+  party.organisationNumber = exchange.Parameters().Value("orgnr");
+  GetKlinikChef(exchange.Module(), party.headOfClinic, party.organisationNumber);
   std::string written;
   if (!exchange.UseCertificateOf(party.organisationNumber, &written)) {
     return Reply::ErrorLine(written);
@@ -106,7 +106,7 @@ Stop CommandParty(AgencyExchange& exchange, PatientCheckParty& party) {
 }
 
 Stop CommandPatientNumber(const AgencyExchange& exchange, int32_t& patientnr) {
-  const std::string text = exchange.parameters().Value("patientnr");
+  const std::string text = exchange.Parameters().Value("patientnr");
   const std::optional<int32_t> number = ParseInteger(Trim(text));
   if (!number) return Reply::Error("Patientnummer saknas eller är inget tal: \"" + text + "\"");
   patientnr = *number;
@@ -114,14 +114,14 @@ Stop CommandPatientNumber(const AgencyExchange& exchange, int32_t& patientnr) {
 }
 
 PatientCheckVersion ChoosePatientCheckVersion(int fkRelease, bool databaseKeepsComments) {
-  if (fkRelease != 5) return PatientCheckVersion::kV3;
-  return databaseKeepsComments ? PatientCheckVersion::kV5 : PatientCheckVersion::kV4;
+  if (fkRelease != 5) return PatientCheckVersion::V3;
+  return databaseKeepsComments ? PatientCheckVersion::V5 : PatientCheckVersion::V4;
 }
 
 std::vector<int32_t> ChequeNumbers(PatientCheckVersion version, const std::vector<tanden::ATBType>& cheques) {
   std::vector<size_t> order(cheques.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  if (version != PatientCheckVersion::kV3) {
+  if (version != PatientCheckVersion::V3) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return cheques[a].endDate < cheques[b].endDate; });
   }
@@ -132,14 +132,14 @@ std::vector<int32_t> ChequeNumbers(PatientCheckVersion version, const std::vecto
 
 int32_t GetPatientInfoFromFK3(AgencyExchange& exchange, int fkRelease, int32_t patientnr,
                               const PatientCheckParty& party) {
-  const PatientCheckVersion version =
-      ChoosePatientCheckVersion(fkRelease, fkRelease == 5 && TableExists(exchange.dm().probeQuery, "FKCHECKCOMMENTS"));
+  const PatientCheckVersion version = ChoosePatientCheckVersion(
+      fkRelease, fkRelease == 5 && TableExists(exchange.Module().probeQuery, "FKCHECKCOMMENTS"));
   switch (version) {
-    case PatientCheckVersion::kV5:
+    case PatientCheckVersion::V5:
       return Check<CheckV5>(exchange, version, patientnr, party);
-    case PatientCheckVersion::kV4:
+    case PatientCheckVersion::V4:
       return Check<CheckV4>(exchange, version, patientnr, party);
-    case PatientCheckVersion::kV3:
+    case PatientCheckVersion::V3:
       break;
   }
   return Check<CheckV3>(exchange, version, patientnr, party);

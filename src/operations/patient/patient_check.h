@@ -12,7 +12,7 @@
 // asked for and stored in place of what an earlier check stored.
 namespace vardbro {
 
-enum class PatientCheckVersion { kV3, kV4, kV5 };
+enum class PatientCheckVersion { V3, V4, V5 };
 
 // Release 5 asks in v5 where the practice database keeps FK's comments
 // (FKCHECKCOMMENTS) and in v4 elsewhere; any other release asks in v3.

@@ -13,8 +13,8 @@ TEST(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheVersion) {
     bool keepsComments;
     PatientCheckVersion version;
   } cases[] = {
-      {4, false, PatientCheckVersion::kV3}, {4, true, PatientCheckVersion::kV3},  {3, true, PatientCheckVersion::kV3},
-      {5, true, PatientCheckVersion::kV5},  {5, false, PatientCheckVersion::kV4},
+      {4, false, PatientCheckVersion::V3}, {4, true, PatientCheckVersion::V3},  {3, true, PatientCheckVersion::V3},
+      {5, true, PatientCheckVersion::V5},  {5, false, PatientCheckVersion::V4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChoosePatientCheckVersion(c.release, c.keepsComments), c.version)
@@ -38,14 +38,14 @@ TEST(PatientCheckTest, ChequesAreNumberedInAnswerOrderOrByTheirEnd) {
     std::vector<tanden::ATBType> cheques;
     std::vector<int32_t> numbers;
   } cases[] = {
-      {"v3 keeps the answer's order", PatientCheckVersion::kV3, {late, early}, {1, 2}},
-      {"v4, the earlier end first", PatientCheckVersion::kV4, {early, late}, {1, 2}},
-      {"v4, the second ends first", PatientCheckVersion::kV4, {late, early}, {2, 1}},
-      {"v5, the second ends first", PatientCheckVersion::kV5, {late, early}, {2, 1}},
-      {"v4, a single cheque", PatientCheckVersion::kV4, {late}, {1}},
-      {"v4, three cheques by their end", PatientCheckVersion::kV4, {late, early, middle}, {3, 1, 2}},
-      {"v4, the same end keeps the answer's order", PatientCheckVersion::kV4, {late, late}, {1, 2}},
-      {"no cheques", PatientCheckVersion::kV5, {}, {}},
+      {"v3 keeps the answer's order", PatientCheckVersion::V3, {late, early}, {1, 2}},
+      {"v4, the earlier end first", PatientCheckVersion::V4, {early, late}, {1, 2}},
+      {"v4, the second ends first", PatientCheckVersion::V4, {late, early}, {2, 1}},
+      {"v5, the second ends first", PatientCheckVersion::V5, {late, early}, {2, 1}},
+      {"v4, a single cheque", PatientCheckVersion::V4, {late}, {1}},
+      {"v4, three cheques by their end", PatientCheckVersion::V4, {late, early, middle}, {3, 1, 2}},
+      {"v4, the same end keeps the answer's order", PatientCheckVersion::V4, {late, late}, {1, 2}},
+      {"no cheques", PatientCheckVersion::V5, {}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChequeNumbers(c.version, c.cheques), c.numbers) << c.name;

@@ -61,7 +61,7 @@ class PatientListImport {
   }
 
   void ImportFor(const OrganisationSlot& slot) {
-    DataModule& dm = exchange_.dm();
+    DataModule& dm = exchange_.Module();
     PatientCheckParty party{slot.orgnr, ""};
     GetKlinikChef(dm, party.headOfClinic, party.organisationNumber);
     const std::filesystem::path file =
@@ -81,7 +81,7 @@ class PatientListImport {
 
   void ImportLine(const std::filesystem::path& file, size_t lineNumber, const std::string& line,
                   const PatientCheckParty& party) {
-    DataModule& dm = exchange_.dm();
+    DataModule& dm = exchange_.Module();
     int32_t patientnr = 0;
     try {
       const PatientListRow row = ParsePatientListLine(line);
@@ -108,7 +108,7 @@ class PatientListImport {
 
 }  // namespace
 
-void Read_Vemla(const AgencyServices& services, const std::string& directory) {
+void ImportPatientLists(const AgencyServices& services, const std::string& directory) {
   try {
     PatientListImport(services, directory).Run();
   } catch (const std::exception& error) {
@@ -122,7 +122,7 @@ Reply ReadVemlaCommand(const AgencyServices& services, CommandRequest&) {
   if (directory.empty() || !std::filesystem::is_directory(directory, error)) {
     return Reply::Error("Vemla_Path does not Exist: " + directory);
   }
-  Read_Vemla(services, directory);
+  ImportPatientLists(services, directory);
   return Reply::None();
 }
 

@@ -9,22 +9,22 @@ namespace {
 
 const FailurePolicy kRegistrationPolicy{.handlerName = "RegisterPatient",
                                         .failureSentence = "Det gick inte att registrera patienten!",
-                                        .form = FailurePolicy::Form::kRegistration};
+                                        .form = FailurePolicy::Form::Registration};
 
 }  // namespace
 
 Reply RegisterPatient(AgencyExchange& exchange, const PatientCheckParty& party, int32_t patientnr) {
   return exchange.Run(kRegistrationPolicy, Reply::None(), [&](Reply&) {
-    DataModule& dm = exchange.dm();
+    DataModule& dm = exchange.Module();
     tanden::RegisterPatientRequest request;
-    SetRequestDefaults(request, exchange.programVersion(), false);
+    SetRequestDefaults(request, exchange.ProgramVersion(), false);
     SetOrganisationAndUser(request, party.organisationNumber, party.headOfClinic);
     exchange.Track(request);
     OpenPatient(dm, patientnr);
     FillRegistrationPatient(dm, request);
     ClosePatient(dm);
     exchange.OpenJournal(request, false, 0);
-    const tanden::RegisterPatientResponse answer = exchange.port().RegisterPatient(request);
+    const tanden::RegisterPatientResponse answer = exchange.Port().RegisterPatient(request);
     const std::string organisation = answer.organizationNumber ? answer.organizationNumber->Text() : "";
     return Reply::Notice(organisation + "," + answer.requestId);
   });

@@ -40,8 +40,8 @@ struct Pass {
 template <class Variant>
 class PlanValidation {
  public:
-  PlanValidation(AgencyExchange& exchange, Reply& reply) : exchange_(exchange), dm_(exchange.dm()), reply_(reply) {
-    const CommandParameters& parameters = exchange.parameters();
+  PlanValidation(AgencyExchange& exchange, Reply& reply) : exchange_(exchange), dm_(exchange.Module()), reply_(reply) {
+    const CommandParameters& parameters = exchange.Parameters();
     terapiplannr_ = parameters.Value("terapiplannr");
     regnr_ = parameters.Value("regnr");
     patientnr_ = parameters.Value("patientnr");
@@ -88,13 +88,13 @@ class PlanValidation {
     if (Stop stop = exchange_.CheckClinic(head.kliniknr, clinic)) return stop;
 
     typename Variant::ValidateRequest request;
-    SetRequestDefaults(request, exchange_.programVersion(), false);
+    SetRequestDefaults(request, exchange_.ProgramVersion(), false);
     SetRequestHeader(request, clinic.organisationNumber, head.levnr1, head.vardgivare, clinic.headOfClinic);
     SetClaimReference(request, std::string(kPlanLateReason), patientnr_ + terapiplannr_);
     exchange_.Track(request);
     GetSSNAll(head.patientKey, request);
     GetHighcostReset(lookups_, head.usage, request);
-    const StepResult usage = CheckUsage_DB(lookups_, head.usage, request, chequesClaimed_);
+    const StepResult usage = AddChequeUsage(lookups_, head.usage, request, chequesClaimed_);
     if (!usage.ok) {
       reply_ = usage.reply;
       return reply_;
@@ -135,7 +135,7 @@ class PlanValidation {
         return false;
       }
       const PlanElementOptions options{.wholePlanPass = pass.wholePlan, .ownPrice = ownPrice, .checkAlternative = true};
-      if (Treatment_Fill2(lookups_, line, *price, request, options) == PlanElementResult::WrongAlternative) {
+      if (FillPlanTreatment(lookups_, line, *price, request, options) == PlanElementResult::WrongAlternative) {
         reply_ = Reply::Error("Diagnoskod för den alternativa terapin " + code + " är felaktig");
         return false;
       }
@@ -163,7 +163,7 @@ class PlanValidation {
       MarkVisitSent(dm_.WriteBack(), journal, tillfallenr, plan_);
       visitSent.Commit();
     }
-    const auto answer = Variant::Validate(exchange_.port(), request);
+    const auto answer = Variant::Validate(exchange_.Port(), request);
     lastPreAssessmentFlag_ = answer.preAssessmentFlag;
     const std::string amount = answer.claimAmount ? answer.claimAmount->Text() : std::string();
 
@@ -270,7 +270,7 @@ Reply Validate(const AgencyServices& services, CommandRequest& command) {
   AgencyExchange exchange(services, command,
                           {.handlerName = "Proc_Validate_Claim_ver3",
                            .failureSentence = "Det gick inte att kontrollera ersättningen!",
-                           .form = FailurePolicy::Form::kFaultCodeAndText,
+                           .form = FailurePolicy::Form::FaultCodeAndText,
                            .logFile = "",
                            .category = 3});
   return exchange.Run(Reply::Ok(), [&](Reply& reply) { return PlanValidation<Variant>(exchange, reply).Run(); });

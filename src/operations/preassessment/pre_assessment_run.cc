@@ -31,13 +31,13 @@ namespace {
 
 constexpr std::string_view kRunName = "Service_Proc_Pre_Assessment_Claim_Ver2b";
 
-const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::kBatchRow};
+const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::BatchRow};
 
 template <class Variant>
 class PreAssessmentRun {
  public:
   PreAssessmentRun(AgencyExchange& exchange, std::string owner)
-      : exchange_(exchange), dm_(exchange.dm()), owner_(std::move(owner)) {}
+      : exchange_(exchange), dm_(exchange.Module()), owner_(std::move(owner)) {}
 
   // Every pending form of the connected slot.
   void SendPending() {
@@ -45,18 +45,18 @@ class PreAssessmentRun {
     forms.Close();
     forms.Open();
     for (forms.First(); !forms.Eof(); forms.Next()) {
-      const auto [plan, lopnr] = ReadFormKey(forms);
-      SendingClaim claim(dm_, {"PATFHP", plan, lopnr}, owner_);
+      const FormKey key = ReadFormKey(forms);
+      SendingClaim claim(dm_, {"PATFHP", key.plan, key.lopnr}, owner_);
       if (!claim.Held()) continue;
       exchange_.Run(kRowPolicy, Reply::None(), [&](Reply&) {
-        SendForm(plan, lopnr);
+        SendForm(key.plan, key.lopnr);
         return Reply::Ok();
       });
     }
     forms.Close();
   }
 
-  int sent() const { return sent_; }
+  int Sent() const { return sent_; }
 
  private:
   // One form, read again now that this run holds it: another run may have
@@ -74,7 +74,7 @@ class PreAssessmentRun {
     }
     const PlanHead& head = rows.head;
     typename Variant::PreAssessmentRequest request;
-    SetRequestDefaults(request, exchange_.programVersion(), false);
+    SetRequestDefaults(request, exchange_.ProgramVersion(), false);
     SetRequestHeader(request, head.orgnr, head.levnr1, head.vardgivare, head.klinikchef);
     request.externalId = std::to_string(plan) + std::to_string(lopnr);
     GetSSNAll(head.patientKey, request);
@@ -107,7 +107,7 @@ class PreAssessmentRun {
                     .requestId = request.requestId,
                     .closeRefused = [&] { return CloseRefusedForms(dm_.WriteBack(), plan, journal); },
                     .markNotSent = [&] { return MarkFormsNotSent(dm_.WriteBack(), plan, journal); }},
-                   [&] { Variant::SendPreAssessment(exchange_.port(), request); });
+                   [&] { Variant::SendPreAssessment(exchange_.Port(), request); });
     FailPoint("pre-assessment-received");
     ++sent_;
   }
@@ -134,7 +134,7 @@ class PreAssessmentRun {
       if (price) {
         const auto [ownPrice, subsidy] = PriceBasisOf(line, *price);
         if ((ownPrice || subsidy) && !Trim(price->fkCode).empty()) {
-          Treatment_Fill2(
+          FillPlanTreatment(
               lookups_, line, *price, request,
               PlanElementOptions{
                   .wholePlanPass = false, .ownPrice = ownPrice, .checkAlternative = false, .dateOfUndatedRow = today});
@@ -159,13 +159,13 @@ int RunOver(AgencyExchange& exchange, int& sent) {
   const int unreachable = ForEachConnectedSlot(
       exchange, kRunName, [](const OrganisationSlot&) { return true; },
       [&](const OrganisationSlot&) { run.SendPending(); });
-  sent = run.sent();
+  sent = run.Sent();
   return unreachable;
 }
 
 }  // namespace
 
-int Service_Proc_Pre_Assessment_Claim_Ver2b(const AgencyServices& services, CommandContext& context) {
+int RunPreAssessments(const AgencyServices& services, CommandContext& context) {
   EventReporting& reporting = services.owner.reporting;
   try {
     AgencyExchange exchange(services, context, kRowPolicy);
@@ -185,7 +185,7 @@ int Service_Proc_Pre_Assessment_Claim_Ver2b(const AgencyServices& services, Comm
 }
 
 Reply PreAssessmentClaimCommand(const AgencyServices& services, CommandRequest& request) {
-  const int unreachable = Service_Proc_Pre_Assessment_Claim_Ver2b(services, request.context);
+  const int unreachable = RunPreAssessments(services, request.context);
   if (unreachable > 0) {
     return Reply::Error("Det gick inte att ansluta till databasen för " + std::to_string(unreachable) +
                         " organisation(er); se GeneralError_-loggen.");

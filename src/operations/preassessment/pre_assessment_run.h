@@ -8,7 +8,7 @@
 // the message queue.
 namespace vardbro {
 
-// Service_Proc_Pre_Assessment_Claim_Ver2b: one run over all slots (release
+// RunPreAssessments (logged as "Service_Proc_Pre_Assessment_Claim_Ver2b"): one run over all slots (release
 // 4 sends v3, release 5 v4). Each row is claimed in the database before it
 // is sent (db/journal/sending_claims.h), so runs that overlap — the
 // scheduler's, a command's, another process's — never send it twice. A form
@@ -18,7 +18,7 @@ namespace vardbro {
 // answered, not approved; one that never reached FK is pending again for
 // the next run, which sends it under the same journal row and request-id. Logs "Överfört N FHP till FK". Gives the
 // number of slots whose database could not be reached.
-int Service_Proc_Pre_Assessment_Claim_Ver2b(const AgencyServices& services, CommandContext& context);
+int RunPreAssessments(const AgencyServices& services, CommandContext& context);
 
 // "Pre_Assessment_Claim": the run above. No reply line, unless a slot's
 // database could not be reached: then an error says so.

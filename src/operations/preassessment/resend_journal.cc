@@ -10,7 +10,7 @@ namespace vardbro {
 int32_t JournalForSending(AgencyExchange& exchange, tanden::TandenMessageType& request, int32_t earlierJournal,
                           int32_t kliniknr) {
   if (earlierJournal > 0) {
-    if (const std::optional<std::string> requestId = RequestIdOfJournalRow(exchange.dm(), earlierJournal)) {
+    if (const std::optional<std::string> requestId = RequestIdOfJournalRow(exchange.Module(), earlierJournal)) {
       request.requestId = *requestId;
       exchange.ReuseJournal(request, earlierJournal);
       return earlierJournal;

@@ -18,16 +18,18 @@ namespace {
 
 constexpr std::string_view kRunName = "Service_Proc_Pre_AssessmentSTB_Claim_Ver3";
 
-const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::kBatchRow};
+const FailurePolicy kRowPolicy{.handlerName = std::string(kRunName), .form = FailurePolicy::Form::BatchRow};
 
 // The current row of stbApplicationsToSend, once this run holds it.
 bool SendApplication(AgencyExchange& exchange, const StbApplication& application) {
-  DataModule& dm = exchange.dm();
-  const auto [plan, lopnr] = application.key;
+  DataModule& dm = exchange.Module();
+  // Named copies, not a structured binding: the lambdas below capture them.
+  const int32_t plan = application.key.plan;
+  const int32_t lopnr = application.key.lopnr;
   if (!StbApplicationIsPending(dm, plan, lopnr)) return false;  // another run sent it since the list was read
 
   tanden::PreAssessmentStbRequestV3 request;
-  SetRequestDefaults(request, exchange.programVersion(), false);
+  SetRequestDefaults(request, exchange.ProgramVersion(), false);
   SetRequestHeader(request, application.orgnr, application.levnr1, application.klinikchef);
   request.externalId = std::to_string(plan) + std::to_string(lopnr);
   GetSSNAll(application.patientKey, request);
@@ -46,18 +48,18 @@ bool SendApplication(AgencyExchange& exchange, const StbApplication& application
                   .requestId = request.requestId,
                   .closeRefused = [&] { return CloseRefusedStbApplication(dm.WriteBack(), plan, lopnr, journal); },
                   .markNotSent = [&] { return MarkStbApplicationNotSent(dm.WriteBack(), plan, lopnr, journal); }},
-                 [&] { exchange.port().PreAssessmentStbV3(request); });
+                 [&] { exchange.Port().PreAssessmentStbV3(request); });
   return true;
 }
 
 }  // namespace
 
-void Service_Proc_Pre_AssessmentSTB_Claim_Ver3(const AgencyServices& services) {
+void RunStbPreAssessments(const AgencyServices& services) {
   EventReporting& reporting = services.owner.reporting;
   try {
     CommandContext context;
     AgencyExchange exchange(services, context, kRowPolicy);
-    DataModule& dm = exchange.dm();
+    DataModule& dm = exchange.Module();
     int sent = 0;
     ForEachConnectedSlot(
         exchange, kRunName, [](const OrganisationSlot&) { return true; },

@@ -4,7 +4,7 @@
 
 namespace vardbro {
 
-// Service_Proc_Pre_AssessmentSTB_Claim_Ver3: every signed, unsent
+// RunStbPreAssessments (logged as "Service_Proc_Pre_AssessmentSTB_Claim_Ver3"): every signed, unsent
 // special-dental-care application (PATFHPSTB) of every organisation slot
 // sent to FK (PreAssessmentSTBRequest.v3 under every release), claimed in
 // the database first as the pre-assessments are. A row gets its journal row
@@ -12,6 +12,6 @@ namespace vardbro {
 // in time): only FK's answer settles it. One FK refuses is marked sent with
 // ASTATUS "E" (sending it again every run would only be refused again); one
 // that never reached FK is pending again for the next run. Logs "Överfört N FHPSTB till FK".
-void Service_Proc_Pre_AssessmentSTB_Claim_Ver3(const AgencyServices& services);
+void RunStbPreAssessments(const AgencyServices& services);
 
 }  // namespace vardbro

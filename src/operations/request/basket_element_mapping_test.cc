@@ -41,9 +41,9 @@ TEST(BasketElementMappingTest, AnAlternativeIsLinkedOnTheClaimDateAndAnUnreadabl
   TableLookups links;
   links.links = {{"5012/701", "702"}};
   tanden::SubmitClaimRequestV4 request;
-  Treatment_Fill(links, alternative, request, std::nullopt);
+  FillTreatment(links, alternative, request, std::nullopt);
   EXPECT_EQ(request.date, (tanden::Date{2026, 11, 3}));
-  Treatment_Fill(links, noLink, request, std::nullopt);
+  FillTreatment(links, noLink, request, std::nullopt);
   EXPECT_EQ(Elements(request),
             (std::vector<std::string>{"1|5012|702|701|13|NA|825|T", "2|5012||705|\xC3\x96K|\xC3\x96K|825|F"}));
   EXPECT_EQ(links.asked,
@@ -53,7 +53,7 @@ TEST(BasketElementMappingTest, AnAlternativeIsLinkedOnTheClaimDateAndAnUnreadabl
   // With a claim-id every element carries the basket's latest date.
   TableLookups dated;
   tanden::SubmitClaimRequestV3 v3;
-  Treatment_Fill(dated, noLink, v3, second);
+  FillTreatment(dated, noLink, v3, second);
   EXPECT_EQ(dated.asked, std::vector<std::string>{"link 5012/705/2026-11-03 09:00:00/1"});
   EXPECT_EQ(v3.date, (tanden::Date{2026, 11, 3}));
 }

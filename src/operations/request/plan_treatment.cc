@@ -74,23 +74,25 @@ int64_t PlanTreatmentPrice(Currency listPrice, Currency labShare, Currency treat
   return DivideRoundingHalfToEven(numerator, static_cast<Int128>(listMinutes.units) * kUnitsPerKrona);
 }
 
-PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
-                                  tanden::FullClaimRequest3Type& request, const PlanElementOptions& options) {
+PlanElementResult FillPlanTreatment(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
+                                    tanden::FullClaimRequest3Type& request, const PlanElementOptions& options) {
   return FillFromPlan(lookups, line, price, request, options);
 }
 
-PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
-                                  tanden::FullClaimRequest4Type& request, const PlanElementOptions& options) {
+PlanElementResult FillPlanTreatment(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
+                                    tanden::FullClaimRequest4Type& request, const PlanElementOptions& options) {
   return FillFromPlan(lookups, line, price, request, options);
 }
 
-PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
-                                  tanden::PreAssessmentClaimRequest3Type& request, const PlanElementOptions& options) {
+PlanElementResult FillPlanTreatment(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
+                                    tanden::PreAssessmentClaimRequest3Type& request,
+                                    const PlanElementOptions& options) {
   return FillFromPlan(lookups, line, price, request, options);
 }
 
-PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
-                                  tanden::PreAssessmentClaimRequest4Type& request, const PlanElementOptions& options) {
+PlanElementResult FillPlanTreatment(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
+                                    tanden::PreAssessmentClaimRequest4Type& request,
+                                    const PlanElementOptions& options) {
   return FillFromPlan(lookups, line, price, request, options);
 }
 

@@ -52,14 +52,14 @@ PlanPriceBasis PriceBasisOf(const PlanLine& line, const PlanPrice& price);
 // PlanTreatmentPrice gives, written without decimals. Throws
 // TooManyTreatments past the limit and std::runtime_error naming the code
 // and clinic when the price list gives the code no time (ANTALMIN 0 or NULL).
-PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
-                                  tanden::FullClaimRequest3Type& request, const PlanElementOptions& options);
-PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
-                                  tanden::FullClaimRequest4Type& request, const PlanElementOptions& options);
-PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
-                                  tanden::PreAssessmentClaimRequest3Type& request, const PlanElementOptions& options);
-PlanElementResult Treatment_Fill2(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
-                                  tanden::PreAssessmentClaimRequest4Type& request, const PlanElementOptions& options);
+PlanElementResult FillPlanTreatment(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
+                                    tanden::FullClaimRequest3Type& request, const PlanElementOptions& options);
+PlanElementResult FillPlanTreatment(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
+                                    tanden::FullClaimRequest4Type& request, const PlanElementOptions& options);
+PlanElementResult FillPlanTreatment(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
+                                    tanden::PreAssessmentClaimRequest3Type& request, const PlanElementOptions& options);
+PlanElementResult FillPlanTreatment(ClaimLookups& lookups, const PlanLine& line, const PlanPrice& price,
+                                    tanden::PreAssessmentClaimRequest4Type& request, const PlanElementOptions& options);
 
 // The price of a treatment of `treatmentMinutes` (ANTAL_MIN) when the price
 // list's `listPrice` (or the plan's own price) and lab share `labShare`

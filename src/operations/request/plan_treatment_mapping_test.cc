@@ -73,7 +73,7 @@ TEST(PlanElementMappingTest, TheDateOfAnElementIsThePassesThenTheVisitsThenTheGi
     PlanElementOptions options{
         .wholePlanPass = c.wholePlan, .ownPrice = false, .checkAlternative = true, .dateOfUndatedRow = {}};
     options.dateOfUndatedRow = c.undated;
-    EXPECT_EQ(Treatment_Fill2(links, PlanRow(c.visit, c.plan), ListPrice("801"), request, options),
+    EXPECT_EQ(FillPlanTreatment(links, PlanRow(c.visit, c.plan), ListPrice("801"), request, options),
               PlanElementResult::Filled);
     EXPECT_EQ(request.date, c.expected) << c.wholePlan;
     EXPECT_EQ(Elements(request), std::vector<std::string>{"1|3041|802|801|35|35|8200|F"});
@@ -84,18 +84,18 @@ TEST(PlanElementMappingTest, TheDateOfAnElementIsThePassesThenTheVisitsThenTheGi
 TEST(PlanElementMappingTest, AnUnlinkedAlternativeIsRefusedOnlyWhenChecked) {
   TableLookups links = Links();
   tanden::PreAssessmentClaimRequestV4 unchecked;
-  EXPECT_EQ(Treatment_Fill2(
+  EXPECT_EQ(FillPlanTreatment(
                 links, PlanRow(std::nullopt, std::nullopt), ListPrice("805"), unchecked,
                 PlanElementOptions{
                     .wholePlanPass = false, .ownPrice = false, .checkAlternative = false, .dateOfUndatedRow = {}}),
             PlanElementResult::Filled);
   EXPECT_EQ(Elements(unchecked), std::vector<std::string>{"1|3041||805|35|35|8200"});
   tanden::ValidateClaimRequestV3 checked;
-  EXPECT_EQ(
-      Treatment_Fill2(links, PlanRow(std::nullopt, std::nullopt), ListPrice("805"), checked,
-                      PlanElementOptions{
-                          .wholePlanPass = false, .ownPrice = false, .checkAlternative = true, .dateOfUndatedRow = {}}),
-      PlanElementResult::WrongAlternative);
+  EXPECT_EQ(FillPlanTreatment(
+                links, PlanRow(std::nullopt, std::nullopt), ListPrice("805"), checked,
+                PlanElementOptions{
+                    .wholePlanPass = false, .ownPrice = false, .checkAlternative = true, .dateOfUndatedRow = {}}),
+            PlanElementResult::WrongAlternative);
   EXPECT_TRUE(checked.treatment.empty());
 }
 
@@ -128,11 +128,11 @@ TEST(PlanElementMappingTest, ARowIsPricedByItsOwnPriceOrTheSubsidyOnlyWithARefer
   PlanLine line = PlanRow(std::nullopt, std::nullopt);
   line.alternative = false;
   line.ownPrice = ParseCurrency("4500");
-  Treatment_Fill2(
+  FillPlanTreatment(
       links, line, ListPrice("801"), request,
       PlanElementOptions{.wholePlanPass = false, .ownPrice = true, .checkAlternative = false, .dateOfUndatedRow = {}});
   line.ownPrice.reset();
-  Treatment_Fill2(
+  FillPlanTreatment(
       links, line, ListPrice("801"), request,
       PlanElementOptions{.wholePlanPass = false, .ownPrice = true, .checkAlternative = false, .dateOfUndatedRow = {}});
   EXPECT_EQ(Elements(request), (std::vector<std::string>{"1|3041|801||35|35|4500|-", "2|3041|801||35|35|0|-"}));

@@ -48,7 +48,7 @@ class PlanTreatmentTest : public testing::DemoClinicTest {
     for (const PlanLine& line : ReadPlanVisitRows(*module_, from, to, "6001", "5003", "1002").lines) {
       const DateTimeValue date = line.visitDate.value_or(line.planDate.value_or(DateTimeValue{}));
       const std::optional<PlanPrice> price = ReadPlanPrice(*module_, line.uniknr, line.kliniknr, date);
-      results.push_back(Treatment_Fill2(lookups, line, price.value(), request, options));
+      results.push_back(FillPlanTreatment(lookups, line, price.value(), request, options));
     }
     return results;
   }

@@ -92,21 +92,21 @@ std::optional<DateTimeValue> SetBasketClaimId(const std::vector<BasketLine>& lin
   return SetClaimIdFromBasket(lines, request);
 }
 
-void Treatment_Fill(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest3Type& request,
-                    const std::optional<DateTimeValue>& basketLatestDate) {
+void FillTreatment(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest3Type& request,
+                   const std::optional<DateTimeValue>& basketLatestDate) {
   FillFromRow(lookups, line, request, basketLatestDate);
 }
 
-void Treatment_Fill(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest4Type& request,
-                    const std::optional<DateTimeValue>& basketLatestDate) {
+void FillTreatment(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest4Type& request,
+                   const std::optional<DateTimeValue>& basketLatestDate) {
   FillFromRow(lookups, line, request, basketLatestDate);
 }
 
-void Treatment_Fill(const CommandParameters& list, int index, tanden::FullClaimRequest3Type& request) {
+void FillTreatment(const CommandParameters& list, int index, tanden::FullClaimRequest3Type& request) {
   FillFromList(list, index, request);
 }
 
-void Treatment_Fill(const CommandParameters& list, int index, tanden::FullClaimRequest4Type& request) {
+void FillTreatment(const CommandParameters& list, int index, tanden::FullClaimRequest4Type& request) {
   FillFromList(list, index, request);
 }
 

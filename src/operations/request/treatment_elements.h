@@ -17,7 +17,7 @@ namespace vardbro {
 
 // claim-id := the first basket line's claimid when it is not blank; the
 // claim's date := the basket's latest treatment date, which is returned for
-// Treatment_Fill (nullopt without a claim-id). Throws std::invalid_argument
+// FillTreatment (nullopt without a claim-id). Throws std::invalid_argument
 // when a line's date cannot be read.
 std::optional<DateTimeValue> SetBasketClaimId(const std::vector<BasketLine>& lines,
                                               tanden::FullClaimRequest3Type& request);
@@ -36,16 +36,16 @@ DateTimeValue LatestBasketDate(const std::vector<BasketLine>& lines);
 // The claim date is `basketLatestDate` (the claim carries a claim-id) or the
 // row's datum; a date that cannot be read leaves the claim date unset, which
 // no request can be sent with.
-void Treatment_Fill(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest3Type& request,
-                    const std::optional<DateTimeValue>& basketLatestDate);
-void Treatment_Fill(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest4Type& request,
-                    const std::optional<DateTimeValue>& basketLatestDate);
+void FillTreatment(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest3Type& request,
+                   const std::optional<DateTimeValue>& basketLatestDate);
+void FillTreatment(ClaimLookups& lookups, const BasketLine& line, tanden::FullClaimRequest4Type& request,
+                   const std::optional<DateTimeValue>& basketLatestDate);
 
 // Element `index` (1 … treatments) from the cash desk's pairs diagnosis<i>,
 // treatment<i> (else alternate_treatment<i>), tooth<i> and position<i> (upper
 // case, as given otherwise), v4 referral<i> ('T'), datum<i> (the claim date,
 // unset when it is no date) and pris<i> (as given).
-void Treatment_Fill(const CommandParameters& list, int index, tanden::FullClaimRequest3Type& request);
-void Treatment_Fill(const CommandParameters& list, int index, tanden::FullClaimRequest4Type& request);
+void FillTreatment(const CommandParameters& list, int index, tanden::FullClaimRequest3Type& request);
+void FillTreatment(const CommandParameters& list, int index, tanden::FullClaimRequest4Type& request);
 
 }  // namespace vardbro

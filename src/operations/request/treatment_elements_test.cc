@@ -25,7 +25,7 @@ class BasketElementsTest : public testing::DemoClinicTest {
   template <class Claim>
   void FillFromBasket(Claim& request, const std::optional<DateTimeValue>& latest = std::nullopt) {
     DatabaseClaimLookups lookups(*module_);
-    for (const BasketLine& line : basket_.lines) Treatment_Fill(lookups, line, request, latest);
+    for (const BasketLine& line : basket_.lines) FillTreatment(lookups, line, request, latest);
   }
 
   // Reads the basket (new price list).
@@ -118,10 +118,10 @@ TEST_F(BasketElementsTest, AHundredAndFirstTreatmentIsRefusedRatherThanLeftOut) 
   tanden::SubmitClaimRequestV3 request;
   request.treatment.resize(kMaxTreatmentElements - 1);
   DatabaseClaimLookups lookups(*module_);
-  Treatment_Fill(lookups, basket_.lines.at(0), request, std::nullopt);
+  FillTreatment(lookups, basket_.lines.at(0), request, std::nullopt);
   EXPECT_EQ(request.treatment.back().itemId, "100");
   try {
-    Treatment_Fill(lookups, basket_.lines.at(1), request, std::nullopt);
+    FillTreatment(lookups, basket_.lines.at(1), request, std::nullopt);
     FAIL() << "a 101st treatment was accepted";
   } catch (const TooManyTreatments& error) {
     EXPECT_NE(std::string(error.what()).find("högst 100 terapier"), std::string::npos) << error.what();
@@ -136,7 +136,7 @@ TEST(CashDeskElementsTest, TheCashDeskGivesEachTreatmentInItsOwnPairs) {
       "position2=53,datum2=2026-11-03,pris2=1200,diagnosis3=1011,treatment3=,alternate_treatment3=102,tooth3=,"
       "datum3=2026-13-40,pris3=995.50");
   tanden::ValidateClaimRequestV4 request;
-  for (int i = 1; i <= 3; ++i) Treatment_Fill(list, i, request);
+  for (int i = 1; i <= 3; ++i) FillTreatment(list, i, request);
   EXPECT_EQ(Elements(request), (std::vector<std::string>{
                                    "1|3041|301||16|\xC3\x96K|650.00|T",
                                    "2|5012||701|UK|53|1200|F",  // upper case, but not normalised
@@ -146,12 +146,12 @@ TEST(CashDeskElementsTest, TheCashDeskGivesEachTreatmentInItsOwnPairs) {
   EXPECT_EQ(request.date, tanden::Date{});
 
   tanden::ValidateClaimRequestV3 v3;
-  Treatment_Fill(list, 2, v3);
+  FillTreatment(list, 2, v3);
   EXPECT_EQ(Elements(v3), std::vector<std::string>{"1|5012||701|UK|53|1200|-"});
   EXPECT_EQ(v3.date, (tanden::Date{2026, 11, 3}));
 
   v3.treatment.resize(kMaxTreatmentElements);
-  EXPECT_THROW(Treatment_Fill(list, 1, v3), TooManyTreatments);
+  EXPECT_THROW(FillTreatment(list, 1, v3), TooManyTreatments);
   EXPECT_EQ(v3.treatment.size(), kMaxTreatmentElements);
 }
 

@@ -146,21 +146,21 @@ void SetAtbUsage(tanden::FullClaimRequest4Type& request, std::string_view cheque
   SetCheques(request, cheques, teeth, untreated);
 }
 
-StepResult CheckUsage_DB(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest3Type& request,
-                         bool& chequesAlreadyClaimed) {
+StepResult AddChequeUsage(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest3Type& request,
+                          bool& chequesAlreadyClaimed) {
   return ChequesFromRow(lookups, usage, request, chequesAlreadyClaimed);
 }
 
-StepResult CheckUsage_DB(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest4Type& request,
-                         bool& chequesAlreadyClaimed) {
+StepResult AddChequeUsage(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest4Type& request,
+                          bool& chequesAlreadyClaimed) {
   return ChequesFromRow(lookups, usage, request, chequesAlreadyClaimed);
 }
 
-StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest3Type& request) {
+StepResult AddChequeUsage(const CommandParameters& list, tanden::FullClaimRequest3Type& request) {
   return ChequesFromList(list, request);
 }
 
-StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest4Type& request) {
+StepResult AddChequeUsage(const CommandParameters& list, tanden::FullClaimRequest4Type& request) {
   return ChequesFromList(list, request);
 }
 

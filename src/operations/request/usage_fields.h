@@ -56,10 +56,10 @@ void SetAtbUsage(tanden::FullClaimRequest4Type& request, std::string_view cheque
 // command only: `chequesAlreadyClaimed` true skips the row, and it becomes
 // true once a request carries the usage. Throws std::invalid_argument when
 // CHECKUSAGE is no number (blank, NULL and 'F' are none).
-StepResult CheckUsage_DB(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest3Type& request,
-                         bool& chequesAlreadyClaimed);
-StepResult CheckUsage_DB(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest4Type& request,
-                         bool& chequesAlreadyClaimed);
+StepResult AddChequeUsage(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest3Type& request,
+                          bool& chequesAlreadyClaimed);
+StepResult AddChequeUsage(ClaimLookups& lookups, const ClaimUsage& usage, tanden::FullClaimRequest4Type& request,
+                          bool& chequesAlreadyClaimed);
 
 // A count kept in a field (cheques used, a jaw number) named `field`: 0 when
 // NULL, blank or a "no" ('F'). Throws std::invalid_argument naming the field
@@ -70,7 +70,7 @@ int64_t CountIn(const FieldValue& value, std::string_view field);
 // CHECKUSAGE, ANTTAND (teeth) and ANTOBTAND (untreated teeth); fails with
 // kMissingToothCount when either count is missing. Throws
 // std::invalid_argument for a value that is no whole number.
-StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest3Type& request);
-StepResult CheckUsage_StringList(const CommandParameters& list, tanden::FullClaimRequest4Type& request);
+StepResult AddChequeUsage(const CommandParameters& list, tanden::FullClaimRequest3Type& request);
+StepResult AddChequeUsage(const CommandParameters& list, tanden::FullClaimRequest4Type& request);
 
 }  // namespace vardbro

@@ -113,7 +113,7 @@ TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 2 WHERE KUNDKORGNR = 4001");
   tanden::SubmitClaimRequestV3 v3;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v3, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, BasketRow(), v3, claimed).ok);
   ASSERT_TRUE(v3.atbUsage);
   EXPECT_EQ(v3.atbUsage->atbUsageCount, tanden::Decimal("2"));
   EXPECT_EQ(v3.atbUsage->teethCount, tanden::Decimal("26"));
@@ -122,12 +122,12 @@ TEST_F(UsageFieldsTest, ChequesAreClaimedWithThePatientsLatestToothCount) {
 
   // A later request of the same command does not claim them again.
   tanden::SubmitClaimRequestV4 later;
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), later, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, BasketRow(), later, claimed).ok);
   EXPECT_FALSE(later.atbUsage);
 
   tanden::SubmitClaimRequestV4 v4;
   claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), v4, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, BasketRow(), v4, claimed).ok);
   ASSERT_TRUE(v4.atbUsage);
   EXPECT_EQ(v4.atbUsage->atbNumber, tanden::Decimal("2"));
 }
@@ -138,7 +138,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
       "DELETE FROM ANTALTANDER WHERE PATIENTNR = 1001");
   tanden::SubmitClaimRequestV3 request;
   bool claimed = false;
-  const StepResult result = CheckUsage_DB(*lookups_, BasketRow(), request, claimed);
+  const StepResult result = AddChequeUsage(*lookups_, BasketRow(), request, claimed);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reply.WireText(), kToothCountReply);
   EXPECT_FALSE(request.atbUsage);
@@ -146,7 +146,7 @@ TEST_F(UsageFieldsTest, ChequesForAPatientWhoseTeethWereNeverCountedAreRefused) 
 
   // Without cheques the count is not needed.
   database_->Execute("UPDATE M_KUNDKORG SET CHECKUSAGE = 0 WHERE KUNDKORGNR = 4001");
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, BasketRow(), request, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, BasketRow(), request, claimed).ok);
   EXPECT_FALSE(request.atbUsage);
 }
 
@@ -156,13 +156,13 @@ TEST_F(UsageFieldsTest, APlanClaimsTheChequesItsNumericColumnCounts) {
     database_->Execute(std::string("UPDATE TERAPIPLAN SET CHECKUSAGE = ") + none + " WHERE TERAPIPLANNR = 6001");
     tanden::ValidateClaimRequestV4 request;
     bool claimed = false;
-    EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
+    EXPECT_TRUE(AddChequeUsage(*lookups_, PlanRow(), request, claimed).ok);
     EXPECT_FALSE(request.atbUsage);
   }
   database_->Execute("UPDATE TERAPIPLAN SET CHECKUSAGE = 3 WHERE TERAPIPLANNR = 6001");
   tanden::ValidateClaimRequestV4 request;
   bool claimed = false;
-  EXPECT_TRUE(CheckUsage_DB(*lookups_, PlanRow(), request, claimed).ok);
+  EXPECT_TRUE(AddChequeUsage(*lookups_, PlanRow(), request, claimed).ok);
   ASSERT_TRUE(request.atbUsage);
   EXPECT_EQ(request.atbUsage->atbNumber, tanden::Decimal("3"));
   EXPECT_EQ(request.atbUsage->teethCount, tanden::Decimal("32"));
@@ -178,7 +178,7 @@ TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {
   ASSERT_TRUE(request.stbUsage);
   EXPECT_EQ(request.stbUsage->stbCause, tanden::Decimal("31"));
   EXPECT_EQ(request.stbUsage->stbAmountClaimed, tanden::Decimal("250"));
-  EXPECT_TRUE(CheckUsage_StringList(list, request).ok);
+  EXPECT_TRUE(AddChequeUsage(list, request).ok);
   ASSERT_TRUE(request.atbUsage);
   EXPECT_EQ(request.atbUsage->atbNumber, tanden::Decimal("1"));
   EXPECT_EQ(request.atbUsage->teethCount, tanden::Decimal("28"));
@@ -188,7 +188,7 @@ TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {
   tanden::ValidateClaimRequestV3 plain;
   const CommandParameters none("/Kassa_Validate_Claim,USED_STB_AMOUNT=0,CHECKUSAGE=0");
   GetHighcostReset(none, plain);
-  EXPECT_TRUE(CheckUsage_StringList(none, plain).ok);
+  EXPECT_TRUE(AddChequeUsage(none, plain).ok);
   EXPECT_FALSE(plain.temporarilyDisregardSubscription);
   EXPECT_FALSE(plain.stbUsage);
   EXPECT_FALSE(plain.atbUsage);
@@ -197,12 +197,12 @@ TEST(CashDeskUsageTest, TheCashDeskGivesTheUsageInItsOwnPairs) {
 TEST(CashDeskUsageTest, IncompleteOrUnreadableUsageIsRefused) {
   tanden::ValidateClaimRequestV3 request;
   const StepResult missingCount =
-      CheckUsage_StringList(CommandParameters("/Kassa_Validate_Claim,CHECKUSAGE=2,ANTTAND=28"), request);
+      AddChequeUsage(CommandParameters("/Kassa_Validate_Claim,CHECKUSAGE=2,ANTTAND=28"), request);
   EXPECT_FALSE(missingCount.ok);
   EXPECT_EQ(missingCount.reply.WireText(), kToothCountReply);
   EXPECT_FALSE(request.atbUsage);
-  EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=två"), request), std::invalid_argument);
-  EXPECT_THROW(CheckUsage_StringList(CommandParameters("/K,CHECKUSAGE=1,ANTTAND=x,ANTOBTAND=1"), request),
+  EXPECT_THROW(AddChequeUsage(CommandParameters("/K,CHECKUSAGE=två"), request), std::invalid_argument);
+  EXPECT_THROW(AddChequeUsage(CommandParameters("/K,CHECKUSAGE=1,ANTTAND=x,ANTOBTAND=1"), request),
                std::invalid_argument);
   EXPECT_THROW(GetHighcostReset(CommandParameters("/K,USED_STB_AMOUNT=1;5,STBKOD=31"), request), std::invalid_argument);
   EXPECT_THROW(GetHighcostReset(CommandParameters("/K,USED_STB_AMOUNT=100"), request), std::runtime_error);

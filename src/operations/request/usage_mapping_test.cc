@@ -98,7 +98,7 @@ TEST(UsageMappingTest, ChequesAreCountedFromNumbersOrTextAndNeedTheToothCount) {
     usage.chequesUsed = c.checkUsage;
     tanden::SubmitClaimRequestV3 request;
     bool claimed = false;
-    const StepResult result = CheckUsage_DB(lookups, usage, request, claimed);
+    const StepResult result = AddChequeUsage(lookups, usage, request, claimed);
     EXPECT_EQ(result.ok, !c.refused) << c.checkUsage.AsString();
     if (c.refused) {
       EXPECT_EQ(result.reply.WireText(), kToothCountReply);
@@ -116,7 +116,7 @@ TEST(UsageMappingTest, ChequesAreCountedFromNumbersOrTextAndNeedTheToothCount) {
   usage.chequesUsed = FieldValue::Text("två");
   tanden::SubmitClaimRequestV4 request;
   bool claimed = false;
-  EXPECT_THROW(CheckUsage_DB(lookups, usage, request, claimed), std::invalid_argument);
+  EXPECT_THROW(AddChequeUsage(lookups, usage, request, claimed), std::invalid_argument);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ using Registration = PendingStatisticalVisit;
 
 class StatisticalVisits {
  public:
-  explicit StatisticalVisits(AgencyExchange& exchange) : exchange_(exchange), dm_(exchange.dm()) {}
+  explicit StatisticalVisits(AgencyExchange& exchange) : exchange_(exchange), dm_(exchange.Module()) {}
 
   void ReportPending() {
     for (const Registration& registration : ReadPendingStatisticalVisits(dm_)) {
@@ -41,14 +41,14 @@ class StatisticalVisits {
     }
   }
 
-  int reported() const { return reported_; }
+  int Reported() const { return reported_; }
 
  private:
   void Report(const Registration& registration) {
     const StatisticalVisitRows visit = ReadStatisticalVisit(dm_, registration.lopnr);
     if (visit.treatments.empty()) return;
     tanden::StatisticalVisitRequestV3 request;
-    SetRequestDefaults(request, exchange_.programVersion(), false);
+    SetRequestDefaults(request, exchange_.ProgramVersion(), false);
     SetRequestHeader(request, visit.orgnr, visit.levnr1, visit.klinikchef);
     GetSSNAll(visit.patient, request);
     std::string total;
@@ -83,7 +83,7 @@ class StatisticalVisits {
     bool unsettled = false;
     try {
       SendMarked(
-          dm_, kRunName, [&] { exchange_.port().StatisticalVisitV3(request); },
+          dm_, kRunName, [&] { exchange_.Port().StatisticalVisitV3(request); },
           [&] { return MarkReported(registration, std::nullopt); }, unsettled);
     } catch (const std::exception&) {
       if (unsettled) {
@@ -122,7 +122,7 @@ class StatisticalVisits {
 
 }  // namespace
 
-void Tjanst_StatisticalVisist_Ver3(const AgencyServices& services) {
+void SendStatisticalVisits(const AgencyServices& services) {
   EventReporting& reporting = services.owner.reporting;
   try {
     CommandContext context;
@@ -132,7 +132,7 @@ void Tjanst_StatisticalVisist_Ver3(const AgencyServices& services) {
     ForEachConnectedSlot(
         exchange, kRunName, [](const OrganisationSlot&) { return true; },
         [&](const OrganisationSlot&) { visits.ReportPending(); });
-    reporting.LogError("Överfört " + std::to_string(visits.reported()) + " Statistik till FK", "Information_", 3);
+    reporting.LogError("Överfört " + std::to_string(visits.Reported()) + " Statistik till FK", "Information_", 3);
   } catch (const std::exception& error) {
     reporting.LogError(std::string("Error in Tjanst_StatisticalVisist_Ver3: ") + error.what(), "GeneralError_", 3);
   }

@@ -4,7 +4,7 @@
 
 namespace vardbro {
 
-// Tjanst_StatisticalVisist_Ver3: every finished, approved special-dental-care
+// SendStatisticalVisits (logged as "Tjanst_StatisticalVisist_Ver3"): every finished, approved special-dental-care
 // registration of a reported kind (FK_STB types 2 and 3) not yet reported is
 // sent to FK as a statistical visit (StatisticalVisitRequest.v3 under every
 // release): the latest treatment date, the patient's latest tooth count, the
@@ -17,6 +17,6 @@ namespace vardbro {
 // registration that fails is reported and the run goes on with the next, so
 // one bad registration never holds the others back. Logs "Överfört N
 // Statistik till FK".
-void Tjanst_StatisticalVisist_Ver3(const AgencyServices& services);
+void SendStatisticalVisits(const AgencyServices& services);
 
 }  // namespace vardbro

@@ -78,21 +78,21 @@ class Engine final : public vardbro::ServingSwitch {
   // runs and the daily patient work.
   vardbro::SchedulerHooks SchedulerWork() {
     vardbro::SchedulerHooks hooks;
-    hooks.quickFetch = [this] { vardbro::Timer_FetchAllMessages(services_, vardbro::FetchMode::kQuick); };
-    hooks.fullFetch = [this] { vardbro::Timer_FetchAllMessages(services_, vardbro::FetchMode::kFull); };
+    hooks.quickFetch = [this] { vardbro::FetchAllMessages(services_, vardbro::FetchMode::Quick); };
+    hooks.fullFetch = [this] { vardbro::FetchAllMessages(services_, vardbro::FetchMode::Full); };
     hooks.claimHeads = [this] { vardbro::ProcessClaimHead(services_); };
     hooks.preAssessments = [this] {
       vardbro::CommandContext context;
-      vardbro::Service_Proc_Pre_Assessment_Claim_Ver2b(services_, context);
+      vardbro::RunPreAssessments(services_, context);
     };
-    hooks.preAssessmentsStb = [this] { vardbro::Service_Proc_Pre_AssessmentSTB_Claim_Ver3(services_); };
-    hooks.statisticalVisits = [this] { vardbro::Tjanst_StatisticalVisist_Ver3(services_); };
-    hooks.vemlaImport = [this](const std::string& directory) { vardbro::Read_Vemla(services_, directory); };
-    hooks.dailyPatientCheck = [this] { vardbro::Service_CheckPatient(services_); };
+    hooks.preAssessmentsStb = [this] { vardbro::RunStbPreAssessments(services_); };
+    hooks.statisticalVisits = [this] { vardbro::SendStatisticalVisits(services_); };
+    hooks.vemlaImport = [this](const std::string& directory) { vardbro::ImportPatientLists(services_, directory); };
+    hooks.dailyPatientCheck = [this] { vardbro::CheckPatientsDaily(services_); };
     hooks.updateProgram = [this](bool forcecheck) { return update_.UpdateProgram2(forcecheck); };
     hooks.checkConnection = [this] {
       vardbro::CommandContext context;
-      return vardbro::check_connection(services_, context).WireText();
+      return vardbro::CheckConnection(services_, context).WireText();
     };
     return hooks;
   }
@@ -102,11 +102,12 @@ class Engine final : public vardbro::ServingSwitch {
   vardbro::TandenTransport agency_;
   // Service mode has no desktop to ask an operator on; a question counts as No.
   const vardbro::AgencyServices services_{
-      {module_.Reporting(), module_.clock(), module_.ProgramVersion(), module_.DataLinkDirectory(), {}},
+      {module_.Reporting(), module_.ProgramClock(), module_.ProgramVersion(), module_.DataLinkDirectory(), {}},
       agency_,
       commands_.Cipher(),
       [this] { return module_.FKRelease(); }};
-  vardbro::SelfUpdate update_{module_.Reporting(), module_.clock(), {module_.AppDir(), module_.ApplicationExeName()}};
+  vardbro::SelfUpdate update_{
+      module_.Reporting(), module_.ProgramClock(), {module_.AppDir(), module_.ApplicationExeName()}};
   // Last: it is stopped, and its tick has ended, before the rest goes.
   vardbro::Scheduler scheduler_;
 };

@@ -182,8 +182,8 @@ void Scheduler::DailyPatientWork() {
 }
 
 bool Scheduler::UpdateCheck(bool forcecheck) {
-  const bool bStartNewExeFile = hooks_.updateProgram && hooks_.updateProgram(forcecheck);
-  if (!bStartNewExeFile) return false;
+  const bool newProgramInPlace = hooks_.updateProgram && hooks_.updateProgram(forcecheck);
+  if (!newProgramInPlace) return false;
   module_.LogError(module_.RunningAsService() ? "New version available. Restarting service."
                                               : "New version available. Restarting application.",
                    "UpdateService_", 0);
@@ -215,11 +215,11 @@ bool Scheduler::UpdateVardbro() {
 
 bool Scheduler::IsCheckPatientTime() {
   try {
-    const TimePoint now = module_.clock().Now();
+    const TimePoint now = module_.ProgramClock().Now();
     const LocalDateTime local = ToLocal(now);
     if (!InHourFrom(local, timers_.checkPatientTime)) return false;
-    if (DateOf(ToLocal(LastCheckPatientRun_)) >= DateOf(local)) return false;
-    LastCheckPatientRun_ = now;
+    if (DateOf(ToLocal(lastCheckPatientRun_)) >= DateOf(local)) return false;
+    lastCheckPatientRun_ = now;
     return true;
   } catch (...) {
     module_.LogError("Error in sendSMSNow; " + MessageOf(std::current_exception()), "GeneralError_", 0);
@@ -229,7 +229,7 @@ bool Scheduler::IsCheckPatientTime() {
 
 void Scheduler::RestartServiceDaily() {
   try {
-    const LocalDateTime now = module_.clock().LocalNow();
+    const LocalDateTime now = module_.ProgramClock().LocalNow();
     if (DateOf(now) <= timers_.startDate || !InHourFrom(now, timers_.restartTime)) return;
     module_.LogError(module_.RunningAsService() ? "Restarting Vardbro;" : "Restarting Vardbro-Program;",
                      "RestartService_", 0);

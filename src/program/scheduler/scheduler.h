@@ -98,7 +98,7 @@ class Scheduler final : public ServingSwitch, public TrayWork {
   // Touched only by the holder of the turn.
   int downtotimer1Interval_ = 0;
   int downtotimer1QuickInterval_ = 0;
-  TimePoint LastCheckPatientRun_{};  // long past
+  TimePoint lastCheckPatientRun_{};  // long past
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

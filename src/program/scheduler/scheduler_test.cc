@@ -47,7 +47,7 @@ class SchedulerTickTest : public SchedulerFixture {
 
   // What the hooks did in one tick at that moment.
   std::string TickAt(const LocalDateTime& moment) {
-    installation_.clock().Set(moment);
+    installation_.Clock().Set(moment);
     tick_.clear();
     scheduler_->Timer2Timer();
     return tick_;
@@ -122,7 +122,7 @@ class SchedulerVemlaTest : public SchedulerTickTest, public ::testing::WithParam
 
 TEST_P(SchedulerVemlaTest, ImportsBeforeTheDailyCheckAndReportsAMissingDirectoryOnceADay) {
   const VemlaCase& c = GetParam();
-  const std::string dir = (installation_.dir() / "vemla").string();
+  const std::string dir = (installation_.Dir() / "vemla").string();
   const auto expand = [&dir](const char* text) { return ReplaceAll(text, "{dir}", dir); };
   if (c.path != nullptr) WriteSetting("\\Paths", "Vemla_Path", expand(c.path));
   if (c.createDirectory) std::filesystem::create_directory(dir);
@@ -165,7 +165,7 @@ class SchedulerDailyRestartTest : public SchedulerTickTest, public ::testing::Wi
 TEST_P(SchedulerDailyRestartTest, RestartsOnDaysAfterTheStartInTheHourOfTheRestartTime) {
   const RestartCase& c = GetParam();
   if (c.restartTime != nullptr) SetTimer("RestartTime", c.restartTime);
-  installation_.clock().Set(c.start);
+  installation_.Clock().Set(c.start);
   Create({}, true);
   size_t restarts = 0;
   for (const auto& [moment, expected] : c.ticks) {
@@ -218,7 +218,7 @@ TEST_P(SchedulerRunModeRestartTest, ReportsAndRestartsTheWayOfTheRunMode) {
   const LocalDateTime moment = c.newVersion ? At(12, 10, 1) : At(13, 5, 40);
   TickAt(moment);
   EXPECT_EQ(restarts_->Calls(), std::vector<std::string>{c.restart});
-  installation_.clock().Set(moment);
+  installation_.Clock().Set(moment);
   EXPECT_EQ(Log(c.prefix), c.line);
 }
 
@@ -279,7 +279,7 @@ TEST_F(SchedulerTickTest, AnEscapingErrorEndsTheTicksWorkAndTheScheduleGoesOn) {
 TEST_F(SchedulerTickTest, TheButtonsRunTheNormalWorkAtOnceAndTheForcedUpdateCheck) {
   SetTimer("GetMessageIntervall", "5");
   Create(RecordingHooks());
-  installation_.clock().Set(At(13, 10, 1));
+  installation_.Clock().Set(At(13, 10, 1));
   scheduler_->CheckMessagesFromFK();
   EXPECT_EQ(tick_, kNormalWork);
   tick_.clear();

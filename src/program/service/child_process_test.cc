@@ -29,7 +29,7 @@ TEST(ChildProcessTest, FindProgramLooksInThePath) {
 TEST(ChildProcessTest, StartDetachedReportsWhatFailedInTheNewProcess) {
   testing::TempDir directory;
   try {
-    StartDetached({"/no/such/program"}, directory.path());
+    StartDetached({"/no/such/program"}, directory.Path());
     ADD_FAILURE() << "no error";
   } catch (const std::system_error& error) {
     EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);

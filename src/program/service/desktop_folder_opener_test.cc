@@ -47,22 +47,22 @@ TEST(DesktopFolderOpenerTest, StartsXdgOpenInTheFolder) {
   // Shell builtins only: PATH holds nothing else.
   WriteFile(bin / "xdg-open", "#!/bin/sh\necho \"$(pwd -P) $1\" > \"$1/opened\"\n");
   chmod((bin / "xdg-open").c_str(), 0755);
-  PathOf path(bin.path());
+  PathOf path(bin.Path());
 
-  DesktopFolderOpener().Open(logs.path());
+  DesktopFolderOpener().Open(logs.Path());
 
   ASSERT_TRUE(testing::WaitUntil(
       [&] { return std::filesystem::exists(logs / "opened") && ReadFile(logs / "opened").ends_with("\n"); },
       std::chrono::seconds(30)));
-  const std::string folder = std::filesystem::canonical(logs.path()).string();
-  EXPECT_EQ(ReadFile(logs / "opened"), folder + " " + logs.path().string() + "\n");
+  const std::string folder = std::filesystem::canonical(logs.Path()).string();
+  EXPECT_EQ(ReadFile(logs / "opened"), folder + " " + logs.Path().string() + "\n");
 }
 
 TEST(DesktopFolderOpenerTest, WithoutXdgOpenTheOperatorIsToldWhatIsMissing) {
   TempDir empty;
-  PathOf path(empty.path());
+  PathOf path(empty.Path());
   try {
-    DesktopFolderOpener().Open(empty.path());
+    DesktopFolderOpener().Open(empty.Path());
     ADD_FAILURE() << "no error without xdg-open";
   } catch (const std::runtime_error& error) {
     EXPECT_THAT(error.what(), ::testing::HasSubstr("xdg-open is not installed (Debian package xdg-utils)"));

@@ -25,8 +25,8 @@ TEST(MaintenanceScriptsTest, ScriptsStopAndStartTheService) {
 
 TEST(MaintenanceScriptsTest, ScriptsAreWrittenOnlyWhenMissing) {
   TempDir directory;
-  const std::filesystem::path restart = WriteRestartScriptIfMissing(directory.path());
-  const std::filesystem::path stop = WriteStopScriptIfMissing(directory.path());
+  const std::filesystem::path restart = WriteRestartScriptIfMissing(directory.Path());
+  const std::filesystem::path stop = WriteStopScriptIfMissing(directory.Path());
   EXPECT_EQ(restart, directory / "RestartVardbro.sh");
   EXPECT_EQ(stop, directory / "StopNorvidaVardbroService.sh");
   EXPECT_EQ(ReadFile(restart), RestartScriptText());
@@ -35,9 +35,9 @@ TEST(MaintenanceScriptsTest, ScriptsAreWrittenOnlyWhenMissing) {
 
   // A script of the site's own stays exactly as it is.
   WriteFile(restart, "#!/bin/sh\necho our own\n");
-  EXPECT_EQ(WriteRestartScriptIfMissing(directory.path()), restart);
+  EXPECT_EQ(WriteRestartScriptIfMissing(directory.Path()), restart);
   EXPECT_EQ(ReadFile(restart), "#!/bin/sh\necho our own\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.Path()), std::filesystem::directory_iterator()),
             2);
 }
 
@@ -59,21 +59,21 @@ TEST(LaunchDetachedTest, RunsTheScriptInTheWorkingDirectory) {
   WriteFile(script, "#!/bin/sh\npwd -P > marker.tmp && mv marker.tmp marker\n");
   chmod(script.c_str(), 0644);  // run through /bin/sh; needs no execute bit
 
-  LaunchDetached(script, work.path());
+  LaunchDetached(script, work.Path());
 
   ASSERT_TRUE(AppearsWithin(work / "marker", std::chrono::seconds(30)));
-  EXPECT_EQ(ReadFile(work / "marker"), std::filesystem::canonical(work.path()).string() + "\n");
+  EXPECT_EQ(ReadFile(work / "marker"), std::filesystem::canonical(work.Path()).string() + "\n");
 }
 
 TEST(LaunchDetachedTest, RefusesWhatItCannotOrMustNotRun) {
   TempDir directory;
   const std::filesystem::path script = directory / "script.sh";
-  EXPECT_THROW(LaunchDetached(script, directory.path()), std::system_error) << "missing";
+  EXPECT_THROW(LaunchDetached(script, directory.Path()), std::system_error) << "missing";
 
   WriteFile(script, "#!/bin/sh\ntouch ran\n");
   chmod(script.c_str(), 0775);
   try {
-    LaunchDetached(script, directory.path());
+    LaunchDetached(script, directory.Path());
     ADD_FAILURE() << "a script others may change was started";
   } catch (const std::runtime_error& error) {
     EXPECT_THAT(error.what(), HasSubstr("others may write"));
@@ -82,7 +82,7 @@ TEST(LaunchDetachedTest, RefusesWhatItCannotOrMustNotRun) {
 
   chmod(script.c_str(), 0755);
   std::filesystem::create_symlink(script, directory / "link.sh");
-  EXPECT_THROW(LaunchDetached(directory / "link.sh", directory.path()), std::runtime_error);
+  EXPECT_THROW(LaunchDetached(directory / "link.sh", directory.Path()), std::runtime_error);
 
   EXPECT_THROW(LaunchDetached(script, directory / "no such dir"), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(directory / "ran"));

@@ -101,8 +101,8 @@ void ServiceModule::LogCurrentSettings() {
   LogError(CurrentSettingsReport(settings), "Settings_", 1);
 }
 
-void ServiceModule::LogError(std::string_view sError, std::string_view sFile, uint16_t wCategory) {
-  reporting_.LogError(sError, sFile, wCategory);
+void ServiceModule::LogError(std::string_view text, std::string_view filePrefix, uint16_t category) {
+  reporting_.LogError(text, filePrefix, category);
 }
 
 void ServiceModule::ServiceStart(EventLoop& loop) {
@@ -118,7 +118,7 @@ void ServiceModule::CreateMainForm(EventLoop& loop) { CreateForm(loop, false); }
 void ServiceModule::CreateForm(EventLoop& loop, bool fromService) {
   const std::string endpoint = agencyEndpoint_ ? agencyEndpoint_() : std::string();
   TrayWindowModel::Environment environment;
-  environment.logError = [this](std::string_view sError, std::string_view sFile) { LogError(sError, sFile, 0); };
+  environment.logError = [this](std::string_view text, std::string_view filePrefix) { LogError(text, filePrefix, 0); };
   environment.loggDir = reporting_.LoggDir();
   environment.folderOpener = &folderOpener_;
   environment.stopService = [this] {

@@ -60,7 +60,7 @@ class ServiceModule final : public CommandHost {
   void ServiceStop();
   TrayWindowModel* MainForm() { return mainForm_.get(); }
 
-  void LogError(std::string_view sError, std::string_view sFile, uint16_t wCategory);
+  void LogError(std::string_view text, std::string_view filePrefix, uint16_t category);
   EventReporting& Reporting() override { return reporting_; }
 
   // Settles the FK release again from the registry (start-up, "Set_FKRelease").
@@ -79,7 +79,7 @@ class ServiceModule final : public CommandHost {
   const std::filesystem::path& GlobUDL() const { return globUdl_; }
   const std::filesystem::path& RegistryFile() const { return registryFile_; }
   const TimerSettings& Timers() const { return timers_; }
-  Clock& clock() const { return clock_; }
+  Clock& ProgramClock() const { return clock_; }
 
  private:
   void ReadUseSjunet();

@@ -21,8 +21,8 @@ TEST(NorvidafkTest, CreationAnnouncesTheStartAndReportsTheSettings) {
   EXPECT_EQ(module.FKRelease(), 5);
   EXPECT_FALSE(module.ProgramVersion().empty());
 
-  ASSERT_FALSE(installation.events().Events().empty());
-  const auto start = installation.events().Events().front();
+  ASSERT_FALSE(installation.Events().Events().empty());
+  const auto start = installation.Events().Events().front();
   EXPECT_EQ(start.type, EventType::Information);
   EXPECT_EQ(start.category, 1);
   EXPECT_EQ(start.text, "Application started version: " + module.ProgramVersion() +
@@ -38,7 +38,7 @@ TEST(NorvidafkTest, CreationAnnouncesTheStartAndReportsTheSettings) {
 TEST(NorvidafkTest, AServiceStartIsAnnouncedAsSuchAndReportsReachTheTrayWindow) {
   testing::TestModule installation;
   ServiceModule& module = installation.Create(true);
-  EXPECT_TRUE(installation.events().Events().front().text.starts_with("Service started version: "));
+  EXPECT_TRUE(installation.Events().Events().front().text.starts_with("Service started version: "));
 
   EventLoop loop;
   module.SetAgencyEndpointProbe([] { return std::string("https://fk.example/ws"); });
@@ -57,8 +57,8 @@ TEST(NorvidafkTest, AServiceStartIsAnnouncedAsSuchAndReportsReachTheTrayWindow) 
 
 TEST(NorvidafkTest, AnUnreadableRegistryIsReportedOnceTheLogsExist) {
   testing::TestModule installation;
-  testing::WriteFile(installation.dir() / "broken.reg", "not a registry\n");
-  OpenProcessRegistry(installation.dir() / "broken.reg");
+  testing::WriteFile(installation.Dir() / "broken.reg", "not a registry\n");
+  OpenProcessRegistry(installation.Dir() / "broken.reg");
   installation.Create();
   EXPECT_NE(installation.Log("GeneralError_").find("cannot be parsed"), std::string::npos);
 }

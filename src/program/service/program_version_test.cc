@@ -48,7 +48,7 @@ TEST(ProgramVersionTest, TheStampIsFoundWhereverItLies) {
   EXPECT_EQ(ProductVersionOfFile(fileWith("across", across)), "6.1.0");
   EXPECT_EQ(ProductVersionOfFile(fileWith("bare", junk + marker + std::string(1, '\0'))), std::nullopt);
   EXPECT_EQ(ProductVersionOfFile(fileWith("unended", junk + marker + "5.0.1")), std::nullopt);
-  EXPECT_EQ(ProductVersionOfFile(dir.path() / "missing"), std::nullopt);
+  EXPECT_EQ(ProductVersionOfFile(dir.Path() / "missing"), std::nullopt);
 }
 
 }  // namespace

@@ -34,25 +34,25 @@ TEST(ServiceAccountTest, TheAccountIsMadeAsASystemUserWithoutALogin) {
 // system; nothing there is handed over, the operator is told what to do.
 TEST(ServiceAccountTest, AFolderOtherThanTheDefaultIsOnlyChecked) {
   TempDir folder;
-  chmod(folder.path().c_str(), 0750);
-  EXPECT_EQ(GiveSettingsFolder(kUs, folder.path() / "v.reg"), "");
+  chmod(folder.Path().c_str(), 0750);
+  EXPECT_EQ(GiveSettingsFolder(kUs, folder.Path() / "v.reg"), "");
 
-  const std::string advice = GiveSettingsFolder(kSomeoneElse, folder.path() / "v.reg");
-  EXPECT_THAT(advice, HasSubstr("chown vardbro:vardbro '" + folder.path().string() + "'"));
+  const std::string advice = GiveSettingsFolder(kSomeoneElse, folder.Path() / "v.reg");
+  EXPECT_THAT(advice, HasSubstr("chown vardbro:vardbro '" + folder.Path().string() + "'"));
   struct stat status {};
-  ASSERT_EQ(stat(folder.path().c_str(), &status), 0);
+  ASSERT_EQ(stat(folder.Path().c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, kUs.user);
 
-  chmod(folder.path().c_str(), 0770);  // others could swap the file under the service
-  EXPECT_NE(GiveSettingsFolder(kUs, folder.path() / "v.reg"), "");
+  chmod(folder.Path().c_str(), 0770);  // others could swap the file under the service
+  EXPECT_NE(GiveSettingsFolder(kUs, folder.Path() / "v.reg"), "");
 }
 
 TEST(ServiceAccountTest, AProgramFolderTheServiceCannotWriteIsReported) {
   TempDir folder;
-  chmod(folder.path().c_str(), 0755);
-  EXPECT_EQ(CheckProgramFolderWritable(kUs, folder.path()), "");
-  EXPECT_THAT(CheckProgramFolderWritable(kSomeoneElse, folder.path()), HasSubstr("chown vardbro:vardbro"));
-  EXPECT_THAT(CheckProgramFolderWritable(kUs, folder.path() / "missing"), HasSubstr("Self-update"));
+  chmod(folder.Path().c_str(), 0755);
+  EXPECT_EQ(CheckProgramFolderWritable(kUs, folder.Path()), "");
+  EXPECT_THAT(CheckProgramFolderWritable(kSomeoneElse, folder.Path()), HasSubstr("chown vardbro:vardbro"));
+  EXPECT_THAT(CheckProgramFolderWritable(kUs, folder.Path() / "missing"), HasSubstr("Self-update"));
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ TEST(StopServiceAndExitTest, StartsTheStopScriptAndEndsWithZero) {
   WriteFile(scriptsFolder / "StopNorvidaVardbroService.sh",
             "#!/bin/sh\npwd -P > stopped.tmp && mv stopped.tmp stopped\n");
 
-  EXPECT_EXIT(StopServiceAndExit(ScriptsIn(scriptsFolder.path()), ReportToStderr), ::testing::ExitedWithCode(0), "^$");
+  EXPECT_EXIT(StopServiceAndExit(ScriptsIn(scriptsFolder.Path()), ReportToStderr), ::testing::ExitedWithCode(0), "^$");
 
   ASSERT_TRUE(
       testing::WaitUntil([&] { return std::filesystem::exists(scriptsFolder / "stopped"); }, std::chrono::seconds(30)));
-  EXPECT_EQ(ReadFile(scriptsFolder / "stopped"), std::filesystem::canonical(scriptsFolder.path()).string() + "\n");
+  EXPECT_EQ(ReadFile(scriptsFolder / "stopped"), std::filesystem::canonical(scriptsFolder.Path()).string() + "\n");
 }
 
 // systemd does not restart a service that ended with 0, so the stop happens
@@ -48,7 +48,7 @@ TEST(StopServiceAndExitTest, AScriptThatCannotStartIsReportedAndTheProcessEndsAl
   WriteFile(script, "#!/bin/sh\ntouch stopped\n");
   chmod(script.c_str(), 0777);
 
-  EXPECT_EXIT(StopServiceAndExit(ScriptsIn(scriptsFolder.path()), ReportToStderr), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(StopServiceAndExit(ScriptsIn(scriptsFolder.Path()), ReportToStderr), ::testing::ExitedWithCode(0),
               "The service's stop script could not be started: refusing to start .*others may write to it");
   EXPECT_FALSE(std::filesystem::exists(scriptsFolder / "stopped"));
 }

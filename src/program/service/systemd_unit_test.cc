@@ -122,16 +122,16 @@ TEST(ServiceUnitTest, SystemdAcceptsTheWrittenUnit) {
   const auto analyze = FindProgram("systemd-analyze");
   if (!analyze) GTEST_SKIP() << "systemd-analyze is not installed";
   TempDir units;
-  const std::filesystem::path settings = units.path() / "my settings";
-  const std::filesystem::path programFolder = units.path() / "Norvida 100%";
+  const std::filesystem::path settings = units.Path() / "my settings";
+  const std::filesystem::path programFolder = units.Path() / "Norvida 100%";
   std::filesystem::create_directories(settings);
   std::filesystem::create_directories(programFolder);
   std::filesystem::copy_file("/bin/true", programFolder / "vardbro");
-  InstallService(units.path(), ServiceCommandLine(programFolder / "vardbro", settings / "v.reg"),
+  InstallService(units.Path(), ServiceCommandLine(programFolder / "vardbro", settings / "v.reg"),
                  {settings, programFolder});
 
-  const std::filesystem::path findings = units.path() / "findings";
-  const std::string command = "'" + analyze->string() + "' verify '" + UnitFilePath(units.path()).string() + "' >'" +
+  const std::filesystem::path findings = units.Path() / "findings";
+  const std::string command = "'" + analyze->string() + "' verify '" + UnitFilePath(units.Path()).string() + "' >'" +
                               findings.string() + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(findings);
   EXPECT_EQ(ReadFile(findings), "");
@@ -139,9 +139,9 @@ TEST(ServiceUnitTest, SystemdAcceptsTheWrittenUnit) {
 
 TEST(ServiceUnitTest, APackagedProgramIsNotInstalledByHand) {
   TempDir folder;
-  const std::filesystem::path program = folder.path() / "vardbro";
+  const std::filesystem::path program = folder.Path() / "vardbro";
   EXPECT_NO_THROW(RequireHandInstallation(program));
-  testing::WriteFile(folder.path() / "package-managed", "installed by the Debian package vardbro\n");
+  testing::WriteFile(folder.Path() / "package-managed", "installed by the Debian package vardbro\n");
   try {
     RequireHandInstallation(program);
     ADD_FAILURE() << "no error";
@@ -157,8 +157,8 @@ class ServiceInstallTest : public ::testing::Test {
   }
 
  protected:
-  std::filesystem::path UnitFile() const { return units_.path() / "norvidafk.service"; }
-  std::filesystem::path EnableLink() const { return units_.path() / "multi-user.target.wants" / "norvidafk.service"; }
+  std::filesystem::path UnitFile() const { return units_.Path() / "norvidafk.service"; }
+  std::filesystem::path EnableLink() const { return units_.Path() / "multi-user.target.wants" / "norvidafk.service"; }
 
   TempDir units_;
 };
@@ -166,7 +166,7 @@ class ServiceInstallTest : public ::testing::Test {
 TEST_F(ServiceInstallTest, InstallWritesAnEnabledUnitThatStartsTheServiceMode) {
   const std::string commandLine =
       ServiceCommandLine("/opt/Norvida Vardbro/vardbro", std::filesystem::path("/etc/v b.reg"));
-  Install(units_.path(), commandLine);
+  Install(units_.Path(), commandLine);
 
   const std::string unit = ReadFile(UnitFile());
   EXPECT_THAT(unit, HasSubstr("\nExecStart=\"/opt/Norvida Vardbro/vardbro\" --registry "
@@ -185,27 +185,27 @@ TEST_F(ServiceInstallTest, InstallWritesAnEnabledUnitThatStartsTheServiceMode) {
   EXPECT_TRUE(std::filesystem::equivalent(EnableLink(), UnitFile()));
 
   // Nothing but the unit and the link is left behind.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(units_.path()), std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(units_.Path()), std::filesystem::directory_iterator()),
             2);
 }
 
 TEST_F(ServiceInstallTest, InstallingAgainReplacesTheUnit) {
-  Install(units_.path(), ServiceCommandLine("/opt/old/vardbro", std::nullopt));
-  Install(units_.path(), ServiceCommandLine("/opt/new/vardbro", std::nullopt));
+  Install(units_.Path(), ServiceCommandLine("/opt/old/vardbro", std::nullopt));
+  Install(units_.Path(), ServiceCommandLine("/opt/new/vardbro", std::nullopt));
   EXPECT_THAT(ReadFile(UnitFile()), HasSubstr("ExecStart=\"/opt/new/vardbro\" /SERVICE\n"));
   EXPECT_TRUE(std::filesystem::equivalent(EnableLink(), UnitFile()));
 }
 
 TEST_F(ServiceInstallTest, UninstallRemovesUnitAndLinkAndMayBeRepeated) {
-  Install(units_.path(), ServiceCommandLine("/opt/vardbro", std::nullopt));
-  UninstallService(units_.path());
+  Install(units_.Path(), ServiceCommandLine("/opt/vardbro", std::nullopt));
+  UninstallService(units_.Path());
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(EnableLink())));
   EXPECT_FALSE(std::filesystem::exists(UnitFile()));
-  EXPECT_NO_THROW(UninstallService(units_.path()));
+  EXPECT_NO_THROW(UninstallService(units_.Path()));
 }
 
 TEST_F(ServiceInstallTest, AMissingUnitDirectoryIsReportedWithItsPath) {
-  const std::filesystem::path missing = units_.path() / "no such dir";
+  const std::filesystem::path missing = units_.Path() / "no such dir";
   for (const auto& action : {std::function<void()>([&] { Install(missing, "/x /SERVICE"); }),
                              std::function<void()>([&] { UninstallService(missing); })}) {
     try {

@@ -80,7 +80,7 @@ void TrayWindowModel::SetActive(bool ticked) {
   }
   {
     std::lock_guard lock(mutex_);
-    image_ = ticked ? kServerRunning : kServerStopped;
+    image_ = ticked ? ServerRunning : ServerStopped;
   }
   Changed();
 }
@@ -93,7 +93,7 @@ bool TrayWindowModel::Active() const {
 void TrayWindowModel::AddInfo(std::string line) {
   {
     std::lock_guard lock(mutex_);
-    image_ = kActivity;
+    image_ = Activity;
     if (messages_.size() > kMaxMessagesBeforeAddition) messages_.pop_front();
     messages_.push_back(std::move(line));
     // A running blink is not restarted: under a stream of commands the icon
@@ -108,7 +108,7 @@ void TrayWindowModel::ActivityTimerFired() {
   {
     std::lock_guard lock(mutex_);
     activityTimer_ = 0;
-    image_ = listening ? kServerRunning : kServerStopped;
+    image_ = listening ? ServerRunning : ServerStopped;
   }
   Changed();
 }
@@ -134,8 +134,8 @@ void TrayWindowModel::UpdateVardbro() {
   if (work_ == nullptr) throw std::logic_error("no scheduler is attached to the tray window");
   // A new version restarts the program: the scheduler has started the
   // service's restart, or the hand-over has ended this process already.
-  const bool bStartNewExeFile = work_->UpdateVardbro();
-  if (!bStartNewExeFile) AddInfo("Den senaste versionen körs redan");
+  const bool newProgramInPlace = work_->UpdateVardbro();
+  if (!newProgramInPlace) AddInfo("Den senaste versionen körs redan");
 }
 
 void TrayWindowModel::CheckConnection() {

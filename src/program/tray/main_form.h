@@ -25,7 +25,7 @@ namespace vardbro {
 // any thread.
 class TrayWindowModel {
  public:
-  enum TrayImage { kServerStopped = 0, kServerRunning = 1, kActivity = 2 };
+  enum TrayImage { ServerStopped = 0, ServerRunning = 1, Activity = 2 };
 
   struct Texts {
     std::string programVersion;
@@ -36,7 +36,7 @@ class TrayWindowModel {
   // What the buttons and the closing reach outside the window.
   struct Environment {
     // The module's report with a file prefix.
-    std::function<void(std::string_view sError, std::string_view sFile)> logError;
+    std::function<void(std::string_view text, std::string_view filePrefix)> logError;
     std::filesystem::path loggDir;
     FolderOpener* folderOpener = nullptr;
     // The close in service mode: starts the stop script and ends the process.
@@ -66,7 +66,7 @@ class TrayWindowModel {
   // will follow.
   void SetChangeListener(std::function<void()> listener);
 
-  void Initialize(bool FromServcice);
+  void Initialize(bool fromService);
 
   // "Vardbro aktiv" ticked or cleared.
   void SetActive(bool ticked);
@@ -134,7 +134,7 @@ class TrayWindowModel {
   bool active_ = false;
   bool fromService_ = false;
   std::deque<std::string> messages_;
-  TrayImage image_ = kServerStopped;
+  TrayImage image_ = ServerStopped;
   bool busy_ = false;
   std::optional<std::string> clickError_;
   EventLoop::TimerId startTimer_ = 0;

@@ -37,7 +37,7 @@ TEST(MainFormTest, TheStartTimerTicksVardbroAktivAfterOneSecond) {
   loop.PostDelayed(milliseconds(1100), [&] {
     EXPECT_TRUE(form.Active());
     EXPECT_EQ(form.Messages(), std::vector<std::string>{"HTTP-Server active"});
-    EXPECT_EQ(form.Image(), TrayWindowModel::kServerRunning);
+    EXPECT_EQ(form.Image(), TrayWindowModel::ServerRunning);
     form.SetActive(false);
     form.SetActive(true);  // ticking again starts everything again
   });
@@ -48,7 +48,7 @@ TEST(MainFormTest, TheStartTimerTicksVardbroAktivAfterOneSecond) {
                                                 "start server", "start scheduler"}));
   EXPECT_EQ(form.Messages(),
             (std::vector<std::string>{"HTTP-Server active", "HTTP-Server disabled", "HTTP-Server active"}));
-  EXPECT_EQ(form.Image(), TrayWindowModel::kServerRunning);
+  EXPECT_EQ(form.Image(), TrayWindowModel::ServerRunning);
 }
 
 TEST(MainFormTest, ActivityBlinksAndFallsBackToWhatTheServerDoes) {
@@ -58,15 +58,15 @@ TEST(MainFormTest, ActivityBlinksAndFallsBackToWhatTheServerDoes) {
   form.SetServerListeningProbe([&] { return listening; });
   loop.Post([&] {
     form.AddInfo("0 - something");
-    EXPECT_EQ(form.Image(), TrayWindowModel::kActivity);
+    EXPECT_EQ(form.Image(), TrayWindowModel::Activity);
   });
   loop.PostDelayed(milliseconds(300), [&] {
-    EXPECT_EQ(form.Image(), TrayWindowModel::kServerStopped);
+    EXPECT_EQ(form.Image(), TrayWindowModel::ServerStopped);
     listening = true;
     form.AddInfo("again");
   });
   loop.PostDelayed(milliseconds(600), [&] {
-    EXPECT_EQ(form.Image(), TrayWindowModel::kServerRunning);
+    EXPECT_EQ(form.Image(), TrayWindowModel::ServerRunning);
     loop.Quit();
   });
   loop.Run();

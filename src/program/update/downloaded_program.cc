@@ -75,7 +75,7 @@ std::optional<Refusal> RefusalOf(const std::filesystem::path& download, const Pr
   if (expected.key == nullptr) return refused("no signing key is set");
   if (expected.signature.empty()) return refused("the server offers no signature of the download");
   if (!expected.key->Verifies(*bytes, expected.signature)) {
-    return refused("the download's signature does not verify with " + expected.key->file().string());
+    return refused("the download's signature does not verify with " + expected.key->File().string());
   }
   if (auto refusal = NotAnExecutableLike(*bytes, expected.runningProgram)) return refused(std::move(*refusal));
   const auto version = ProductVersionIn(*bytes);

@@ -115,7 +115,7 @@ bool SelfUpdate::IsDue(bool forcecheck, const LocalDateTime& now) const {
 
 bool SelfUpdate::UpdateProgram2(bool forcecheck) {
   std::lock_guard lock(mutex_);
-  bool bStartNewExeFile = false;
+  bool newProgramInPlace = false;
   try {
     const LocalDateTime now = clock_.LocalNow();
     if (!IsDue(forcecheck, now)) return false;
@@ -124,23 +124,23 @@ bool SelfUpdate::UpdateProgram2(bool forcecheck) {
     const ScopeExit checked([&] { lastUpdated_ = now; });
     const UpdateSettings settings = ReadUpdateSettings();
     const UpdateClient client(settings);
-    if (ConnectToInternet(client, settings)) bStartNewExeFile = DownloadNewWay(client, settings, forcecheck);
+    if (ConnectToInternet(client, settings)) newProgramInPlace = DownloadNewWay(client, settings, forcecheck);
   } catch (const std::exception& error) {
     Report(std::string("Error in UpdateProgram: ") + error.what(), "Download new version.");
   }
-  return bStartNewExeFile;
+  return newProgramInPlace;
 }
 
 bool SelfUpdate::ConnectToInternet(const UpdateClient& client, const UpdateSettings& settings) {
-  if (bConnectedToInternet_) return true;
+  if (connectedToInternet_) return true;
   try {
-    if (CurrentUpdateHost_.empty()) CurrentUpdateHost_ = settings.defaultHost;
+    if (currentUpdateHost_.empty()) currentUpdateHost_ = settings.defaultHost;
     const std::string remembered(
-        Trim(RegReadString(RegistryRoot::LocalMachine, kProductKey, "HTTPSERVER", CurrentUpdateHost_)));
+        Trim(RegReadString(RegistryRoot::LocalMachine, kProductKey, "HTTPSERVER", currentUpdateHost_)));
     // Each host once: a host that does not answer costs a connection time-out.
     std::vector<std::string> hosts;
     for (const std::string& host :
-         {remembered, CurrentUpdateHost_, settings.secondHost, settings.defaultHost, settings.privateHost}) {
+         {remembered, currentUpdateHost_, settings.secondHost, settings.defaultHost, settings.privateHost}) {
       if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
     }
     if (hosts.empty()) {
@@ -158,15 +158,15 @@ bool SelfUpdate::ConnectToInternet(const UpdateClient& client, const UpdateSetti
     bool passed = Contains(*answer, kReachable);
     if (!passed) {
       try {
-        passed = Contains(client.GetText(CurrentUpdateHost_, "/connect"), kReachable);
+        passed = Contains(client.GetText(currentUpdateHost_, "/connect"), kReachable);
       } catch (const UpdateError& error) {
         Report(std::string("Det gick inte att ansluta till Internet:") + error.what(), "GeneralError_");
         return false;
       }
     }
     if (!passed) return false;
-    WriteSetting("", "HTTPSERVER", CurrentUpdateHost_);
-    bConnectedToInternet_ = true;
+    WriteSetting("", "HTTPSERVER", currentUpdateHost_);
+    connectedToInternet_ = true;
     return true;
   } catch (const std::exception& error) {
     Report(std::string("Error in ConnectToInternet: ") + error.what(), "GeneralError_");
@@ -177,7 +177,7 @@ bool SelfUpdate::ConnectToInternet(const UpdateClient& client, const UpdateSetti
 std::optional<std::string> SelfUpdate::TryUpdateHost(const UpdateClient& client, const std::string& host) {
   try {
     std::string answer = client.GetText(host, "/connect");
-    CurrentUpdateHost_ = host;
+    currentUpdateHost_ = host;
     return answer;
   } catch (const UpdateError& error) {
     // A refused certificate is worth an operator's look; a host that is
@@ -194,7 +194,7 @@ bool SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path,
   try {
     DownloadTarget file(target);
     const long status = client.Get(
-        CurrentUpdateHost_, path,
+        currentUpdateHost_, path,
         [&file](std::string_view piece, std::string& refusal) { return file.Write(piece, refusal); }, deadline);
     // An error page is not the file asked for.
     if (status < 200 || status > 299) {

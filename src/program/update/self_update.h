@@ -40,7 +40,7 @@ class SelfUpdate {
 
   // The check, when forced or due (the first call, then about once an hour
   // at the minute of the last check, and again after midnight). True when a
-  // new program is in place and waits for the restart (bStartNewExeFile).
+  // new program is in place and waits for the restart (newProgramInPlace).
   bool UpdateProgram2(bool forcecheck);
 
  private:
@@ -64,9 +64,9 @@ class SelfUpdate {
   const Program program_;
 
   std::mutex mutex_;  // held for a whole check
-  bool bConnectedToInternet_ = false;
+  bool connectedToInternet_ = false;
   std::optional<LocalDateTime> lastUpdated_;
-  std::string CurrentUpdateHost_;  // empty: the settings' default host
+  std::string currentUpdateHost_;  // empty: the settings' default host
   bool reportedNoHost_ = false;
   std::set<std::string> noticed_;
   // Offers whose download was the maker's program but not newer, with the

@@ -79,7 +79,7 @@ class UpdateServer {
   UpdateServer(const testing::TestCertificateAuthority& authority, const testing::TestSigningKey& maker,
                const std::string& names = "DNS:localhost,IP:127.0.0.1")
       : maker_(maker), server_(Identity(authority, names)) {
-    server_.http().Get(
+    server_.Http().Get(
         ".*", [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); });
     server_.Start();
   }
@@ -158,17 +158,17 @@ class SelfUpdateTest : public ::testing::Test {
  protected:
   SelfUpdateTest() {
     module_.Create();
-    WriteFile(module_.dir() / "authorities.pem", authority_.CertificatePem());
+    WriteFile(module_.Dir() / "authorities.pem", authority_.CertificatePem());
     fs::create_directories(appDir_);
     WriteFile(appDir_ / "vardbro", current_);
     fs::permissions(appDir_ / "vardbro", fs::perms(0751));
     WriteSetting("\\Update", "DefaultHost", server_.Host());
     WriteSetting("\\Update", "User", kUser);
     WriteSetting("\\Update", "Password", kPassword);
-    WriteSetting("\\Update", "AuthorityFile", (module_.dir() / "authorities.pem").string());
-    WriteFile(module_.dir() / "maker.pub", maker_.PublicKeyPem());
-    WriteSetting("\\Update", "SigningKeyFile", (module_.dir() / "maker.pub").string());
-    update_.emplace(module_.module().Reporting(), module_.clock(),
+    WriteSetting("\\Update", "AuthorityFile", (module_.Dir() / "authorities.pem").string());
+    WriteFile(module_.Dir() / "maker.pub", maker_.PublicKeyPem());
+    WriteSetting("\\Update", "SigningKeyFile", (module_.Dir() / "maker.pub").string());
+    update_.emplace(module_.Module().Reporting(), module_.Clock(),
                     SelfUpdate::Program{appDir_.string() + "/", "vardbro"});
   }
 
@@ -194,7 +194,7 @@ class SelfUpdateTest : public ::testing::Test {
   testing::TestCertificateAuthority authority_{"Update test CA"};
   testing::TestSigningKey maker_;
   UpdateServer server_{authority_, maker_};
-  const fs::path appDir_ = module_.dir() / "program";
+  const fs::path appDir_ = module_.Dir() / "program";
   const std::string current_ = FakeProgram("5.0.0");
   const std::string next_ = FakeProgram("5.0.1");
   std::optional<SelfUpdate> update_;
@@ -374,7 +374,7 @@ TEST_F(SelfUpdateTest, AServerThatCannotProveItsNameIsNeverAsked) {
   for (const UpdateServer* server : {&otherName, &untrusted}) {
     WriteSetting("", "HTTPSERVER", "");
     WriteSetting("\\Update", "DefaultHost", server->Host());
-    SelfUpdate update(module_.module().Reporting(), module_.clock(), {appDir_.string() + "/", "vardbro"});
+    SelfUpdate update(module_.Module().Reporting(), module_.Clock(), {appDir_.string() + "/", "vardbro"});
     EXPECT_FALSE(update.UpdateProgram2(true));
     EXPECT_TRUE(server->Requests().empty());
   }
@@ -422,7 +422,7 @@ TEST_F(SelfUpdateTest, TheCheckIsDueHourlyAtTheMinuteOfTheLastAndOnANewDay) {
   };
   size_t asked = 0;
   for (const Step& step : steps) {
-    module_.clock().Set(step.at);
+    module_.Clock().Set(step.at);
     update_->UpdateProgram2(step.forced);
     size_t versionRequests = 0;
     for (const std::string& request : server_.Requests()) versionRequests += request == VersionPath();
@@ -462,9 +462,9 @@ TEST_F(SelfUpdateTest, ANewerVersionWhoseNumberLooksSmallerIsInstalled) {
 TEST_F(SelfUpdateTest, AnOfferFoundNotNewerIsNotDownloadedAgain) {
   const std::string older = FakeProgram("4.26.0");
   server_.SetOffer({.versionFile = VersionFile(4260, older), .program = older});
-  module_.clock().Set({2026, 12, 12, 10, 0, 0});
+  module_.Clock().Set({2026, 12, 12, 10, 0, 0});
   EXPECT_FALSE(update_->UpdateProgram2(false));
-  module_.clock().Set({2026, 12, 12, 11, 0, 0});
+  module_.Clock().Set({2026, 12, 12, 11, 0, 0});
   EXPECT_FALSE(update_->UpdateProgram2(false));
   const std::string refusal = "4260: the download is version 4.26.0, not newer than the installed 5.0.0\r\n";
   const auto refusals = [&] { return Occurrences(Reports("GeneralError_"), refusal); };
@@ -491,7 +491,7 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
        "installed\r\n"},
       {"package-managed",
        [&] {
-         WriteSetting("\\Update", "SigningKeyFile", (module_.dir() / "maker.pub").string());
+         WriteSetting("\\Update", "SigningKeyFile", (module_.Dir() / "maker.pub").string());
          WriteFile(appDir_ / "package-managed", "installed by the Debian package vardbro\n");
        },
        "The update server offers version 501, but updates of this installation arrive as Debian packages (" +
@@ -500,13 +500,13 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
-    SelfUpdate update(module_.module().Reporting(), module_.clock(), {appDir_.string() + "/", "vardbro"});
+    SelfUpdate update(module_.Module().Reporting(), module_.Clock(), {appDir_.string() + "/", "vardbro"});
     const std::string before = Reports("UpdateService_");
     const auto noticesSince = [&] { return Occurrences(Reports("UpdateService_").substr(before.size()), c.notice); };
     server_.SetOffer({.versionFile = VersionFile(501, next_), .program = next_});
-    module_.clock().Set({2026, 12, 12, 10, 0, 0});
+    module_.Clock().Set({2026, 12, 12, 10, 0, 0});
     EXPECT_FALSE(update.UpdateProgram2(false));
-    module_.clock().Set({2026, 12, 12, 11, 0, 0});
+    module_.Clock().Set({2026, 12, 12, 11, 0, 0});
     EXPECT_FALSE(update.UpdateProgram2(false));
     EXPECT_EQ(noticesSince(), 1u) << Reports("UpdateService_");
     EXPECT_FALSE(update.UpdateProgram2(true));
@@ -514,7 +514,7 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
 
     const std::string newer = FakeProgram("5.0.2");
     server_.SetOffer({.versionFile = VersionFile(502, newer), .program = newer});
-    module_.clock().Set({2026, 12, 12, 12, 0, 0});
+    module_.Clock().Set({2026, 12, 12, 12, 0, 0});
     EXPECT_FALSE(update.UpdateProgram2(false));
     EXPECT_NE(Reports("UpdateService_").find("offers version 502"), std::string::npos);
 
@@ -527,12 +527,12 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
 // A key that was set but cannot be used is a fault to mend, never taken
 // for no key; no program is fetched that could not be verified.
 TEST_F(SelfUpdateTest, AnUnusableSigningKeyIsReportedAndNothingIsFetched) {
-  fs::create_directories(module_.dir() / "keys-folder");
-  WriteFile(module_.dir() / "certificate.pem", testing::TestCertificateAuthority("Other").CertificatePem());
+  fs::create_directories(module_.Dir() / "keys-folder");
+  WriteFile(module_.Dir() / "certificate.pem", testing::TestCertificateAuthority("Other").CertificatePem());
   const std::vector<std::pair<fs::path, std::string>> cases = {
-      {module_.dir() / "missing.pub", "cannot be read: No such file or directory"},
-      {module_.dir() / "keys-folder", "is not a file"},
-      {module_.dir() / "certificate.pem", "holds no PEM public key"},
+      {module_.Dir() / "missing.pub", "cannot be read: No such file or directory"},
+      {module_.Dir() / "keys-folder", "is not a file"},
+      {module_.Dir() / "certificate.pem", "holds no PEM public key"},
       {"/dev/zero", "is not a file"},
   };
   server_.SetOffer({.versionFile = VersionFile(501, next_), .program = next_});

@@ -23,7 +23,7 @@ class SigningKey {
   // True when `signature` is this key's signature of exactly `bytes`.
   bool Verifies(std::string_view bytes, std::string_view signature) const;
 
-  const std::filesystem::path& file() const { return file_; }
+  const std::filesystem::path& File() const { return file_; }
 
  private:
   struct KeyFree {

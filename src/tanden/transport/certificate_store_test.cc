@@ -75,7 +75,7 @@ TEST_F(CertificateStoreTest, DirectoryStoreSearchesItsFilesInNameOrderAndTheFirs
   WriteFile(dir_ / "a-first.p12", Issue("Första", "\x05").Pkcs12(""));
   WriteFile(dir_ / "c-other.PFX", Issue("Tredje", "\x06").Pkcs12(""));
   WriteFile(dir_ / "notes.txt", "not a certificate");
-  const auto store = Open(dir_.path());
+  const auto store = Open(dir_.Path());
   ASSERT_EQ(store->Certificates().size(), 3u);
   EXPECT_EQ(CommonName(*store->Find("05")), "Första");
   EXPECT_EQ(CommonName(*store->Find("06")), "Tredje");
@@ -85,7 +85,7 @@ TEST_F(CertificateStoreTest, DirectoryStoreSearchesItsFilesInNameOrderAndTheFirs
 TEST_F(CertificateStoreTest, PemFilePairsTheKeyWithItsCertificate) {
   const testing::TestCertificate clinic = Issue("Klinik", "\x07");
   WriteFile(dir_ / "clinic.pem", authority_.CertificatePem() + clinic.privateKeyPem + clinic.certificatePem);
-  const auto store = Open(dir_.path());
+  const auto store = Open(dir_.Path());
   ASSERT_EQ(store->Certificates().size(), 2u);
   EXPECT_EQ(store->Certificates()[0]->PrivateKey(), nullptr);
   EXPECT_NE(store->Find("07")->PrivateKey(), nullptr);
@@ -97,7 +97,7 @@ TEST_F(CertificateStoreTest, UnreadableFilesAreReportedAndSkipped) {
   WriteFile(dir_ / "key-only.pem", Issue("Klinik", "\x08").privateKeyPem);
   WriteFile(dir_ / "protected.pfx", Issue("Klinik", "\x09").Pkcs12("lösenord"));
   WriteFile(dir_ / "zz-good.pem", Issue("Klinik", "\x0A").Pem());
-  const auto store = Open(dir_.path());
+  const auto store = Open(dir_.Path());
   ASSERT_EQ(store->Certificates().size(), 1u);
   EXPECT_EQ(store->Certificates()[0]->SerialText(), "0A");
   ASSERT_EQ(Reports().size(), 3u);

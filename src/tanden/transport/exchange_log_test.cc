@@ -52,8 +52,8 @@ TEST(ExchangeLogTest, AnswerCategoryAndPrefixTellGetMessageAnswersApart) {
 
 TEST(ExchangeLogTest, LogsGoToTheEventLogWithTheirCategoryAndToTheFileOfTheirPrefix) {
   testing::ExchangeHarness harness;
-  LogRequest(harness.reporting(), "<FK.TV.SubmitClaimRequest.v3>Åsa</FK.TV.SubmitClaimRequest.v3>");
-  LogAnswer(harness.reporting(), std::string("<FK.TV.GetMessageResponse><QueueEmptyResponse ") + kEmptyId + "/>");
+  LogRequest(harness.Reporting(), "<FK.TV.SubmitClaimRequest.v3>Åsa</FK.TV.SubmitClaimRequest.v3>");
+  LogAnswer(harness.Reporting(), std::string("<FK.TV.GetMessageResponse><QueueEmptyResponse ") + kEmptyId + "/>");
   EXPECT_NE(harness.Log("SubmitClaimRequest_").find("<FK.TV.SubmitClaimRequest.v3>Åsa</FK.TV.SubmitClaimRequest.v3>"),
             std::string::npos);
   EXPECT_NE(harness.Log("Empty_GetMessageResponse_").find("QueueEmptyResponse"), std::string::npos);
@@ -66,7 +66,7 @@ TEST(ExchangeLogTest, LogsGoToTheEventLogWithTheirCategoryAndToTheFileOfTheirPre
 
 TEST(ExchangeLogTest, TextThatIsNoUtf8IsLoggedAsWindows1252) {
   testing::ExchangeHarness harness;
-  LogAnswer(harness.reporting(), "<svar>\xC5sa</svar>");
+  LogAnswer(harness.Reporting(), "<svar>\xC5sa</svar>");
   EXPECT_NE(harness.Log("XML_AfterExecute_").find("<svar>Åsa</svar>"), std::string::npos);
 }
 

@@ -17,19 +17,19 @@ class ExpiryReminderTest : public ::testing::Test {
  protected:
   // Early in the day, so that the day's log file holds the next 23 hours.
   ExpiryReminderTest() {
-    const LocalDateTime now = harness_.clock().LocalNow();
-    harness_.clock().Set(LocalDateTime{now.year, now.month, now.day, 0, 30, 0});
+    const LocalDateTime now = harness_.Clock().LocalNow();
+    harness_.Clock().Set(LocalDateTime{now.year, now.month, now.day, 0, 30, 0});
   }
   // A certificate that ends `days` days after the harness's moment.
   std::shared_ptr<const ClientCertificate> EndingIn(int days) {
     const testing::TestCertificate issued = authority_.Issue(testing::CertificateRequest{
-        .commonName = "Klinik", .serialDer = "\x01\x02", .notAfter = harness_.clock().Now() + hours(24 * days)});
+        .commonName = "Klinik", .serialDer = "\x01\x02", .notAfter = harness_.Clock().Now() + hours(24 * days)});
     return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->Certificates().front();
   }
   // One exchange's reminder.
   bool Remind(const ClientCertificate& certificate) {
     const std::optional<LocalDateTime> end =
-        RunExpiryReminder(certificate, harness_.clock(), harness_.reporting(), lock_);
+        RunExpiryReminder(certificate, harness_.Clock(), harness_.Reporting(), lock_);
     if (end) {
       EXPECT_EQ(FromLocal(*end), certificate.NotAfter());
     }
@@ -57,15 +57,15 @@ TEST_F(ExpiryReminderTest, FiresOnceADayPerCertificate) {
   const auto certificate = EndingIn(20);
   EXPECT_TRUE(Remind(*certificate));
   EXPECT_EQ(Reminders(*certificate), 1u);
-  EXPECT_EQ(ReadSetting("\\CertifikatLogg", "0201"), FormatDateTime(DateTimeValue{harness_.clock().LocalNow(), 0}));
+  EXPECT_EQ(ReadSetting("\\CertifikatLogg", "0201"), FormatDateTime(DateTimeValue{harness_.Clock().LocalNow(), 0}));
 
-  harness_.clock().Advance(hours(23));
+  harness_.Clock().Advance(hours(23));
   EXPECT_FALSE(Remind(*certificate));
   EXPECT_EQ(Reminders(*certificate), 1u);
 
-  harness_.clock().Advance(hours(2));
+  harness_.Clock().Advance(hours(2));
   EXPECT_TRUE(Remind(*certificate));
-  EXPECT_EQ(ReadSetting("\\CertifikatLogg", "0201"), FormatDateTime(DateTimeValue{harness_.clock().LocalNow(), 0}));
+  EXPECT_EQ(ReadSetting("\\CertifikatLogg", "0201"), FormatDateTime(DateTimeValue{harness_.Clock().LocalNow(), 0}));
 }
 
 TEST_F(ExpiryReminderTest, DaysBeforeSetsHowEarlyItStarts) {

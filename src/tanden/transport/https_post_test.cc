@@ -21,7 +21,7 @@ using testing::Gate;
 
 class HttpsPostTest : public ::testing::Test {
  protected:
-  HttpsPostTest() { WriteFile(authorityFile_, server_.serverAuthority().CertificatePem()); }
+  HttpsPostTest() { WriteFile(authorityFile_, server_.ServerAuthority().CertificatePem()); }
   ~HttpsPostTest() override { gate_.Open(); }
 
   HttpsPostRequest Request() {
@@ -34,7 +34,7 @@ class HttpsPostTest : public ::testing::Test {
   }
   std::shared_ptr<const ClientCertificate> Clinic(const std::string& name) const {
     const auto issued =
-        server_.clinicAuthority().Issue(testing::CertificateRequest{.commonName = name, .serialDer = "\x33"});
+        server_.ClinicAuthority().Issue(testing::CertificateRequest{.commonName = name, .serialDer = "\x33"});
     return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->Certificates().front();
   }
 

@@ -50,8 +50,8 @@ class RecordingListener : public ExchangeListener {
  public:
   explicit RecordingListener(testing::ExchangeHarness& harness) : harness_(harness) {}
 
-  EventReporting& Reporting() override { return harness_.reporting(); }
-  Clock& ExchangeClock() override { return harness_.clock(); }
+  EventReporting& Reporting() override { return harness_.Reporting(); }
+  Clock& ExchangeClock() override { return harness_.Clock(); }
   bool ChecksCertificateExpiry() const override { return checksExpiry; }
   void CertificateExpiryFound(const CertificateExpiry& expiry) noexcept override { expiries.push_back(expiry); }
   void AnswerArrived() noexcept override { ++answers; }
@@ -69,8 +69,8 @@ class SoapClientTest : public ::testing::Test {
   SoapClientTest() { certificates_.forExchange = Issue("Klinik minne", 400); }
 
   std::shared_ptr<const ClientCertificate> Issue(const std::string& name, int days) {
-    const testing::TestCertificate issued = server_.clinicAuthority().Issue(testing::CertificateRequest{
-        .commonName = name, .serialDer = "\xA0\x02\x01", .notAfter = harness_.clock().Now() + hours(24 * days)});
+    const testing::TestCertificate issued = server_.ClinicAuthority().Issue(testing::CertificateRequest{
+        .commonName = name, .serialDer = "\xA0\x02\x01", .notAfter = harness_.Clock().Now() + hours(24 * days)});
     return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->Certificates().front();
   }
   std::unique_ptr<TandenTransport> Transport(const RecordingSoapServer& server) {
@@ -78,10 +78,10 @@ class SoapClientTest : public ::testing::Test {
     settings.internetAddress = server.Url();
     // Each server has an authority of its own.
     settings.serverAuthorityFile = harness_.directory / ("fk-ca-" + std::to_string(++servers_) + ".pem");
-    testing::WriteFile(settings.serverAuthorityFile, server.serverAuthority().CertificatePem());
+    testing::WriteFile(settings.serverAuthorityFile, server.ServerAuthority().CertificatePem());
     settings.certificateRoot = harness_.directory / "certs";
     return std::make_unique<TandenTransport>(
-        settings, [](std::string_view) { return std::nullopt; }, harness_.reporting());
+        settings, [](std::string_view) { return std::nullopt; }, harness_.Reporting());
   }
   std::string Exchange(TandenTransport& transport) {
     return TandenSoapClient(certificates_, listener_, transport).Execute(kAction, kGetMessage);
@@ -218,7 +218,7 @@ TEST_F(SoapClientTest, AnExchangeThatCannotHaveReachedFkSaysSo) {
   TransportSettings nowhere;
   nowhere.internetAddress = "https://127.0.0.1:" + std::to_string(testing::FreeTcpPort()) + "/ws";
   TandenTransport unreachable(
-      nowhere, [](std::string_view) { return std::nullopt; }, harness_.reporting());
+      nowhere, [](std::string_view) { return std::nullopt; }, harness_.Reporting());
   EXPECT_THROW(Exchange(unreachable), RequestNotDeliveredError);
 }
 

@@ -58,7 +58,7 @@ TEST(TandenTransportTest, EndpointFollowsTheNetworkChoice) {
   TransportSettings settings;
   settings.internetAddress = "https://tanden.fk.example:8443/ws";
   settings.sjunetAddress = "https://tanden.sjunet.example/ws";
-  TandenTransport transport(settings, {}, harness.reporting());
+  TandenTransport transport(settings, {}, harness.Reporting());
   EXPECT_EQ(transport.TandenEndpoint(), "https://tanden.fk.example:8443/ws");
   transport.SelectTandenEndpoint(true);
   EXPECT_EQ(transport.TandenEndpoint(), "https://tanden.sjunet.example/ws");

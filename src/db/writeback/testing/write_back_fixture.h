@@ -23,10 +23,10 @@ inline const LocalDateTime kTestNow{2024, 3, 5, 10, 20, 30};
 class WriteBackSuite : public UpgradedDatabaseSuite {
  protected:
   void SetUp() override {
-    for (const char* table : kTables) database_->Execute(std::string("DELETE FROM ") + table);
-    harness_.clock().Set(kTestNow);
+    for (const char* table : kTables) sharedDatabase->Execute(std::string("DELETE FROM ") + table);
+    harness_.Clock().Set(kTestNow);
     // The emptied settings store gets the check's default MAXSTBAMOUNT back.
-    module_ = harness_.Connected(*database_, SchemaCheckMode::Always);
+    module_ = harness_.Connected(*sharedDatabase, SchemaCheckMode::Always);
   }
   // Runs `write` in a unit on database2 and commits it, as the callers do.
   template <class Write>
@@ -42,11 +42,11 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
     EXPECT_THROW(write(), E);
   }
 
-  std::string Scalar(const std::string& statement) { return database_->Scalar(statement); }
+  std::string Scalar(const std::string& statement) { return sharedDatabase->Scalar(statement); }
   // Every row of a query, its values joined by "|".
   std::vector<std::string> Rows(const std::string& statement) {
     std::vector<std::string> lines;
-    for (const ResultRow& row : database_->Query(statement).rows) {
+    for (const ResultRow& row : sharedDatabase->Query(statement).rows) {
       std::string line;
       for (size_t i = 0; i < row.size(); ++i) {
         line += (i == 0 ? "" : "|") + (row[i].IsNull() ? "null" : row[i].AsString());
@@ -60,7 +60,7 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
   // templates that post "%TerapibeloppFK%" as debit on account 1580 and "%FK
   // Ersättning%" as credit on 3010 for both kinds of FK money (1 and 28).
   void AddBookkeepingPracticeData() {
-    database_->Execute(
+    sharedDatabase->Execute(
         "INSERT INTO M_BOKFSUMMOR_RT VALUES (1, '%TerapibeloppFK%'), (2, '%FK Ersättning%');"
         "INSERT INTO M_KONTOPLAN_RT VALUES (1, '1580', 'Fordran FK'), (2, '3010', 'Ersättning FK');"
         "INSERT INTO M_BOKFHANDELSE_KUND_RT VALUES (1, 'Godkänd ersättning'), (28, 'Utbetalning från FK');"
@@ -77,7 +77,7 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
                  const std::string& makulerad = "NULL") {
     const std::string k = std::to_string(kundkorgnr);
     const std::string v = std::to_string(vernr);
-    database_->Execute(
+    sharedDatabase->Execute(
         "INSERT INTO TRKLINIK (KLINIKNR, ANSVARSKOD, KORTKOD, DEFAULTMAKKONTO)"
         " SELECT 7, 'A7', 'E7', '1930' WHERE NOT EXISTS (SELECT 1 FROM TRKLINIK WHERE KLINIKNR = 7);"
         "INSERT INTO M_VERIFIKATION (VERIFIKATIONNR, KASSANR, MAKULERAD) VALUES (" +
@@ -123,7 +123,7 @@ class WriteBackSuite : public UpgradedDatabaseSuite {
                                             "M_BOKFORING_RT",
                                             "M_BOKFORINGRAD_RT"};
 
-  ManualClock& TestClock() { return harness_.clock(); }
+  ManualClock& TestClock() { return harness_.Clock(); }
   // Today's log file of `prefix`.
   std::string Log(const std::string& prefix) const { return harness_.Log(prefix); }
 

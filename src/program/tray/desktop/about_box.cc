@@ -72,7 +72,7 @@ QDialog* MakeAboutBox(const AboutFacts& facts, QWidget* parent) {
   box->setWindowTitle("Om Norvida koppling till Försäkringskassan - Vardbro");
 
   auto* picture = new QLabel(box);
-  picture->setPixmap(TrayImageIcon(TrayWindowModel::kServerRunning).pixmap(kPictureSize, kPictureSize));
+  picture->setPixmap(TrayImageIcon(TrayWindowModel::ServerRunning).pixmap(kPictureSize, kPictureSize));
   picture->setAlignment(Qt::AlignTop);
 
   auto* factsForm = new QFormLayout;

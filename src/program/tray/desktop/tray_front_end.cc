@@ -9,7 +9,7 @@ TrayFrontEnd::TrayFrontEnd(TrayWindowModel& form)
       }) {
   window_.Refresh();
   tray_.Refresh();
-  tray_.icon().show();
+  tray_.Icon().show();
   if (!QSystemTrayIcon::isSystemTrayAvailable()) window_.show();
 }
 

@@ -14,8 +14,8 @@ class TrayFrontEnd {
  public:
   explicit TrayFrontEnd(TrayWindowModel& form);
 
-  MainWindow& window() { return window_; }
-  TrayIcon& trayIcon() { return tray_; }
+  MainWindow& Window() { return window_; }
+  TrayIcon& Tray() { return tray_; }
 
  private:
   MainWindow window_;

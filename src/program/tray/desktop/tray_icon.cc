@@ -10,8 +10,8 @@ namespace vardbro {
 TrayIcon::TrayIcon(TrayWindowModel& form, MainWindow& window)
     : form_(form),
       window_(window),
-      images_{TrayImageIcon(TrayWindowModel::kServerStopped), TrayImageIcon(TrayWindowModel::kServerRunning),
-              TrayImageIcon(TrayWindowModel::kActivity)} {
+      images_{TrayImageIcon(TrayWindowModel::ServerStopped), TrayImageIcon(TrayWindowModel::ServerRunning),
+              TrayImageIcon(TrayWindowModel::Activity)} {
   menu_.addAction("Om...", [this] { ShowAbout(); });
   menu_.addAction("Visa...", [this] { window_.ShowFromTray(); });
   menu_.addSeparator();
@@ -22,7 +22,7 @@ TrayIcon::TrayIcon(TrayWindowModel& form, MainWindow& window)
   QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick) window_.ShowFromTray();
   });
-  window_.setWindowIcon(images_[TrayWindowModel::kServerRunning]);
+  window_.setWindowIcon(images_[TrayWindowModel::ServerRunning]);
 }
 
 void TrayIcon::Refresh() {

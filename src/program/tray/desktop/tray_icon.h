@@ -21,8 +21,8 @@ class TrayIcon {
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   void Refresh();
-  QSystemTrayIcon& icon() { return icon_; }
-  QMenu& menu() { return menu_; }
+  QSystemTrayIcon& Icon() { return icon_; }
+  QMenu& Menu() { return menu_; }
 
   // The menu's actions.
   void ShowAbout();
@@ -35,7 +35,7 @@ class TrayIcon {
   QMenu menu_;
   QAction* lastItem_ = nullptr;
   QSystemTrayIcon icon_;
-  TrayWindowModel::TrayImage shownImage_ = TrayWindowModel::kServerStopped;
+  TrayWindowModel::TrayImage shownImage_ = TrayWindowModel::ServerStopped;
   QPointer<QDialog> about_;
 };
 

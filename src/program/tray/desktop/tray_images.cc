@@ -12,11 +12,11 @@ constexpr int kSize = 32;
 
 QColor ColourOf(TrayWindowModel::TrayImage image) {
   switch (image) {
-    case TrayWindowModel::kServerRunning:
+    case TrayWindowModel::ServerRunning:
       return QColor(0x2e, 0x9e, 0x44);
-    case TrayWindowModel::kActivity:
+    case TrayWindowModel::Activity:
       return QColor(0xf0, 0xa0, 0x1c);
-    case TrayWindowModel::kServerStopped:
+    case TrayWindowModel::ServerStopped:
       break;
   }
   return QColor(0x8a, 0x8a, 0x8a);

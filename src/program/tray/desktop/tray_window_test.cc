@@ -143,7 +143,7 @@ class TrayWindowTest : public ::testing::Test {
     frontEnd_ = std::make_unique<TrayFrontEnd>(form_);
     return *frontEnd_;
   }
-  MainWindow& Window() { return frontEnd_->window(); }
+  MainWindow& Window() { return frontEnd_->Window(); }
   template <typename Widget>
   Widget& Control(const char* name) {
     auto* control = Window().findChild<Widget*>(name);
@@ -159,7 +159,7 @@ class TrayWindowTest : public ::testing::Test {
     }
     return nullptr;
   }
-  QAction* MenuItem(int index) { return frontEnd_->trayIcon().menu().actions().at(index); }
+  QAction* MenuItem(int index) { return frontEnd_->Tray().Menu().actions().at(index); }
   void WaitUntilActive(bool active) {
     ASSERT_TRUE(WaitFor([&] { return Control<QCheckBox>("CheckBox1").isChecked() == active; }));
   }
@@ -226,8 +226,8 @@ TEST_F(TrayWindowTest, ShowsEveryControlWithItsTextsInBothModes) {
     EXPECT_EQ(statusBar.findChild<QLabel*>("StatusBar1Panel2")->text(), "\"SKARP\"");
     EXPECT_EQ(statusBar.findChild<QLabel*>("StatusBar1Panel3")->text(), "https://tanden.example/ws");
 
-    EXPECT_EQ(frontEnd_->trayIcon().icon().toolTip(), "Norvida Vardbro");
-    const auto items = frontEnd_->trayIcon().menu().actions();
+    EXPECT_EQ(frontEnd_->Tray().Icon().toolTip(), "Norvida Vardbro");
+    const auto items = frontEnd_->Tray().Menu().actions();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->text(), "Om...");
     EXPECT_EQ(items[1]->text(), "Visa...");
@@ -379,10 +379,10 @@ TEST_F(TrayWindowTest, VisaAndTheDoubleClickBringTheWindowBack) {
   MenuItem(1)->trigger();
   EXPECT_TRUE(Window().isVisible());
   Window().showMinimized();
-  emit frontEnd_->trayIcon().icon().activated(QSystemTrayIcon::DoubleClick);
+  emit frontEnd_->Tray().Icon().activated(QSystemTrayIcon::DoubleClick);
   EXPECT_FALSE(Window().isMinimized());
   Window().hide();
-  emit frontEnd_->trayIcon().icon().activated(QSystemTrayIcon::Trigger);  // a single click is no double click
+  emit frontEnd_->Tray().Icon().activated(QSystemTrayIcon::Trigger);  // a single click is no double click
   EXPECT_FALSE(Window().isVisible());
 }
 
