@@ -47,15 +47,15 @@ class AnswerSurvivesKillTest : public testing::InstallationSuite {
  protected:
   static void SetUpTestSuite() {
     StartInstallation({.fkRelease = 5, .environment = {{"VARDBRO_TICK_MILLISECONDS", "200"}}});
-    if (installation_ != nullptr) AllowFetching(false);
+    if (sharedInstallation != nullptr) AllowFetching(false);
   }
 
   // The program started again, its scheduler fetching from FK at every tick
   // or (the steady state between tests) never.
   static void AllowFetching(bool allowed) {
-    installation_->WriteSetting("\\Timers", "GetMessageIntervall", allowed ? "1" : "100000");
-    installation_->Stop();
-    installation_->Start();
+    sharedInstallation->WriteSetting("\\Timers", "GetMessageIntervall", allowed ? "1" : "100000");
+    sharedInstallation->Stop();
+    sharedInstallation->Start();
   }
   static void QueueTwoAnswers() {
     // The two claim answers are all the work FK and the program have: the
@@ -63,43 +63,44 @@ class AnswerSurvivesKillTest : public testing::InstallationSuite {
     // scheduler's normal work sends it right after it has applied the two,
     // FK queues its decision, and the next tick keeps a third answer: the
     // queue is empty and two answers applied only for the moment between.
-    installation_->Execute("UPDATE PATFHP SET SKICKATDATUM = '2026-11-01 10:00' WHERE SKICKATDATUM IS NULL");
-    ASSERT_EQ(installation_->Send(installation_->ClinicCommand("Submit_Claim_Kundkorg",
-                                                               {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
+    sharedInstallation->Execute("UPDATE PATFHP SET SKICKATDATUM = '2026-11-01 10:00' WHERE SKICKATDATUM IS NULL");
+    ASSERT_EQ(sharedInstallation->Send(sharedInstallation->ClinicCommand(
+                  "Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
               "OK:");
-    installation_->Execute(kSecondBasket);
-    installation_->Simulator().Enqueue(kClinic, kSecondAnswer);
-    ASSERT_EQ(installation_->Simulator().QueueSize(kClinic), 2);
+    sharedInstallation->Execute(kSecondBasket);
+    sharedInstallation->Simulator().Enqueue(kClinic, kSecondAnswer);
+    ASSERT_EQ(sharedInstallation->Simulator().QueueSize(kClinic), 2);
   }
   // Until both answers are applied and FK's queue is empty.
   static bool BothApplied() {
-    return installation_->Simulator().QueueSize(kClinic) == 0 &&
-           installation_->Value("SELECT COUNT(*) FROM FKSVAR WHERE STATUS = 'A'") == "2";
+    return sharedInstallation->Simulator().QueueSize(kClinic) == 0 &&
+           sharedInstallation->Value("SELECT COUNT(*) FROM FKSVAR WHERE STATUS = 'A'") == "2";
   }
 
   // Everything both answers write, as one picture.
   static void ExpectAppliedOnce() {
     EXPECT_EQ(
-        installation_->Rows("SELECT KUNDKORGNR, FKGODKAND, STATUS, CLAIMAMOUNT FROM M_KUNDKORG "
-                            "WHERE KUNDKORGNR IN (4001, 4003) ORDER BY KUNDKORGNR"),
+        sharedInstallation->Rows("SELECT KUNDKORGNR, FKGODKAND, STATUS, CLAIMAMOUNT FROM M_KUNDKORG "
+                                 "WHERE KUNDKORGNR IN (4001, 4003) ORDER BY KUNDKORGNR"),
         (std::vector<Row>{{{"kundkorgnr", "4001"}, {"fkgodkand", "T"}, {"status", "A"}, {"claimamount", "11100"}},
                           {{"kundkorgnr", "4003"}, {"fkgodkand", "T"}, {"status", "A"}, {"claimamount", "1300.5"}}}));
-    EXPECT_THAT(installation_->Rows("SELECT STATUS FROM M_HANDELSE WHERE KUNDKORGNR IN (4001, 4003) "
-                                    "AND ITEMID IS NOT NULL"),
+    EXPECT_THAT(sharedInstallation->Rows("SELECT STATUS FROM M_HANDELSE WHERE KUNDKORGNR IN (4001, 4003) "
+                                         "AND ITEMID IS NOT NULL"),
                 Each(Row{{"status", "A"}}));
-    EXPECT_THAT(installation_->Rows("SELECT M.KUNDKORGNR, F.FKMESSAGE, F.QUICKREQUESTCOUNT FROM FK F JOIN M_KUNDKORG M "
-                                    "ON M.FKLOPNR = F.FKLOPNR ORDER BY M.KUNDKORGNR"),
-                ElementsAre(Row{{"kundkorgnr", "4001"}, {"fkmessage", "OK:"}, {"quickrequestcount", "2007"}},
-                            Row{{"kundkorgnr", "4003"}, {"fkmessage", "OK:"}, {"quickrequestcount", "2007"}}));
+    EXPECT_THAT(
+        sharedInstallation->Rows("SELECT M.KUNDKORGNR, F.FKMESSAGE, F.QUICKREQUESTCOUNT FROM FK F JOIN M_KUNDKORG M "
+                                 "ON M.FKLOPNR = F.FKLOPNR ORDER BY M.KUNDKORGNR"),
+        ElementsAre(Row{{"kundkorgnr", "4001"}, {"fkmessage", "OK:"}, {"quickrequestcount", "2007"}},
+                    Row{{"kundkorgnr", "4003"}, {"fkmessage", "OK:"}, {"quickrequestcount", "2007"}}));
     // One voucher each, posted once: FK's amount moved to the receivable on FK.
-    EXPECT_THAT(installation_->Rows("SELECT VERIFIKATIONNR, KONTO, DEBET, KREDIT FROM M_BOKFORINGRAD_RT "
-                                    "ORDER BY VERIFIKATIONNR, BOKFORINGRAD"),
+    EXPECT_THAT(sharedInstallation->Rows("SELECT VERIFIKATIONNR, KONTO, DEBET, KREDIT FROM M_BOKFORINGRAD_RT "
+                                         "ORDER BY VERIFIKATIONNR, BOKFORINGRAD"),
                 ElementsAre(Row{{"verifikationnr", "3001"}, {"konto", "1510"}, {"debet", "0"}, {"kredit", "11100"}},
                             Row{{"verifikationnr", "3001"}, {"konto", "1580"}, {"debet", "11100"}, {"kredit", "0"}},
                             Row{{"verifikationnr", "3003"}, {"konto", "1510"}, {"debet", "0"}, {"kredit", "1300.5"}},
                             Row{{"verifikationnr", "3003"}, {"konto", "1580"}, {"debet", "1300.5"}, {"kredit", "0"}}));
-    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKSVAR"), "2");
-    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM CLAIMHEAD"), "0");
+    EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKSVAR"), "2");
+    EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM CLAIMHEAD"), "0");
   }
 };
 
@@ -110,9 +111,9 @@ TEST_F(AnswerSurvivesKillTest, TheSchedulersFetchAppliesEveryQueuedAnswer) {
   AllowFetching(true);
   const bool applied = testing::WaitUntil(BothApplied, 60s);
   AllowFetching(false);
-  ASSERT_TRUE(applied) << installation_->LogSinceReset("GeneralError_");
+  ASSERT_TRUE(applied) << sharedInstallation->LogSinceReset("GeneralError_");
   ExpectAppliedOnce();
-  EXPECT_THAT(installation_->LogSinceReset("Fetch_AllMessages finished_"),
+  EXPECT_THAT(sharedInstallation->LogSinceReset("Fetch_AllMessages finished_"),
               ::testing::HasSubstr("Fetch_AllMessages finished: \t2 SubmitClaims"));
 }
 
@@ -130,18 +131,18 @@ TEST_F(AnswerSurvivesKillTest, AKillAtAnyStepLosesNoAnswerAndDoublesNone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.failPoint) + ": " + c.when);
-    installation_->Reset();
+    sharedInstallation->Reset();
     QueueTwoAnswers();
 
-    installation_->WriteSetting("\\Timers", "GetMessageIntervall", "1");
-    installation_->Stop();
-    installation_->Launch({{"VARDBRO_FAIL_POINT", c.failPoint}});
-    ASSERT_EQ(installation_->Process().WaitForExit(60s), 128 + SIGKILL) << installation_->Process().Stderr();
+    sharedInstallation->WriteSetting("\\Timers", "GetMessageIntervall", "1");
+    sharedInstallation->Stop();
+    sharedInstallation->Launch({{"VARDBRO_FAIL_POINT", c.failPoint}});
+    ASSERT_EQ(sharedInstallation->Process().WaitForExit(60s), 128 + SIGKILL) << sharedInstallation->Process().Stderr();
 
-    installation_->Start();
+    sharedInstallation->Start();
     const bool applied = testing::WaitUntil(BothApplied, 60s);
     AllowFetching(false);
-    ASSERT_TRUE(applied) << installation_->LogSinceReset("GeneralError_");
+    ASSERT_TRUE(applied) << sharedInstallation->LogSinceReset("GeneralError_");
     ExpectAppliedOnce();
   }
 }
@@ -151,15 +152,15 @@ TEST_F(AnswerSurvivesKillTest, AKillAtAnyStepLosesNoAnswerAndDoublesNone) {
 // next run keeps and applies it with the rest of the queue.
 TEST_F(AnswerSurvivesKillTest, AnAnswerDeliveredWhileTheDatabaseIsAwayIsAppliedOnceItIsBack) {
   QueueTwoAnswers();
-  installation_->Simulator().Delay("FK.TV.GetMessage", 3.0);
+  sharedInstallation->Simulator().Delay("FK.TV.GetMessage", 3.0);
   AllowFetching(true);
-  ASSERT_TRUE(testing::WaitUntil([] { return installation_->Simulator().Delayed() == 1; }, 60s));
-  installation_->Database().AllowConnections(false);
+  ASSERT_TRUE(testing::WaitUntil([] { return sharedInstallation->Simulator().Delayed() == 1; }, 60s));
+  sharedInstallation->Database().AllowConnections(false);
   const auto setAside = [] {
     std::vector<std::string> files;
     std::error_code none;
     for (const auto& entry : std::filesystem::directory_iterator(
-             installation_->LogDir().parent_path() / "NV_Vardbro_AnswersNotKept", none)) {
+             sharedInstallation->LogDir().parent_path() / "NV_Vardbro_AnswersNotKept", none)) {
       files.push_back(entry.path().filename().string());
     }
     return files;
@@ -167,17 +168,17 @@ TEST_F(AnswerSurvivesKillTest, AnAnswerDeliveredWhileTheDatabaseIsAwayIsAppliedO
   const bool waiting = testing::WaitUntil([&] { return setAside().size() == 1; }, 60s);
   // Some ticks without the database.
   std::this_thread::sleep_for(1s);
-  const int queued = installation_->Simulator().QueueSize(kClinic);
-  installation_->Database().AllowConnections(true);
-  ASSERT_TRUE(waiting) << installation_->LogSinceReset("GeneralError_");
+  const int queued = sharedInstallation->Simulator().QueueSize(kClinic);
+  sharedInstallation->Database().AllowConnections(true);
+  ASSERT_TRUE(waiting) << sharedInstallation->LogSinceReset("GeneralError_");
   EXPECT_EQ(queued, 1) << "FK was asked for an answer the database could not have kept";
 
   const bool applied = testing::WaitUntil(BothApplied, 60s);
   AllowFetching(false);
-  ASSERT_TRUE(applied) << installation_->LogSinceReset("GeneralError_");
+  ASSERT_TRUE(applied) << sharedInstallation->LogSinceReset("GeneralError_");
   ExpectAppliedOnce();
   EXPECT_THAT(setAside(), ::testing::IsEmpty());
-  const std::string report = installation_->LogSinceReset("FKAnswersNotKept_");
+  const std::string report = sharedInstallation->LogSinceReset("FKAnswersNotKept_");
   EXPECT_THAT(report,
               ::testing::HasSubstr("Error in Timer_FetchAllMessages: an answer FK delivered could not be kept ("));
   EXPECT_THAT(report, ::testing::HasSubstr(" until a run can keep it. Clinic 123456, organisation 5566778899"));

@@ -37,14 +37,14 @@ class ClaimSentOnceTest : public testing::InstallationSuite {
   static void SetUpTestSuite() { StartInstallation({.fkRelease = 5, .environment = {}, .schedulerIdle = true}); }
 
   static std::string SubmitCommand() {
-    return installation_->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}});
+    return sharedInstallation->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}});
   }
-  static std::string Submit() { return installation_->Send(SubmitCommand()); }
+  static std::string Submit() { return sharedInstallation->Send(SubmitCommand()); }
   static std::string Fetch(const std::string& requestId) {
-    return installation_->Send(installation_->ClinicCommand("Timer_FetchAllMessages",
-                                                            {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+    return sharedInstallation->Send(sharedInstallation->ClinicCommand(
+        "Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
   }
-  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
+  static testing::AgencySimulator& Simulator() { return sharedInstallation->Simulator(); }
   // The claims FK got, by request-id.
   static std::vector<std::string> Claims() {
     std::vector<std::string> ids;
@@ -55,13 +55,13 @@ class ClaimSentOnceTest : public testing::InstallationSuite {
   }
   // The basket with its journal row.
   static Row Basket() {
-    return installation_->Row(
+    return sharedInstallation->Row(
         "SELECT M.FKLOPNR, M.SKICKATDATUM IS NOT NULL AS SENT, M.FKGODKAND, M.STATUS, M.CLAIMAMOUNT, F.REQUESTID "
         "FROM M_KUNDKORG M LEFT JOIN FK F ON F.FKLOPNR = M.FKLOPNR WHERE M.KUNDKORGNR = 4001");
   }
   // The basket's lines with their send marks.
   static std::vector<Row> Lines() {
-    return installation_->Rows(
+    return sharedInstallation->Rows(
         "SELECT HANDELSENR, SKICKADTILLFK, ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = 4001 ORDER BY 1");
   }
   // The refusal of a basket sent as the claim of `basket` (FKLOPNR, REQUESTID).
@@ -80,7 +80,7 @@ TEST_F(ClaimSentOnceTest, ASentBasketIsRefusedUntilFksErrorMessage002LetsItGoAga
   const Row sent = Basket();
   ASSERT_EQ(Claims(), std::vector<std::string>{sent.at("requestid")});
   const std::vector<Row> lines = Lines();
-  const std::string journalRows = installation_->Value("SELECT COUNT(*) FROM FK");
+  const std::string journalRows = sharedInstallation->Value("SELECT COUNT(*) FROM FK");
 
   // Before FK answered, and after it approved the claim.
   EXPECT_THAT(Submit(), MatchesRegex(AlreadySent(sent, "väntar på FK:s svar")));
@@ -88,7 +88,7 @@ TEST_F(ClaimSentOnceTest, ASentBasketIsRefusedUntilFksErrorMessage002LetsItGoAga
   ASSERT_EQ(Basket().at("status"), "A");
   EXPECT_THAT(Submit(), MatchesRegex(AlreadySent(sent, "FK har svarat")));
   EXPECT_THAT(Claims(), SizeIs(1));
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK"), journalRows) << "a refusal before the request";
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FK"), journalRows) << "a refusal before the request";
   EXPECT_EQ(Basket().at("fklopnr"), sent.at("fklopnr"));
 
   // FK rejects the claim with 002: the basket may be sent again, and is,
@@ -111,29 +111,29 @@ TEST_F(ClaimSentOnceTest, ASentBasketIsRefusedUntilFksErrorMessage002LetsItGoAga
 // marked as sent under the request before it went, so the next submission is
 // refused, FK holds one claim, and its answer is applied once it is fetched.
 TEST_F(ClaimSentOnceTest, AKillBetweenFksReceiptAndTheCommitLeavesOneClaimAndItsAnswerIsApplied) {
-  installation_->Stop();
-  installation_->Launch({{"VARDBRO_FAIL_POINT", "claim-received-before-commit"}});
+  sharedInstallation->Stop();
+  sharedInstallation->Launch({{"VARDBRO_FAIL_POINT", "claim-received-before-commit"}});
   ASSERT_TRUE(testing::WaitUntil(
       [] {
         try {
-          return installation_->Send("Get_Version").starts_with("OK:");
+          return sharedInstallation->Send("Get_Version").starts_with("OK:");
         } catch (const std::runtime_error&) {
           return false;  // not serving yet
         }
       },
       60s));
   EXPECT_THROW(Submit(), std::runtime_error) << "the program answered although it died";
-  ASSERT_EQ(installation_->Process().WaitForExit(60s), 128 + SIGKILL) << installation_->Process().Stderr();
-  installation_->Start();
+  ASSERT_EQ(sharedInstallation->Process().WaitForExit(60s), 128 + SIGKILL) << sharedInstallation->Process().Stderr();
+  sharedInstallation->Start();
 
   const Row sent = Basket();
   ASSERT_THAT(Claims(), SizeIs(1));
   EXPECT_EQ(sent.at("requestid"), Claims().front());
   EXPECT_EQ(sent.at("sent"), "1");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND SKICKADTILLFK = 'T' "
-                                 "AND ITEMID BETWEEN 1 AND 4"),
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND SKICKADTILLFK = 'T' "
+                                      "AND ITEMID BETWEEN 1 AND 4"),
             "4");
-  EXPECT_EQ(installation_->Row("SELECT KLINIKNR, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + sent.at("fklopnr")),
+  EXPECT_EQ(sharedInstallation->Row("SELECT KLINIKNR, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + sent.at("fklopnr")),
             (Row{{"kliniknr", "1"}, {"quickrequestcount", "0"}}))
       << "followed up by the quick fetch";
 
@@ -145,15 +145,16 @@ TEST_F(ClaimSentOnceTest, AKillBetweenFksReceiptAndTheCommitLeavesOneClaimAndIts
   EXPECT_EQ(answered.at("status"), "A");
   EXPECT_EQ(answered.at("fkgodkand"), "T");
   EXPECT_EQ(answered.at("claimamount"), "11100");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND STATUS = 'A'"), "4");
-  EXPECT_EQ(installation_->Value("SELECT QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + sent.at("fklopnr")), "2007");
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND STATUS = 'A'"), "4");
+  EXPECT_EQ(sharedInstallation->Value("SELECT QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + sent.at("fklopnr")),
+            "2007");
 }
 
 // FK refuses the claim before accepting it: the basket and its lines are as
 // they were before the command (a validation's journal row, a rejection's
 // "F", a line's earlier mark), and the corrected basket goes.
 TEST_F(ClaimSentOnceTest, FksRefusalPutsTheBasketBackAsItWasAndItCanBeSentAgain) {
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO FK (FKLOPNR, REQUESTID, FKMESSAGE, TID) VALUES (77, 'ER2026-11-02 10:00:00', 'OK:', "
       "'2026-11-02 10:00');"
       "UPDATE M_KUNDKORG SET FKLOPNR = 77, FKGODKAND = 'F' WHERE KUNDKORGNR = 4001;"
@@ -168,7 +169,7 @@ TEST_F(ClaimSentOnceTest, FksRefusalPutsTheBasketBackAsItWasAndItCanBeSentAgain)
   EXPECT_THAT(refused, ::testing::Not(HasSubstr("står som skickad")));
   EXPECT_EQ(Basket(), before);
   EXPECT_EQ(Lines(), lines);
-  EXPECT_THAT(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID = '" + Claims().at(0) + "'"),
+  EXPECT_THAT(sharedInstallation->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID = '" + Claims().at(0) + "'"),
               StartsWith("ERemotableExceptionerror raised, with message: "));
 
   EXPECT_EQ(Submit(), "OK:");
@@ -180,7 +181,7 @@ TEST_F(ClaimSentOnceTest, FksRefusalPutsTheBasketBackAsItWasAndItCanBeSentAgain)
 // stays sent under the request, the reply says so, a second submission is
 // refused, and FK's answer (queued once it handled the claim) is applied.
 TEST_F(ClaimSentOnceTest, AClaimWhoseReceiptCameTooLateStaysSentUntilFksAnswerIsApplied) {
-  testing::InProcessAgency agency(*installation_, 5,
+  testing::InProcessAgency agency(*sharedInstallation, 5,
                                   [](TransportSettings& settings) { settings.responseTimeout = 1s; });
   Simulator().Delay("FK.TV.SubmitClaim.v4", 3.0);
   CommandRequest request{"/" + SubmitCommand(), agency.Harness().context};
@@ -210,10 +211,10 @@ TEST_F(ClaimSentOnceTest, AClaimWhoseReceiptCameTooLateStaysSentUntilFksAnswerIs
 TEST_F(ClaimSentOnceTest, AReversalFkRefusedGoesAgainAndOneWhoseReceiptCameTooLateDoesNot) {
   ASSERT_EQ(Submit(), "OK:");
   Fetch(Basket().at("requestid"));
-  const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  const std::string claimId = sharedInstallation->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
   ASSERT_FALSE(claimId.empty());
   const std::string reverse =
-      installation_->ClinicCommand("Reverse_Claim", {{"kundkorgnr", "4001"}, {"claim_id", claimId}});
+      sharedInstallation->ClinicCommand("Reverse_Claim", {{"kundkorgnr", "4001"}, {"claim_id", claimId}});
   const auto reversals = [] {
     std::vector<std::string> ids;
     for (const testing::SimulatorRequest& request : Simulator().Received()) {
@@ -222,16 +223,16 @@ TEST_F(ClaimSentOnceTest, AReversalFkRefusedGoesAgainAndOneWhoseReceiptCameTooLa
     return ids;
   };
   const auto reversal = [] {
-    return installation_->Row(
+    return sharedInstallation->Row(
         "SELECT REV_FKLOPNR, REV_CLAIM_SKICKADDATUM IS NOT NULL AS SENT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
   };
 
   Simulator().Fault("FK.TV.ReverseClaim.v2", "1234", "Kravet kan inte makuleras nu");
-  EXPECT_THAT(installation_->Send(reverse),
+  EXPECT_THAT(sharedInstallation->Send(reverse),
               StartsWith("ERROR: Det gick inte att skicka in reverse claim till FK!\r\rERROR: Feltext: "));
   EXPECT_EQ(reversal(), (Row{{"rev_fklopnr", ""}, {"sent", "0"}}));
 
-  testing::InProcessAgency agency(*installation_, 5,
+  testing::InProcessAgency agency(*sharedInstallation, 5,
                                   [](TransportSettings& settings) { settings.responseTimeout = 1s; });
   Simulator().Delay("FK.TV.ReverseClaim.v2", 3.0);
   CommandRequest request{"/" + reverse, agency.Harness().context};
@@ -239,13 +240,13 @@ TEST_F(ClaimSentOnceTest, AReversalFkRefusedGoesAgainAndOneWhoseReceiptCameTooLa
   ASSERT_TRUE(testing::WaitUntil([&] { return reversals().size() == 2; }, 30s));
   const Row marked = reversal();
   EXPECT_EQ(marked.at("sent"), "1");
-  EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + marked.at("rev_fklopnr")),
+  EXPECT_EQ(sharedInstallation->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + marked.at("rev_fklopnr")),
             reversals().at(1));
   EXPECT_THAT(late, ::testing::EndsWith("\r\rDet är okänt om FK tog emot makuleringen. Kundkorgen med nummer 4001 "
                                         "står som makulerad (journalrad " +
                                         marked.at("rev_fklopnr") + ", begäran " + reversals().at(1) +
                                         ") tills FK:s svar kommer; skicka den inte igen."));
-  EXPECT_EQ(installation_->Send(reverse), "ERROR: Kundkorgen med nummer 4001 är redan makulerad hos FK!");
+  EXPECT_EQ(sharedInstallation->Send(reverse), "ERROR: Kundkorgen med nummer 4001 är redan makulerad hos FK!");
   EXPECT_THAT(reversals(), SizeIs(2));
 }
 

@@ -28,20 +28,20 @@ using ReceivedClaim = testing::ReceivedElement;
 class BasketEndToEndTest : public testing::InstallationSuite {
  protected:
   std::string Command(const std::string& name, const std::string& basket = "4001") const {
-    return installation_->ClinicCommand(name, {{"kundkorgnr", basket}, {"prislistetyp", "2"}});
+    return sharedInstallation->ClinicCommand(name, {{"kundkorgnr", basket}, {"prislistetyp", "2"}});
   }
-  static std::string Send(const std::string& command) { return installation_->Send(command); }
-  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
+  static std::string Send(const std::string& command) { return sharedInstallation->Send(command); }
+  static testing::AgencySimulator& Simulator() { return sharedInstallation->Simulator(); }
   static std::vector<Row> Lines() {
-    return installation_->Rows(
+    return sharedInstallation->Rows(
         "SELECT TERAPINR, SKICKADTILLFK, ITEMID FROM M_HANDELSE WHERE KUNDKORGNR = 4001 ORDER BY TERAPINR");
   }
   static Row Basket() {
-    return installation_->Row(
+    return sharedInstallation->Row(
         "SELECT FKLOPNR, SKICKATDATUM, FKGODKAND, VALIDATECLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
   }
   static std::vector<Row> Journal() {
-    return installation_->Rows(
+    return sharedInstallation->Rows(
         "SELECT FKLOPNR, REQUESTID, FKMESSAGE, MESSAGESTATUS, PATIENTNR, TERAPIER, KLINIKNR, QUICKREQUESTCOUNT "
         "FROM FK ORDER BY FKLOPNR");
   }
@@ -50,9 +50,9 @@ class BasketEndToEndTest : public testing::InstallationSuite {
 TEST_F(BasketEndToEndTest, ASubmittedBasketGoesToFkAndIsJournaledAndMarkedSent) {
   for (const bool encrypted : {false, true}) {
     SCOPED_TRACE(encrypted ? "encrypted" : "plain");
-    installation_->Reset();
+    sharedInstallation->Reset();
     const std::string command = Command("Submit_Claim_Kundkorg");
-    EXPECT_EQ(encrypted ? installation_->SendEncrypted(command) : Send(command), "OK:");
+    EXPECT_EQ(encrypted ? sharedInstallation->SendEncrypted(command) : Send(command), "OK:");
 
     const auto received = Simulator().Received();
     ASSERT_THAT(received, SizeIs(1));
@@ -114,11 +114,11 @@ TEST_F(BasketEndToEndTest, ABasketThatCannotGoIsRefusedAndLeavesNoLineMarkedSent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    installation_->Reset();
-    if (!c.setUp.empty()) installation_->Execute(c.setUp);
+    sharedInstallation->Reset();
+    if (!c.setUp.empty()) sharedInstallation->Execute(c.setUp);
     EXPECT_EQ(Send(Command("Submit_Claim_Kundkorg", c.basket)), c.reply);
     EXPECT_THAT(Simulator().Received(), IsEmpty());
-    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE SKICKADTILLFK IS NOT NULL"), "0");
+    EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE SKICKADTILLFK IS NOT NULL"), "0");
     EXPECT_EQ(Basket().at("fklopnr"), "");
     const std::vector<Row> journal = Journal();
     if (c.journaled) {
@@ -141,8 +141,8 @@ TEST_F(BasketEndToEndTest, AFaultFromFkIsAnsweredAndJournaledAndTheBasketStaysUn
   EXPECT_EQ(journal[0].at("requestid"), Simulator().Received().at(0).requestId);
   EXPECT_THAT(journal[0].at("messagestatus"), StartsWith("ERemotableExceptionerror raised, with message: "));
   EXPECT_EQ(Basket().at("fklopnr"), "");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE SKICKADTILLFK IS NOT NULL"), "0");
-  EXPECT_THAT(installation_->LogSinceReset("GeneralError_"),
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE SKICKADTILLFK IS NOT NULL"), "0");
+  EXPECT_THAT(sharedInstallation->LogSinceReset("GeneralError_"),
               HasSubstr("Error in Proc_Submit_Claim_Kundkorg_ver3: ERemotableExceptionerror raised"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(BasketEndToEndTest, AValidationStoresFksAmountOrTheItemsItRefused) {
 
   // One item denied, one under the patient's subscription: the reply lists
   // them in item order and the amount is 0.
-  installation_->Reset();
+  sharedInstallation->Reset();
   Simulator().Answer("FK.TV.ValidateClaim.v4",
                      R"(<FK.TV.ValidateClaimResponse.v4 request-id="{request-id}">)"
                      R"(<pre-assessment-flag>false</pre-assessment-flag><claim-status>D</claim-status>)"
@@ -194,10 +194,10 @@ TEST_F(BasketEndToEndTest, AValidationStoresFksAmountOrTheItemsItRefused) {
 }
 
 TEST_F(BasketEndToEndTest, ABasketWithoutAgencyCodesSendsNothingAndJournalsItsOk) {
-  installation_->Execute("UPDATE TERAPIPRIS SET FK_KOD = NULL");
+  sharedInstallation->Execute("UPDATE TERAPIPRIS SET FK_KOD = NULL");
   for (const char* name : {"Submit_Claim_Kundkorg", "Validate_Claim_Done_Treatment"}) {
     SCOPED_TRACE(name);
-    installation_->Execute("DELETE FROM FK; UPDATE M_HANDELSE SET SKICKADTILLFK = NULL, ITEMID = NULL");
+    sharedInstallation->Execute("DELETE FROM FK; UPDATE M_HANDELSE SET SKICKADTILLFK = NULL, ITEMID = NULL");
     EXPECT_EQ(Send(Command(name)), "OK:");
     EXPECT_THAT(Simulator().Received(), IsEmpty());
     const std::vector<Row> journal = Journal();
@@ -205,8 +205,9 @@ TEST_F(BasketEndToEndTest, ABasketWithoutAgencyCodesSendsNothingAndJournalsItsOk
     EXPECT_EQ(journal[0].at("fkmessage"), "OK:");
     EXPECT_EQ(Basket().at("fklopnr"), "");
     // Every line is marked as not sent.
-    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND SKICKADTILLFK = 'F'"),
-              "4");
+    EXPECT_EQ(
+        sharedInstallation->Value("SELECT COUNT(*) FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND SKICKADTILLFK = 'F'"),
+        "4");
   }
 }
 
@@ -215,14 +216,14 @@ TEST_F(BasketEndToEndTest, ABasketWithoutAgencyCodesSendsNothingAndJournalsItsOk
 TEST_F(BasketEndToEndTest, AClaimedBasketIsReversedOnceAndFksAnswerIsWrittenBack) {
   ASSERT_EQ(Send(Command("Submit_Claim_Kundkorg")), "OK:");
   const auto fetch = [](const std::string& requestId) {
-    return Send(installation_->ClinicCommand("Timer_FetchAllMessages",
-                                             {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+    return Send(sharedInstallation->ClinicCommand("Timer_FetchAllMessages",
+                                                  {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
   };
   fetch(Simulator().Received().at(0).requestId);
-  const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  const std::string claimId = sharedInstallation->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
   ASSERT_FALSE(claimId.empty());
   const auto reverse = [](const std::string& basket, const std::string& claim) {
-    return Send(installation_->ClinicCommand("Reverse_Claim", {{"kundkorgnr", basket}, {"claim_id", claim}}));
+    return Send(sharedInstallation->ClinicCommand("Reverse_Claim", {{"kundkorgnr", basket}, {"claim_id", claim}}));
   };
 
   struct Refusal {
@@ -244,10 +245,10 @@ TEST_F(BasketEndToEndTest, AClaimedBasketIsReversedOnceAndFksAnswerIsWrittenBack
   ASSERT_EQ(received.size(), before + 1) << "the refusals sent nothing";
   EXPECT_EQ(received.back().operation, "FK.TV.ReverseClaim.v2");
   EXPECT_EQ(ReceivedClaim(received.back()).Text("claim-id"), claimId);
-  const Row reversal = installation_->Row(
+  const Row reversal = sharedInstallation->Row(
       "SELECT REV_FKLOPNR, REV_CLAIM_SKICKADDATUM IS NOT NULL AS SENT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
   EXPECT_EQ(reversal.at("sent"), "1");
-  EXPECT_EQ(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = " + reversal.at("rev_fklopnr")),
+  EXPECT_EQ(sharedInstallation->Value("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = " + reversal.at("rev_fklopnr")),
             "Reverse Claim " + received.back().requestId + " 5566778899");
 
   EXPECT_EQ(reverse("4001", claimId), "ERROR: Kundkorgen med nummer 4001 är redan makulerad hos FK!");
@@ -255,15 +256,15 @@ TEST_F(BasketEndToEndTest, AClaimedBasketIsReversedOnceAndFksAnswerIsWrittenBack
 
   // FK's decision on the reversal.
   fetch(received.back().requestId);
-  const Row decided = installation_->Row(
+  const Row decided = sharedInstallation->Row(
       "SELECT REV_CLAIM_STATUS, REV_CLAIM_CORR_CASE_ID, REV_CLAIM_SVARDATUM IS NOT NULL AS ANSWERED FROM M_KUNDKORG "
       "WHERE KUNDKORGNR = 4001");
   EXPECT_EQ(decided.at("rev_claim_status"), "A");
   EXPECT_FALSE(decided.at("rev_claim_corr_case_id").empty());
   EXPECT_EQ(decided.at("answered"), "1");
-  EXPECT_EQ(
-      installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + reversal.at("rev_fklopnr")),
-      (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2006"}}));
+  EXPECT_EQ(sharedInstallation->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " +
+                                    reversal.at("rev_fklopnr")),
+            (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2006"}}));
 }
 
 class AttachmentEndToEndTest : public BasketEndToEndTest {
@@ -271,14 +272,14 @@ class AttachmentEndToEndTest : public BasketEndToEndTest {
   // The claimed basket's attachment of three files, as the clinic application
   // stores it.
   static std::string ClaimWithAttachment() {
-    EXPECT_EQ(installation_->Send(installation_->ClinicCommand("Submit_Claim_Kundkorg",
-                                                               {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
+    EXPECT_EQ(sharedInstallation->Send(sharedInstallation->ClinicCommand(
+                  "Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
               "OK:");
-    installation_->Send(installation_->ClinicCommand(
+    sharedInstallation->Send(sharedInstallation->ClinicCommand(
         "Timer_FetchAllMessages",
-        {{"requestid", installation_->Simulator().Received().at(0).requestId}, {"user_id", "19121212-1212"}}));
-    const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
-    installation_->Execute(
+        {{"requestid", sharedInstallation->Simulator().Received().at(0).requestId}, {"user_id", "19121212-1212"}}));
+    const std::string claimId = sharedInstallation->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+    sharedInstallation->Execute(
         "INSERT INTO FK_ATTACHMENTS (PATIENTNR, LOPNR, TRANSAKTIONSID) VALUES (1001, 1, '" + claimId +
         "');"
         "INSERT INTO FK_ATTACHMENTITEMS (ATTLOPNR, LOPNR, FILNAMN, FILDATA) VALUES "
@@ -288,13 +289,14 @@ class AttachmentEndToEndTest : public BasketEndToEndTest {
   }
 
   static std::vector<Row> Files() {
-    return installation_->Rows("SELECT LOPNR, E_STATUS, FELKOD FROM FK_ATTACHMENTITEMS ORDER BY LOPNR");
+    return sharedInstallation->Rows("SELECT LOPNR, E_STATUS, FELKOD FROM FK_ATTACHMENTITEMS ORDER BY LOPNR");
   }
 };
 
 TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndFksReceiptMarksThem) {
   const std::string claimId = ClaimWithAttachment();
-  const std::string command = installation_->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
+  const std::string command =
+      sharedInstallation->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
   const size_t before = Simulator().Received().size();
 
   // FK refuses the first file: nothing more goes, the reply says why.
@@ -305,7 +307,7 @@ TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndF
   EXPECT_THAT(Files(), ElementsAre(Row{{"lopnr", "1"}, {"e_status", "E"}, {"felkod", "666"}},
                                    Row{{"lopnr", "2"}, {"e_status", ""}, {"felkod", ""}},
                                    Row{{"lopnr", "3"}, {"e_status", ""}, {"felkod", ""}}));
-  const std::string requestId = installation_->Value("SELECT REQUESTID FROM FK_ATTACHMENTS");
+  const std::string requestId = sharedInstallation->Value("SELECT REQUESTID FROM FK_ATTACHMENTS");
   ASSERT_FALSE(requestId.empty());
 
   // Sent again: every file not sent, under the same request-id and journal row; then nothing more.
@@ -327,20 +329,20 @@ TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndF
                                 "123456_foto_" + std::string(today) + ".png false " + claimId,
                                 "123456_remiss_" + std::string(today) + " true " + claimId));
   EXPECT_THAT(Files(), ::testing::Each(::testing::Contains(Row::value_type{"e_status", "S"})));
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + requestId + "'"), "1");
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + requestId + "'"), "1");
   // A file FK took changes only its status: the refusal before stays on
   // record, and the others never had an error code.
   EXPECT_THAT(
-      installation_->Rows("SELECT LOPNR, FELKOD, FELMSG, FELKOD IS NULL AS NO_CODE FROM FK_ATTACHMENTITEMS "
-                          "ORDER BY LOPNR"),
+      sharedInstallation->Rows("SELECT LOPNR, FELKOD, FELMSG, FELKOD IS NULL AS NO_CODE FROM FK_ATTACHMENTITEMS "
+                               "ORDER BY LOPNR"),
       ElementsAre(Row{{"lopnr", "1"}, {"felkod", "666"}, {"felmsg", "Filen kan inte läsas; "}, {"no_code", "0"}},
                   Row{{"lopnr", "2"}, {"felkod", ""}, {"felmsg", ""}, {"no_code", "1"}},
                   Row{{"lopnr", "3"}, {"felkod", ""}, {"felmsg", ""}, {"no_code", "1"}}));
 
   // FK's receipt of the whole attachment.
-  Send(
-      installation_->ClinicCommand("Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
-  EXPECT_EQ(installation_->Row("SELECT E_STATUS, RESPONSEID <> '' AS ANSWERED FROM FK_ATTACHMENTS"),
+  Send(sharedInstallation->ClinicCommand("Timer_FetchAllMessages",
+                                         {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+  EXPECT_EQ(sharedInstallation->Row("SELECT E_STATUS, RESPONSEID <> '' AS ANSWERED FROM FK_ATTACHMENTS"),
             (Row{{"e_status", "G"}, {"answered", "1"}}));
 }
 
@@ -348,12 +350,13 @@ TEST_F(AttachmentEndToEndTest, AnAttachmentsFilesGoOnceEachUnderOneRequestIdAndF
 // end flag goes with the last file there is.
 TEST_F(AttachmentEndToEndTest, AFileRemovedBetweenTwoSendsIsNotSentAndTheLastOneLeftEndsTheAttachment) {
   ClaimWithAttachment();
-  const std::string command = installation_->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
+  const std::string command =
+      sharedInstallation->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
   Simulator().Fault("FK.TV.SendAttachment.v2", "17", "Filen kan inte läsas", 1);
   EXPECT_THAT(Send(command), StartsWith("ERROR: Den bifogade filen markerad med \"E\" är felaktig! Se fel nedan.\r\r"
                                         "Felkod: 17\r"));
-  EXPECT_EQ(installation_->Value("SELECT FELKOD FROM FK_ATTACHMENTITEMS WHERE LOPNR = 1"), "17");
-  installation_->Execute("DELETE FROM FK_ATTACHMENTITEMS WHERE LOPNR = 3");
+  EXPECT_EQ(sharedInstallation->Value("SELECT FELKOD FROM FK_ATTACHMENTITEMS WHERE LOPNR = 1"), "17");
+  sharedInstallation->Execute("DELETE FROM FK_ATTACHMENTITEMS WHERE LOPNR = 3");
   const size_t before = Simulator().Received().size();
 
   EXPECT_EQ(Send(command), "OK:");
@@ -371,7 +374,8 @@ TEST_F(AttachmentEndToEndTest, TwoCommandsForOneAttachmentSendEachFileOnce) {
   ClaimWithAttachment();
   const size_t before = Simulator().Received().size();
   Simulator().Delay("FK.TV.SendAttachment.v2", 0.3, 0);
-  const std::string command = installation_->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
+  const std::string command =
+      sharedInstallation->ClinicCommand("SendAttachment", {{"patientnr", "1001"}, {"lopnr", "1"}});
   std::string first;
   std::thread other([&] { first = Send(command); });
   const std::string second = Send(command);
@@ -398,11 +402,11 @@ TEST_F(BasketEndToEndRelease4Test, ReleaseFourSendsTheV3MessagesAndAnotherReleas
   EXPECT_EQ(received[0].message.find("referral"), std::string::npos);
 
   // Switched to release 5 while running, the next command sends v4.
-  installation_->SetFKRelease(5);
+  sharedInstallation->SetFKRelease(5);
   EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), "OK:");
   EXPECT_EQ(Simulator().Received().at(2).operation, "FK.TV.ValidateClaim.v4");
 
-  installation_->SetFKRelease(3);
+  sharedInstallation->SetFKRelease(3);
   EXPECT_EQ(Send(Command("Submit_Claim_Kundkorg")), "ERROR: Proc_Submit_Claim_Kundkorg_Ver2b not implemented anymore!");
   EXPECT_EQ(Send(Command("Validate_Claim_Done_Treatment")), "");
   EXPECT_THAT(Simulator().Received(), SizeIs(3));
@@ -411,7 +415,7 @@ TEST_F(BasketEndToEndRelease4Test, ReleaseFourSendsTheV3MessagesAndAnotherReleas
 // A certificate about to run out: the operator is told once a day, and that
 // validation's answer is not kept (it must be asked again).
 TEST_F(BasketEndToEndRelease4Test, ACertificateAboutToEndIsTheValidationsReplyOnceADay) {
-  installation_->WriteSetting("\\ShowCertifikatReminder", "DaysBefore", "99999");
+  sharedInstallation->WriteSetting("\\ShowCertifikatReminder", "DaysBefore", "99999");
   const std::string warned = Send(Command("Validate_Claim_Done_Treatment"));
   EXPECT_THAT(warned, StartsWith("OBS! Certifikatet som används vid kommunikationen mot FK går ut "));
   EXPECT_THAT(warned, HasSubstr("\r\rBeställ ett nytt snarast.\r\rDetta meddelande visas en gång om dagen tills ett "

@@ -36,29 +36,30 @@ class PlanEndToEndTest : public testing::InstallationSuite {
   void SetUp() override {
     InstallationSuite::SetUp();
     // The first visit within the clinic's price period of 2026.
-    installation_->Execute("UPDATE TPTILLFALLE SET DATUM = '2026-12-01' WHERE TERAPIPLANNR = 6001 AND TILLFALLENR = 1");
+    sharedInstallation->Execute(
+        "UPDATE TPTILLFALLE SET DATUM = '2026-12-01' WHERE TERAPIPLANNR = 6001 AND TILLFALLENR = 1");
   }
   std::string Validate(const std::string& plan = "6001") const {
-    return installation_->Send(installation_->ClinicCommand(
+    return sharedInstallation->Send(sharedInstallation->ClinicCommand(
         "Validate_Claim", {{"patientnr", "1002"}, {"regnr", "5003"}, {"terapiplannr", plan}}));
   }
-  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
+  static testing::AgencySimulator& Simulator() { return sharedInstallation->Simulator(); }
   static Row Plan() {
-    return installation_->Row(
+    return sharedInstallation->Row(
         "SELECT FKLOPNR, CLAIMAMOUNT, FHPFLAGG, SENASTEGODKAND FROM TERAPIPLAN WHERE TERAPIPLANNR = 6001");
   }
   static std::vector<Row> Visits() {
-    return installation_->Rows(
+    return sharedInstallation->Rows(
         "SELECT TILLFALLENR, FKLOPNR, CLAIMAMOUNT, FKGODKAND FROM TPTILLFALLE WHERE TERAPIPLANNR = 6001 ORDER BY 1");
   }
   static std::string Approvals() {
     std::string approvals;
-    for (const Row& row : installation_->Rows("SELECT UNIKNR, FKGODKAND FROM TPTERAPI ORDER BY UNIKNR")) {
+    for (const Row& row : sharedInstallation->Rows("SELECT UNIKNR, FKGODKAND FROM TPTERAPI ORDER BY UNIKNR")) {
       approvals += row.at("uniknr") + "=" + (row.at("fkgodkand").empty() ? "-" : row.at("fkgodkand")) + " ";
     }
     return approvals;
   }
-  static std::string Today() { return installation_->Value("SELECT CAST(CURRENT_DATE AS varchar(10))"); }
+  static std::string Today() { return sharedInstallation->Value("SELECT CAST(CURRENT_DATE AS varchar(10))"); }
 };
 
 TEST_F(PlanEndToEndTest, APlanWithAnUndatedVisitIsValidatedAsAWholeFirstAndThatGivesThePlansAmount) {
@@ -79,11 +80,11 @@ TEST_F(PlanEndToEndTest, APlanWithAnUndatedVisitIsValidatedAsAWholeFirstAndThatG
   EXPECT_EQ(plan.at("claimamount"), "17450");
   EXPECT_EQ(plan.at("fhpflagg"), "T");  // FK asks for a pre-assessment from 15000 on
   EXPECT_EQ(plan.at("senastegodkand").substr(0, 10), Today());
-  EXPECT_EQ(plan.at("fklopnr"), installation_->Value("SELECT MIN(FKLOPNR) FROM FK"));
+  EXPECT_EQ(plan.at("fklopnr"), sharedInstallation->Value("SELECT MIN(FKLOPNR) FROM FK"));
   EXPECT_EQ(Approvals(), "8001=T 8002=T 8003=T ");
   // Visits are written only when every visit has a date.
   EXPECT_EQ(Visits().at(0).at("fklopnr"), "");
-  const std::vector<Row> journal = installation_->Rows("SELECT REQUESTID, FKMESSAGE FROM FK ORDER BY FKLOPNR");
+  const std::vector<Row> journal = sharedInstallation->Rows("SELECT REQUESTID, FKMESSAGE FROM FK ORDER BY FKLOPNR");
   ASSERT_THAT(journal, SizeIs(2));
   EXPECT_EQ(journal[0].at("requestid"), received[0].requestId);
   EXPECT_EQ(journal[0].at("fkmessage"), "OK: Försäkringskassan ersätter 17450.00");  // FK's amount as FK wrote it
@@ -91,7 +92,7 @@ TEST_F(PlanEndToEndTest, APlanWithAnUndatedVisitIsValidatedAsAWholeFirstAndThatG
 
 TEST_F(PlanEndToEndTest, InADatedPlanEachVisitIsValidatedAndADeniedItemMarksItsOwnVisitsTreatment) {
   // The second visit dated, and its crown given a code FK denies.
-  installation_->Execute(
+  sharedInstallation->Execute(
       "UPDATE TPTILLFALLE SET DATUM = '2026-12-15' WHERE TERAPIPLANNR = 6001 AND TILLFALLENR = 2;"
       "INSERT INTO TERAPIPRIS (PRISPERIODNR, TERAPIKOD, PRIS, REFERENSPRIS, ANTAL_MIN, FK_KOD, KARENSGRUNDAD)"
       " VALUES (2, '999', 8200.00, 7900.00, 90, '999', 2);"
@@ -121,7 +122,7 @@ TEST_F(PlanEndToEndTest, InADatedPlanEachVisitIsValidatedAndADeniedItemMarksItsO
   EXPECT_EQ(plan.at("fklopnr"), visits.at(1).at("fklopnr"));
 
   // Approved on a second try: the total of the visits.
-  installation_->Execute("UPDATE TPTERAPI SET KOD = '801' WHERE UNIKNR = 8003");
+  sharedInstallation->Execute("UPDATE TPTERAPI SET KOD = '801' WHERE UNIKNR = 8003");
   EXPECT_EQ(Validate(), "OK: ");
   EXPECT_EQ(Plan().at("claimamount"), "17450");
   EXPECT_EQ(Plan().at("senastegodkand").substr(0, 10), Today());
@@ -150,7 +151,7 @@ TEST_F(PlanEndToEndTest, ADeniedVisitAfterTheWholePlanLeavesThePlansPreAssessmen
     EXPECT_EQ(Validate(), "ERROR: 1 Ej ersättningsbar\r");
 
     ASSERT_THAT(Simulator().Received(), SizeIs(2));
-    EXPECT_EQ(Plan(), (Row{{"fklopnr", installation_->Value("SELECT MAX(FKLOPNR) FROM FK")},
+    EXPECT_EQ(Plan(), (Row{{"fklopnr", sharedInstallation->Value("SELECT MAX(FKLOPNR) FROM FK")},
                            {"claimamount", ""},
                            {"fhpflagg", "T"},
                            {"senastegodkand", ""}}));
@@ -178,7 +179,7 @@ TEST_F(PlanEndToEndTest, APlanThatCannotBeValidatedSaysWhyAndWritesNothingOnTheP
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();  // from the installation's rows again
-    if (!c.setUp.empty()) installation_->Execute(c.setUp);
+    if (!c.setUp.empty()) sharedInstallation->Execute(c.setUp);
     EXPECT_EQ(Validate(c.plan), c.reply);
     EXPECT_THAT(Simulator().Received(), IsEmpty());
     EXPECT_EQ(Plan(), (Row{{"fklopnr", ""}, {"claimamount", ""}, {"fhpflagg", ""}, {"senastegodkand", ""}}));
@@ -194,7 +195,7 @@ TEST_F(PlanEndToEndTest, AFaultIsAnsweredWithFksCodeAndTextAndJournaled) {
                         0),
             0u)
       << reply;
-  const Row journal = installation_->Row("SELECT REQUESTID, MESSAGESTATUS, FKMESSAGE FROM FK");
+  const Row journal = sharedInstallation->Row("SELECT REQUESTID, MESSAGESTATUS, FKMESSAGE FROM FK");
   EXPECT_EQ(journal.at("requestid"), Simulator().Received().at(0).requestId);
   EXPECT_EQ(journal.at("messagestatus").rfind("ERemotableException1 error raised, with message: ", 0), 0u);
   EXPECT_EQ(journal.at("fkmessage").rfind("ERROR: ", 0), 0u);

@@ -23,12 +23,12 @@ using ::testing::StartsWith;
 
 class ClaimsEndToEndTest : public testing::InstallationSuite {
  protected:
-  static std::string Send(const std::string& command) { return installation_->Send(command); }
-  static std::string SendEncrypted(const std::string& command) { return installation_->SendEncrypted(command); }
-  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
+  static std::string Send(const std::string& command) { return sharedInstallation->Send(command); }
+  static std::string SendEncrypted(const std::string& command) { return sharedInstallation->SendEncrypted(command); }
+  static testing::AgencySimulator& Simulator() { return sharedInstallation->Simulator(); }
   // What the cash desk sends to submit a basket.
   static std::string SubmitBasket(const std::string& basket) {
-    return installation_->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", basket}, {"prislistetyp", "2"}});
+    return sharedInstallation->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", basket}, {"prislistetyp", "2"}});
   }
 };
 
@@ -44,7 +44,7 @@ TEST_F(ClaimsEndToEndTest, TheInstallationAnswersPlainAndEncrypted) {
 // one exchange with the simulator over TLS with that certificate.
 TEST_F(ClaimsEndToEndTest, ACommandsDataModuleReachesTheDatabaseAndTheAgencyOfTheInstallation) {
   testing::ExchangeHarness harness;
-  OpenProcessRegistry(installation_->Registry());
+  OpenProcessRegistry(sharedInstallation->Registry());
   auto module = harness.Module();
   std::string reply;
   const std::string command = "/" + SubmitBasket("4001");
@@ -87,8 +87,9 @@ TEST_F(ClaimsEndToEndTest, TheCashDeskValidatesFromTheCommandAlone) {
       "diagnosis2=3041,treatment2=301,tooth2=16,position2=16,datum2=2026-11-02,pris2=650,referral2=T";
   for (const char* name : {"Kassa_Validate_Claim", "Check_Kassa_Validate_Claim"}) {
     SCOPED_TRACE(name);
-    installation_->Reset();
-    EXPECT_EQ(SendEncrypted(CashDeskCommand(name, two, installation_->ConnectionString())), "OK: claim_amount=1700.00");
+    sharedInstallation->Reset();
+    EXPECT_EQ(SendEncrypted(CashDeskCommand(name, two, sharedInstallation->ConnectionString())),
+              "OK: claim_amount=1700.00");
     const auto received = Simulator().Received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].operation, "FK.TV.ValidateClaim.v4");
@@ -96,7 +97,7 @@ TEST_F(ClaimsEndToEndTest, TheCashDeskValidatesFromTheCommandAlone) {
     EXPECT_THAT(received[0].message, ::testing::HasSubstr("<tooth>NA</tooth>"));
     EXPECT_THAT(received[0].message, ::testing::HasSubstr("<referral>true</referral>"));
     // Nothing is journaled or written for the cash desk.
-    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK"), "0");
+    EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FK"), "0");
   }
 
   struct Case {
@@ -116,21 +117,22 @@ TEST_F(ClaimsEndToEndTest, TheCashDeskValidatesFromTheCommandAlone) {
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.treatments);
-    installation_->Reset();
-    EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", c.treatments, installation_->ConnectionString())), c.reply);
+    sharedInstallation->Reset();
+    EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", c.treatments, sharedInstallation->ConnectionString())),
+              c.reply);
     EXPECT_THAT(Simulator().Received(), IsEmpty());
   }
 
   // FK's refusal of a line, and an answer without an amount, are errors.
-  installation_->Reset();
+  sharedInstallation->Reset();
   const std::string denied = "treatments=1,diagnosis1=1011,treatment1=999,datum1=2026-11-02,pris1=100";
-  EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", denied, installation_->ConnectionString())),
+  EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", denied, sharedInstallation->ConnectionString())),
             "ERROR: 1 Åtgärd 999 ersätts inte\r");
   Simulator().Answer("FK.TV.ValidateClaim.v4",
                      R"(<FK.TV.ValidateClaimResponse.v4 request-id="{request-id}"><pre-assessment-flag>false)"
                      R"(</pre-assessment-flag><claim-status>A</claim-status></FK.TV.ValidateClaimResponse.v4>)");
   const std::string one = "treatments=1,diagnosis1=1011,treatment1=101,datum1=2026-11-02,pris1=1050";
-  EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", one, installation_->ConnectionString())),
+  EXPECT_EQ(Send(CashDeskCommand("Kassa_Validate_Claim", one, sharedInstallation->ConnectionString())),
             "ERROR: Försäkringskassans svar saknar ersättningsbelopp.");
 }
 
@@ -141,12 +143,12 @@ class ClaimsEndToEndRelease4Test : public ClaimsEndToEndTest {
 
 TEST_F(ClaimsEndToEndRelease4Test, EveryTestStartsFromTheInstallationsReleaseAndRows) {
   EXPECT_EQ(Send("Get_FKRelease"), "OK:4");
-  installation_->SetFKRelease(5);
-  installation_->Execute("UPDATE M_KUNDKORG SET FKLOPNR = 77 WHERE KUNDKORGNR = 4001");
-  installation_->Reset();
+  sharedInstallation->SetFKRelease(5);
+  sharedInstallation->Execute("UPDATE M_KUNDKORG SET FKLOPNR = 77 WHERE KUNDKORGNR = 4001");
+  sharedInstallation->Reset();
 
   EXPECT_EQ(Send("Get_FKRelease"), "OK:4");
-  EXPECT_EQ(installation_->Value("SELECT FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = 4001"), "");
+  EXPECT_EQ(sharedInstallation->Value("SELECT FKLOPNR FROM M_KUNDKORG WHERE KUNDKORGNR = 4001"), "");
 }
 
 }  // namespace

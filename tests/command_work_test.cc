@@ -27,14 +27,14 @@ class CommandWorkTest : public testing::InstallationSuite {
   static void SetUpTestSuite() { StartInstallation({.fkRelease = 5, .environment = {}, .schedulerIdle = true}); }
   void SetUp() override {
     InstallationSuite::SetUp();
-    agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
+    agency_ = std::make_unique<testing::InProcessAgency>(*sharedInstallation);
   }
 
   // Runs `body` as the handler of a command of the demo clinic, connected,
   // and ends the command's exchange.
   Reply Handle(const std::function<Reply(AgencyExchange& exchange)>& body) {
     CommandContext context;
-    CommandRequest command{installation_->ClinicCommand("Proc_Units", {}), context};
+    CommandRequest command{sharedInstallation->ClinicCommand("Proc_Units", {}), context};
     AgencyExchange exchange(agency_->Services(), command,
                             {.handlerName = "Proc_Units", .failureSentence = "Det gick inte att skicka till FK!"});
     return exchange.Run(Reply::Ok(), [&](Reply&) -> Reply {
@@ -48,12 +48,12 @@ class CommandWorkTest : public testing::InstallationSuite {
                  {BoundValue::Integer(handelsenr)});
   }
   static std::string Marked() {
-    return installation_->Value(
+    return sharedInstallation->Value(
         "SELECT COALESCE(string_agg(HANDELSENR::text, ',' ORDER BY HANDELSENR), '') FROM M_HANDELSE "
         "WHERE SKICKADTILLFK IS NOT NULL");
   }
   static std::string JournalCounter() {
-    return installation_->Value(
+    return sharedInstallation->Value(
         "SELECT COALESCE(MAX(COUNTER), 0) FROM FIELDCOUNTERS WHERE TABLENAME = 'FK' AND FIELDNAME = 'LOPNR'");
   }
 
@@ -79,10 +79,10 @@ TEST_F(CommandWorkTest, AFailureAfterTheCounterKeepsTheNumberUndoesTheCommandsWo
   EXPECT_EQ(JournalCounter(), std::to_string(journal));  // the counter's unit is its own
   EXPECT_EQ(Marked(), "");                               // the command's work is undone
   const auto row =
-      installation_->Row("SELECT REQUESTID, MESSAGESTATUS FROM FK WHERE FKLOPNR = " + std::to_string(journal));
+      sharedInstallation->Row("SELECT REQUESTID, MESSAGESTATUS FROM FK WHERE FKLOPNR = " + std::to_string(journal));
   EXPECT_EQ(row.at("requestid"), "units-request-1");
   EXPECT_THAT(row.at("messagestatus"), HasSubstr("error raised, with message: the write-back failed"));
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = 'units-request-1'"), "1");
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = 'units-request-1'"), "1");
 }
 
 TEST_F(CommandWorkTest, WorkTheHandlerCommittedStaysAndWorkItLeftUncommittedEndsWithTheExchange) {

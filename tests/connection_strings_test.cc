@@ -26,7 +26,7 @@ constexpr std::string_view kRefusal = "ERROR: Anslutningssträngen anger en driv
 class ConnectionStringTest : public testing::InstallationSuite {
  protected:
   // The settings file as the program left it; throws when it does not load.
-  static RegistryData Settings() { return ParseRegistryFile(ReadFile(installation_->Registry())).data; }
+  static RegistryData Settings() { return ParseRegistryFile(ReadFile(sharedInstallation->Registry())).data; }
 
   static std::vector<std::string> OrganisationEntries(const RegistryData& settings) {
     std::vector<std::string> entries;
@@ -55,7 +55,7 @@ class ConnectionStringTest : public testing::InstallationSuite {
     std::vector<std::string> replies;
     for (const bool encrypted : {true, false}) {
       try {
-        replies.push_back(encrypted ? installation_->SendEncrypted(command) : installation_->Send(command));
+        replies.push_back(encrypted ? sharedInstallation->SendEncrypted(command) : sharedInstallation->Send(command));
       } catch (const std::runtime_error&) {
       }
     }
@@ -86,7 +86,7 @@ TEST_F(ConnectionStringTest, ALibraryOrDataSourceNamedByARequestIsRefusedAndNeve
   const auto mark = dir / "probe.so.loaded";
   const RegistryData before = Settings();
 
-  const std::string database = installation_->Database().Name();
+  const std::string database = sharedInstallation->Database().Name();
   const std::string strings[] = {
       "Driver=" + probe.string() + ";Data Source=;",
       "driver = {" + probe.string() + "};Data Source=127.0.0.1;Initial Catalog=" + database,
@@ -142,9 +142,9 @@ TEST_F(ConnectionStringTest, LineBreaksZerosAndLongTextsInAnyParameterLeaveEvery
   EXPECT_EQ(OrganisationEntries(after), OrganisationEntries(before));
 
   // And the next start finds them too: the same port, the same clinic.
-  ASSERT_EQ(installation_->Stop(), 0);
-  installation_->Start();
-  EXPECT_EQ(installation_->Send(installation_->ClinicCommand("Get_Version", {})).rfind("OK:", 0), 0u);
+  ASSERT_EQ(sharedInstallation->Stop(), 0);
+  sharedInstallation->Start();
+  EXPECT_EQ(sharedInstallation->Send(sharedInstallation->ClinicCommand("Get_Version", {})).rfind("OK:", 0), 0u);
 }
 
 TEST_F(ConnectionStringTest, NoPasswordReachesAReplyOrALogWhenTheConnectFails) {
@@ -157,9 +157,9 @@ TEST_F(ConnectionStringTest, NoPasswordReachesAReplyOrALogWhenTheConnectFails) {
       "User ID=sa;PASSWORD = " + secret + ";Data Source=nowhere;Initial Catalog=none",
   };
   const std::string entry = "\\Organisation\\OrgNr2";
-  installation_->WriteSetting(entry, "OrganisationsNr", "556000-0002");
+  sharedInstallation->WriteSetting(entry, "OrganisationsNr", "556000-0002");
   for (const std::string& entryString : entryStrings) {
-    installation_->WriteSetting(entry + "\\DataProvider", "ConnectionString", entryString);
+    sharedInstallation->WriteSetting(entry + "\\DataProvider", "ConnectionString", entryString);
     const std::string request = CheckPatient(
         "556000-0002", "Provider=SQLOLEDB.1;Data Source=nowhere;Initial Catalog=none;User ID=sa;Pwd=" + secret);
     for (const std::string& reply : SendBothForms(request)) {
@@ -167,16 +167,17 @@ TEST_F(ConnectionStringTest, NoPasswordReachesAReplyOrALogWhenTheConnectFails) {
       EXPECT_EQ(reply.find(secret), std::string::npos) << reply;
     }
   }
-  installation_->WriteSetting(entry, "OrganisationsNr", "");
+  sharedInstallation->WriteSetting(entry, "OrganisationsNr", "");
 
-  EXPECT_NE(installation_->LogSinceReset("GeneralError_").find("Error connecting to database; "), std::string::npos);
+  EXPECT_NE(sharedInstallation->LogSinceReset("GeneralError_").find("Error connecting to database; "),
+            std::string::npos);
   std::error_code ignored;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(installation_->LogDir(), ignored)) {
+  for (const auto& file : std::filesystem::recursive_directory_iterator(sharedInstallation->LogDir(), ignored)) {
     if (!file.is_regular_file()) continue;
     EXPECT_EQ(ReadFile(file.path()).find(secret), std::string::npos) << file.path();
   }
-  EXPECT_EQ(installation_->Process().Stdout().find(secret), std::string::npos);
-  EXPECT_EQ(installation_->Process().Stderr().find(secret), std::string::npos);
+  EXPECT_EQ(sharedInstallation->Process().Stdout().find(secret), std::string::npos);
+  EXPECT_EQ(sharedInstallation->Process().Stderr().find(secret), std::string::npos);
 }
 
 }  // namespace

@@ -31,15 +31,15 @@ class DatabaseHangTest : public testing::InstallationSuite {
  protected:
   static void SetUpTestSuite() {
     StartInstallation({.fkRelease = 5, .environment = {}, .schedulerIdle = true});
-    if (installation_ == nullptr) return;
+    if (sharedInstallation == nullptr) return;
     // Read at every connect. The login timeout keeps its default, so that
     // the time to the reply of a server that never answers is the one a
     // clinic would see.
-    installation_->WriteSetting("\\Database", "QueryTimeoutSeconds", "4");
+    sharedInstallation->WriteSetting("\\Database", "QueryTimeoutSeconds", "4");
   }
 
   static std::string CheckPatient(const std::string& patientnr) {
-    return installation_->Send(installation_->ClinicCommand("Check_Patient", {{"patientnr", patientnr}}));
+    return sharedInstallation->Send(sharedInstallation->ClinicCommand("Check_Patient", {{"patientnr", patientnr}}));
   }
 
   // The clinic's database as its applications name it: SQL Server through
@@ -51,15 +51,15 @@ class DatabaseHangTest : public testing::InstallationSuite {
   }
   static void SilentClinicInSlot2(const std::string& connectionString) {
     const std::string key = "\\Organisation\\OrgNr2";
-    installation_->WriteSetting(key, "OrganisationsNr", kSilentClinic);
-    installation_->WriteSetting(key + "\\DataProvider", "ConnectionString", connectionString);
-    installation_->WriteSetting(
+    sharedInstallation->WriteSetting(key, "OrganisationsNr", kSilentClinic);
+    sharedInstallation->WriteSetting(key + "\\DataProvider", "ConnectionString", connectionString);
+    sharedInstallation->WriteSetting(
         key + "\\Certifikat", "DefaultFKCertificate",
-        installation_->ReadSetting("\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate"));
+        sharedInstallation->ReadSetting("\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate"));
   }
   static std::string CheckPatientOfSilentClinic(const std::string& connectionString) {
-    return installation_->Send("Check_Patient,orgnr=5566001111,patientnr=1001,dbconnection=x,connectionstring=" +
-                               connectionString);
+    return sharedInstallation->Send("Check_Patient,orgnr=5566001111,patientnr=1001,dbconnection=x,connectionstring=" +
+                                    connectionString);
   }
 
   static double SecondsSince(SteadyClock::time_point start) {
@@ -68,13 +68,13 @@ class DatabaseHangTest : public testing::InstallationSuite {
 };
 
 TEST_F(DatabaseHangTest, ARowLockHeldElsewhereFailsTheCommandWithNothingHalfWrittenAndTheNextCommandSucceeds) {
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR, BIRTH_DATE, ELIGIBILITY_STATUS) VALUES (1001, '1900-01-01', 'F');"
       "INSERT INTO FKCHECK (PATIENTNR, NR, ATB_AMOUNT, ATB_END_DATE) VALUES (1001, 1, 111, '2020-12-31'),"
       " (1001, 2, 222, '2021-12-31')");
   // Another program of the clinic is in the middle of changing the patient's row.
   Connection holder;
-  holder.Open(installation_->Database().ConnectionString());
+  holder.Open(sharedInstallation->Database().ConnectionString());
   holder.BeginTrans();
   RunStatement(holder, "SELECT PATIENTNR FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001 FOR UPDATE", {});
 
@@ -87,16 +87,17 @@ TEST_F(DatabaseHangTest, ARowLockHeldElsewhereFailsTheCommandWithNothingHalfWrit
   EXPECT_THAT(reply, HasSubstr("lock"));
   EXPECT_LT(seconds, kGenerousSeconds);
   // The earlier check's data is as it was: the write-back was rolled back whole.
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKCHECK WHERE PATIENTNR = 1001 AND ATB_AMOUNT IN (111, 222)"),
-            "2");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKCHECK WHERE PATIENTNR = 1001"), "2");
-  EXPECT_THAT(installation_->Value("SELECT BIRTH_DATE FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001"),
+  EXPECT_EQ(
+      sharedInstallation->Value("SELECT COUNT(*) FROM FKCHECK WHERE PATIENTNR = 1001 AND ATB_AMOUNT IN (111, 222)"),
+      "2");
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKCHECK WHERE PATIENTNR = 1001"), "2");
+  EXPECT_THAT(sharedInstallation->Value("SELECT BIRTH_DATE FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001"),
               StartsWith("1900-01-01"));
 
   holder.RollbackTrans();
   holder.Close();
   EXPECT_EQ(CheckPatient("1001"), "OK:");
-  EXPECT_THAT(installation_->Value("SELECT BIRTH_DATE FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001"),
+  EXPECT_THAT(sharedInstallation->Value("SELECT BIRTH_DATE FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001"),
               StartsWith("1950-01-01"));
 }
 

@@ -31,18 +31,18 @@ class FetchLoopTest : public testing::InstallationSuite {
 
   void SetUp() override {
     InstallationSuite::SetUp();
-    agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
+    agency_ = std::make_unique<testing::InProcessAgency>(*sharedInstallation);
     harness_ = &agency_->Harness();
   }
 
-  static std::string Send(const std::string& command) { return installation_->Send(command); }
-  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
+  static std::string Send(const std::string& command) { return sharedInstallation->Send(command); }
+  static testing::AgencySimulator& Simulator() { return sharedInstallation->Simulator(); }
   // Basket 4001 sent to FK by the program; the simulator queues its answer.
   static std::string SubmitBasket() {
-    EXPECT_EQ(
-        Send(installation_->ClinicCommand("Submit_Claim_Kundkorg", {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
-        "OK:");
-    return installation_->Value(
+    EXPECT_EQ(Send(sharedInstallation->ClinicCommand("Submit_Claim_Kundkorg",
+                                                     {{"kundkorgnr", "4001"}, {"prislistetyp", "2"}})),
+              "OK:");
+    return sharedInstallation->Value(
         "SELECT REQUESTID FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM M_KUNDKORG "
         "WHERE KUNDKORGNR = 4001)");
   }
@@ -54,23 +54,23 @@ class FetchLoopTest : public testing::InstallationSuite {
     return calls;
   }
   static Row Basket() {
-    return installation_->Row("SELECT FKGODKAND, STATUS, CLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+    return sharedInstallation->Row("SELECT FKGODKAND, STATUS, CLAIMAMOUNT FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
   }
   static Row Journal() {
-    return installation_->Row(
+    return sharedInstallation->Row(
         "SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM M_KUNDKORG "
         "WHERE KUNDKORGNR = 4001)");
   }
   static std::vector<Row> Kept() {
-    return installation_->Rows("SELECT SVARSTYP, STATUS, KLINIKID, ORGNR FROM FKSVAR ORDER BY SVARNR");
+    return sharedInstallation->Rows("SELECT SVARSTYP, STATUS, KLINIKID, ORGNR FROM FKSVAR ORDER BY SVARNR");
   }
   void Run(FetchMode mode) { FetchAllMessages(agency_->Services(), mode); }
   // Where the answers the database could not keep wait: beside the logs of
   // this process's temporary directory.
   std::filesystem::path SetAsideDirectory() const { return harness_->directory / "NV_Vardbro_AnswersNotKept"; }
   std::string FetchCommand(const std::string& requestId) const {
-    return Send(installation_->ClinicCommand("Timer_FetchAllMessages",
-                                             {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
+    return Send(sharedInstallation->ClinicCommand("Timer_FetchAllMessages",
+                                                  {{"requestid", requestId}, {"user_id", "19121212-1212"}}));
   }
 
   std::unique_ptr<testing::InProcessAgency> agency_;
@@ -89,7 +89,7 @@ TEST_F(FetchLoopTest, AFullRunAsksUntilTheQueueIsEmptyAndKeepsAndAppliesWhatIsAp
   EXPECT_EQ(Simulator().QueueSize("123456"), 0);
   EXPECT_EQ(Basket(), (Row{{"fkgodkand", "T"}, {"status", "A"}, {"claimamount", "11100"}}));
   EXPECT_EQ(Journal(), (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2007"}}));
-  EXPECT_THAT(installation_->Rows("SELECT STATUS FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND ITEMID IS NOT NULL"),
+  EXPECT_THAT(sharedInstallation->Rows("SELECT STATUS FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND ITEMID IS NOT NULL"),
               ::testing::Each(Row{{"status", "A"}}));
   // Only the submission answer is applied; the round trip and the
   // subscription answer have nothing to apply and are not kept.
@@ -97,7 +97,7 @@ TEST_F(FetchLoopTest, AFullRunAsksUntilTheQueueIsEmptyAndKeepsAndAppliesWhatIsAp
       Kept(),
       ElementsAre(Row{
           {"svarstyp", "SubmitClaimResponse.v4"}, {"status", "A"}, {"klinikid", "123456"}, {"orgnr", "5566778899"}}));
-  EXPECT_THAT(installation_->Value("SELECT REQUESTID FROM FKSVAR"), requestId);
+  EXPECT_THAT(sharedInstallation->Value("SELECT REQUESTID FROM FKSVAR"), requestId);
   // The log file keeps a report on one line: its line breaks become tabs.
   EXPECT_THAT(harness_->Log("Fetch_AllMessages finished_"),
               HasSubstr("Fetch_AllMessages finished: \t1 SubmitClaims, \t0 PreAssessMentClaims, \t0 "
@@ -119,7 +119,7 @@ TEST_F(FetchLoopTest, AQuickRunPollsEachAwaitedRequestOnceAndAtMostTenTimes) {
   EXPECT_EQ(Simulator().Received().back().message.find(requestId) != std::string::npos, true);
 
   // A request polled for the tenth time without an answer is not polled again.
-  installation_->Execute("UPDATE FK SET QUICKREQUESTCOUNT = 9");
+  sharedInstallation->Execute("UPDATE FK SET QUICKREQUESTCOUNT = 9");
   Run(FetchMode::Quick);
   EXPECT_EQ(Journal().at("quickrequestcount"), "10");
   Run(FetchMode::Quick);
@@ -155,7 +155,7 @@ TEST_F(FetchLoopTest, TheFetchCommandAnswersItsCountAndResponseIdOrFksErrorText)
 TEST_F(FetchLoopTest, AnAnswerKeptButNotAppliedIsAppliedByTheNextFullRun) {
   const std::string requestId = SubmitBasket();
   Simulator().Reset();  // FK delivered the answer; the program stopped before applying it
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO FKSVAR (SVARNR, MOTTAGEN, REQUESTID, SVARSTYP, STATUS, FORSOK, SVAR) VALUES (1, GETDATE(), '" +
       requestId +
       "', 'SubmitClaimResponse.v4', 'P', 0, '<FK.TV.GetMessageResponse request-id=\"r\">"
@@ -182,7 +182,7 @@ TEST_F(FetchLoopTest, AnErrorMessageMarksTheRejectedBasketAndItsJournalRow) {
   } cases[] = {{"002", true}, {"105", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstCode);
-    installation_->Reset();
+    sharedInstallation->Reset();
     const std::string requestId = SubmitBasket();
     Run(FetchMode::Full);  // the claim's own answer
     Simulator().Enqueue("123456", "<ErrorMessage request-id=\"" + requestId + "\"><error><error-code>" + c.firstCode +
@@ -191,15 +191,15 @@ TEST_F(FetchLoopTest, AnErrorMessageMarksTheRejectedBasketAndItsJournalRow) {
                                       "<error-details>D2</error-details></error></ErrorMessage>");
     Run(FetchMode::Full);
 
-    EXPECT_EQ(installation_->Row("SELECT FKGODKAND, SKICKATDATUM IS NULL AS UNSENT FROM M_KUNDKORG "
-                                 "WHERE KUNDKORGNR = 4001"),
+    EXPECT_EQ(sharedInstallation->Row("SELECT FKGODKAND, SKICKATDATUM IS NULL AS UNSENT FROM M_KUNDKORG "
+                                      "WHERE KUNDKORGNR = 4001"),
               (Row{{"fkgodkand", "F"}, {"unsent", c.sendAgain ? "1" : "0"}}));
-    EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, MESSAGESTATUS FROM FK WHERE REQUESTID = '" + requestId + "'"),
+    EXPECT_EQ(sharedInstallation->Row("SELECT FKMESSAGE, MESSAGESTATUS FROM FK WHERE REQUESTID = '" + requestId + "'"),
               (Row{{"fkmessage", "T1,,T2,"},
                    {"messagestatus", std::string("T1,,T2,error_code=") + c.firstCode +
                                          ",error_text=T1,error_details=,error_code=7,error_text=T2,"
                                          "error_details=D2"}}));
-    EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR WHERE SVARSTYP = 'ErrorMessage'"), "A");
+    EXPECT_EQ(sharedInstallation->Value("SELECT STATUS FROM FKSVAR WHERE SVARSTYP = 'ErrorMessage'"), "A");
   }
 
   Simulator().Enqueue("123456", R"(<ErrorMessage request-id="aaaaaaaa-0000-4000-8000-000000000009"><error>)"
@@ -228,16 +228,17 @@ std::string PaymentAnswer(const std::string& basketClaimId) {
 TEST_F(FetchLoopTest, APaymentTheDatabaseRefusesWaitsAndIsStoredOnceWhenItIsAccepted) {
   SubmitBasket();
   Run(FetchMode::Full);
-  const std::string claimId = installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
-  const std::string vouchers = installation_->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT");
-  installation_->Execute("ALTER TABLE FKBETCLAIM ADD CONSTRAINT REFUSE_C91 CHECK (CLAIMID <> '500000091')");
+  const std::string claimId = sharedInstallation->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001");
+  const std::string vouchers = sharedInstallation->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT");
+  sharedInstallation->Execute("ALTER TABLE FKBETCLAIM ADD CONSTRAINT REFUSE_C91 CHECK (CLAIMID <> '500000091')");
   Simulator().Enqueue("123456", PaymentAnswer(claimId));
   Run(FetchMode::Full);
 
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING"), "0");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETCLAIM"), "0");
-  EXPECT_EQ(installation_->Row("SELECT STATUS, FORSOK FROM FKSVAR WHERE SVARSTYP = 'PaymentSpecificationResponse.v2'"),
-            (Row{{"status", "P"}, {"forsok", "1"}}));
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKBETALNING"), "0");
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKBETCLAIM"), "0");
+  EXPECT_EQ(
+      sharedInstallation->Row("SELECT STATUS, FORSOK FROM FKSVAR WHERE SVARSTYP = 'PaymentSpecificationResponse.v2'"),
+      (Row{{"status", "P"}, {"forsok", "1"}}));
   const std::string manual = harness_->Log("FKPaymentsToInsertManually_");
   EXPECT_THAT(manual, HasSubstr("Payment 7001 could not be stored; it waits as answer "));
   EXPECT_THAT(manual, HasSubstr("7001, 123456, 11400.00, 2026-12-10"));
@@ -245,15 +246,17 @@ TEST_F(FetchLoopTest, APaymentTheDatabaseRefusesWaitsAndIsStoredOnceWhenItIsAcce
   EXPECT_THAT(manual, HasSubstr("7001, 500000091, 200.00, , 195001011236, "));
   EXPECT_THAT(manual, HasSubstr("7001, 500000092, 100.00, , 195001011236, "));
 
-  installation_->Execute("ALTER TABLE FKBETCLAIM DROP CONSTRAINT REFUSE_C91");
+  sharedInstallation->Execute("ALTER TABLE FKBETCLAIM DROP CONSTRAINT REFUSE_C91");
   Run(FetchMode::Full);
   Run(FetchMode::Full);
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING"), "1");
-  EXPECT_EQ(
-      installation_->Value("SELECT string_agg(CLAIMID || '=' || CLAIMAMOUNT, ' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
-      claimId + "=11100.00 500000091=200.00 500000092=100.00");
-  EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR WHERE SVARSTYP = 'PaymentSpecificationResponse.v2'"), "A");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT"), std::to_string(std::stoi(vouchers) + 2))
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKBETALNING"), "1");
+  EXPECT_EQ(sharedInstallation->Value(
+                "SELECT string_agg(CLAIMID || '=' || CLAIMAMOUNT, ' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
+            claimId + "=11100.00 500000091=200.00 500000092=100.00");
+  EXPECT_EQ(sharedInstallation->Value("SELECT STATUS FROM FKSVAR WHERE SVARSTYP = 'PaymentSpecificationResponse.v2'"),
+            "A");
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM M_BOKFORINGRAD_RT"),
+            std::to_string(std::stoi(vouchers) + 2))
       << "the paid basket's payment voucher, once";
 }
 
@@ -265,9 +268,9 @@ TEST_F(FetchLoopTest, APaymentTheDatabaseRefusesWaitsAndIsStoredOnceWhenItIsAcce
 TEST_F(FetchLoopTest, AnAnswerTheDatabaseCannotKeepWaitsInAFileForTheNextRun) {
   const std::string requestId = SubmitBasket();
   Simulator().Enqueue("123456", R"(<TestRoundTripResponse request-id="aaaaaaaa-0000-4000-8000-000000000001"/>)");
-  installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
+  sharedInstallation->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
   Run(FetchMode::Full);
-  installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
+  sharedInstallation->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
 
   EXPECT_EQ(GetMessageCalls(), 1);
   EXPECT_EQ(Simulator().QueueSize("123456"), 1);
@@ -298,7 +301,7 @@ TEST_F(FetchLoopTest, AnAnswerDeliveredWhileTheDatabaseServerRestartedIsKeptAndA
   Simulator().Delay("FK.TV.GetMessage", 2.0);
   std::thread restart([] {
     if (!testing::WaitUntil([] { return Simulator().Delayed() == 1; }, std::chrono::seconds(60))) return;
-    installation_->Execute(
+    sharedInstallation->Execute(
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
         "AND pid <> pg_backend_pid()");
   });
@@ -319,9 +322,9 @@ TEST_F(FetchLoopTest, AnAnswerDeliveredWhileTheDatabaseServerRestartedIsKeptAndA
 // the program's own again. (Each check on its own is proved beside the spool.)
 TEST_F(FetchLoopTest, ASetAsideAnswerThatFailsItsChecksIsReportedAndNotApplied) {
   SubmitBasket();
-  installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
+  sharedInstallation->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
   Run(FetchMode::Full);
-  installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
+  sharedInstallation->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(SetAsideDirectory())) files.push_back(entry.path());
   ASSERT_EQ(files.size(), 1u);
@@ -344,9 +347,9 @@ TEST_F(FetchLoopTest, ASetAsideAnswerThatFailsItsChecksIsReportedAndNotApplied) 
 TEST_F(FetchLoopTest, AnAnswerNeitherKeptNorSetAsideIsLoggedWholeForAnOperator) {
   const std::string requestId = SubmitBasket();
   testing::WriteFile(SetAsideDirectory(), "a file where the directory belongs");
-  installation_->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
+  sharedInstallation->Execute("ALTER TABLE FKSVAR RENAME TO FKSVAR_AWAY");
   Run(FetchMode::Full);
-  installation_->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
+  sharedInstallation->Execute("ALTER TABLE FKSVAR_AWAY RENAME TO FKSVAR");
 
   const std::string log = harness_->Log("FKAnswersNotKept_");
   EXPECT_THAT(log, HasSubstr(") nor set aside ("));
@@ -372,7 +375,7 @@ std::string IncompleteAnswer(const std::string& slots) {
 // What it lacks is never taken for a value FK gave: no status, no amount.
 TEST_F(FetchLoopTest, AnAnswerThatBreaksTheSchemaIsAppliedAsFarAsItGoes) {
   const auto items = [] {
-    return installation_->Rows(
+    return sharedInstallation->Rows(
         "SELECT ITEMID, STATUS FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND ITEMID IS NOT NULL ORDER BY ITEMID");
   };
   const std::string requestId = SubmitBasket();
@@ -392,23 +395,24 @@ TEST_F(FetchLoopTest, AnAnswerThatBreaksTheSchemaIsAppliedAsFarAsItGoes) {
   // leaves the basket's, and line 2's, as they were.
   EXPECT_EQ(Basket(),
             (Row{{"fkgodkand", sent.at("fkgodkand")}, {"status", sent.at("status")}, {"claimamount", "9100"}}));
-  EXPECT_EQ(installation_->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001"), "500000077");
+  EXPECT_EQ(sharedInstallation->Value("SELECT CLAIMID FROM M_KUNDKORG WHERE KUNDKORGNR = 4001"), "500000077");
   std::vector<Row> expectedLines = linesSent;
   expectedLines[0].at("status") = "A";
   EXPECT_EQ(items(), expectedLines);
-  EXPECT_EQ(installation_->Value("SELECT REIMBURSMENTCOMMENT FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND ITEMID = 2"),
-            "Ny");
-  EXPECT_EQ(installation_->Row("SELECT STATUS, MEDDELANDE FROM FKSVAR"),
+  EXPECT_EQ(
+      sharedInstallation->Value("SELECT REIMBURSMENTCOMMENT FROM M_HANDELSE WHERE KUNDKORGNR = 4001 AND ITEMID = 2"),
+      "Ny");
+  EXPECT_EQ(sharedInstallation->Row("SELECT STATUS, MEDDELANDE FROM FKSVAR"),
             (Row{{"status", "A"},
                  {"meddelande",
                   R"(invalid ClaimItemStatusType "Q" of element "status" in )"
                   R"(FK.TV.GetMessageResponse/SubmitClaimResponse.v4/item-result[2]; )"
                   R"(missing required element "claim-status" in FK.TV.GetMessageResponse/SubmitClaimResponse.v4)"}}));
-  EXPECT_EQ(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID = '" + requestId + "'"),
-            "Incomplete answer from FK: " + installation_->Value("SELECT MEDDELANDE FROM FKSVAR"));
+  EXPECT_EQ(sharedInstallation->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID = '" + requestId + "'"),
+            "Incomplete answer from FK: " + sharedInstallation->Value("SELECT MEDDELANDE FROM FKSVAR"));
   const std::string log = harness_->Log("FKAnswerIncomplete_");
   EXPECT_THAT(log, HasSubstr("Incomplete answer from FK: SubmitClaimResponse.v4 for request-id \"" + requestId +
-                             "\" (kept as answer " + installation_->Value("SELECT SVARNR FROM FKSVAR") +
+                             "\" (kept as answer " + sharedInstallation->Value("SELECT SVARNR FROM FKSVAR") +
                              " in FKSVAR) is applied as far as it goes; it lacks: invalid ClaimItemStatusType"));
   EXPECT_THAT(log, HasSubstr(R"(; missing required element "claim-status" in )"));
 }
@@ -426,10 +430,11 @@ TEST_F(FetchLoopTest, APaymentLineWithoutItsAmountIsStoredWithAmountZero) {
                        "</PaymentSpecificationResponse.v2>"));
   Run(FetchMode::Full);
 
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETALNING WHERE PAYMENTID = '7002'"), "1");
-  EXPECT_EQ(installation_->Value("SELECT string_agg(CLAIMID || '=' || COALESCE(CAST(CLAIMAMOUNT AS varchar), 'none'), "
-                                 "' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
-            "500000091=200.00 500000092=none")
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKBETALNING WHERE PAYMENTID = '7002'"), "1");
+  EXPECT_EQ(
+      sharedInstallation->Value("SELECT string_agg(CLAIMID || '=' || COALESCE(CAST(CLAIMAMOUNT AS varchar), 'none'), "
+                                "' ' ORDER BY CLAIMID) FROM FKBETCLAIM"),
+      "500000091=200.00 500000092=none")
       << "an amount of 0 is not written";
   EXPECT_THAT(Kept(), ElementsAre(Row{{"svarstyp", "PaymentSpecificationResponse.v2"},
                                       {"status", "A"},
@@ -462,9 +467,9 @@ TEST_F(FetchLoopTest, AnAmountThatIsNoAmountKeepsItsAnswerWaiting) {
   Run(FetchMode::Full);
 
   EXPECT_EQ(Basket().at("claimamount"), "");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKBETCLAIM"), "0");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM CLAIMHEAD"), "0");
-  EXPECT_EQ(installation_->Rows("SELECT SVARSTYP, STATUS, FORSOK FROM FKSVAR ORDER BY SVARNR"),
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKBETCLAIM"), "0");
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM CLAIMHEAD"), "0");
+  EXPECT_EQ(sharedInstallation->Rows("SELECT SVARSTYP, STATUS, FORSOK FROM FKSVAR ORDER BY SVARNR"),
             (std::vector<Row>{{{"svarstyp", "SubmitClaimResponse.v4"}, {"status", "P"}, {"forsok", "1"}},
                               {{"svarstyp", "PaymentSpecificationResponse.v2"}, {"status", "P"}, {"forsok", "1"}}}));
   EXPECT_THAT(harness_->Log("GeneralError_"), HasSubstr("\"12,3x\" is not an amount"));
@@ -488,10 +493,10 @@ TEST_F(FetchLoopTest, WhatIsNoGetMessageAnswerIsKeptAsUnreadable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    installation_->Reset();
+    sharedInstallation->Reset();
     Simulator().AnswerRaw("FK.TV.GetMessage", c.body);
     Run(FetchMode::Full);
-    const Row kept = installation_->Row("SELECT STATUS, MEDDELANDE, SVAR FROM FKSVAR");
+    const Row kept = sharedInstallation->Row("SELECT STATUS, MEDDELANDE, SVAR FROM FKSVAR");
     EXPECT_EQ(kept.at("status"), "U");
     EXPECT_THAT(kept.at("meddelande"), HasSubstr(c.reported));
     EXPECT_THAT(kept.at("svar"), HasSubstr(c.name == std::string("no XML") ? "Proxy error" : "FK.TV.ReceiptResponse"));

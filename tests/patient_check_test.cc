@@ -41,11 +41,11 @@ class PatientCheckTest : public testing::InstallationSuite {
 
   static constexpr const char* kUnknownPatient = "Patienten kunde inte hittas";
 
-  static std::string Send(const std::string& command) { return installation_->Send(command); }
+  static std::string Send(const std::string& command) { return sharedInstallation->Send(command); }
   static std::string Command(const std::string& name, const std::string& patientnr) {
-    return installation_->ClinicCommand(name, {{"patientnr", patientnr}});
+    return sharedInstallation->ClinicCommand(name, {{"patientnr", patientnr}});
   }
-  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
+  static testing::AgencySimulator& Simulator() { return sharedInstallation->Simulator(); }
   static std::vector<std::string> Operations() {
     std::vector<std::string> operations;
     for (const testing::SimulatorRequest& request : Simulator().Received()) operations.push_back(request.operation);
@@ -62,29 +62,30 @@ class PatientCheckTest : public testing::InstallationSuite {
     return identities;
   }
   static std::vector<Row> Cheques(int patientnr) {
-    return installation_->Rows("SELECT NR, ATB_AMOUNT, ATB_END_DATE FROM FKCHECK WHERE PATIENTNR = " +
-                               std::to_string(patientnr) + " ORDER BY NR");
+    return sharedInstallation->Rows("SELECT NR, ATB_AMOUNT, ATB_END_DATE FROM FKCHECK WHERE PATIENTNR = " +
+                                    std::to_string(patientnr) + " ORDER BY NR");
   }
   static std::string BirthDateStored(int patientnr) {
-    return installation_->Value("SELECT BIRTH_DATE FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = " +
-                                std::to_string(patientnr));
+    return sharedInstallation->Value("SELECT BIRTH_DATE FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = " +
+                                     std::to_string(patientnr));
   }
   // An earlier check's data for the patient: two cheques and a diagnosis.
   static void StoreEarlierCheck(int patientnr) {
     const std::string p = std::to_string(patientnr);
-    installation_->Execute("INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR, BIRTH_DATE, ELIGIBILITY_STATUS) VALUES (" + p +
-                           ", '1900-01-01', 'F');"
-                           "INSERT INTO FKCHECK (PATIENTNR, NR, ATB_AMOUNT, ATB_END_DATE) VALUES (" +
-                           p + ", 1, 111, '2020-12-31'), (" + p +
-                           ", 2, 222, '2021-12-31');"
-                           "INSERT INTO FKDIAGNOSIS (PATIENTNR, NR, DIAGNOS) VALUES (" +
-                           p + ", 1, 'gammal')");
+    sharedInstallation->Execute("INSERT INTO FKHIGHCOSTCONTRACT (PATIENTNR, BIRTH_DATE, ELIGIBILITY_STATUS) VALUES (" +
+                                p +
+                                ", '1900-01-01', 'F');"
+                                "INSERT INTO FKCHECK (PATIENTNR, NR, ATB_AMOUNT, ATB_END_DATE) VALUES (" +
+                                p + ", 1, 111, '2020-12-31'), (" + p +
+                                ", 2, 222, '2021-12-31');"
+                                "INSERT INTO FKDIAGNOSIS (PATIENTNR, NR, DIAGNOS) VALUES (" +
+                                p + ", 1, 'gammal')");
   }
 
   // The batch runs in this process, on the installation's registry, with a
   // clock of their own.
   void StartBatchServices() {
-    agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
+    agency_ = std::make_unique<testing::InProcessAgency>(*sharedInstallation);
     harness_ = &agency_->Harness();
     services_ = &agency_->Services();
   }
@@ -92,13 +93,13 @@ class PatientCheckTest : public testing::InstallationSuite {
   // (AddOrgEntry makes such entries), or cleared.
   static void SecondSlot(bool present) {
     const std::string key = "\\Organisation\\OrgNr2";
-    installation_->WriteSetting(key, "OrganisationsNr", present ? Installation::kOrganisationNumber : "");
-    installation_->WriteSetting(key, "CheckVemla", present ? "1" : "0");
-    installation_->WriteSetting(key + "\\DataProvider", "ConnectionString",
-                                present ? installation_->ConnectionString() : "");
-    installation_->WriteSetting(
+    sharedInstallation->WriteSetting(key, "OrganisationsNr", present ? Installation::kOrganisationNumber : "");
+    sharedInstallation->WriteSetting(key, "CheckVemla", present ? "1" : "0");
+    sharedInstallation->WriteSetting(key + "\\DataProvider", "ConnectionString",
+                                     present ? sharedInstallation->ConnectionString() : "");
+    sharedInstallation->WriteSetting(
         key + "\\Certifikat", "DefaultFKCertificate",
-        present ? installation_->ReadSetting("\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate") : "");
+        present ? sharedInstallation->ReadSetting("\\Organisation\\OrgNr1\\Certifikat", "DefaultFKCertificate") : "");
   }
 
   using Installation = testing::Installation;
@@ -119,14 +120,14 @@ TEST_F(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheCheckAndItsAnswerRepla
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
-    installation_->Reset();
-    installation_->SetFKRelease(c.release);
-    if (!c.commentsTable) installation_->Execute("ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCHECKCOMMENTS_AWAY");
+    sharedInstallation->Reset();
+    sharedInstallation->SetFKRelease(c.release);
+    if (!c.commentsTable) sharedInstallation->Execute("ALTER TABLE FKCHECKCOMMENTS RENAME TO FKCHECKCOMMENTS_AWAY");
     StoreEarlierCheck(1001);
 
     EXPECT_EQ(Send(Command("Check_Patient", "1001")), "OK:");
 
-    if (!c.commentsTable) installation_->Execute("ALTER TABLE FKCHECKCOMMENTS_AWAY RENAME TO FKCHECKCOMMENTS");
+    if (!c.commentsTable) sharedInstallation->Execute("ALTER TABLE FKCHECKCOMMENTS_AWAY RENAME TO FKCHECKCOMMENTS");
     const auto received = Simulator().Received();
     ASSERT_EQ(received.size(), 1u);
     const Received check(received[0]);
@@ -139,8 +140,9 @@ TEST_F(PatientCheckTest, TheReleaseAndTheDatabaseChooseTheCheckAndItsAnswerRepla
     const auto cheques = Cheques(1001);
     ASSERT_EQ(cheques.size(), 1u) << "the earlier check's cheques are gone";
     EXPECT_EQ(cheques[0].at("atb_amount"), "600");
-    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKDIAGNOSIS WHERE PATIENTNR = 1001"), "0");
-    EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + received[0].requestId + "'"), "1");
+    EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKDIAGNOSIS WHERE PATIENTNR = 1001"), "0");
+    EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FK WHERE REQUESTID = '" + received[0].requestId + "'"),
+              "1");
   }
 }
 
@@ -190,12 +192,12 @@ TEST_F(PatientCheckTest, ConcurrentChecksOfOnePatientAllSucceedAndStoreOneAnswer
   for (std::future<std::string>& reply : replies) EXPECT_EQ(reply.get(), "OK:");
 
   ASSERT_EQ(Simulator().Received().size(), static_cast<size_t>(kChecks));
-  const std::string id = installation_->Value("SELECT CONTRACT_ID FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001");
+  const std::string id = sharedInstallation->Value("SELECT CONTRACT_ID FROM FKHIGHCOSTCONTRACT WHERE PATIENTNR = 1001");
   const int n = std::stoi(id);
   ASSERT_TRUE(n >= 1 && n <= kChecks) << id;
   const auto column = [](const std::string& query) {
     std::vector<std::string> values;
-    for (const Row& row : installation_->Rows(query)) values.push_back(row.begin()->second);
+    for (const Row& row : sharedInstallation->Rows(query)) values.push_back(row.begin()->second);
     return values;
   };
   std::vector<std::string> cheques;
@@ -209,7 +211,7 @@ TEST_F(PatientCheckTest, ConcurrentChecksOfOnePatientAllSucceedAndStoreOneAnswer
   EXPECT_EQ(column("SELECT ATB_AMOUNT FROM FKCHECK WHERE PATIENTNR = 1001 ORDER BY NR"), cheques);
   EXPECT_EQ(column("SELECT DIAGNOS FROM FKDIAGNOSIS WHERE PATIENTNR = 1001 ORDER BY NR"), diagnoses);
   EXPECT_EQ(column("SELECT ID FROM FKCHECKCOMMENTS WHERE PATIENTNR = 1001 ORDER BY NR"), comments);
-  EXPECT_EQ(installation_->LogSinceReset("GeneralError_"), "");
+  EXPECT_EQ(sharedInstallation->LogSinceReset("GeneralError_"), "");
 }
 
 TEST_F(PatientCheckTest, ACheckThatFailsLeavesTheStoredDataAndJournalsTheFault) {
@@ -222,11 +224,11 @@ TEST_F(PatientCheckTest, ACheckThatFailsLeavesTheStoredDataAndJournalsTheFault) 
   EXPECT_THAT(Cheques(1001), ElementsAre(::testing::Contains(Row::value_type{"nr", "1"}),
                                          ::testing::Contains(Row::value_type{"nr", "2"})));
   EXPECT_THAT(BirthDateStored(1001), StartsWith("1900-01-01"));
-  const Row journal = installation_->Row("SELECT MESSAGESTATUS, FKMESSAGE FROM FK WHERE REQUESTID = '" +
-                                         Simulator().Received().at(0).requestId + "' ORDER BY FKLOPNR DESC");
+  const Row journal = sharedInstallation->Row("SELECT MESSAGESTATUS, FKMESSAGE FROM FK WHERE REQUESTID = '" +
+                                              Simulator().Received().at(0).requestId + "' ORDER BY FKLOPNR DESC");
   EXPECT_THAT(journal.at("messagestatus"), StartsWith("ERemotableException error raised, with message: "));
   EXPECT_EQ(journal.at("fkmessage"), reply);
-  EXPECT_THAT(installation_->LogSinceReset("GeneralError_"),
+  EXPECT_THAT(sharedInstallation->LogSinceReset("GeneralError_"),
               HasSubstr("ERemotableException error raised, with message: "));
 }
 
@@ -248,7 +250,7 @@ TEST_F(PatientCheckTest, APatientFkDoesNotKnowIsRegisteredAndCheckedAgain) {
 
 TEST_F(PatientCheckTest, RegisterPatientAnswersFksReceiptOrWhyItCouldNot) {
   // Karin without country: registered as Swedish.
-  installation_->Execute("UPDATE KUNDER SET LAND = NULL WHERE PATIENTNR = 1002");
+  sharedInstallation->Execute("UPDATE KUNDER SET LAND = NULL WHERE PATIENTNR = 1002");
   const std::string reply = Send(Command("Register_Patient", "1002"));
   ASSERT_EQ(Simulator().Received().size(), 1u);
   const Received registration(Simulator().Received()[0]);
@@ -268,14 +270,14 @@ TEST_F(PatientCheckTest, RegisterPatientAnswersFksReceiptOrWhyItCouldNot) {
       {"Check_Patient", "9999", "ERROR: patient 9999 is not in KUNDER"},
   };
   for (const Refusal& r : refusals) {
-    installation_->Reset();
+    sharedInstallation->Reset();
     EXPECT_THAT(Send(Command(r.command, r.patientnr)), StartsWith(r.reply)) << r.command << " " << r.patientnr;
     EXPECT_THAT(Simulator().Received(), IsEmpty()) << "nothing is sent";
   }
 }
 
 TEST_F(PatientCheckTest, RoundtripAnswersTheRequestIdWhoseAnswerTheFetchBrings) {
-  const std::string reply = Send(installation_->ClinicCommand("Roundtrip", {}));
+  const std::string reply = Send(sharedInstallation->ClinicCommand("Roundtrip", {}));
 
   ASSERT_EQ(reply.size(), 36u) << reply;
   const auto received = Simulator().Received();
@@ -285,11 +287,11 @@ TEST_F(PatientCheckTest, RoundtripAnswersTheRequestIdWhoseAnswerTheFetchBrings) 
   EXPECT_EQ(Received(received[0]).Attribute("user-id"), "191212121212");
   EXPECT_EQ(Simulator().QueueSize("123456"), 1) << "FK's answer waits in the clinic's queue";
   // The fetch takes it; a round trip's answer is neither counted nor kept.
-  EXPECT_EQ(Send(installation_->ClinicCommand("Timer_FetchAllMessages",
-                                              {{"requestid", reply}, {"user_id", "19121212-1212"}})),
+  EXPECT_EQ(Send(sharedInstallation->ClinicCommand("Timer_FetchAllMessages",
+                                                   {{"requestid", reply}, {"user_id", "19121212-1212"}})),
             "OK:1,");
   EXPECT_EQ(Simulator().QueueSize("123456"), 0);
-  EXPECT_THAT(installation_->LogSinceReset("GetMessageResponse_"),
+  EXPECT_THAT(sharedInstallation->LogSinceReset("GetMessageResponse_"),
               HasSubstr("<TestRoundTripResponse request-id=\"" + reply + "\""));
 }
 
@@ -304,7 +306,7 @@ TEST_F(PatientCheckTest, CheckConnection2SaysWhetherFkAcceptsARequest) {
 TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndEachOnce) {
   // The demo clinic's bookings: Sven and Karin on 14 December, Ola cancelled
   // (status 0); Lisa is booked for the day after.
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (4, 1004, '2026-12-15', 1),"
       " (5, 1001, '2026-12-14', 1)");
   SecondSlot(true);
@@ -323,7 +325,7 @@ TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndE
   EXPECT_THAT(harness_->Log("Information_"), HasSubstr("CheckPatient finished, 2 records updated"));
 
   // A day without bookings asks nobody.
-  installation_->Reset();
+  sharedInstallation->Reset();
   harness_->Clock().Set(LocalDateTime{2026, 12, 13, 5, 45, 0});
   CheckPatientsDaily(*services_);
   EXPECT_THAT(Simulator().Received(), IsEmpty());
@@ -333,7 +335,7 @@ TEST_F(PatientCheckTest, TheDailyCheckAsksOnlyAboutThePatientsBookedForTodayAndE
 // Lisa is unknown to FK and has no birth date recorded, so she cannot be
 // registered either: each failure is journaled on its own row.
 TEST_F(PatientCheckTest, AFailedRegistrationIsJournaledApartFromTheCheckBeforeIt) {
-  installation_->Execute(
+  sharedInstallation->Execute(
       "UPDATE TB SET STATUS = 0; INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES "
       "(7, 1004, '2026-12-14', 1)");
   StartBatchServices();
@@ -344,9 +346,9 @@ TEST_F(PatientCheckTest, AFailedRegistrationIsJournaledApartFromTheCheckBeforeIt
 
   ASSERT_THAT(Operations(), ElementsAre("FK.TV.CheckPatient.v5"));
   const std::string check = Simulator().Received()[0].requestId;
-  EXPECT_THAT(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID = '" + check + "'"),
+  EXPECT_THAT(sharedInstallation->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID = '" + check + "'"),
               StartsWith("ERemotableException error raised, with message: "));
-  EXPECT_THAT(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID <> '" + check + "'"),
+  EXPECT_THAT(sharedInstallation->Value("SELECT MESSAGESTATUS FROM FK WHERE REQUESTID <> '" + check + "'"),
               HasSubstr("Kunder_FillRegPatReq: patient 1004"));
 }
 
@@ -361,15 +363,15 @@ TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsT
       << "\t\t\t\t199002022382\t\xC5str\xF6m, M\xE4rta\t\xD6stra v\xE4gen 3\t75320\tUppsala\t\r\n"
       << "bara\ttv\xE5 f\xE4lt\r\n"
       << "\t\t\t\t19900202-2382\tLind, Eva\tEkv\xE4gen 4\t75320\tUppsala\t\r\n";
-  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
+  sharedInstallation->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
   SecondSlot(true);
-  OpenProcessRegistry(installation_->Registry());
+  OpenProcessRegistry(sharedInstallation->Registry());
 
   ImportPatientLists(*services_, lists.string());
   SecondSlot(false);
-  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
+  sharedInstallation->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
 
-  const Row added = installation_->Row(
+  const Row added = sharedInstallation->Row(
       "SELECT PERSONNR, FODELSEDAG, KON, KONTROLLNR, EFTERNAMN, F_RNAMN, ADRESS, POSTNR, ORT FROM KUNDER "
       "WHERE PERSONNR = '19900202-2382'");
   EXPECT_EQ(added.at("efternamn"), "Åström");
@@ -378,7 +380,7 @@ TEST_F(PatientCheckTest, APatientListAddsAndUpdatesPatientsChecksThemAndReportsT
   EXPECT_EQ(added.at("kon"), "K");
   EXPECT_EQ(added.at("kontrollnr"), "2382");
   EXPECT_THAT(added.at("fodelsedag"), StartsWith("1990-02-02"));
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM KUNDER WHERE PERSONNR = '19500101-1236'"), "1")
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM KUNDER WHERE PERSONNR = '19500101-1236'"), "1")
       << "Sven is updated, not added again";
   // Both slots name the database, so the file is read for each; the counts run over the run.
   EXPECT_THAT(CheckedIdentities(), ElementsAre("195001011236", "199002022382", "195001011236", "199002022382"));
@@ -407,18 +409,18 @@ TEST_F(PatientCheckTest, ReadVemlaImportsTodaysListAtOnceOrSaysTheDirectoryIsMis
   const testing::TempDir lists;
   std::ofstream(lists.Path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
       << "\t\t\t\t199002022382\tLind, Eva\tEkv\xE4gen 4\t75320\tUppsala\t\r\n";
-  installation_->Stop();
-  installation_->WriteSetting("\\Paths", "Vemla_Path", lists.Path().string());
-  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
-  installation_->Start();
+  sharedInstallation->Stop();
+  sharedInstallation->WriteSetting("\\Paths", "Vemla_Path", lists.Path().string());
+  sharedInstallation->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
+  sharedInstallation->Start();
   const std::string reply = Send("Read_Vemla");
-  installation_->Stop();
-  installation_->WriteSetting("\\Paths", "Vemla_Path", "");
-  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
-  installation_->Start();
+  sharedInstallation->Stop();
+  sharedInstallation->WriteSetting("\\Paths", "Vemla_Path", "");
+  sharedInstallation->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
+  sharedInstallation->Start();
 
   EXPECT_EQ(reply, "");
-  EXPECT_EQ(installation_->Value("SELECT ADRESS FROM KUNDER WHERE PERSONNR = '19900202-2382'"), "Ekvägen 4");
+  EXPECT_EQ(sharedInstallation->Value("SELECT ADRESS FROM KUNDER WHERE PERSONNR = '19900202-2382'"), "Ekvägen 4");
   EXPECT_THAT(CheckedIdentities(), ElementsAre("199002022382"));
 }
 
@@ -433,35 +435,35 @@ TEST_F(PatientCheckTest, TheProgramImportsTheListAndChecksTodaysBookedPatientsAt
   char hour[16];
   std::strftime(hour, sizeof hour, "%H:00:00", &local);
   // Karin is booked today; the demo clinic's other bookings move to tomorrow.
-  installation_->Execute(
+  sharedInstallation->Execute(
       "UPDATE TB SET DATUM = CURRENT_DATE + 1;"
       "INSERT INTO TB (LOPNR, BOKLOPNR, DATUM, STATUS) VALUES (6, 1002, CURRENT_DATE, 1)");
   const testing::TempDir lists;
   std::ofstream(lists.Path() / (std::string("SPDORAL_") + today + ".txt"), std::ios::binary)
       << "\t\t\t\t199002022382\t\xC5str\xF6m, M\xE4rta\t\xD6stra v\xE4gen 3\t75320\tUppsala\t\r\n";
-  installation_->Stop();
-  installation_->WriteSetting("\\Timers", "CheckPatientTime", hour);
-  installation_->WriteSetting("\\Paths", "Vemla_Path", lists.Path().string());
-  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
-  installation_->Start({{"VARDBRO_TICK_MILLISECONDS", "200"}});
+  sharedInstallation->Stop();
+  sharedInstallation->WriteSetting("\\Timers", "CheckPatientTime", hour);
+  sharedInstallation->WriteSetting("\\Paths", "Vemla_Path", lists.Path().string());
+  sharedInstallation->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "1");
+  sharedInstallation->Start({{"VARDBRO_TICK_MILLISECONDS", "200"}});
 
   std::string information;
   // The import's summary says "External CheckPatient finished: "; the daily check's comes after it.
   for (int waited = 0; waited < 300 && !Contains(information, "CheckPatient finished, "); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    information = installation_->LogSinceReset("Information_");
+    information = sharedInstallation->LogSinceReset("Information_");
   }
-  installation_->Stop();
-  installation_->WriteSetting("\\Timers", "CheckPatientTime", "05:45:00");
-  installation_->WriteSetting("\\Paths", "Vemla_Path", "");
-  installation_->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
-  installation_->Start();
+  sharedInstallation->Stop();
+  sharedInstallation->WriteSetting("\\Timers", "CheckPatientTime", "05:45:00");
+  sharedInstallation->WriteSetting("\\Paths", "Vemla_Path", "");
+  sharedInstallation->WriteSetting("\\Organisation\\OrgNr1", "CheckVemla", "0");
+  sharedInstallation->Start();
 
   EXPECT_THAT(information,
               HasSubstr("External CheckPatient finished: 1 patients added, 0 patients updated, 1 CheckPatient"));
   EXPECT_THAT(information, HasSubstr("CheckPatient finished, 1 records updated"));
   EXPECT_THAT(CheckedIdentities(), ElementsAre("199002022382", "198506152389"));
-  EXPECT_EQ(installation_->Value("SELECT EFTERNAMN FROM KUNDER WHERE PERSONNR = '19900202-2382'"), "Åström");
+  EXPECT_EQ(sharedInstallation->Value("SELECT EFTERNAMN FROM KUNDER WHERE PERSONNR = '19900202-2382'"), "Åström");
   EXPECT_THAT(BirthDateStored(1002), StartsWith("1985-06-15"));
 }
 

@@ -43,10 +43,10 @@ class PreAssessmentTest : public testing::InstallationSuite {
   static void SetUpTestSuite() { StartInstallation({.fkRelease = 5, .environment = {}, .schedulerIdle = true}); }
   void SetUp() override {
     InstallationSuite::SetUp();
-    agency_ = std::make_unique<testing::InProcessAgency>(*installation_);
+    agency_ = std::make_unique<testing::InProcessAgency>(*sharedInstallation);
   }
 
-  static testing::AgencySimulator& Simulator() { return installation_->Simulator(); }
+  static testing::AgencySimulator& Simulator() { return sharedInstallation->Simulator(); }
   static std::vector<testing::SimulatorRequest> Sent(const std::string& operation) {
     std::vector<testing::SimulatorRequest> sent;
     for (const testing::SimulatorRequest& request : Simulator().Received()) {
@@ -63,18 +63,19 @@ class PreAssessmentTest : public testing::InstallationSuite {
   std::string Log(const std::string& prefix) { return agency_->Harness().Log(prefix); }
 
   static Row Form(int plan = 6001) {
-    return installation_->Row(
+    return sharedInstallation->Row(
         "SELECT FKLOPNR, SKICKATDATUM IS NOT NULL AS SENT, BESVARAD IS NOT NULL AS ANSWERED, CLAIMID, FKGODKAND, "
         "STATUS FROM PATFHP WHERE TERAPIPLANNR = " +
         std::to_string(plan));
   }
   static std::vector<Row> Treatments() {
-    return installation_->Rows("SELECT UNIKNR, ITEMID, STATUS FROM TPTERAPI WHERE TERAPIPLANNR = 6001 ORDER BY UNIKNR");
+    return sharedInstallation->Rows(
+        "SELECT UNIKNR, ITEMID, STATUS FROM TPTERAPI WHERE TERAPIPLANNR = 6001 ORDER BY UNIKNR");
   }
   // Plan 6002: a copy of Karin's plan 6001 with its own treatments and
   // signed form.
   static void AddSecondPlan() {
-    installation_->Execute(
+    sharedInstallation->Execute(
         "INSERT INTO TERAPIPLAN (TERAPIPLANNR, REGNR, DATUM, VARDGIVARENR, PATIENTTYP, SUBVENTIONSTYP, HKGODKAND, "
         "CHECKUSAGE, HIGHCOSTRESET, IGNORE_ABOMANG) SELECT 6002, REGNR, DATUM, VARDGIVARENR, PATIENTTYP, "
         "SUBVENTIONSTYP, HKGODKAND, CHECKUSAGE, HIGHCOSTRESET, IGNORE_ABOMANG FROM TERAPIPLAN WHERE TERAPIPLANNR = "
@@ -95,11 +96,11 @@ class PreAssessmentTest : public testing::InstallationSuite {
   static std::unique_ptr<testing::InProcessAgency> TooLateFor(const std::string& operation) {
     Simulator().Delay(operation, 3.0);
     return std::make_unique<testing::InProcessAgency>(
-        *installation_, 5, [](TransportSettings& settings) { settings.responseTimeout = 1s; });
+        *sharedInstallation, 5, [](TransportSettings& settings) { settings.responseTimeout = 1s; });
   }
   // Nothing listens where this agency sends.
   static std::unique_ptr<testing::InProcessAgency> Unreachable() {
-    return std::make_unique<testing::InProcessAgency>(*installation_, 5, [](TransportSettings& settings) {
+    return std::make_unique<testing::InProcessAgency>(*sharedInstallation, 5, [](TransportSettings& settings) {
       settings.internetAddress = "https://127.0.0.1:" + std::to_string(testing::FreeTcpPort()) + "/ws";
     });
   }
@@ -107,12 +108,12 @@ class PreAssessmentTest : public testing::InstallationSuite {
     ASSERT_TRUE(testing::WaitUntil([] { return Simulator().QueueSize("123456") == 1; }, 30s));
   }
   static std::string RequestIdOf(const std::string& journal) {
-    return installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + journal);
+    return sharedInstallation->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + journal);
   }
   // The one form FK holds: the next run sends nothing, and FK's decision
   // (the simulator approves) is applied by the fetch.
   void ExpectNotSentAgainAndApproved() {
-    EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
+    EXPECT_EQ(sharedInstallation->Send("Pre_Assessment_Claim"), "");
     EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
     FetchAll();
     const Row answered = Form();
@@ -125,7 +126,7 @@ class PreAssessmentTest : public testing::InstallationSuite {
 };
 
 TEST_F(PreAssessmentTest, APendingPreAssessmentIsSentOnceAndFksDecisionIsWrittenBack) {
-  EXPECT_EQ(installation_->Send("Pre_Assessment_Claim"), "");
+  EXPECT_EQ(sharedInstallation->Send("Pre_Assessment_Claim"), "");
 
   const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
   ASSERT_THAT(sent, SizeIs(1));
@@ -140,23 +141,25 @@ TEST_F(PreAssessmentTest, APendingPreAssessmentIsSentOnceAndFksDecisionIsWritten
                                         Row{{"uniknr", "8003"}, {"itemid", "1"}, {"status", ""}}));
   const Row form = Form();
   EXPECT_EQ(form.at("sent"), "1");
-  EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + form.at("fklopnr")), sent[0].requestId);
+  EXPECT_EQ(sharedInstallation->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
+            sent[0].requestId);
 
   // Sent once: the next run finds nothing pending.
   ExpectNotSentAgainAndApproved();
   const Row answered = Form();
   EXPECT_EQ(answered.at("status"), "A");
   EXPECT_FALSE(answered.at("claimid").empty());
-  EXPECT_EQ(installation_->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
-            (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2004"}}));
-  EXPECT_EQ(installation_->Value("SELECT STATUS FROM FKSVAR"), "A");
-  EXPECT_THAT(installation_->LogSinceReset("Information_"), HasSubstr("Överfört 1 FHP till FK"));
-  EXPECT_THAT(installation_->LogSinceReset("Information_"), HasSubstr("Överfört 0 FHP till FK"));
+  EXPECT_EQ(
+      sharedInstallation->Row("SELECT FKMESSAGE, QUICKREQUESTCOUNT FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
+      (Row{{"fkmessage", "OK:"}, {"quickrequestcount", "2004"}}));
+  EXPECT_EQ(sharedInstallation->Value("SELECT STATUS FROM FKSVAR"), "A");
+  EXPECT_THAT(sharedInstallation->LogSinceReset("Information_"), HasSubstr("Överfört 1 FHP till FK"));
+  EXPECT_THAT(sharedInstallation->LogSinceReset("Information_"), HasSubstr("Överfört 0 FHP till FK"));
 }
 
 TEST_F(PreAssessmentTest, ATreatmentOnTwoTeethGoesAsTwoElementsAndAFormWithoutPaidTreatmentIsNotSent) {
   // The crown on 37 also covers 36: three rows, the first without a tooth.
-  installation_->Execute("INSERT INTO TANDREG1 (UNIKNR, REGNR, TANDNR) VALUES (8003, 7003, 36)");
+  sharedInstallation->Execute("INSERT INTO TANDREG1 (UNIKNR, REGNR, TANDNR) VALUES (8003, 7003, 36)");
   SendPending();
   auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
   ASSERT_THAT(sent, SizeIs(1));
@@ -164,14 +167,14 @@ TEST_F(PreAssessmentTest, ATreatmentOnTwoTeethGoesAsTwoElementsAndAFormWithoutPa
                                                           AllOf(StartsWith("2 37/"), HasSubstr(" 801 "))));
 
   // FK pays for none of the plan's treatments: nothing to ask FK about.
-  installation_->Reset();
-  installation_->Execute("UPDATE TPTERAPI SET FKBELOPP = 0 WHERE TERAPIPLANNR = 6001");
+  sharedInstallation->Reset();
+  sharedInstallation->Execute("UPDATE TPTERAPI SET FKBELOPP = 0 WHERE TERAPIPLANNR = 6001");
   SendPending();
   EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), IsEmpty());
   const Row form = Form();
   EXPECT_EQ(form.at("sent"), "1");
   EXPECT_EQ(form.at("fkgodkand"), "F");
-  EXPECT_THAT(installation_->Value("SELECT FKMESSAGE FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
+  EXPECT_THAT(sharedInstallation->Value("SELECT FKMESSAGE FROM FK WHERE FKLOPNR = " + form.at("fklopnr")),
               StartsWith("ERROR: Förhandsprövningen har ingen behandling"));
   EXPECT_THAT(Treatments(), ::testing::Each(::testing::Contains(Row::value_type{"itemid", ""})));
 }
@@ -179,7 +182,7 @@ TEST_F(PreAssessmentTest, ATreatmentOnTwoTeethGoesAsTwoElementsAndAFormWithoutPa
 // The jaw registration's KAKNR is a number (1 upper, 2 lower jaw) that the
 // form's rows without a jaw must unite with.
 TEST_F(PreAssessmentTest, ATreatmentOnAJawGoesWithThatJaw) {
-  installation_->Execute(
+  sharedInstallation->Execute(
       "DELETE FROM TANDREG1 WHERE UNIKNR = 8003;"
       "INSERT INTO KAKREG1 (UNIKNR, KAKNR) VALUES (8003, 2)");
   SendPending();
@@ -190,8 +193,8 @@ TEST_F(PreAssessmentTest, ATreatmentOnAJawGoesWithThatJaw) {
 }
 
 TEST_F(PreAssessmentTest, UnderRelease4TheFormGoesAsAV3Request) {
-  installation_->SetFKRelease(4);
-  testing::InProcessAgency release4(*installation_, 4);
+  sharedInstallation->SetFKRelease(4);
+  testing::InProcessAgency release4(*sharedInstallation, 4);
   CommandContext context;
   RunPreAssessments(release4.Services(), context);
   EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v3"), SizeIs(1));
@@ -201,21 +204,21 @@ TEST_F(PreAssessmentTest, UnderRelease4TheFormGoesAsAV3Request) {
 // The program's own scheduler: its normal work sends the pending form and
 // its full fetch brings FK's decision.
 TEST_F(PreAssessmentTest, TheProgramsSchedulerSendsThePendingFormAndAppliesTheDecision) {
-  installation_->Stop();
-  installation_->WriteSetting("\\Timers", "GetMessageIntervall", "1");
-  installation_->Start({{"VARDBRO_TICK_MILLISECONDS", "200"}});
+  sharedInstallation->Stop();
+  sharedInstallation->WriteSetting("\\Timers", "GetMessageIntervall", "1");
+  sharedInstallation->Start({{"VARDBRO_TICK_MILLISECONDS", "200"}});
   std::string answered;
   for (int waited = 0; waited < 300 && answered != "T"; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    answered = installation_->Value("SELECT FKGODKAND FROM PATFHP WHERE TERAPIPLANNR = 6001");
+    answered = sharedInstallation->Value("SELECT FKGODKAND FROM PATFHP WHERE TERAPIPLANNR = 6001");
   }
-  installation_->Stop();
-  installation_->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
-  installation_->Start();
+  sharedInstallation->Stop();
+  sharedInstallation->WriteSetting("\\Timers", "GetMessageIntervall", "100000");
+  sharedInstallation->Start();
 
   EXPECT_EQ(answered, "T");
   EXPECT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
-  EXPECT_THAT(installation_->LogSinceReset("Information_"), HasSubstr("Överfört 1 FHP till FK"));
+  EXPECT_THAT(sharedInstallation->LogSinceReset("Information_"), HasSubstr("Överfört 1 FHP till FK"));
 }
 
 // The scheduler's run in this process and a command to the program at the
@@ -223,7 +226,7 @@ TEST_F(PreAssessmentTest, TheProgramsSchedulerSendsThePendingFormAndAppliesTheDe
 TEST_F(PreAssessmentTest, RunsThatOverlapSendEachPendingFormOnce) {
   AddSecondPlan();
   Simulator().Delay("FK.TV.PreAssessmentClaim.v4", 1.0, 0);
-  std::thread command([] { installation_->Send("Pre_Assessment_Claim"); });
+  std::thread command([] { sharedInstallation->Send("Pre_Assessment_Claim"); });
   std::thread second([this] { SendPending(); });
   SendPending();
   command.join();
@@ -234,7 +237,7 @@ TEST_F(PreAssessmentTest, RunsThatOverlapSendEachPendingFormOnce) {
   EXPECT_NE(Received(sent[0]).Text("external-id"), Received(sent[1]).Text("external-id"));
   EXPECT_EQ(Form(6001).at("sent"), "1");
   EXPECT_EQ(Form(6002).at("sent"), "1");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FKSANDNING"), "0") << "every claim is given back";
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FKSANDNING"), "0") << "every claim is given back";
 }
 
 TEST_F(PreAssessmentTest, AFormFkRefusesIsClosedUnapprovedAndTheOthersAreStillSent) {
@@ -250,7 +253,7 @@ TEST_F(PreAssessmentTest, AFormFkRefusesIsClosedUnapprovedAndTheOthersAreStillSe
   EXPECT_EQ(refused.at("sent"), "1");
   EXPECT_EQ(refused.at("answered"), "1");
   EXPECT_EQ(refused.at("fkgodkand"), "F");
-  const Row journal = installation_->Row("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = " + refused.at("fklopnr"));
+  const Row journal = sharedInstallation->Row("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = " + refused.at("fklopnr"));
   EXPECT_THAT(journal.at("messagestatus"), StartsWith("ERemotableException1 error raised, with message: "));
   const Row other = Form(refusedPlan == 6001 ? 6002 : 6001);
   EXPECT_EQ(other.at("sent"), "1");
@@ -258,16 +261,16 @@ TEST_F(PreAssessmentTest, AFormFkRefusesIsClosedUnapprovedAndTheOthersAreStillSe
 }
 
 TEST_F(PreAssessmentTest, AFormSentBeforeGoesAgainUnderItsJournalRowAndRequestId) {
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO FK (FKLOPNR, REQUESTID) VALUES (77, 'cccccccc-0000-4000-8000-000000000077');"
       "UPDATE PATFHP SET FKLOPNR = 77 WHERE TERAPIPLANNR = 6001");
-  const std::string journalRows = installation_->Value("SELECT COUNT(*) FROM FK");
+  const std::string journalRows = sharedInstallation->Value("SELECT COUNT(*) FROM FK");
   SendPending();
 
   const auto sent = Sent("FK.TV.PreAssessmentClaim.v4");
   ASSERT_THAT(sent, SizeIs(1));
   EXPECT_EQ(sent[0].requestId, "cccccccc-0000-4000-8000-000000000077");
-  EXPECT_EQ(installation_->Value("SELECT COUNT(*) FROM FK"), journalRows);
+  EXPECT_EQ(sharedInstallation->Value("SELECT COUNT(*) FROM FK"), journalRows);
   EXPECT_EQ(Form().at("fklopnr"), "77");
 }
 
@@ -275,12 +278,12 @@ TEST_F(PreAssessmentTest, AFormSentBeforeGoesAgainUnderItsJournalRowAndRequestId
 // before it went, so the next run sends nothing and FK's decision on the one
 // pre-assessment it holds is applied.
 TEST_F(PreAssessmentTest, AKillAfterFksReceiptLeavesOnePreAssessmentAndItsDecisionIsApplied) {
-  installation_->Stop();
-  installation_->Start({{"VARDBRO_FAIL_POINT", "pre-assessment-received"}});
-  EXPECT_THROW(installation_->Send("Pre_Assessment_Claim"), std::runtime_error)
+  sharedInstallation->Stop();
+  sharedInstallation->Start({{"VARDBRO_FAIL_POINT", "pre-assessment-received"}});
+  EXPECT_THROW(sharedInstallation->Send("Pre_Assessment_Claim"), std::runtime_error)
       << "the program answered although it died";
-  ASSERT_EQ(installation_->Process().WaitForExit(60s), 128 + SIGKILL) << installation_->Process().Stderr();
-  installation_->Start();
+  ASSERT_EQ(sharedInstallation->Process().WaitForExit(60s), 128 + SIGKILL) << sharedInstallation->Process().Stderr();
+  sharedInstallation->Start();
 
   ASSERT_THAT(Sent("FK.TV.PreAssessmentClaim.v4"), SizeIs(1));
   const Row form = Form();
@@ -290,7 +293,7 @@ TEST_F(PreAssessmentTest, AKillAfterFksReceiptLeavesOnePreAssessmentAndItsDecisi
 
   // The dead run's claim on the form has expired: only the form's own mark
   // keeps the next run from sending it again.
-  installation_->Execute("UPDATE FKSANDNING SET TAGEN = TAGEN - INTERVAL '16 minutes'");
+  sharedInstallation->Execute("UPDATE FKSANDNING SET TAGEN = TAGEN - INTERVAL '16 minutes'");
   ExpectNotSentAgainAndApproved();
 }
 
@@ -314,15 +317,15 @@ TEST_F(PreAssessmentTest, AFormThatNeverReachedFkGoesWithTheNextRunUnderTheSameR
 
 TEST_F(PreAssessmentTest, ADecisionForAFormDeletedMeanwhileStaysKeptAndIsReported) {
   SendPending();
-  installation_->Execute("DELETE FROM PATFHP WHERE TERAPIPLANNR = 6001");
+  sharedInstallation->Execute("DELETE FROM PATFHP WHERE TERAPIPLANNR = 6001");
   FetchAll();
 
-  EXPECT_EQ(installation_->Row("SELECT STATUS, FORSOK FROM FKSVAR"), (Row{{"status", "P"}, {"forsok", "1"}}));
+  EXPECT_EQ(sharedInstallation->Row("SELECT STATUS, FORSOK FROM FKSVAR"), (Row{{"status", "P"}, {"forsok", "1"}}));
   EXPECT_THAT(Log("GeneralError_"), HasSubstr("Error in Process_PreAssessmentClaimResponse_v2: "));
 }
 
 TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrittenBack) {
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD) VALUES (1002, 6001, 1, '5', 2)");
   RunStbPreAssessments(Services());
   RunStbPreAssessments(Services());
@@ -332,15 +335,16 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
   const Received request(sent[0]);
   EXPECT_EQ(request.Text("stb-cause"), "5");
   EXPECT_EQ(request.Text("external-id"), "60011");
-  const std::string journal = installation_->Value("SELECT FKLOPNR FROM PATFHPSTB");
-  EXPECT_EQ(installation_->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + journal), sent[0].requestId);
+  const std::string journal = sharedInstallation->Value("SELECT FKLOPNR FROM PATFHPSTB");
+  EXPECT_EQ(sharedInstallation->Value("SELECT REQUESTID FROM FK WHERE FKLOPNR = " + journal), sent[0].requestId);
 
   // FK's decision (the simulator approves), then a later answer saying more is to come.
   FetchAll();
-  EXPECT_EQ(installation_->Row("SELECT ASTATUS, BESVARAD IS NOT NULL AS ANSWERED, MOTTAGEN IS NULL AS NOTHING_PENDING "
-                               "FROM PATFHPSTB"),
-            (Row{{"astatus", "A"}, {"answered", "1"}, {"nothing_pending", "1"}}));
-  EXPECT_FALSE(installation_->Value("SELECT STBID FROM PATFHPSTB").empty());
+  EXPECT_EQ(
+      sharedInstallation->Row("SELECT ASTATUS, BESVARAD IS NOT NULL AS ANSWERED, MOTTAGEN IS NULL AS NOTHING_PENDING "
+                              "FROM PATFHPSTB"),
+      (Row{{"astatus", "A"}, {"answered", "1"}, {"nothing_pending", "1"}}));
+  EXPECT_FALSE(sharedInstallation->Value("SELECT STBID FROM PATFHPSTB").empty());
   Simulator().Enqueue("123456",
                       "<PreAssessmentSTBResponse.v3 request-id=\"" + sent[0].requestId +
                           "\"><pa-stb-id>4711</pa-stb-id><pa-stb-status>M</pa-stb-status>"
@@ -349,7 +353,7 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
                           "</PreAssessmentSTBResponse.v3>");
   FetchAll();
   const Row pending =
-      installation_->Row("SELECT ASTATUS, STBID, MOTTAGENTEXT, MOTTAGEN IS NOT NULL AS RECEIVED FROM PATFHPSTB");
+      sharedInstallation->Row("SELECT ASTATUS, STBID, MOTTAGENTEXT, MOTTAGEN IS NOT NULL AS RECEIVED FROM PATFHPSTB");
   EXPECT_EQ(pending.at("astatus"), "M");
   EXPECT_EQ(pending.at("stbid"), "4711");
   EXPECT_EQ(pending.at("received"), "1");
@@ -357,7 +361,7 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
   EXPECT_THAT(pending.at("mottagentext"), HasSubstr("Komplettera"));
 
   // Two applications under one journal row: which one FK decided is not known, so neither is written.
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD, FKLOPNR, SKICKAD) "
       "VALUES (1002, 6001, 2, '5', 2, " +
       journal + ", CURRENT_TIMESTAMP)");
@@ -365,7 +369,7 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
                                     "\"><pa-stb-id>4712</pa-stb-id><pa-stb-status>D</pa-stb-status>"
                                     "</PreAssessmentSTBResponse.v3>");
   FetchAll();
-  EXPECT_THAT(installation_->Rows("SELECT ASTATUS FROM PATFHPSTB ORDER BY LOPNR"),
+  EXPECT_THAT(sharedInstallation->Rows("SELECT ASTATUS FROM PATFHPSTB ORDER BY LOPNR"),
               ElementsAre(Row{{"astatus", "M"}}, Row{{"astatus", ""}}));
   EXPECT_THAT(Log("GeneralError_"), HasSubstr("Error in Process_PreAssessmentClaimResponse_v2: No record found with "
                                               "FKLOPNR=" +
@@ -373,24 +377,24 @@ TEST_F(PreAssessmentTest, ASpecialDentalCareApplicationIsSentAndItsDecisionsWrit
 }
 
 TEST_F(PreAssessmentTest, AnApplicationFkRefusesIsMarkedSoAndNotSentAgain) {
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD) VALUES (1002, 6001, 1, '5', 2)");
   Simulator().Fault("FK.TV.PreAssessmentSTB.v3", "513", "Orsaken saknas");
   RunStbPreAssessments(Services());
   RunStbPreAssessments(Services());
 
   EXPECT_THAT(Sent("FK.TV.PreAssessmentSTB.v3"), SizeIs(1));
-  EXPECT_EQ(installation_->Row("SELECT ASTATUS, SKICKAD IS NOT NULL AS SENT FROM PATFHPSTB"),
+  EXPECT_EQ(sharedInstallation->Row("SELECT ASTATUS, SKICKAD IS NOT NULL AS SENT FROM PATFHPSTB"),
             (Row{{"astatus", "E"}, {"sent", "1"}}));
-  EXPECT_THAT(installation_->Value("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM PATFHPSTB)"),
+  EXPECT_THAT(sharedInstallation->Value("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = (SELECT FKLOPNR FROM PATFHPSTB)"),
               StartsWith("ERemotableException1 error raised, with message: "));
 }
 
 TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStatisticalVisit) {
   // Sven's registration 5001, finished and approved under a reported reason;
   // Ola's 5002 likewise, but none of its treatments has an agency code.
-  const std::string reason = installation_->Value("SELECT MIN(KOD) FROM FK_STB WHERE TYP = 2");
-  installation_->Execute(
+  const std::string reason = sharedInstallation->Value("SELECT MIN(KOD) FROM FK_STB WHERE TYP = 2");
+  sharedInstallation->Execute(
       "UPDATE BEHUPPG SET AVSLBEH = '2026-11-21' WHERE BEHNR IN (5001, 5002);"
       "UPDATE TERAPI SET DIAGNOS = NULL WHERE UNIKNR = 9004;"
       "UPDATE TERAPI SET DATUM = '2026-11-05 08:00' WHERE UNIKNR = 9002;"
@@ -414,8 +418,8 @@ TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStati
   for (pugi::xml_node t : visit.root.children("treatment"))
     diagnoses.push_back(t.child("diagnosis").text().as_string());
   EXPECT_THAT(diagnoses, ::testing::Contains("0000")) << "the treatment without diagnosis";
-  EXPECT_THAT(installation_->Rows("SELECT LOPNR, CAST(SKICKADTILLFK AS DATE) = CURRENT_DATE AS TODAY, "
-                                  "CAST(SKICKADTILLFK AS DATE) AS DAY FROM PATFHB ORDER BY LOPNR"),
+  EXPECT_THAT(sharedInstallation->Rows("SELECT LOPNR, CAST(SKICKADTILLFK AS DATE) = CURRENT_DATE AS TODAY, "
+                                       "CAST(SKICKADTILLFK AS DATE) AS DAY FROM PATFHB ORDER BY LOPNR"),
               ElementsAre(::testing::Contains(Row::value_type{"today", "1"}),
                           ::testing::Contains(Row::value_type{"day", "1899-12-30"})));
   EXPECT_THAT(Log("Information_"), HasSubstr("Överfört 2 Statistik till FK"));
@@ -426,10 +430,10 @@ TEST_F(PreAssessmentTest, AFinishedSpecialCareRegistrationIsReportedOnceAsAStati
 // until FK's decision; one that never reached FK goes with the next run
 // under the same request.
 TEST_F(PreAssessmentTest, AnApplicationIsSentOnceWhateverBecameOfTheSend) {
-  installation_->Execute(
+  sharedInstallation->Execute(
       "INSERT INTO PATFHPSTB (PATIENTNR, TERAPIPLANNR, LOPNR, KOD, SIGNERAD) VALUES (1002, 6001, 1, '5', 2)");
   const auto application = [] {
-    return installation_->Row("SELECT FKLOPNR, SKICKAD IS NOT NULL AS SENT, ASTATUS FROM PATFHPSTB");
+    return sharedInstallation->Row("SELECT FKLOPNR, SKICKAD IS NOT NULL AS SENT, ASTATUS FROM PATFHPSTB");
   };
 
   RunStbPreAssessments(Unreachable()->Services());

@@ -85,10 +85,10 @@ class UpdateInstallation {
   };
 
   UpdateInstallation() {
-    fs::create_directories(programDir_);
-    fs::create_directories(dir_ / "tmp");
-    WriteFile(program_, original_);
-    fs::permissions(program_, fs::perms(0755));
+    fs::create_directories(programDir);
+    fs::create_directories(dir / "tmp");
+    WriteFile(program, original);
+    fs::permissions(program, fs::perms(0755));
     server_.Http().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       asked_.push_back(request.path);
@@ -109,20 +109,20 @@ class UpdateInstallation {
     });
     server_.Start();
 
-    WriteFile(dir_ / "authorities.pem", authority_.CertificatePem());
-    WriteFile(dir_ / "maker.pub", maker_.PublicKeyPem());
-    OpenProcessRegistry(dir_ / "vardbro.reg");
-    WriteSetting("\\Port", "TcpIPPort", std::to_string(port_));
+    WriteFile(dir / "authorities.pem", authority_.CertificatePem());
+    WriteFile(dir / "maker.pub", maker.PublicKeyPem());
+    OpenProcessRegistry(dir / "vardbro.reg");
+    WriteSetting("\\Port", "TcpIPPort", std::to_string(port));
     WriteSetting("\\Update", "DefaultHost", server_.Url("").substr(std::string("https://").size()));
     WriteSetting("\\Update", "User", "vardbro");
     WriteSetting("\\Update", "Password", "hemligt");
-    WriteSetting("\\Update", "AuthorityFile", (dir_ / "authorities.pem").string());
-    WriteSetting("\\Update", "SigningKeyFile", (dir_ / "maker.pub").string());
+    WriteSetting("\\Update", "AuthorityFile", (dir / "authorities.pem").string());
+    WriteSetting("\\Update", "SigningKeyFile", (dir / "maker.pub").string());
   }
   ~UpdateInstallation() {
     // No program of this test outlives it (the one the hand-over starts is
     // not our child).
-    for (const pid_t pid : ProcessesOf(program_)) kill(pid, SIGKILL);
+    for (const pid_t pid : ProcessesOf(program)) kill(pid, SIGKILL);
   }
 
   void SetOffer(Offer offer) {
@@ -132,16 +132,16 @@ class UpdateInstallation {
 
   std::unique_ptr<testing::Program> Start() const {
     return std::make_unique<testing::Program>(
-        program_, std::vector<std::string>{"--registry", (dir_ / "vardbro.reg").string()},
+        program, std::vector<std::string>{"--registry", (dir / "vardbro.reg").string()},
         std::map<std::string, std::string>{
-            {"TMPDIR", (dir_ / "tmp").string()}, {"VARDBRO_REGISTRY", ""}, {"VARDBRO_TICK_MILLISECONDS", "300"}},
-        dir_ / "out");
+            {"TMPDIR", (dir / "tmp").string()}, {"VARDBRO_REGISTRY", ""}, {"VARDBRO_TICK_MILLISECONDS", "300"}},
+        dir / "out");
   }
 
   // Today's log of `prefix`; empty until written.
   std::string Log(const std::string& prefix) const {
     const fs::path file =
-        dir_ / "tmp" / "NV_Vardbro_LoggDir" / (prefix + FormatCompactDate(Clock::System().LocalNow()) + ".log");
+        dir / "tmp" / "NV_Vardbro_LoggDir" / (prefix + FormatCompactDate(Clock::System().LocalNow()) + ".log");
     return fs::exists(file) ? ReadFile(file) : "";
   }
 
@@ -158,18 +158,18 @@ class UpdateInstallation {
 
   std::vector<std::string> ProgramFolder() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(programDir_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(programDir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  const testing::TempDir dir_;
-  const fs::path programDir_ = dir_ / "program";
-  const fs::path program_ = programDir_ / "vardbro";
-  const std::string original_ = ReadFile(VARDBRO_EXECUTABLE);
-  const std::string currentVersion_ = ProductVersionOfFile(VARDBRO_EXECUTABLE).value();
-  const int port_ = testing::FreeTcpPort();
-  const testing::TestSigningKey maker_;
+  const testing::TempDir dir;
+  const fs::path programDir = dir / "program";
+  const fs::path program = programDir / "vardbro";
+  const std::string original = ReadFile(VARDBRO_EXECUTABLE);
+  const std::string currentVersion = ProductVersionOfFile(VARDBRO_EXECUTABLE).value();
+  const int port = testing::FreeTcpPort();
+  const testing::TestSigningKey maker;
 
  private:
   const testing::TestCertificateAuthority authority_{"Update CA"};
@@ -185,20 +185,20 @@ class UpdateInstallation {
 
 TEST(SelfUpdateProgramTest, TheProgramUpdatesItselfAndTheNewVersionServesInItsPlace) {
   UpdateInstallation installation;
-  const std::string nextVersion = Nines(installation.currentVersion_);
-  const std::string next = WithStamp(installation.original_, installation.currentVersion_, nextVersion);
-  installation.SetOffer({std::to_string(VersionNumberOf(nextVersion)), next, installation.maker_.Sign(next)});
+  const std::string nextVersion = Nines(installation.currentVersion);
+  const std::string next = WithStamp(installation.original, installation.currentVersion, nextVersion);
+  installation.SetOffer({std::to_string(VersionNumberOf(nextVersion)), next, installation.maker.Sign(next)});
 
   const auto old = installation.Start();
   // The hand-over ends the old program with exit code 1 once the new one runs.
   EXPECT_EQ(old->WaitForExit(120s), 1) << old->Stderr();
-  EXPECT_TRUE(WaitUntil([&] { return Reply(installation.port_, "Get_Version") == "OK:" + nextVersion; }, 60s));
-  const std::vector<pid_t> successors = ProcessesOf(installation.program_);
+  EXPECT_TRUE(WaitUntil([&] { return Reply(installation.port, "Get_Version") == "OK:" + nextVersion; }, 60s));
+  const std::vector<pid_t> successors = ProcessesOf(installation.program);
   ASSERT_EQ(successors.size(), 1u);
 
-  EXPECT_TRUE(ReadFile(installation.program_) == next);
-  EXPECT_TRUE(ReadFile(installation.programDir_ / "Old_vardbro") == installation.original_);
-  EXPECT_EQ(fs::status(installation.program_).permissions(), fs::perms(0755));
+  EXPECT_TRUE(ReadFile(installation.program) == next);
+  EXPECT_TRUE(ReadFile(installation.programDir / "Old_vardbro") == installation.original);
+  EXPECT_EQ(fs::status(installation.program).permissions(), fs::perms(0755));
   const std::string log = installation.Log("UpdateService_");
   EXPECT_NE(log.find("New version available. Restarting application."), std::string::npos) << log;
 
@@ -207,14 +207,14 @@ TEST(SelfUpdateProgramTest, TheProgramUpdatesItselfAndTheNewVersionServesInItsPl
   EXPECT_TRUE(WaitUntil([&] { return installation.Downloads().first == 2; }, 30s));
   EXPECT_EQ(installation.Downloads().second, 1u);
   kill(successors.front(), SIGTERM);
-  EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(installation.program_).empty(); }, 30s));
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(installation.program).empty(); }, 30s));
 }
 
 // The maker's program stamped with the version that Nines makes: newer.
 std::pair<std::string, std::string> NewerOffer(const UpdateInstallation& installation) {
-  const std::string version = Nines(installation.currentVersion_);
+  const std::string version = Nines(installation.currentVersion);
   return {std::to_string(VersionNumberOf(version)),
-          WithStamp(installation.original_, installation.currentVersion_, version)};
+          WithStamp(installation.original, installation.currentVersion, version)};
 }
 
 struct RefusedUpdateCase {
@@ -239,8 +239,8 @@ TEST_P(SelfUpdateRefusalTest, TheRunningVersionStaysAndTheReasonIsLogged) {
   // and checks take a while on a busy machine.
   EXPECT_TRUE(WaitUntil([&] { return installation.Log(c.log).find(c.reason) != std::string::npos; }, 240s))
       << installation.Log(c.log) << running->Stderr();
-  EXPECT_EQ(Reply(installation.port_, "Get_Version"), "OK:" + installation.currentVersion_);
-  EXPECT_TRUE(ReadFile(installation.program_) == installation.original_);
+  EXPECT_EQ(Reply(installation.port, "Get_Version"), "OK:" + installation.currentVersion);
+  EXPECT_TRUE(ReadFile(installation.program) == installation.original);
   std::vector<std::string> expected = folder;
   expected.push_back("vardbro_version.txt");
   std::sort(expected.begin(), expected.end());
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedUpdateCase{"NoKeySet",
                           [](UpdateInstallation& installation) {
                             const auto [number, program] = NewerOffer(installation);
-                            installation.SetOffer({number, program, installation.maker_.Sign(program)});
+                            installation.SetOffer({number, program, installation.maker.Sign(program)});
                             WriteSetting("\\Update", "SigningKeyFile", "");
                           },
                           "UpdateService_",
@@ -277,19 +277,19 @@ INSTANTIATE_TEST_SUITE_P(
                           [](UpdateInstallation& installation) {
                             // The maker's own older program, offered under the number that
                             // dropping the dots makes of it (4.26.0 gives 4260, 5.0.0 only 500).
-                            const std::string current = installation.currentVersion_;
+                            const std::string current = installation.currentVersion;
                             const std::string older = std::to_string(std::stoi(current) - 1) + ".26.0";
                             ASSERT_GT(VersionNumberOf(older), VersionNumberOf(current));
-                            const std::string program = WithStamp(installation.original_, current, older);
+                            const std::string program = WithStamp(installation.original, current, older);
                             installation.SetOffer(
-                                {std::to_string(VersionNumberOf(older)), program, installation.maker_.Sign(program)});
+                                {std::to_string(VersionNumberOf(older)), program, installation.maker.Sign(program)});
                           },
                           "GeneralError_", ", not newer than the installed "},
         RefusedUpdateCase{"PackageManaged",
                           [](UpdateInstallation& installation) {
                             const auto [number, program] = NewerOffer(installation);
-                            installation.SetOffer({number, program, installation.maker_.Sign(program)});
-                            WriteFile(installation.programDir_ / "package-managed",
+                            installation.SetOffer({number, program, installation.maker.Sign(program)});
+                            WriteFile(installation.programDir / "package-managed",
                                       "installed by the Debian package vardbro\n");
                           },
                           "UpdateService_", "but updates of this installation arrive as Debian packages"}),

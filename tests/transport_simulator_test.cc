@@ -42,20 +42,20 @@ std::string RequestId(int number) {
 class TransportSimulatorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    database_ = testing::UpgradedTestDatabase().release();
-    dir_ = new TempDir();
-    simulator_ =
-        new AgencySimulator(VARDBRO_FKSIM, dir_->Path(), {.pkcs12Password = kPkcs12Password, .actionHost = ""});
+    sharedDatabase = testing::UpgradedTestDatabase().release();
+    sharedDir = new TempDir();
+    sharedSimulator =
+        new AgencySimulator(VARDBRO_FKSIM, sharedDir->Path(), {.pkcs12Password = kPkcs12Password, .actionHost = ""});
   }
   static void TearDownTestSuite() {
-    delete simulator_;
-    delete dir_;
-    delete database_;
+    delete sharedSimulator;
+    delete sharedDir;
+    delete sharedDatabase;
   }
 
   void SetUp() override {
-    simulator_->Reset();
-    database_->Execute(
+    sharedSimulator->Reset();
+    sharedDatabase->Execute(
         "DELETE FROM KLINIKCERTIFIKAT; DELETE FROM TRKLINIK; "
         "DELETE FROM VARDGIVARE; DELETE FROM FK;"
         "INSERT INTO VARDGIVARE (VARDGIVARENR, PERSONNR) VALUES "
@@ -69,8 +69,9 @@ class TransportSimulatorTest : public ::testing::Test {
     harness_.context.organisationNumber = kOrganisation;
     WriteSetting("\\Organisation\\OrgNr1", "OrganisationsNr", "556123-4567");
     // What an administrator sets to reach the simulator instead of FK.
-    WriteSetting("\\Tanden", "InternetAddress", "https://localhost:" + std::to_string(simulator_->SoapPort()) + "/ws");
-    WriteSetting("\\Tanden", "ServerCAFile", (simulator_->Pki() / "ca.pem").string());
+    WriteSetting("\\Tanden", "InternetAddress",
+                 "https://localhost:" + std::to_string(sharedSimulator->SoapPort()) + "/ws");
+    WriteSetting("\\Tanden", "ServerCAFile", (sharedSimulator->Pki() / "ca.pem").string());
     WriteSetting("\\Tanden", "CertificateRoot", (harness_.directory / "certs").string());
   }
 
@@ -103,19 +104,19 @@ class TransportSimulatorTest : public ::testing::Test {
       delivered.push_back(fksim::QueuedRequestId(answer));
     }
     EXPECT_THAT(delivered, ElementsAreArray(queued));
-    EXPECT_EQ(simulator_->QueueSize(kClinic), 0);
+    EXPECT_EQ(sharedSimulator->QueueSize(kClinic), 0);
 
     std::vector<std::string> operations;
-    for (const testing::SimulatorRequest& request : simulator_->Received()) {
+    for (const testing::SimulatorRequest& request : sharedSimulator->Received()) {
       operations.push_back(request.operation);
-      EXPECT_EQ(request.clientSerial, simulator_->SerialMostSignificantFirst());
+      EXPECT_EQ(request.clientSerial, sharedSimulator->SerialMostSignificantFirst());
       EXPECT_THAT(request.outcome, ::testing::Not(HasSubstr("fault")));
     }
     std::vector<std::string> expected = fksim::testing::EveryOperationSent();
     expected.resize(expected.size() + queued.size() + 1, "FK.TV.GetMessage");
     EXPECT_THAT(operations, ElementsAreArray(expected));
 
-    EXPECT_EQ(database_->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 5"), "");
+    EXPECT_EQ(sharedDatabase->Scalar("SELECT MESSAGESTATUS FROM FK WHERE FKLOPNR = 5"), "");
     ExpectExchangeLogs();
   }
 
@@ -136,46 +137,46 @@ class TransportSimulatorTest : public ::testing::Test {
     EXPECT_THAT(harness_.Log("XML_BeforeExecute_"), ::testing::Not(HasSubstr("SendAttachmentRequest")));
   }
 
-  static TestDatabase* database_;
-  static TempDir* dir_;
-  static AgencySimulator* simulator_;
+  static TestDatabase* sharedDatabase;
+  static TempDir* sharedDir;
+  static AgencySimulator* sharedSimulator;
   testing::ExchangeHarness harness_;
   CommandCipher cipher_{DefaultCommandKey()};
 };
 
-TestDatabase* TransportSimulatorTest::database_ = nullptr;
-TempDir* TransportSimulatorTest::dir_ = nullptr;
-AgencySimulator* TransportSimulatorTest::simulator_ = nullptr;
+TestDatabase* TransportSimulatorTest::sharedDatabase = nullptr;
+TempDir* TransportSimulatorTest::sharedDir = nullptr;
+AgencySimulator* TransportSimulatorTest::sharedSimulator = nullptr;
 
 TEST_F(TransportSimulatorTest, EveryOperationWithTheCertificateOfTheStoreDirectory) {
   // clinic.p12 as the store takes it: without a password.
-  const testing::TestCertificate clinic{ReadFile(simulator_->Pki() / "clinic.pem"),
-                                        ReadFile(simulator_->Pki() / "clinic-key.pem")};
+  const testing::TestCertificate clinic{ReadFile(sharedSimulator->Pki() / "clinic.pem"),
+                                        ReadFile(sharedSimulator->Pki() / "clinic-key.pem")};
   std::filesystem::create_directories(harness_.directory / "certs" / "MY");
   testing::WriteFile(harness_.directory / "certs" / "MY" / "clinic.p12",
-                     clinic.Pkcs12("", ReadFile(simulator_->Pki() / "ca.pem")));
+                     clinic.Pkcs12("", ReadFile(sharedSimulator->Pki() / "ca.pem")));
 
   const auto transport = Transport();
-  auto module = harness_.Connected(*database_);
-  ExchangeValues values{.certificateSerial = simulator_->Serial()};
+  auto module = harness_.Connected(*sharedDatabase);
+  ExchangeValues values{.certificateSerial = sharedSimulator->Serial()};
   ExchangeEveryOperation(*module, values, *transport);
 }
 
 TEST_F(TransportSimulatorTest, EveryOperationWithTheClinicCertificateOfThePracticeDatabase) {
-  database_->Execute(
+  sharedDatabase->Execute(
       "INSERT INTO KLINIKCERTIFIKAT (KLINIKNR, LOPNR, CERTDATA, PASSWD, "
       "STARTDATUM, SLUTDATUM, SERIENUMMER) VALUES "
       "(3, 1, " +
-      testing::BinaryLiteral(ReadFile(simulator_->Pki() / "clinic.p12")) + ", '" +
+      testing::BinaryLiteral(ReadFile(sharedSimulator->Pki() / "clinic.p12")) + ", '" +
       Base64Encode(cipher_.Encrypt(Utf8ToCp1252(kPkcs12Password))) + "', '2000-01-01', '2999-12-31', '" +
-      simulator_->Serial() + "')");
+      sharedSimulator->Serial() + "')");
 
   const auto transport = Transport();
-  auto module = harness_.Connected(*database_);
+  auto module = harness_.Connected(*sharedDatabase);
   ExchangeValues values;
   ExchangeEveryOperation(*module, values, *transport);
-  EXPECT_EQ(values.certificateSerial, simulator_->Serial());
-  EXPECT_EQ(ReadOrgSetting(1, "\\Certifikat", "DefaultFKCertificate"), simulator_->Serial());
+  EXPECT_EQ(values.certificateSerial, sharedSimulator->Serial());
+  EXPECT_EQ(ReadOrgSetting(1, "\\Certifikat", "DefaultFKCertificate"), sharedSimulator->Serial());
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ std::string LogFileName(const std::string& prefix) {
 }
 
 const CommandCipher& DefaultCipher() {
-  static const CommandCipher cipher(DefaultCommandKey());
-  return cipher;
+  static const CommandCipher kCipher(DefaultCommandKey());
+  return kCipher;
 }
 
 // The body of the command server's answer to GET `target` (`command` names
@@ -233,24 +233,24 @@ std::string Installation::LogSinceReset(const std::string& prefix) const {
 
 void InstallationSuite::StartInstallation(const Installation::Options& options) {
   try {
-    installation_ = new Installation(options);
+    sharedInstallation = new Installation(options);
   } catch (const std::exception& error) {
-    startFailure_ = error.what();
+    startFailure = error.what();
   }
 }
 
 void InstallationSuite::TearDownTestSuite() {
-  startFailure_.clear();
-  if (installation_ == nullptr) return;
-  const std::optional<int> code = installation_->Stop();
-  EXPECT_EQ(code, 0) << "vardbro did not end cleanly:\n" << installation_->Process().Stderr();
-  delete installation_;
-  installation_ = nullptr;
+  startFailure.clear();
+  if (sharedInstallation == nullptr) return;
+  const std::optional<int> code = sharedInstallation->Stop();
+  EXPECT_EQ(code, 0) << "vardbro did not end cleanly:\n" << sharedInstallation->Process().Stderr();
+  delete sharedInstallation;
+  sharedInstallation = nullptr;
 }
 
 void InstallationSuite::SetUp() {
-  ASSERT_NE(installation_, nullptr) << "the installation did not come up: " << startFailure_;
-  installation_->Reset();
+  ASSERT_NE(sharedInstallation, nullptr) << "the installation did not come up: " << startFailure;
+  sharedInstallation->Reset();
 }
 
 }  // namespace vardbro::testing

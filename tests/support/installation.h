@@ -140,10 +140,10 @@ class InstallationSuite : public ::testing::Test {
   static void StartInstallation(const Installation::Options& options);
   void SetUp() override;
 
-  static inline Installation* installation_ = nullptr;
+  static inline Installation* sharedInstallation = nullptr;
 
  private:
-  static inline std::string startFailure_;
+  static inline std::string startFailure;
 };
 
 }  // namespace vardbro::testing

@@ -87,15 +87,15 @@ void DropAbandonedDatabases(Connection& server) {
 void KeepTheProcessTimeZone(Connection& server, const std::string& name) {
   const char* zone = std::getenv("TZ");
   if (zone == nullptr) return;
-  std::string_view name_of_zone(zone);
-  if (name_of_zone.starts_with(':')) name_of_zone.remove_prefix(1);
-  if (name_of_zone.empty()) return;
-  for (const char c : name_of_zone) {
+  std::string_view nameOfZone(zone);
+  if (nameOfZone.starts_with(':')) nameOfZone.remove_prefix(1);
+  if (nameOfZone.empty()) return;
+  for (const char c : nameOfZone) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view("/_+-").find(c) == std::string_view::npos) {
       throw std::runtime_error("TZ=" + std::string(zone) + " is no time zone name for the test database");
     }
   }
-  RunStatement(server, "ALTER DATABASE " + name + " SET timezone TO '" + std::string(name_of_zone) + "'", {});
+  RunStatement(server, "ALTER DATABASE " + name + " SET timezone TO '" + std::string(nameOfZone) + "'", {});
 }
 
 void CreateFrom(Connection& server, const std::string& name, const std::string& templateName) {

@@ -48,7 +48,7 @@ class CommandServer {
     thread_.join();
   }
 
-  int port() const { return port_; }
+  int Port() const { return port_; }
   DecodedDocument Received() const {
     std::lock_guard lock(mutex_);
     return received_;
@@ -94,7 +94,7 @@ const std::string kCheckPatient =
 
 TEST_F(CliTest, PlainAndEncryptedCommandsGoThereAndTheirRepliesComeBack) {
   CommandServer server([](const std::string& document) { return "OK:" + document; }, DefaultCommandKey());
-  const std::string port = std::to_string(server.port());
+  const std::string port = std::to_string(server.Port());
 
   const CliRun plain = Run({"--port", port, "Get_Version"});
   EXPECT_EQ(plain.exitCode, 0) << plain.err;
@@ -112,7 +112,7 @@ TEST_F(CliTest, EveryCharacterThatHttpReservesArrivesAsTyped) {
   CommandServer server([](const std::string&) { return "OK:"; }, DefaultCommandKey());
   const std::string command = "Get_Version,x=a b?c#d%e+f&g\"h<i>j\\k^l`m{n|o}p[q]r\ts/t%2F\xC3\xA5";
   for (const bool encrypt : {false, true}) {
-    std::vector<std::string> arguments{"--port", std::to_string(server.port()), command};
+    std::vector<std::string> arguments{"--port", std::to_string(server.Port()), command};
     if (encrypt) arguments.insert(arguments.begin(), "--encrypt");
     const CliRun run = Run(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -123,7 +123,7 @@ TEST_F(CliTest, EveryCharacterThatHttpReservesArrivesAsTyped) {
 
 TEST_F(CliTest, KeyAndPortComeFromTheOptionsOrElseTheRegistryFile) {
   CommandServer server([](const std::string&) { return "OK:1"; }, kInstallationKey);
-  const std::string port = std::to_string(server.port());
+  const std::string port = std::to_string(server.Port());
 
   const CliRun withOptions =
       Run({"--port", port, "--key", std::string(kInstallationKeyHex), "--encrypt", "Get_Version"});
@@ -158,7 +158,7 @@ TEST_F(CliTest, ReplyIsPrintedAsUtf8AndOnlyAnOkReplyEndsWithZero) {
   for (const auto& c : cases) {
     reply = c.reply;
     for (const bool encrypt : {false, true}) {
-      std::vector<std::string> arguments{"--port", std::to_string(server.port()), "Get_Version"};
+      std::vector<std::string> arguments{"--port", std::to_string(server.Port()), "Get_Version"};
       if (encrypt) arguments.push_back("--encrypt");
       const CliRun run = Run(arguments);
       EXPECT_EQ(run.out, c.reply + "\n") << c.reply << (encrypt ? " encrypted" : "");
@@ -201,7 +201,7 @@ TEST_F(CliTest, ServerThatCannotBeReachedEndsWithThree) {
   int port = 0;
   {
     CommandServer closed([](const std::string&) { return "OK:"; }, DefaultCommandKey());
-    port = closed.port();
+    port = closed.Port();
   }
   const CliRun run = Run({"--port", std::to_string(port), "--timeout", "5", "Check_Connection"});
   EXPECT_EQ(run.exitCode, 3);

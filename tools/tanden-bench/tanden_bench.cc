@@ -17,8 +17,8 @@ namespace {
 constexpr int kItems = 100;
 
 const std::string& TypesNamespace() {
-  static const std::string name = TandenHosts{}.TypesNamespace();
-  return name;
+  static const std::string kName = TandenHosts{}.TypesNamespace();
+  return kName;
 }
 
 SubmitClaimRequestV4 ClaimWithTreatments() {

@@ -60,9 +60,9 @@ void TrayWindowModel::Changed() {
   if (listener_) listener_();
 }
 
-void TrayWindowModel::Initialize(bool FromServcice) {
+void TrayWindowModel::Initialize(bool fromService) {
   std::lock_guard lock(mutex_);
-  fromService_ = FromServcice;
+  fromService_ = fromService;
 }
 
 void TrayWindowModel::SetActive(bool ticked) {

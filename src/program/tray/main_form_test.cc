@@ -142,33 +142,33 @@ class MainFormButtonsTest : public ::testing::Test {
   TrayWindowModel::Environment Surroundings() {
     TrayWindowModel::Environment environment;
     environment.logError = [this](std::string_view text, std::string_view prefix) {
-      reports.push_back(std::string(prefix) + " " + std::string(text));
+      reports_.push_back(std::string(prefix) + " " + std::string(text));
     };
     environment.loggDir = "/var/log/vardbro/";
-    environment.folderOpener = &opener;
-    environment.stopService = [this] { ++serviceStops; };
+    environment.folderOpener = &opener_;
+    environment.stopService = [this] { ++serviceStops_; };
     return environment;
   }
 
-  EventLoop loop;
-  RecordingWork work;
-  RecordingOpener opener;
-  std::vector<std::string> reports;
-  int serviceStops = 0;
-  TrayWindowModel form{loop, {"5.0.0", false, ""}, Surroundings()};
+  EventLoop loop_;
+  RecordingWork work_;
+  RecordingOpener opener_;
+  std::vector<std::string> reports_;
+  int serviceStops_ = 0;
+  TrayWindowModel form_{loop_, {"5.0.0", false, ""}, Surroundings()};
 };
 
 TEST_F(MainFormButtonsTest, FetchingMessagesRunsTheWorkAndReportsItsError) {
-  form.CheckMessagesFromFK();  // no scheduler attached yet
-  form.AttachTrayWork(work);
-  form.CheckMessagesFromFK();
-  work.failure = "the database is away";
-  EXPECT_NO_THROW(form.CheckMessagesFromFK());
+  form_.CheckMessagesFromFK();  // no scheduler attached yet
+  form_.AttachTrayWork(work_);
+  form_.CheckMessagesFromFK();
+  work_.failure = "the database is away";
+  EXPECT_NO_THROW(form_.CheckMessagesFromFK());
 
-  EXPECT_EQ(work.fetches, 2);
-  EXPECT_EQ(reports, (std::vector<std::string>{
-                         "MainformError_ Error in CheckMessagesFromFK: no scheduler is attached to the tray window",
-                         "MainformError_ Error in CheckMessagesFromFK: the database is away"}));
+  EXPECT_EQ(work_.fetches, 2);
+  EXPECT_EQ(reports_, (std::vector<std::string>{
+                          "MainformError_ Error in CheckMessagesFromFK: no scheduler is attached to the tray window",
+                          "MainformError_ Error in CheckMessagesFromFK: the database is away"}));
 }
 
 TEST_F(MainFormButtonsTest, UpdatingListsTheCheckAndItsOutcome) {
@@ -185,13 +185,13 @@ TEST_F(MainFormButtonsTest, UpdatingListsTheCheckAndItsOutcome) {
       // The check did not finish: the program does not know it is the latest.
       {"the check fails", false, "the update server does not answer", {checking}},
   };
-  form.AttachTrayWork(work);
+  form_.AttachTrayWork(work_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TrayWindowModel fresh(loop, {}, Surroundings());
-    fresh.AttachTrayWork(work);
-    work.newVersion = c.newVersion;
-    work.failure = c.failure;
+    TrayWindowModel fresh(loop_, {}, Surroundings());
+    fresh.AttachTrayWork(work_);
+    work_.newVersion = c.newVersion;
+    work_.failure = c.failure;
     if (c.failure.empty()) {
       fresh.UpdateVardbro();
     } else {
@@ -204,94 +204,94 @@ TEST_F(MainFormButtonsTest, UpdatingListsTheCheckAndItsOutcome) {
     }
     EXPECT_EQ(fresh.Messages(), c.lines);
   }
-  EXPECT_EQ(work.updates, 3);
-  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(work_.updates, 3);
+  EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(MainFormButtonsTest, TheLogFolderIsOpenedOrTheReasonGiven) {
-  form.OpenLoggDir();
-  EXPECT_EQ(opener.opened, std::vector<std::filesystem::path>{"/var/log/vardbro/"});
+  form_.OpenLoggDir();
+  EXPECT_EQ(opener_.opened, std::vector<std::filesystem::path>{"/var/log/vardbro/"});
 
-  opener.failure = "xdg-open is not installed";
-  EXPECT_THROW(form.OpenLoggDir(), std::runtime_error);
-  TrayWindowModel withoutLogs(loop, {}, {});
+  opener_.failure = "xdg-open is not installed";
+  EXPECT_THROW(form_.OpenLoggDir(), std::runtime_error);
+  TrayWindowModel withoutLogs(loop_, {}, {});
   EXPECT_THROW(withoutLogs.OpenLoggDir(), std::runtime_error);
 }
 
 TEST_F(MainFormButtonsTest, ClosingIsRefusedWhileVardbroAktivIsTicked) {
   for (const bool fromService : {false, true}) {
     SCOPED_TRACE(fromService ? "service" : "application");
-    form.Initialize(fromService);
-    form.SetActive(true);
-    EXPECT_EQ(form.Close(), "Vardbro måste först inaktiveras!");
-    form.SetActive(false);
+    form_.Initialize(fromService);
+    form_.SetActive(true);
+    EXPECT_EQ(form_.Close(), "Vardbro måste först inaktiveras!");
+    form_.SetActive(false);
   }
-  EXPECT_EQ(serviceStops, 0);
+  EXPECT_EQ(serviceStops_, 0);
   // The loop was never told to quit: a task posted now still runs.
   bool ran = false;
-  loop.Post([&] {
+  loop_.Post([&] {
     ran = true;
-    loop.Quit();
+    loop_.Quit();
   });
-  loop.Run();
+  loop_.Run();
   EXPECT_TRUE(ran);
 }
 
 TEST_F(MainFormButtonsTest, ClosingEndsTheApplicationsLoopOrStopsTheService) {
-  form.Initialize(true);
-  EXPECT_EQ(form.Close(), std::nullopt);
-  EXPECT_EQ(serviceStops, 1);
+  form_.Initialize(true);
+  EXPECT_EQ(form_.Close(), std::nullopt);
+  EXPECT_EQ(serviceStops_, 1);
 
-  form.Initialize(false);
+  form_.Initialize(false);
   bool laterTaskRan = false;
-  loop.Post([&] { EXPECT_EQ(form.Close(), std::nullopt); });
-  loop.PostDelayed(std::chrono::milliseconds(50), [&] { laterTaskRan = true; });
-  loop.Run();  // returns: the close quit it
+  loop_.Post([&] { EXPECT_EQ(form_.Close(), std::nullopt); });
+  loop_.PostDelayed(std::chrono::milliseconds(50), [&] { laterTaskRan = true; });
+  loop_.Run();  // returns: the close quit it
   EXPECT_FALSE(laterTaskRan);
-  EXPECT_EQ(serviceStops, 1);
+  EXPECT_EQ(serviceStops_, 1);
 }
 
 // The front end's clicks: one at a time on the loop's thread, busy meanwhile,
 // an error kept for the front end to show once.
 TEST_F(MainFormButtonsTest, ClicksRunOnTheLoopOneAtATime) {
-  std::thread engine([&] { loop.Run(); });
+  std::thread engine([&] { loop_.Run(); });
   std::mutex gate;
   std::unique_lock hold(gate);
   std::atomic<bool> onLoopThread{false};
 
-  EXPECT_TRUE(form.RunClick([&] {
-    onLoopThread = loop.IsLoopThread();
+  EXPECT_TRUE(form_.RunClick([&] {
+    onLoopThread = loop_.IsLoopThread();
     std::lock_guard wait(gate);
     throw std::runtime_error("the update server does not answer");
   }));
-  EXPECT_TRUE(form.Busy());
-  EXPECT_FALSE(form.RunClick([] { ADD_FAILURE() << "a second click ran while the first worked"; }));
+  EXPECT_TRUE(form_.Busy());
+  EXPECT_FALSE(form_.RunClick([] { ADD_FAILURE() << "a second click ran while the first worked"; }));
   hold.unlock();
 
-  ASSERT_TRUE(testing::WaitUntil([&] { return !form.Busy(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testing::WaitUntil([&] { return !form_.Busy(); }, std::chrono::seconds(10)));
   EXPECT_TRUE(onLoopThread);
-  EXPECT_EQ(form.TakeError(), "the update server does not answer");
-  EXPECT_EQ(form.TakeError(), std::nullopt);
+  EXPECT_EQ(form_.TakeError(), "the update server does not answer");
+  EXPECT_EQ(form_.TakeError(), std::nullopt);
 
   std::atomic<bool> ran{false};
-  EXPECT_TRUE(form.RunClick([&] { ran = true; }));
-  ASSERT_TRUE(testing::WaitUntil([&] { return !form.Busy(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(form_.RunClick([&] { ran = true; }));
+  ASSERT_TRUE(testing::WaitUntil([&] { return !form_.Busy(); }, std::chrono::seconds(10)));
   EXPECT_TRUE(ran);
-  EXPECT_EQ(form.TakeError(), std::nullopt);
-  loop.Quit();
+  EXPECT_EQ(form_.TakeError(), std::nullopt);
+  loop_.Quit();
   engine.join();
 }
 
 TEST_F(MainFormButtonsTest, TheListenerHearsOfEveryShownChangeUntilItIsRemoved) {
   int changes = 0;
-  form.SetChangeListener([&] { ++changes; });
-  form.AddInfo("a line");
+  form_.SetChangeListener([&] { ++changes; });
+  form_.AddInfo("a line");
   EXPECT_EQ(changes, 1);
-  form.SetActive(true);  // its line, then box and image
+  form_.SetActive(true);  // its line, then box and image
   EXPECT_GE(changes, 3);
   const int before = changes;
-  form.SetChangeListener({});
-  form.AddInfo("unheard");
+  form_.SetChangeListener({});
+  form_.AddInfo("unheard");
   EXPECT_EQ(changes, before);
 }
 

@@ -34,8 +34,8 @@ class QtArguments {
     pointers_.push_back(nullptr);
     argc_ = static_cast<int>(texts_.size());
   }
-  int& argc() { return argc_; }
-  char** argv() { return pointers_.data(); }
+  int& Argc() { return argc_; }
+  char** Argv() { return pointers_.data(); }
 
  private:
   std::vector<std::string> texts_;
@@ -46,7 +46,7 @@ class QtArguments {
 class QtDesktop final : public TrayDesktop {
  public:
   QtDesktop(TrayWindowModel& form, const std::string& requested)
-      : arguments_(requested + ";" + kFallbackPlatform), application_(arguments_.argc(), arguments_.argv()) {
+      : arguments_(requested + ";" + kFallbackPlatform), application_(arguments_.Argc(), arguments_.Argv()) {
     // A desktop that cannot be reached leaves Qt on the fallback; that is no
     // window for the operator.
     if (QGuiApplication::platformName() == kFallbackPlatform &&

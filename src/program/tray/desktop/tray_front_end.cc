@@ -16,5 +16,8 @@ TrayFrontEnd::TrayFrontEnd(TrayWindowModel& form)
 }  // namespace vardbro
 
 // fontconfig, which Qt draws its texts with, keeps its caches until the
-// process ends; the leak check of a sanitizer build would count them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// process ends; the leak check of a sanitizer build would count them. The
+// sanitizer runtime looks this hook up by its name.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
+  return "leak:libfontconfig.so\n";
+}

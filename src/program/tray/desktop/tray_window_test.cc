@@ -71,11 +71,11 @@ class RecordingWork : public TrayWork {
     connectionThread = std::this_thread::get_id();
     ++connectionTests;
     std::lock_guard lock(mutex_);
-    return connectionReply;
+    return connectionReply_;
   }
   void AnswerConnectionTest(std::string reply) {
     std::lock_guard lock(mutex_);
-    connectionReply = std::move(reply);
+    connectionReply_ = std::move(reply);
   }
   void Hold() {
     std::lock_guard lock(mutex_);
@@ -101,7 +101,7 @@ class RecordingWork : public TrayWork {
   std::mutex mutex_;
   std::condition_variable released_;
   bool held_ = false;
-  std::string connectionReply = "OK:";
+  std::string connectionReply_ = "OK:";
 };
 
 class RecordingOpener : public FolderOpener {
