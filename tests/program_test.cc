@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "support/free_port.h"
 #include "support/temp_dir.h"
 
 namespace vardbro {
@@ -65,9 +66,10 @@ class ProgramTest : public ::testing::Test {
 
   std::string Log(const std::string& prefix) const { return ReadFile(LogDir() / (prefix + Today() + ".log")); }
 
-  // The command port of this installation, in a registry file of its own.
+  // The command port of this installation, in a registry file of its own: a
+  // port free at this moment, since tests beside this one run servers too.
   int WriteRegistryWithPort() const {
-    const int port = 20000 + static_cast<int>(::getpid() % 30000);
+    const int port = testing::FreeTcpPort();
     std::filesystem::create_directories(Registry().parent_path());
     WriteFile(Registry(),
               "Windows Registry Editor Version 5.00\n\n"
@@ -206,7 +208,7 @@ TEST_F(ProgramTest, AnUnreadableRegistryFileIsReportedAndKept) {
 
 // The command server of the real program, through the operator's client.
 TEST_F(ProgramTest, AnswersCommandsPlainAndEncryptedThroughTheClient) {
-  const int port = 20000 + static_cast<int>(::getpid() % 30000);
+  const int port = testing::FreeTcpPort();
   std::filesystem::create_directories(Registry().parent_path());
   WriteFile(Registry(),
             "Windows Registry Editor Version 5.00\n\n"
@@ -259,7 +261,7 @@ TEST_F(ProgramTest, TheSchedulerTicksOnceVardbroAktivIsTicked) {
     return "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\" + key + "]\n\"" + name + "\"=\"" + value + "\"\n";
   };
   WriteFile(Registry(), "Windows Registry Editor Version 5.00\n" +
-                            section("Port", "TcpIPPort", std::to_string(21000 + ::getpid() % 30000)) +
+                            section("Port", "TcpIPPort", std::to_string(testing::FreeTcpPort())) +
                             section("Timers", "CheckPatientTime", checkPatientTime) +
                             section("Paths", "Vemla_Path", missing));
 
@@ -303,7 +305,7 @@ TEST_F(ProgramTest, OnADesktopTheWindowRunsBesideTheEngine) {
   };
   for (const Desktop& desktop : desktops) {
     SCOPED_TRACE(desktop.name);
-    const int port = 20000 + static_cast<int>(::getpid() % 30000);
+    const int port = testing::FreeTcpPort();
     std::filesystem::create_directories(Registry().parent_path());
     WriteFile(Registry(),
               "Windows Registry Editor Version 5.00\n\n"
