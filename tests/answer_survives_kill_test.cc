@@ -24,7 +24,6 @@ using ::testing::ElementsAre;
 using Row = std::map<std::string, std::string>;
 
 constexpr const char* kClinic = "123456";
-constexpr const char* kSecondRequestId = "bbbbbbbb-0000-4000-8000-000000000001";
 
 // Basket 4003: two lines sent to FK earlier as journal row 900, whose answer
 // FK queues behind the one for basket 4001.

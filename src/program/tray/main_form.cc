@@ -1,7 +1,6 @@
 #include "program/tray/main_form.h"
 
 #include <exception>
-#include <ranges>
 #include <stdexcept>
 #include <utility>
 
@@ -75,7 +74,7 @@ void TrayWindowModel::SetActive(bool ticked) {
     for (ServingSwitch* serving : serving_) serving->StartServing();
     AddInfo("HTTP-Server active");
   } else {
-    for (ServingSwitch* serving : serving_ | std::views::reverse) serving->StopServing();
+    for (auto serving = serving_.rbegin(); serving != serving_.rend(); ++serving) (*serving)->StopServing();
     AddInfo("HTTP-Server disabled");
   }
   {

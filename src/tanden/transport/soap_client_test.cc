@@ -197,8 +197,9 @@ TEST_F(SoapClientTest, FailedLookupAndAServerThatAsksForNoCertificateSendNothing
 // a gateway's trouble may come after FK had it.
 TEST_F(SoapClientTest, AnExchangeThatCannotHaveReachedFkSaysSo) {
   const auto transport = Transport(server_);
-  for (const auto& [status, delivered] : {std::pair{404, false}, std::pair{403, false}, std::pair{503, false},
-                                          std::pair{502, true}, std::pair{504, true}}) {
+  for (const auto& [code, delivered] : {std::pair{404, false}, std::pair{403, false}, std::pair{503, false},
+                                        std::pair{502, true}, std::pair{504, true}}) {
+    const int status = code;  // a named copy: the answer's lambda captures it
     SCOPED_TRACE(status);
     server_.SetAnswer([status](const httplib::Request&, httplib::Response& response) {
       response.status = status;
