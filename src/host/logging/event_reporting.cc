@@ -46,7 +46,7 @@ std::string WithTrailingSlash(std::string directory) {
 }  // namespace
 
 EventReporting::EventReporting(std::unique_ptr<EventSink> sink, Clock& clock)
-    : clock_(clock), eventLog_(std::move(sink)) {}
+    : clock_(clock), eventLog_(std::move(sink)), metrics_(clock) {}
 
 void EventReporting::SetupEventLog(const std::filesystem::path& executablePath) noexcept {
   // Windows keeps the category texts in a separate message file. Linux has no

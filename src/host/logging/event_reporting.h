@@ -11,13 +11,14 @@
 
 #include "host/logging/event_log.h"
 #include "host/logging/logger.h"
+#include "host/telemetry/program_metrics.h"
 #include "util/clock.h"
 
 namespace vardbro {
 
 // Where the program's reports go: the event log, the tray window's message
-// list and the daily log files. One per process, owned by the service module
-// and handed to everything that reports.
+// list, the daily log files and the counts of its work (Metrics). One per
+// process, owned by the service module and handed to everything that reports.
 //
 // SetupEventLog and SetupFileLog run once at start-up, in that order, before
 // any other thread uses the object; from then on every member may be called
@@ -71,6 +72,10 @@ class EventReporting {
   // Null when no log directory could be used.
   DailyLogger* Logger() { return logger_.get(); }
 
+  // What the program counts of its work, for the status and metrics pages.
+  ProgramMetrics& Metrics() { return metrics_; }
+  const ProgramMetrics& Metrics() const { return metrics_; }
+
  private:
   void ReportWithoutFiles(const std::string& text) noexcept;
 
@@ -84,6 +89,8 @@ class EventReporting {
 
   std::shared_mutex messageListMutex_;
   std::function<void(std::string)> addInfo_;
+
+  ProgramMetrics metrics_;
 };
 
 }  // namespace vardbro
