@@ -34,14 +34,14 @@ ProgramMetrics::ProgramMetrics(Clock& clock)
 }
 
 void ProgramMetrics::CommandServed(std::string_view command, std::string_view outcome, Seconds took) {
-  commands_.Add({std::string(command), std::string(outcome)});
-  commandDurations_.Observe({std::string(command)}, took.count());
+  commands_.Add({command, outcome});
+  commandDurations_.Observe({command}, took.count());
 }
 
 void ProgramMetrics::AgencyExchanged(std::string_view certificateSerial, std::string_view operation,
                                      std::string_view outcome, std::string_view detail, Seconds took) {
-  agencyExchanges_.Add({std::string(operation), std::string(outcome)});
-  agencyExchangeDurations_.Observe({std::string(operation)}, took.count());
+  agencyExchanges_.Add({operation, outcome});
+  agencyExchangeDurations_.Observe({operation}, took.count());
   AgencyExchangeRecord record{clock_.Now(), std::string(operation), std::string(outcome), Cut(detail)};
   std::lock_guard lock(recordsMutex_);
   const auto known = lastExchanges_.find(certificateSerial);
@@ -52,12 +52,10 @@ void ProgramMetrics::AgencyExchanged(std::string_view certificateSerial, std::st
   }
 }
 
-void ProgramMetrics::FetchRunEnded(std::string_view mode, std::string_view outcome) {
-  fetchRuns_.Add({std::string(mode), std::string(outcome)});
-}
+void ProgramMetrics::FetchRunEnded(std::string_view mode, std::string_view outcome) { fetchRuns_.Add({mode, outcome}); }
 
 void ProgramMetrics::AnswerProcessed(std::string_view kind, std::string_view outcome) {
-  fetchAnswers_.Add({std::string(kind), std::string(outcome)});
+  fetchAnswers_.Add({kind, outcome});
 }
 
 void ProgramMetrics::SlotFetched(int slot, SlotFetchRecord record) {
@@ -69,7 +67,7 @@ void ProgramMetrics::SlotFetched(int slot, SlotFetchRecord record) {
 void ProgramMetrics::DatabaseConnectFailed() { databaseConnectFailures_.Add({}); }
 
 void ProgramMetrics::UpdateChecked(std::string_view outcome, std::string_view detail) {
-  updateChecks_.Add({std::string(outcome)});
+  updateChecks_.Add({outcome});
   std::lock_guard lock(recordsMutex_);
   lastUpdateCheck_ = UpdateCheckRecord{clock_.Now(), std::string(outcome), Cut(detail)};
 }

@@ -1,5 +1,6 @@
 #include "util/metrics/metric_families.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -71,36 +72,41 @@ struct GaugeSeries final : MetricFamily::Series {
   }
 };
 
+// Lock-free, for the command workers all observe into one series at once.
+// The count is the buckets' sum, so a scrape always sees the +Inf bucket
+// equal to the count; the sum may lag an observation behind.
 struct HistogramSeries final : MetricFamily::Series {
-  explicit HistogramSeries(const std::vector<double>& bounds) : upperBounds(bounds), buckets(bounds.size() + 1) {}
+  explicit HistogramSeries(const std::vector<double>& bounds)
+      : upperBounds(bounds), buckets(std::make_unique<std::atomic<uint64_t>[]>(bounds.size() + 1)) {}
 
   void Observe(double value) {
-    std::lock_guard lock(mutex);
     size_t bucket = 0;
     while (bucket < upperBounds.size() && value > upperBounds[bucket]) ++bucket;
-    ++buckets[bucket];
-    sum += value;
-    ++count;
+    buckets[bucket].fetch_add(1, std::memory_order_relaxed);
+    sum.fetch_add(value, std::memory_order_relaxed);
+  }
+
+  uint64_t Count() const {
+    uint64_t count = 0;
+    for (size_t i = 0; i <= upperBounds.size(); ++i) count += buckets[i].load(std::memory_order_relaxed);
+    return count;
   }
 
   void Render(const std::string& name, const std::string& labels, std::string& out) const override {
-    std::lock_guard lock(mutex);
     const std::string prefix = labels.empty() ? std::string() : labels + ",";
     uint64_t cumulative = 0;
     for (size_t i = 0; i <= upperBounds.size(); ++i) {
-      cumulative += buckets[i];
+      cumulative += buckets[i].load(std::memory_order_relaxed);
       const std::string bound = i < upperBounds.size() ? MetricNumberText(upperBounds[i]) : "+Inf";
       AppendSample(out, name + "_bucket", prefix + "le=\"" + bound + "\"", static_cast<double>(cumulative));
     }
-    AppendSample(out, name + "_sum", labels, sum);
-    AppendSample(out, name + "_count", labels, static_cast<double>(count));
+    AppendSample(out, name + "_sum", labels, sum.load(std::memory_order_relaxed));
+    AppendSample(out, name + "_count", labels, static_cast<double>(cumulative));
   }
 
   const std::vector<double>& upperBounds;
-  mutable std::mutex mutex;
-  std::vector<uint64_t> buckets;
-  double sum = 0;
-  uint64_t count = 0;
+  std::unique_ptr<std::atomic<uint64_t>[]> buckets;
+  std::atomic<double> sum{0};
 };
 
 }  // namespace
@@ -143,48 +149,63 @@ MetricFamily::MetricFamily(Kind kind, std::string name, std::string help, std::v
   }
 }
 
-void MetricFamily::CheckArity(const LabelValues& values) const {
-  if (values.size() != labelNames_.size()) {
+bool LabelValuesLess::operator()(const LabelValues& a, LabelView b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](std::string_view x, std::string_view y) { return x < y; });
+}
+
+bool LabelValuesLess::operator()(LabelView a, const LabelValues& b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](std::string_view x, std::string_view y) { return x < y; });
+}
+
+void MetricFamily::CheckArity(size_t count) const {
+  if (count != labelNames_.size()) {
     throw std::invalid_argument(name_ + " takes " + std::to_string(labelNames_.size()) + " label values, not " +
-                                std::to_string(values.size()));
+                                std::to_string(count));
   }
 }
 
-MetricFamily::Series* MetricFamily::FindSeries(const LabelValues& values,
-                                               const std::function<std::unique_ptr<Series>()>& make) {
-  CheckArity(values);
-  std::lock_guard lock(mutex_);
+MetricFamily::Series* MetricFamily::FindSeries(LabelView values, const std::function<std::unique_ptr<Series>()>& make) {
+  CheckArity(values.size());
+  {
+    std::shared_lock lock(mutex_);
+    const auto found = series_.find(values);
+    if (found != series_.end()) return found->second.get();
+  }
+  std::unique_lock lock(mutex_);
   const auto found = series_.find(values);
   if (found != series_.end()) return found->second.get();
   if (series_.size() >= kMaxSeries) {
     refused_.fetch_add(1, std::memory_order_relaxed);
     return nullptr;
   }
-  return series_.emplace(values, make()).first->second.get();
+  return series_.emplace(LabelValues(values.begin(), values.end()), make()).first->second.get();
 }
 
-const MetricFamily::Series* MetricFamily::Existing(const LabelValues& values) const {
-  CheckArity(values);
-  std::lock_guard lock(mutex_);
+const MetricFamily::Series* MetricFamily::Existing(LabelView values) const {
+  CheckArity(values.size());
+  std::shared_lock lock(mutex_);
   const auto found = series_.find(values);
   return found == series_.end() ? nullptr : found->second.get();
 }
 
-void MetricFamily::Forget(const LabelValues& values) {
-  std::lock_guard lock(mutex_);
-  series_.erase(values);
+void MetricFamily::Forget(LabelView values) {
+  std::unique_lock lock(mutex_);
+  const auto found = series_.find(values);
+  if (found != series_.end()) series_.erase(found);
 }
 
 void MetricFamily::ReplaceSeries(SeriesMap series) {
-  for (const auto& entry : series) CheckArity(entry.first);
-  std::lock_guard lock(mutex_);
+  for (const auto& entry : series) CheckArity(entry.first.size());
+  std::unique_lock lock(mutex_);
   series_.swap(series);
 }
 
 void MetricFamily::Render(std::string& out) const {
   out += "# HELP " + name_ + " " + EscapeHelp(help_) + "\n";
   out += "# TYPE " + name_ + " " + TypeName(kind_) + "\n";
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   for (const auto& [values, series] : series_) {
     std::string labels;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -198,12 +219,12 @@ void MetricFamily::Render(std::string& out) const {
 CounterFamily::CounterFamily(std::string name, std::string help, std::vector<std::string> labelNames)
     : MetricFamily(Kind::Counter, std::move(name), std::move(help), std::move(labelNames)) {}
 
-void CounterFamily::Add(const LabelValues& values, uint64_t amount) {
+void CounterFamily::Add(LabelView values, uint64_t amount) {
   auto* series = static_cast<CounterSeries*>(FindSeries(values, [] { return std::make_unique<CounterSeries>(); }));
   if (series != nullptr) series->value.fetch_add(amount, std::memory_order_relaxed);
 }
 
-uint64_t CounterFamily::Value(const LabelValues& values) const {
+uint64_t CounterFamily::Value(LabelView values) const {
   const auto* series = static_cast<const CounterSeries*>(Existing(values));
   return series == nullptr ? 0 : series->value.load(std::memory_order_relaxed);
 }
@@ -211,12 +232,12 @@ uint64_t CounterFamily::Value(const LabelValues& values) const {
 GaugeFamily::GaugeFamily(std::string name, std::string help, std::vector<std::string> labelNames)
     : MetricFamily(Kind::Gauge, std::move(name), std::move(help), std::move(labelNames)) {}
 
-void GaugeFamily::Set(const LabelValues& values, double value) {
+void GaugeFamily::Set(LabelView values, double value) {
   auto* series = static_cast<GaugeSeries*>(FindSeries(values, [] { return std::make_unique<GaugeSeries>(); }));
   if (series != nullptr) series->value.store(value, std::memory_order_relaxed);
 }
 
-void GaugeFamily::Remove(const LabelValues& values) { Forget(values); }
+void GaugeFamily::Remove(LabelView values) { Forget(values); }
 
 void GaugeFamily::Replace(const std::vector<std::pair<LabelValues, double>>& series) {
   SeriesMap replacement;
@@ -238,17 +259,15 @@ HistogramFamily::HistogramFamily(std::string name, std::string help, std::vector
   }
 }
 
-void HistogramFamily::Observe(const LabelValues& values, double value) {
+void HistogramFamily::Observe(LabelView values, double value) {
   auto* series = static_cast<HistogramSeries*>(
       FindSeries(values, [this] { return std::make_unique<HistogramSeries>(upperBounds_); }));
   if (series != nullptr) series->Observe(value);
 }
 
-uint64_t HistogramFamily::Count(const LabelValues& values) const {
+uint64_t HistogramFamily::Count(LabelView values) const {
   const auto* series = static_cast<const HistogramSeries*>(Existing(values));
-  if (series == nullptr) return 0;
-  std::lock_guard lock(series->mutex);
-  return series->count;
+  return series == nullptr ? 0 : series->Count();
 }
 
 }  // namespace vardbro

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,17 @@
 namespace vardbro {
 
 using LabelValues = std::vector<std::string>;
+// Label values as a caller gives them: {"Check_Patient", "ok"}. Recording
+// looks a series up without copying them; only a new series copies.
+using LabelView = std::initializer_list<std::string_view>;
+
+// Orders stored label values and looked-up ones alike.
+struct LabelValuesLess {
+  using is_transparent = void;
+  bool operator()(const LabelValues& a, const LabelValues& b) const { return a < b; }
+  bool operator()(const LabelValues& a, LabelView b) const;
+  bool operator()(LabelView a, const LabelValues& b) const;
+};
 
 class MetricFamily {
  public:
@@ -45,26 +58,27 @@ class MetricFamily {
     virtual ~Series() = default;
     virtual void Render(const std::string& name, const std::string& labels, std::string& out) const = 0;
   };
-  using SeriesMap = std::map<LabelValues, std::unique_ptr<Series>>;
+  using SeriesMap = std::map<LabelValues, std::unique_ptr<Series>, LabelValuesLess>;
 
  protected:
   // The series of these label values, made by `make` when new; null when the
   // family is full. Throws std::invalid_argument for the wrong number of values.
-  Series* FindSeries(const LabelValues& values, const std::function<std::unique_ptr<Series>()>& make);
+  Series* FindSeries(LabelView values, const std::function<std::unique_ptr<Series>()>& make);
   // The series of these label values; null when there is none.
-  const Series* Existing(const LabelValues& values) const;
-  void Forget(const LabelValues& values);
+  const Series* Existing(LabelView values) const;
+  void Forget(LabelView values);
   // Every series at once, so a render never sees the family half replaced.
   void ReplaceSeries(SeriesMap series);
 
  private:
-  void CheckArity(const LabelValues& values) const;
+  void CheckArity(size_t count) const;
 
   const Kind kind_;
   const std::string name_;
   const std::string help_;
   const std::vector<std::string> labelNames_;
-  mutable std::mutex mutex_;
+  // Shared while recording into series that exist, exclusive to add one.
+  mutable std::shared_mutex mutex_;
   SeriesMap series_;
   std::atomic<uint64_t> refused_{0};
 };
@@ -73,9 +87,9 @@ class MetricFamily {
 class CounterFamily final : public MetricFamily {
  public:
   CounterFamily(std::string name, std::string help, std::vector<std::string> labelNames);
-  void Add(const LabelValues& values, uint64_t amount = 1);
+  void Add(LabelView values, uint64_t amount = 1);
   // 0 for a series never counted.
-  uint64_t Value(const LabelValues& values) const;
+  uint64_t Value(LabelView values) const;
 };
 
 // A value that goes up and down. Scrape-time gauges are replaced whole
@@ -84,8 +98,8 @@ class CounterFamily final : public MetricFamily {
 class GaugeFamily final : public MetricFamily {
  public:
   GaugeFamily(std::string name, std::string help, std::vector<std::string> labelNames);
-  void Set(const LabelValues& values, double value);
-  void Remove(const LabelValues& values);
+  void Set(LabelView values, double value);
+  void Remove(LabelView values);
   void Replace(const std::vector<std::pair<LabelValues, double>>& series);
 };
 
@@ -95,9 +109,9 @@ class HistogramFamily final : public MetricFamily {
  public:
   HistogramFamily(std::string name, std::string help, std::vector<std::string> labelNames,
                   std::vector<double> upperBounds);
-  void Observe(const LabelValues& values, double value);
+  void Observe(LabelView values, double value);
   // How many observations the series has; 0 for one never observed.
-  uint64_t Count(const LabelValues& values) const;
+  uint64_t Count(LabelView values) const;
 
  private:
   const std::vector<double> upperBounds_;
