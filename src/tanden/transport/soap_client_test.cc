@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "tanden/port/tanden_operations.h"
 #include "tanden/transport/certificate_store.h"
+#include "tanden/transport/remote_fault.h"
 #include "tanden/transport/transport_errors.h"
 
 // The SOAP client with a party of the test's own: certificates held in
