@@ -64,6 +64,7 @@ class TandenSoapClient : public tanden::SoapClient {
   struct Call;
 
   void TakeEndpoint();
+  // The port's exchange itself; Exchange counts it.
   void ExchangeBodies(const std::string& soapAction, const BodyWriter& writeBody, const BodyReader& readBody);
   void CountExchange(const tanden::TandenOperation& operation, const ExchangeEnd& end,
                      std::chrono::steady_clock::time_point started);
