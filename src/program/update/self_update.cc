@@ -299,9 +299,9 @@ SelfUpdate::Finding SelfUpdate::DownloadNewWay(const UpdateClient& client, const
       std::filesystem::remove(dir / names.signatureFile, ignored);
     });
     ProgramExpectations expected{program_.running, installedVersion, offered.sha256, &*key, {}};
-    if (!DownloadFile(client, UpdatePath(names.program, "GENERELLSIGNATUR", tag), dir / names.signatureFile,
-                      client.ShortAnswerDeadline()) &&
-        std::filesystem::file_size(dir / names.signatureFile) <= kSignatureLimit) {
+    const bool signatureFetched = !DownloadFile(client, UpdatePath(names.program, "GENERELLSIGNATUR", tag),
+                                                dir / names.signatureFile, client.ShortAnswerDeadline());
+    if (signatureFetched && std::filesystem::file_size(dir / names.signatureFile) <= kSignatureLimit) {
       expected.signature = ReadWholeFile(dir / names.signatureFile);
     }
     if (const auto refusal = RefusalOf(dir / names.newProgram, expected)) {
