@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "command/command_text.h"
 #include "host/registry/settings.h"
 #include "inbound/message_fetch.h"
 #include "support/in_process_agency.h"
@@ -502,6 +503,80 @@ TEST_F(FetchLoopTest, WhatIsNoGetMessageAnswerIsKeptAsUnreadable) {
     EXPECT_THAT(kept.at("svar"), HasSubstr(c.name == std::string("no XML") ? "Proxy error" : "FK.TV.ReceiptResponse"));
     EXPECT_THAT(harness_->Log("GeneralError_"), HasSubstr("Error in Timer_FetchAllMessages.Repeat_Until(Done): "));
   }
+}
+
+// What the runs count: each run by mode and how it ended, each answer part
+// tried by kind and whether it settled, and per organisation slot what the
+// scheduler's last run did there, named as the summary line names it.
+TEST_F(FetchLoopTest, EachRunAndEachAnswerItTriedIsCounted) {
+  const ProgramMetrics& metrics = harness_->Reporting().Metrics();
+  const std::string requestId = SubmitBasket();
+  // A pending answer kept under a name no routine knows, and one that is
+  // no answer at all.
+  sharedInstallation->Execute(
+      "INSERT INTO FKSVAR (SVARNR, MOTTAGEN, REQUESTID, SVARSTYP, STATUS, FORSOK, SVAR) VALUES "
+      "(901, GETDATE(), 'r1', 'Mystery.v9', 'P', 0, '<x/>'), "
+      "(902, GETDATE(), 'r2', 'PaymentSpecificationResponse.v2', 'P', 0, 'ingen XML')");
+  Run(FetchMode::Full);
+
+  EXPECT_EQ(metrics.FetchRuns().Value({"full", "ok"}), 1u);
+  EXPECT_EQ(metrics.FetchAnswers().Value({"SubmitClaimResponse.v4", "applied"}), 1u);
+  EXPECT_EQ(metrics.FetchAnswers().Value({"unknown", "not_applied"}), 1u);
+  EXPECT_EQ(metrics.FetchAnswers().Value({"PaymentSpecificationResponse.v2", "not_applied"}), 1u);
+  std::string page;
+  metrics.Render(page);
+  EXPECT_THAT(page, Not(HasSubstr("Mystery")));
+  EXPECT_EQ(metrics.AgencyExchanges().Value({"FK_TV_GetMessage", "ok"}), 2u) << "the answer and the empty queue";
+  const auto slot = metrics.LastFetchOfSlot(1);
+  ASSERT_TRUE(slot.has_value());
+  EXPECT_EQ(slot->mode, "full");
+  EXPECT_EQ(slot->errors, 0);
+  EXPECT_EQ(slot->lastError, "");
+  EXPECT_THAT(
+      slot->answers,
+      ElementsAre(std::pair<std::string, int>{"SubmitClaims", 1}, std::pair<std::string, int>{"PreAssessMentClaims", 0},
+                  std::pair<std::string, int>{"PreAssessMentSTBClaims", 0},
+                  std::pair<std::string, int>{"Samlingsräkningar", 0}, std::pair<std::string, int>{"Abonnemang", 0},
+                  std::pair<std::string, int>{"Makulerade", 0}, std::pair<std::string, int>{"SendAttachMents", 0},
+                  std::pair<std::string, int>{"Felaktiga poster", 0}));
+  EXPECT_FALSE(metrics.LastFetchOfSlot(2).has_value()) << "an empty slot is not fetched for";
+  sharedInstallation->Execute("DELETE FROM FKSVAR WHERE SVARNR > 900");
+
+  // A quick run with nothing awaited; then one whose exchange fails: the row
+  // ends in an error, the run itself does not.
+  Run(FetchMode::Quick);
+  EXPECT_EQ(metrics.FetchRuns().Value({"quick", "ok"}), 1u);
+  sharedInstallation->Execute("UPDATE FK SET QUICKREQUESTCOUNT = 0");
+  Simulator().Fault("FK.TV.GetMessage", "1234", "Kön är stängd");
+  Run(FetchMode::Quick);
+  EXPECT_EQ(metrics.FetchRuns().Value({"quick", "ok"}), 2u);
+  EXPECT_EQ(metrics.AgencyExchanges().Value({"FK_TV_GetMessage", "fault"}), 1u);
+  EXPECT_EQ(metrics.LastFetchOfSlot(1)->mode, "quick");
+  EXPECT_EQ(metrics.LastFetchOfSlot(1)->errors, 1);
+  EXPECT_THAT(metrics.LastFetchOfSlot(1)->lastError, HasSubstr("Kön är stängd"));
+  Simulator().Reset();
+
+  // The command's run, in this process.
+  const std::string document = sharedInstallation->ClinicCommand(
+      "Timer_FetchAllMessages", {{"requestid", requestId}, {"user_id", "19121212-1212"}});
+  CommandContext context;
+  context.organisationNumber = testing::Installation::kOrganisationNumber;
+  context.clientConnectionString = GlobalAnslutningFrom(CommandParameters(document).ConnectionString());
+  CommandRequest command{document, context};
+  EXPECT_FALSE(FetchAllMessagesForCommand(agency_->Services(), command).Failed());
+  EXPECT_EQ(metrics.FetchRuns().Value({"command", "ok"}), 1u);
+
+  // A run whose database cannot be reached: the slot says so.
+  sharedInstallation->Database().AllowConnections(false);
+  Run(FetchMode::Full);
+  sharedInstallation->Database().AllowConnections(true);
+  EXPECT_EQ(metrics.FetchRuns().Value({"full", "ok"}), 2u);
+  EXPECT_EQ(metrics.LastFetchOfSlot(1)->errors, 1);
+  EXPECT_THAT(metrics.LastFetchOfSlot(1)->lastError, HasSubstr("Det gick inte att ansluta till databasen!"));
+  EXPECT_GE(metrics.DatabaseConnectFailures().Value({}), 1u);
+  EXPECT_EQ(metrics.FetchRuns().Value({"full", "error"}) + metrics.FetchRuns().Value({"quick", "error"}) +
+                metrics.FetchRuns().Value({"command", "error"}),
+            0u);
 }
 
 TEST_F(FetchLoopTest, WithoutOrganisationsNothingIsAskedAndNoSummaryIsLogged) {

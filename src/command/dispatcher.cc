@@ -1,10 +1,12 @@
 #include "command/dispatcher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "command/command_text.h"
 #include "host/registry/settings.h"
+#include "host/telemetry/program_metrics.h"
 #include "util/password_mask.h"
 #include "util/text.h"
 
@@ -18,6 +20,9 @@ struct OperationRow {
   std::string_view name;
   Operation operation;
 };
+
+// How a document that no row takes is counted.
+constexpr std::string_view kUnknownCommand = "unknown";
 
 // "Check_Connection2" asks for the connectivity test; it is tested before
 // "Check_Connection", which every such document also contains, so that it
@@ -40,8 +45,11 @@ CommandDispatcher::CommandDispatcher(CommandHost& module, const CommandCipher& c
     : module_(module), cipher_(cipher), handlers_(handlers) {}
 
 std::string CommandDispatcher::HTTPServerNorvidaFKCommandGet(std::string_view received) const {
+  const auto arrived = std::chrono::steady_clock::now();
   DecodedDocument decoded{std::string(received), false};
   Reply reply = Reply::None();
+  // Named by the row that took the command, also when its handler throws.
+  std::string_view command = kUnknownCommand;
   try {
     decoded = DecodeDocument(cipher_, received);
     const CommandParameters parameters(decoded.document);
@@ -50,15 +58,26 @@ std::string CommandDispatcher::HTTPServerNorvidaFKCommandGet(std::string_view re
     if (context.organisationNumber.empty()) context.organisationNumber = parameters.Value("requestid");
     context.clientConnectionString = GlobalAnslutningFrom(parameters.ConnectionString());
     module_.Reporting().AddToMessageList(MaskPasswords(decoded.document));
-    reply = Dispatch(decoded.document, context);
+    reply = Dispatch(decoded.document, context, command);
   } catch (const std::exception& error) {
     reply = Reply::Error("Unknown error: " + MaskPasswords(error.what()));
   }
-  return EncodeReply(cipher_, reply.WireText(), decoded.encrypted);
+  const std::string line = reply.WireText();
+  std::string encoded = EncodeReply(cipher_, line, decoded.encrypted);
+  module_.Reporting().Metrics().CommandServed(command, line.starts_with("OK:") ? outcome::kOk : outcome::kError,
+                                              std::chrono::steady_clock::now() - arrived);
+  return encoded;
 }
 
-Reply CommandDispatcher::Dispatch(const std::string& document, CommandContext& context) const {
-  const auto has = [&document](std::string_view name) { return Contains(document, name); };
+Reply CommandDispatcher::Dispatch(const std::string& document, CommandContext& context,
+                                  std::string_view& command) const {
+  // Every row begins with this test and the first one found decides, so the
+  // name it takes is the name of the row that runs.
+  const auto has = [&document, &command](std::string_view name) {
+    if (!Contains(document, name)) return false;
+    command = name;
+    return true;
+  };
   if (has(kConnectivityTest)) return Run(Operation::ConnectivityTest, kConnectivityTest, document, context);
   if (has("Check_Connection")) return Reply::Ok();
   static constexpr OperationRow kClaimRows[] = {

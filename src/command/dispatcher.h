@@ -13,6 +13,8 @@ namespace vardbro {
 // form, fills the command's context, shows the command in the tray window,
 // picks the action by the first command name of the table found in the
 // document, and encrypts the reply again when the request was encrypted.
+// Each command answered is counted by that row's name ("unknown" when none
+// took it), by whether its reply is "OK:", with its duration.
 // Safe to call from many threads at once.
 class CommandDispatcher {
  public:
@@ -22,7 +24,9 @@ class CommandDispatcher {
   std::string HTTPServerNorvidaFKCommandGet(std::string_view document) const;
 
  private:
-  Reply Dispatch(const std::string& document, CommandContext& context) const;
+  // `command` becomes the name of the table's row that takes the document;
+  // it is left as it is when none does.
+  Reply Dispatch(const std::string& document, CommandContext& context, std::string_view& command) const;
   Reply CheckPatientSequence(const std::string& document, CommandContext& context) const;
   Reply FetchAllMessages(const std::string& document, CommandContext& context) const;
   Reply SendAttachment(const std::string& document, CommandContext& context) const;

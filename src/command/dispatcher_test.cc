@@ -199,6 +199,68 @@ TEST_F(DispatcherTest, EncryptedCommandsGetEncryptedReplies) {
   EXPECT_EQ(Dispatch("/@LB3@not base64!"), "ERROR: Unknown command: /@LB3@not base64!");
 }
 
+// Each command counts once, by the row that took it and by its reply line,
+// whatever the handlers behind the row did.
+TEST_F(DispatcherTest, EveryCommandIsCountedByTheRowThatTookItAndByItsReply) {
+  handlers_.Register(Operation::ReverseClaim,
+                     [](CommandRequest&) -> Reply { throw std::runtime_error("the database went away"); });
+  handlers_.Register(Operation::ReadVemla, [](CommandRequest&) { return Reply::None(); });
+  handlers_.Register(Operation::FetchAllMessages, [](CommandRequest&) { return Reply::None(); });
+  // The patient check runs three handlers for an unknown patient: check, register, check.
+  int checks = 0;
+  handlers_.Register(Operation::CheckPatient, [&checks](CommandRequest&) {
+    return ++checks == 1 ? Reply::Error("Patienten kunde inte hittas") : Reply::Notice("OBS! Certifikatet går ut");
+  });
+  handlers_.Register(Operation::RegisterPatient, [](CommandRequest&) { return Reply::Ok("registrerad"); });
+
+  const std::string documents[] = {
+      "/Check_Connection",
+      "/Check_Connection",
+      EncryptedForm(cipher_, "/Check_Connection"),
+      "/Check_Connection2",
+      "/Get_Version",
+      "/Get_Version,note=Reverse_Claim",  // the later name in the table's order takes it
+      "/Submit_Claim",
+      "/Submit_Claim_Kundkorg,orgnr=2",
+      "/Check_Patient,orgnr=1",
+      "/Read_Vemla",
+      "/Timer_FetchAllMessages,requestid=r",
+      "/get_version",
+      "/@LB3@not base64!",
+  };
+  for (const std::string& document : documents) Dispatch(document);
+
+  const ProgramMetrics& metrics = module_.Reporting().Metrics();
+  const struct {
+    std::string command;
+    std::string outcome;
+    uint64_t count;
+  } expected[] = {
+      {"Check_Connection", "ok", 3},       {"Check_Connection2", "ok", 1}, {"Get_Version", "ok", 1},
+      {"Reverse_Claim", "error", 1},                                    // its handler threw: "Unknown error: …"
+      {"Submit_Claim", "error", 1},                                     // the retired row
+      {"Submit_Claim_Kundkorg", "ok", 1},  {"Check_Patient", "ok", 1},  // once, though three handlers ran
+      {"Read_Vemla", "error", 1},                                       // no reply line is no "OK:"
+      {"Timer_FetchAllMessages", "ok", 1}, {"unknown", "error", 2},
+  };
+  uint64_t total = 0;
+  for (const auto& [command, outcome, count] : expected) {
+    EXPECT_EQ(metrics.Commands().Value({command, outcome}), count) << command << " " << outcome;
+    EXPECT_EQ(metrics.CommandDurations().Count({command}), count) << command;
+    total += count;
+  }
+  EXPECT_EQ(total, std::size(documents));
+  EXPECT_EQ(metrics.Commands().Value({"Check_Patient", "error"}), 0u);
+  EXPECT_EQ(metrics.Commands().Value({"Register_Patient", "ok"}), 0u);
+  EXPECT_EQ(checks, 2);
+
+  // Nothing of the rendered families comes from the document itself.
+  std::string page;
+  metrics.Render(page);
+  EXPECT_EQ(page.find("get_version"), std::string::npos);
+  EXPECT_EQ(page.find("note="), std::string::npos);
+}
+
 TEST_F(DispatcherTest, EveryCommandIsShownInTheTrayWindow) {
   module_.CreateMainForm(loop_);
   Dispatch(EncryptedForm(cipher_, "/Check_Connection"));

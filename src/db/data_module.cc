@@ -21,7 +21,12 @@ constexpr std::string_view kForeignConnectionStringReply =
 }  // namespace
 
 DataModule::DataModule(const DataModuleOwner& owner, CommandContext& context)
-    : writes_(database1, database2), owner_(owner), context_(context) {}
+    : writes_(database1, database2), owner_(owner), context_(context) {
+  ProgramMetrics& metrics = owner_.reporting.Metrics();
+  for (Connection* connection : {&database1, &database2, &database3, &database4}) {
+    connection->OnConnectFailure([&metrics] { metrics.DatabaseConnectFailed(); });
+  }
+}
 
 DataModule::~DataModule() = default;
 

@@ -131,6 +131,10 @@ TEST_F(DataModuleTest, AFailedConnectIsLoggedAndAnsweredWithoutThePassword) {
 
   module->connectionString = "Provider=";  // and the command sent none
   EXPECT_FALSE(module->SetConnectionString(nullptr));
+
+  // Only the string that reached the driver failed to open a session; the
+  // others were refused before any connect.
+  EXPECT_EQ(harness_.owner.reporting.Metrics().DatabaseConnectFailures().Value({}), 1u);
 }
 
 TEST_F(DataModuleTest, TheCertificateComesFromTheOrganisationNumber) {
@@ -163,6 +167,8 @@ TEST_F(DataModuleTest, TheNextModuleWorksAfterTheServerEndedThePooledSessions) {
   work.Commit();
   EXPECT_EQ(sharedDatabase->Scalar("SELECT COUNT(*) FROM FK WHERE FKLOPNR = 902"), "1");
   EXPECT_TRUE(harness_.Reports().empty());
+  // Sessions replaced by fresh connects are no failures.
+  EXPECT_EQ(harness_.owner.reporting.Metrics().DatabaseConnectFailures().Value({}), 0u);
   sharedDatabase->Execute("DELETE FROM FK; DELETE FROM FIELDCOUNTERS");
 }
 

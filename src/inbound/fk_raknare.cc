@@ -7,13 +7,25 @@ int32_t FetchCounters::Total() const {
          reversals + attachments;
 }
 
+std::vector<std::pair<std::string, int>> FetchCounters::ByKind() const {
+  return {{"SubmitClaims", claims},
+          {"PreAssessMentClaims", preAssessments},
+          {"PreAssessMentSTBClaims", stbPreAssessments},
+          {"Samlingsräkningar", paymentSpecifications},
+          {"Abonnemang", subscriptions},
+          {"Makulerade", reversals},
+          {"SendAttachMents", attachments},
+          {"Felaktiga poster", errors}};
+}
+
 std::string FetchCounters::Summary() const {
-  const auto line = [](int32_t count, const char* label) { return std::to_string(count) + label; };
-  return "Fetch_AllMessages finished: \r" + line(claims, " SubmitClaims, ") + "\r" +
-         line(preAssessments, " PreAssessMentClaims, ") + "\r" + line(stbPreAssessments, " PreAssessMentSTBClaims, ") +
-         "\r" + line(paymentSpecifications, " Samlingsräkningar, ") + "\r" + line(subscriptions, " Abonnemang, ") +
-         "\r" + line(reversals, " Makulerade, ") + "\r" + line(attachments, " SendAttachMents, ") + "\r" +
-         line(errors, " Felaktiga poster");
+  std::string summary = "Fetch_AllMessages finished: ";
+  const std::vector<std::pair<std::string, int>> kinds = ByKind();
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    summary += "\r" + std::to_string(kinds[i].second) + " " + kinds[i].first;
+    if (i + 1 < kinds.size()) summary += ", ";
+  }
+  return summary;
 }
 
 }  // namespace vardbro

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vardbro {
 
@@ -22,6 +24,9 @@ struct FetchCounters {
 
   void ClearAll() { *this = FetchCounters{}; }
   int32_t Total() const;
+  // The counters of the summary, in its order, each with the name it has
+  // there ("SubmitClaims", …, "Felaktiga poster").
+  std::vector<std::pair<std::string, int>> ByKind() const;
   // "Fetch_AllMessages finished: " and a line per counter, the slot's summary.
   std::string Summary() const;
 };

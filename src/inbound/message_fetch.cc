@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/connect/organisation_slots.h"
@@ -14,6 +15,7 @@
 #include "db/journal/quick_requests.h"
 #include "db/sources/clinic_heads.h"
 #include "db/sources/fetch_targets.h"
+#include "host/telemetry/program_metrics.h"
 #include "inbound/answer_gaps.h"
 #include "inbound/answer_kinds.h"
 #include "inbound/answer_spool.h"
@@ -44,6 +46,23 @@ Reply CommandReply(const FetchRun& run) {
   return Reply::Ok(run.replyId);
 }
 
+// How a kept answer is counted whose kind no routine knows: the name it was
+// kept under is the database's, not a label's.
+constexpr std::string_view kUnknownKind = "unknown";
+
+// The mode as the fetch runs are counted by.
+std::string_view ModeLabel(FetchMode mode) {
+  switch (mode) {
+    case FetchMode::Full:
+      return "full";
+    case FetchMode::Quick:
+      return "quick";
+    case FetchMode::Command:
+      return "command";
+  }
+  return "unknown";
+}
+
 // No database server stops and answers again within this; connections left
 // idle for a shorter exchange need no new check.
 constexpr auto kServerRestartFloor = std::chrono::seconds(1);
@@ -68,18 +87,36 @@ class MessageFetch {
     if (command != nullptr) reply_ = Reply::Ok();
   }
 
-  // The scheduler's run over the organisation slots.
-  void RunSlots() {
+  // The scheduler's run over the organisation slots; false when an error
+  // ended it (reported). What it did with each slot is remembered for the
+  // status page.
+  bool RunSlots() {
     try {
       for (int number = 1; number <= kBatchOrganisationSlots; ++number) {
         const OrganisationSlot slot = ReadOrganisationSlot(number, services_.owner.dataLinkDirectory);
-        if (Trim(slot.orgnr).empty() || !ConnectOrganisationSlot(dm_, slot)) continue;
+        if (Trim(slot.orgnr).empty()) continue;
+        StartSlot();
+        std::string notConnected;
+        if (!ConnectOrganisationSlot(dm_, slot, &notConnected)) {
+          NoteRowError(notConnected);
+          SlotEnded(number);
+          continue;
+        }
         exchange_->UseCertificate(slot.certificate);
-        FetchForDatabase();
+        try {
+          FetchForDatabase();
+        } catch (const std::exception& error) {
+          NoteRowError(error.what());
+          SlotEnded(number);
+          throw;
+        }
+        SlotEnded(number);
       }
     } catch (const std::exception& error) {
       ReportRunError(error);
+      return false;
     }
+    return true;
   }
 
   // The command's run for its own database.
@@ -101,6 +138,26 @@ class MessageFetch {
 
   void ReportRunError(const std::exception& error) {
     dm_.LogError(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_");
+  }
+
+  ProgramMetrics& Metrics() const { return services_.owner.reporting.Metrics(); }
+
+  // The slot's record begins empty: counters, errors and their last text.
+  void StartSlot() {
+    run_.counters.ClearAll();
+    slotErrors_ = 0;
+    lastSlotError_.clear();
+  }
+  void NoteRowError(std::string_view text) {
+    ++slotErrors_;
+    lastSlotError_ = text;
+  }
+  void SlotEnded(int number) {
+    Metrics().SlotFetched(number, SlotFetchRecord{.ended = dm_.ModuleClock().Now(),
+                                                  .mode = std::string(ModeLabel(mode_)),
+                                                  .answers = run_.counters.ByKind(),
+                                                  .errors = slotErrors_,
+                                                  .lastError = lastSlotError_});
   }
 
   // One database: the kept answers still pending (full run), then every
@@ -219,6 +276,7 @@ class MessageFetch {
 
   // An error of the exchange or of reading its answer ends the row.
   void RowFailed(const std::exception& error) {
+    NoteRowError(error.what());
     dm_.LogError(std::string("Error in Timer_FetchAllMessages.Repeat_Until(Done): ") + error.what(), "GeneralError_");
     const std::string status = ErrorRaisedText(error);
     if (reply_) reply_ = Reply::Error(status);
@@ -340,12 +398,13 @@ class MessageFetch {
     for (const PendingAnswer& stored : pending) {
       KeptAnswer kept{.number = stored.svarnr};
       const AnswerKind* kind = AnswerKindNamed(stored.slotName);
+      const std::optional<tanden::GetMessageResponseType> answer = ReadPending(stored, kind, kept);
+      if (!answer) {
+        Metrics().AnswerProcessed(kind != nullptr ? kind->slotName : kUnknownKind, outcome::kNotApplied);
+        continue;
+      }
       try {
-        if (kind == nullptr) throw std::runtime_error("no kind of answer is named \"" + stored.slotName + "\"");
-        tanden::ReadingGaps gaps;
-        const auto answer = tanden::ReadAnswerText<tanden::GetMessageResponse>(stored.text, gaps);
-        kept.gaps = GapsOfPart(gaps, kind->slotName);
-        Apply(*kind, answer, kept);
+        Apply(*kind, *answer, kept);
       } catch (const std::exception& error) {
         kept.failure = error.what();
         CountFailure(kept);
@@ -353,9 +412,33 @@ class MessageFetch {
     }
   }
 
+  // The kept answer read again; nothing when it cannot be read or no kind
+  // has its name (the attempt counted as failed).
+  std::optional<tanden::GetMessageResponseType> ReadPending(const PendingAnswer& stored, const AnswerKind* kind,
+                                                            KeptAnswer& kept) {
+    try {
+      if (kind == nullptr) throw std::runtime_error("no kind of answer is named \"" + stored.slotName + "\"");
+      tanden::ReadingGaps gaps;
+      auto answer = tanden::ReadAnswerText<tanden::GetMessageResponse>(stored.text, gaps);
+      kept.gaps = GapsOfPart(gaps, kind->slotName);
+      return answer;
+    } catch (const std::exception& error) {
+      kept.failure = error.what();
+      CountFailure(kept);
+      return std::nullopt;
+    }
+  }
+
+  // Applies one part; counted as applied when its write-back settled it.
   void Apply(const AnswerKind& kind, const tanden::GetMessageResponseType& answer, KeptAnswer& kept) {
     AnswerScope scope{run_, dm_, &kept};
-    kind.apply(scope, answer);
+    try {
+      kind.apply(scope, answer);
+    } catch (...) {
+      Metrics().AnswerProcessed(kind.slotName, outcome::kNotApplied);
+      throw;
+    }
+    Metrics().AnswerProcessed(kind.slotName, kept.settled ? outcome::kApplied : outcome::kNotApplied);
     if (!kept.settled) CountFailure(kept);
   }
 
@@ -384,25 +467,36 @@ class MessageFetch {
   std::optional<Reply> reply_;
   bool databaseLost_ = false;  // no more answers are asked for into this database
   std::string databaseKey_;    // the database's answers set aside wait under this key
+  int slotErrors_ = 0;         // rows of the slot that ended in an error
+  std::string lastSlotError_;
 };
 
 }  // namespace
 
 void FetchAllMessages(const AgencyServices& services, FetchMode mode) {
+  bool ended = false;
   try {
-    MessageFetch(services, mode, nullptr).RunSlots();
+    ended = MessageFetch(services, mode, nullptr).RunSlots();
   } catch (const std::exception& error) {
     // The run's own parts could not be made (no data module, no client).
     services.owner.reporting.LogError(std::string("Error in Timer_FetchAllMessages: ") + error.what(), "GeneralError_",
                                       0);
   }
+  services.owner.reporting.Metrics().FetchRunEnded(ModeLabel(mode), ended ? outcome::kOk : outcome::kError);
 }
 
 Reply FetchAllMessagesForCommand(const AgencyServices& services, CommandRequest& command) {
-  MessageFetch fetch(services, FetchMode::Command, &command);
-  const Reply reply = fetch.RunCommand();
-  command.context.fetchCounterTotal = fetch.Counters().Total();
-  return reply;
+  ProgramMetrics& metrics = services.owner.reporting.Metrics();
+  try {
+    MessageFetch fetch(services, FetchMode::Command, &command);
+    const Reply reply = fetch.RunCommand();
+    command.context.fetchCounterTotal = fetch.Counters().Total();
+    metrics.FetchRunEnded(ModeLabel(FetchMode::Command), outcome::kOk);
+    return reply;
+  } catch (...) {
+    metrics.FetchRunEnded(ModeLabel(FetchMode::Command), outcome::kError);
+    throw;
+  }
 }
 
 void RegisterInboundOperations(CommandHandlers& handlers, const AgencyServices& services) {

@@ -12,9 +12,19 @@ Connection::Connection(ConnectionPool& pool) : pool_(pool) {}
 
 Connection::~Connection() { Close(); }
 
+template <typename Connect>
+auto Connection::Counted(const Connect& connect) {
+  try {
+    return connect();
+  } catch (const DatabaseError&) {
+    if (connectFailed_) connectFailed_();
+    throw;
+  }
+}
+
 void Connection::Open(const std::string& odbcConnectionString) {
   Close();
-  ConnectionPool::Lent lent = pool_.Take(odbcConnectionString);
+  ConnectionPool::Lent lent = Counted([&] { return pool_.Take(odbcConnectionString); });
   session_ = std::move(lent.session);
   verified_ = !lent.wasIdle;
   failed_ = false;
@@ -81,7 +91,7 @@ void Connection::ReadFirst(const std::function<bool()>& read) {
 void Connection::Reconnect() {
   const std::string connectionString = session_->connectionString;
   session_.reset();
-  session_ = ConnectToServer(connectionString);
+  session_ = Counted([&] { return ConnectToServer(connectionString); });
 }
 
 SQLHDBC Connection::Handle() {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/odbc/connection_pool.h"
@@ -37,6 +38,10 @@ class Connection {
   // Connects with an ODBC connection string (one that names Driver= or DSN=).
   // Throws DatabaseError; a connection already open is closed first.
   void Open(const std::string& odbcConnectionString);
+  // Called once for every session this connection fails to open, at Open
+  // or when a fresh connect replaces a dropped session: how the owner
+  // counts the failures. Must not throw.
+  void OnConnectFailure(std::function<void()> failed) { connectFailed_ = std::move(failed); }
   // Rolls back an open transaction and gives the session back. Never fails.
   void Close() noexcept;
   bool Connected() const { return session_ != nullptr; }
@@ -87,6 +92,9 @@ class Connection {
   void RequireConnected(const char* action) const;
   // The server dropped the session: a fresh connect takes its place.
   void Reconnect();
+  // `connect`'s result; a DatabaseError it throws is told to connectFailed_ first.
+  template <typename Connect>
+  auto Counted(const Connect& connect);
   void EndTransaction(SQLSMALLINT completion, const char* action);
   void SetAutocommit(bool on, const char* action);
   // Whether the session can serve the next borrower: transaction rolled back,
@@ -94,6 +102,7 @@ class Connection {
   bool ReadyForReuse() noexcept;
 
   ConnectionPool& pool_;
+  std::function<void()> connectFailed_;
   std::unique_ptr<ServerConnection> session_;
   bool verified_ = false;  // the server answered on the session since it was borrowed
   bool failed_ = false;    // ending a transaction, switching autocommit or a statement's timeout failed

@@ -114,6 +114,32 @@ TEST_F(ConnectionPoolTest, AFirstReadStandsInForTheCheckAndRunsAgainOnAFreshSess
   EXPECT_EQ(Backend(connection), live);
 }
 
+// Each session that cannot be opened is told once, whether it was to serve
+// an Open or to replace a session the server ended; a replacement that
+// works is no failure.
+TEST_F(ConnectionPoolTest, EachSessionThatCannotBeOpenedIsToldOnce) {
+  int failures = 0;
+  Connection connection(pool_);
+  connection.OnConnectFailure([&failures] { ++failures; });
+  IdleSessionEndedOnTheServer(connection);
+  connection.Open(key_);
+  EXPECT_EQ(Scalar(connection, "SELECT 1"), "1");
+  EXPECT_EQ(failures, 0);
+  connection.Close();
+
+  database_.AllowConnections(false);  // also ends the session left in the pool
+  connection.Open(key_);
+  EXPECT_THROW(RunStatement(connection, "SELECT 1", {}), DatabaseError);
+  EXPECT_EQ(failures, 1);
+  connection.Close();
+  EXPECT_THROW(connection.Open(key_), DatabaseError);
+  EXPECT_EQ(failures, 2);
+  database_.AllowConnections(true);
+  connection.Open(key_);
+  EXPECT_EQ(Scalar(connection, "SELECT 1"), "1");
+  EXPECT_EQ(failures, 2);
+}
+
 TEST_F(ConnectionPoolTest, IdleSessionsAreBoundedPerDatabaseAndExpire) {
   {
     Connection a(pool_), b(pool_), c(pool_);

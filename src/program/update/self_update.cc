@@ -115,24 +115,28 @@ bool SelfUpdate::IsDue(bool forcecheck, const LocalDateTime& now) const {
 
 bool SelfUpdate::UpdateProgram2(bool forcecheck) {
   std::lock_guard lock(mutex_);
-  bool newProgramInPlace = false;
+  Finding finding;
   try {
     const LocalDateTime now = clock_.LocalNow();
     if (!IsDue(forcecheck, now)) return false;
     // Also after an error, so that a failing check is repeated when due
     // and not at every tick.
-    const ScopeExit checked([&] { lastUpdated_ = now; });
+    lastUpdated_ = now;
     const UpdateSettings settings = ReadUpdateSettings();
     const UpdateClient client(settings);
-    if (ConnectToInternet(client, settings)) newProgramInPlace = DownloadNewWay(client, settings, forcecheck);
+    std::optional<Finding> notConnected = ConnectToInternet(client, settings);
+    finding = notConnected ? std::move(*notConnected) : DownloadNewWay(client, settings, forcecheck);
   } catch (const std::exception& error) {
     Report(std::string("Error in UpdateProgram: ") + error.what(), "Download new version.");
+    finding = {outcome::kError, error.what()};
   }
-  return newProgramInPlace;
+  reporting_.Metrics().UpdateChecked(finding.outcome, finding.detail);
+  return finding.outcome == outcome::kInstalled;
 }
 
-bool SelfUpdate::ConnectToInternet(const UpdateClient& client, const UpdateSettings& settings) {
-  if (connectedToInternet_) return true;
+std::optional<SelfUpdate::Finding> SelfUpdate::ConnectToInternet(const UpdateClient& client,
+                                                                 const UpdateSettings& settings) {
+  if (connectedToInternet_) return std::nullopt;
   try {
     if (currentUpdateHost_.empty()) currentUpdateHost_ = settings.defaultHost;
     const std::string remembered(
@@ -147,30 +151,34 @@ bool SelfUpdate::ConnectToInternet(const UpdateClient& client, const UpdateSetti
       if (!reportedNoHost_)
         Report("Update check skipped: no update host is set (\\Update DefaultHost)", "UpdateService_");
       reportedNoHost_ = true;
-      return false;
+      return Finding{outcome::kError, "no update host is set (\\Update DefaultHost)"};
     }
 
     std::optional<std::string> answer;
     for (const std::string& host : hosts) {
       if ((answer = TryUpdateHost(client, host))) break;
     }
-    if (!answer) return false;
+    if (!answer) {
+      std::string asked;
+      for (const std::string& host : hosts) asked += (asked.empty() ? "" : ", ") + host;
+      return Finding{outcome::kError, "no update host answered (" + asked + ")"};
+    }
     bool passed = Contains(*answer, kReachable);
     if (!passed) {
       try {
         passed = Contains(client.GetText(currentUpdateHost_, "/connect"), kReachable);
       } catch (const UpdateError& error) {
         Report(std::string("Det gick inte att ansluta till Internet:") + error.what(), "GeneralError_");
-        return false;
+        return Finding{outcome::kError, error.what()};
       }
     }
-    if (!passed) return false;
+    if (!passed) return Finding{outcome::kError, currentUpdateHost_ + " answers, but not as the update server does"};
     WriteSetting("", "HTTPSERVER", currentUpdateHost_);
     connectedToInternet_ = true;
-    return true;
+    return std::nullopt;
   } catch (const std::exception& error) {
     Report(std::string("Error in ConnectToInternet: ") + error.what(), "GeneralError_");
-    return false;
+    return Finding{outcome::kError, error.what()};
   }
 }
 
@@ -189,8 +197,9 @@ std::optional<std::string> SelfUpdate::TryUpdateHost(const UpdateClient& client,
   }
 }
 
-bool SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path, const std::filesystem::path& target,
-                              std::chrono::seconds deadline) {
+std::optional<std::string> SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path,
+                                                    const std::filesystem::path& target,
+                                                    std::chrono::seconds deadline) {
   try {
     DownloadTarget file(target);
     const long status = client.Get(
@@ -201,10 +210,10 @@ bool SelfUpdate::DownloadFile(const UpdateClient& client, std::string_view path,
       throw UpdateError("the server answered status " + std::to_string(status) + " for " + std::string(path));
     }
     file.Keep();
-    return true;
+    return std::nullopt;
   } catch (const std::exception& error) {
     Report(std::string("Det gick inte att hämta data från Norvida: ") + error.what(), "UpdateService_");
-    return false;
+    return error.what();
   }
 }
 
@@ -225,7 +234,8 @@ void SelfUpdate::Refuse(int offered, const std::string& reason) {
          "GeneralError_");
 }
 
-bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings& settings, bool forcecheck) {
+SelfUpdate::Finding SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings& settings,
+                                               bool forcecheck) {
   try {
     const UpdateFileNames names(program_.applicationExeName);
     const std::filesystem::path& dir = program_.appDir;
@@ -234,51 +244,54 @@ bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings
     std::filesystem::remove(dir / names.versionFile);
     const std::string tag = ClientTag();
 
-    if (!DownloadFile(client, UpdatePath(names.program, "GENERELLVERSION", tag), dir / names.versionFile,
-                      client.ShortAnswerDeadline())) {
-      return false;
+    if (auto failed = DownloadFile(client, UpdatePath(names.program, "GENERELLVERSION", tag), dir / names.versionFile,
+                                   client.ShortAnswerDeadline())) {
+      return {outcome::kError, "the version file could not be fetched: " + *failed};
     }
     const OfferedVersion offered = ReadVersionFile(ReadWholeFile(dir / names.versionFile), currentNumber);
     if (offered.number == 0) {
       Report("Error in DownloadNewWay: No new version available on DownloadServer!", "GeneralError_");
-      return false;
+      return {outcome::kError, "the version file offers no version"};
     }
     // The number drops the dots and so cannot order versions: 5.1.0 gives
     // 510, less than 4.26.0's 4260, and 4.26.0 more than 5.0.0's 500. So any
     // number but the installed program's own is fetched, and the stamp inside
     // the signed download decides, part by part, whether it is newer.
-    if (offered.number == currentNumber || offered.number < 0) return false;
-    const std::string offer = std::to_string(offered.number);
+    const std::string offer = "version " + std::to_string(offered.number) + " offered";
+    if (offered.number < 0) return {outcome::kError, offer + ", which is no version number"};
+    if (offered.number == currentNumber) {
+      return {outcome::kCurrent, offer + "; the installed " + installedVersion + " is current"};
+    }
     if (IsPackageManaged()) {
       Notice("package", offered.number, forcecheck,
-             "The update server offers version " + offer +
+             "The update server offers version " + std::to_string(offered.number) +
                  ", but updates of this installation arrive as Debian packages (" +
                  (dir / kPackageMarkerName).string() + "), so nothing is installed");
-      return false;
+      return {outcome::kStoodDown, offer + "; this installation is package-managed"};
     }
     if (settings.signingKeyFile.empty()) {
       Notice("unsigned", offered.number, forcecheck,
-             "The update server offers version " + offer +
+             "The update server offers version " + std::to_string(offered.number) +
                  ", but no signing key is set (\\Update SigningKeyFile), so nothing is installed");
-      return false;
+      return {outcome::kStoodDown, offer + "; no signing key is set (\\Update SigningKeyFile)"};
     }
     if (const auto known = notNewer_.find(offered.number); known != notNewer_.end()) {
       if (forcecheck) Refuse(offered.number, known->second);
-      return false;
+      return {outcome::kRefused, offer + "; refused before: " + known->second};
     }
     std::optional<SigningKey> key;
     try {
       key.emplace(SigningKey::Load(settings.signingKeyFile));
     } catch (const std::runtime_error& error) {
       Refuse(offered.number, error.what());
-      return false;
+      return {outcome::kError, offer + "; " + error.what()};
     }
 
     std::filesystem::remove(dir / names.newProgram);
     std::filesystem::remove(dir / names.signatureFile);
-    if (!DownloadFile(client, UpdatePath(names.program, "GENERELLUPDATE", tag), dir / names.newProgram,
-                      client.ProgramDeadline())) {
-      return false;
+    if (auto failed = DownloadFile(client, UpdatePath(names.program, "GENERELLUPDATE", tag), dir / names.newProgram,
+                                   client.ProgramDeadline())) {
+      return {outcome::kError, offer + "; the download failed: " + *failed};
     }
     // Nothing but the program itself stays behind.
     const ScopeExit dropSignature([&] {
@@ -286,9 +299,9 @@ bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings
       std::filesystem::remove(dir / names.signatureFile, ignored);
     });
     ProgramExpectations expected{program_.running, installedVersion, offered.sha256, &*key, {}};
-    if (DownloadFile(client, UpdatePath(names.program, "GENERELLSIGNATUR", tag), dir / names.signatureFile,
-                     client.ShortAnswerDeadline()) &&
-        std::filesystem::file_size(dir / names.signatureFile) <= kSignatureLimit) {
+    const bool signatureFetched = !DownloadFile(client, UpdatePath(names.program, "GENERELLSIGNATUR", tag),
+                                                dir / names.signatureFile, client.ShortAnswerDeadline());
+    if (signatureFetched && std::filesystem::file_size(dir / names.signatureFile) <= kSignatureLimit) {
       expected.signature = ReadWholeFile(dir / names.signatureFile);
     }
     if (const auto refusal = RefusalOf(dir / names.newProgram, expected)) {
@@ -296,12 +309,15 @@ bool SelfUpdate::DownloadNewWay(const UpdateClient& client, const UpdateSettings
       std::filesystem::remove(dir / names.signatureFile);
       if (refusal->notNewer) notNewer_.emplace(offered.number, refusal->reason);
       Refuse(offered.number, refusal->reason);
-      return false;
+      return {outcome::kRefused, offer + "; refused: " + refusal->reason};
     }
-    return SwapInNewProgram(dir, names, offered.number, reporting_);
+    if (!SwapInNewProgram(dir, names, offered.number, reporting_)) {
+      return {outcome::kError, offer + "; checked, but it could not be put in place (see the GeneralError_ log)"};
+    }
+    return {outcome::kInstalled, offer + "; in place, it runs after the restart"};
   } catch (const std::exception& error) {
     Report(std::string("Error in DownloadNewWay: ") + error.what(), "GeneralError_");
-    return false;
+    return {outcome::kError, error.what()};
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/logging/event_reporting.h"
+#include "host/telemetry/program_metrics.h"
 #include "program/update/update_client.h"
 #include "program/update/update_settings.h"
 #include "util/clock.h"
@@ -41,17 +42,29 @@ class SelfUpdate {
   // The check, when forced or due (the first call, then about once an hour
   // at the minute of the last check, and again after midnight). True when a
   // new program is in place and waits for the restart (newProgramInPlace).
+  // Each check that runs is counted in the reporting's metrics by what it
+  // found, which is remembered with a short text for the status page.
   bool UpdateProgram2(bool forcecheck);
 
  private:
+  // What a check found: an outcome word (host/telemetry/program_metrics.h)
+  // and what it is about, for an operator.
+  struct Finding {
+    std::string_view outcome = outcome::kError;
+    std::string detail;
+  };
+
   bool IsDue(bool forcecheck, const LocalDateTime& now) const;
-  bool ConnectToInternet(const UpdateClient& client, const UpdateSettings& settings);
+  // Nothing when an update host answered (it is remembered); else why the
+  // check ends here.
+  std::optional<Finding> ConnectToInternet(const UpdateClient& client, const UpdateSettings& settings);
   // The answer to "/connect" of `host`, which becomes the current host;
   // nullopt when it gives none.
   std::optional<std::string> TryUpdateHost(const UpdateClient& client, const std::string& host);
-  bool DownloadFile(const UpdateClient& client, std::string_view path, const std::filesystem::path& target,
-                    std::chrono::seconds deadline);
-  bool DownloadNewWay(const UpdateClient& client, const UpdateSettings& settings, bool forcecheck);
+  // Nothing when the file is there; else why not (reported).
+  std::optional<std::string> DownloadFile(const UpdateClient& client, std::string_view path,
+                                          const std::filesystem::path& target, std::chrono::seconds deadline);
+  Finding DownloadNewWay(const UpdateClient& client, const UpdateSettings& settings, bool forcecheck);
   bool IsPackageManaged() const;
   void Report(const std::string& text, std::string_view file);
   // Why an offer is not installed, once per kind and offered number in this

@@ -180,6 +180,17 @@ class SelfUpdateTest : public ::testing::Test {
     return static_cast<size_t>(std::count(requests.begin(), requests.end(), ProgramPath()));
   }
   std::string Reports(const std::string& prefix) const { return module_.Log(prefix); }
+  // Checks counted with that outcome; every check when none is given.
+  uint64_t Checks(const std::string& outcome = "") {
+    const CounterFamily& checks = module_.Module().Reporting().Metrics().UpdateChecks();
+    if (!outcome.empty()) return checks.Value({outcome});
+    uint64_t all = 0;
+    for (const char* word : {"current", "installed", "stood_down", "refused", "error"}) all += checks.Value({word});
+    return all;
+  }
+  UpdateCheckRecord LastCheck() {
+    return module_.Module().Reporting().Metrics().LastUpdateCheck().value_or(UpdateCheckRecord{});
+  }
   std::string AllReports() const { return Reports("GeneralError_") + Reports("UpdateService_"); }
 
   // The old program is where it was, and no download is left beside it.
@@ -212,6 +223,8 @@ TEST_F(SelfUpdateTest, ANewerProgramIsDownloadedCheckedAndPutInPlace) {
   EXPECT_EQ(ReadSetting("", "HTTPSERVER"), server_.Host());
   EXPECT_EQ(server_.Requests(), (std::vector<std::string>{"/connect", VersionPath(), ProgramPath(), SignaturePath()}));
   EXPECT_EQ(AllReports(), "");
+  EXPECT_EQ(Checks("installed"), 1u);
+  EXPECT_EQ(LastCheck().detail, "version 501 offered; in place, it runs after the restart");
 
   // The host stays known for the process; the program in place is now the
   // newest, so a forced check asks for the version file alone.
@@ -219,10 +232,14 @@ TEST_F(SelfUpdateTest, ANewerProgramIsDownloadedCheckedAndPutInPlace) {
   EXPECT_EQ(server_.Requests(),
             (std::vector<std::string>{"/connect", VersionPath(), ProgramPath(), SignaturePath(), VersionPath()}));
   EXPECT_EQ(ReadFile(appDir_ / "Old_vardbro"), current_);
+  EXPECT_EQ(Checks("current"), 1u);
+  EXPECT_EQ(LastCheck().outcome, "current");
+  EXPECT_EQ(LastCheck().detail, "version 501 offered; the installed 5.0.1 is current");
 }
 
 struct RefusedOfferCase {
   const char* name;
+  const char* outcome;  // what the check is counted as
   std::function<UpdateServer::Offer(const std::string& next, const testing::TestSigningKey& maker)> offer;
   const char* prefix;      // the log the report goes to; null: no report
   std::string reportText;  // a part of it
@@ -237,6 +254,9 @@ TEST_P(SelfUpdateRefusedOfferTest, TheOldProgramStaysAndTheReasonIsReported) {
   server_.SetOffer(c.offer(next_, maker_));
   EXPECT_FALSE(update_->UpdateProgram2(true));
   ExpectOldProgramUntouched();
+  EXPECT_EQ(Checks(c.outcome), 1u);
+  EXPECT_EQ(Checks(), 1u);
+  EXPECT_EQ(LastCheck().outcome, c.outcome);
   if (c.prefix == nullptr) {
     EXPECT_EQ(AllReports(), "");
   } else {
@@ -254,56 +274,56 @@ INSTANTIATE_TEST_SUITE_P(
     Offers, SelfUpdateRefusedOfferTest,
     ::testing::Values(
         RefusedOfferCase{
-            "SameVersion",
+            "SameVersion", "current",
             [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=500\r\n"}; }, nullptr,
             ""},
-        RefusedOfferCase{"NoVersionKey", [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\n"}; },
-                         nullptr, ""},
-        RefusedOfferCase{"VersionZero",
+        RefusedOfferCase{"NoVersionKey", "current",
+                         [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\n"}; }, nullptr, ""},
+        RefusedOfferCase{"VersionZero", "error",
                          [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=0\r\n"}; },
                          "GeneralError_", "Error in DownloadNewWay: No new version available on DownloadServer!\r\n"},
-        RefusedOfferCase{"VersionFileMissing", [](auto&, auto&) { return Offer{.versionStatus = 404}; },
+        RefusedOfferCase{"VersionFileMissing", "error", [](auto&, auto&) { return Offer{.versionStatus = 404}; },
                          "UpdateService_",
                          "Det gick inte att hämta data från Norvida: the server answered status 404 for "
                          "/$vardbro$GENERELLVERSION$Vardbro p%c3%a5 "},
         RefusedOfferCase{
-            "ProgramErrorPage",
+            "ProgramErrorPage", "error",
             [](auto& next, auto&) {
               return Offer{.versionFile = VersionFile(501, next), .program = "<html>Oops</html>", .programStatus = 500};
             },
             "UpdateService_", "Det gick inte att hämta data från Norvida: the server answered status 500"},
-        RefusedOfferCase{"ProgramCutShort",
+        RefusedOfferCase{"ProgramCutShort", "error",
                          [](auto& next, auto&) {
                            return Offer{.versionFile = VersionFile(501, next), .program = next, .cutShortBy = 20};
                          },
                          "UpdateService_", "Det gick inte att hämta data från Norvida: transfer closed with 20 bytes"},
         RefusedOfferCase{
-            "EmptyProgram",
+            "EmptyProgram", "refused",
             [](auto&, auto&) { return Offer{.versionFile = "[Programversion]\r\nversionsnummer=501\r\n"}; },
             "GeneralError_", "Det gick inte att uppdatera Vardbro till version 501: the download is empty\r\n"},
-        RefusedOfferCase{"NotAProgram",
+        RefusedOfferCase{"NotAProgram", "refused",
                          [](auto&, auto&) {
                            return Offer{.versionFile = "[Programversion]\r\nversionsnummer=501\r\n",
                                         .program = "<html>Welcome</html>"};
                          },
                          "GeneralError_", "501: the download is no executable program for this machine\r\n"},
-        RefusedOfferCase{"ProgramOfAnotherMachine",
+        RefusedOfferCase{"ProgramOfAnotherMachine", "refused",
                          [](auto& next, auto&) {
                            const std::string arm = WithMachine(next, EM_AARCH64);
                            return Offer{.versionFile = VersionFile(501, arm), .program = arm};
                          },
                          "GeneralError_", "501: the download is no executable program for this machine\r\n"},
         RefusedOfferCase{
-            "DigestDiffers",
+            "DigestDiffers", "refused",
             [](auto& next, auto&) { return Offer{.versionFile = VersionFile(501, "other"), .program = next}; },
             "GeneralError_", "501: the download's SHA-256 differs from the one the version file gives\r\n"},
-        RefusedOfferCase{"NoStamp",
+        RefusedOfferCase{"NoStamp", "refused",
                          [](auto& next, auto&) {
                            const std::string bare = next.substr(0, sizeof(Elf64_Ehdr));
                            return Offer{.versionFile = VersionFile(501, bare), .program = bare};
                          },
                          "GeneralError_", "501: the download carries no Vardbro version stamp\r\n"},
-        RefusedOfferCase{"NotNewerThanItSays",
+        RefusedOfferCase{"NotNewerThanItSays", "refused",
                          [](auto&, auto&) {
                            const std::string same = FakeProgram("5.0.0");
                            return Offer{.versionFile = VersionFile(501, same), .program = same};
@@ -311,42 +331,42 @@ INSTANTIATE_TEST_SUITE_P(
                          "GeneralError_", "501: the download is version 5.0.0, not newer than the installed 5.0.0\r\n"},
         // An older program the maker once signed, offered under the number
         // that dropping the dots makes of it: 4260 > 500.
-        RefusedOfferCase{"OlderButSigned",
+        RefusedOfferCase{"OlderButSigned", "refused",
                          [](auto&, auto&) {
                            const std::string older = FakeProgram("4.26.0");
                            return Offer{.versionFile = VersionFile(4260, older), .program = older};
                          },
                          "GeneralError_",
                          "4260: the download is version 4.26.0, not newer than the installed 5.0.0\r\n"},
-        RefusedOfferCase{"StampNotAllNumbers",
+        RefusedOfferCase{"StampNotAllNumbers", "refused",
                          [](auto&, auto&) {
                            const std::string beta = FakeProgram("5.0.1beta");
                            return Offer{.versionFile = VersionFile(501, beta), .program = beta};
                          },
                          "GeneralError_",
                          "501: the download's version 5.0.1beta cannot be compared with the installed 5.0.0"},
-        RefusedOfferCase{"SignedByAnotherKey",
+        RefusedOfferCase{"SignedByAnotherKey", "refused",
                          [](auto& next, auto&) {
                            return Offer{.versionFile = VersionFile(501, next),
                                         .program = next,
                                         .signature = testing::TestSigningKey().Sign(next)};
                          },
                          "GeneralError_", "501: the download's signature does not verify with "},
-        RefusedOfferCase{"MakersSignatureOfAnotherProgram",
+        RefusedOfferCase{"MakersSignatureOfAnotherProgram", "refused",
                          [](auto& next, auto& maker) {
                            return Offer{.versionFile = VersionFile(501, next),
                                         .program = next,
                                         .signature = maker.Sign(FakeProgram("5.0.2"))};
                          },
                          "GeneralError_", "501: the download's signature does not verify with "},
-        RefusedOfferCase{"SignatureTooLongToBeOne",
+        RefusedOfferCase{"SignatureTooLongToBeOne", "refused",
                          [](auto& next, auto&) {
                            return Offer{.versionFile = VersionFile(501, next),
                                         .program = next,
                                         .signature = std::string(100 * 1024, 'x')};
                          },
                          "GeneralError_", "501: the server offers no signature of the download\r\n"},
-        RefusedOfferCase{"Unsigned",
+        RefusedOfferCase{"Unsigned", "refused",
                          [](auto& next, auto&) {
                            return Offer{
                                .versionFile = VersionFile(501, next), .program = next, .withoutSignature = true};
@@ -402,6 +422,9 @@ TEST_F(SelfUpdateTest, WithoutAnUpdateHostTheCheckIsSkippedAndSaysSoOnce) {
   EXPECT_FALSE(update_->UpdateProgram2(true));
   EXPECT_EQ(Reports("UpdateService_"),
             "10:00:00 Update check skipped: no update host is set (\\Update DefaultHost)\r\n");
+  // Each is a check that failed, for the metrics.
+  EXPECT_EQ(Checks("error"), 2u);
+  EXPECT_EQ(LastCheck().detail, "no update host is set (\\Update DefaultHost)");
 }
 
 // The first check at once, then about once an hour at the minute of the last
@@ -428,6 +451,9 @@ TEST_F(SelfUpdateTest, TheCheckIsDueHourlyAtTheMinuteOfTheLastAndOnANewDay) {
     for (const std::string& request : server_.Requests()) versionRequests += request == VersionPath();
     asked += step.asks;
     EXPECT_EQ(versionRequests, asked) << step.at.hour << ":" << step.at.minute;
+    // A check not due is not counted.
+    EXPECT_EQ(Checks("current"), asked);
+    EXPECT_EQ(Checks(), asked);
   }
 }
 
@@ -474,6 +500,9 @@ TEST_F(SelfUpdateTest, AnOfferFoundNotNewerIsNotDownloadedAgain) {
   EXPECT_EQ(ProgramDownloads(), 1u);
   EXPECT_EQ(refusals(), 2u);
   ExpectOldProgramUntouched();
+  EXPECT_EQ(Checks("refused"), 3u);
+  EXPECT_EQ(LastCheck().detail,
+            "version 4260 offered; refused before: the download is version 4.26.0, not newer than the installed 5.0.0");
 }
 
 // Without the maker's key, or where the Debian package owns the program,
@@ -483,10 +512,12 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
   struct Case {
     const char* name;
     std::function<void()> arrange;
+    std::string found;  // what the last check is remembered to have found
     std::string notice;
   };
   const std::vector<Case> cases = {
       {"no key", [] { WriteSetting("\\Update", "SigningKeyFile", ""); },
+       "version 502 offered; no signing key is set (\\Update SigningKeyFile)",
        "The update server offers version 501, but no signing key is set (\\Update SigningKeyFile), so nothing is "
        "installed\r\n"},
       {"package-managed",
@@ -494,6 +525,7 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
          WriteSetting("\\Update", "SigningKeyFile", (module_.Dir() / "maker.pub").string());
          WriteFile(appDir_ / "package-managed", "installed by the Debian package vardbro\n");
        },
+       "version 502 offered; this installation is package-managed",
        "The update server offers version 501, but updates of this installation arrive as Debian packages (" +
            (appDir_ / "package-managed").string() + "), so nothing is installed\r\n"},
   };
@@ -521,7 +553,11 @@ TEST_F(SelfUpdateTest, WithoutAKeyOrUnderThePackageManagerAnOfferIsOnlyReported)
     EXPECT_EQ(ProgramDownloads(), 0u);
     EXPECT_EQ(Reports("GeneralError_"), "");
     ExpectOldProgramUntouched();
+    EXPECT_EQ(LastCheck().outcome, "stood_down");
+    EXPECT_EQ(LastCheck().detail, c.found);
   }
+  EXPECT_EQ(Checks("stood_down"), 8u);
+  EXPECT_EQ(Checks(), 8u);
 }
 
 // A key that was set but cannot be used is a fault to mend, never taken
@@ -545,6 +581,9 @@ TEST_F(SelfUpdateTest, AnUnusableSigningKeyIsReportedAndNothingIsFetched) {
   }
   EXPECT_EQ(ProgramDownloads(), 0u);
   ExpectOldProgramUntouched();
+  EXPECT_EQ(Checks("error"), cases.size());
+  EXPECT_EQ(LastCheck().detail,
+            "version 501 offered; the signing key /dev/zero (\\Update SigningKeyFile) is not a file");
 }
 
 // A server that sends the program too slowly to finish is given up at the
@@ -572,6 +611,7 @@ TEST_F(SelfUpdateTest, AnUnusableTransferDeadlineIsReportedAndNothingIsAsked) {
         << value;
   }
   EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_EQ(Checks("error"), 5u);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "tanden/transport/soap_client.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "tanden/transport/attachment_message.h"
+#include "tanden/transport/exchange_end.h"
 #include "tanden/transport/exchange_log.h"
 #include "tanden/transport/expiry_reminder.h"
 #include "tanden/transport/soap_envelope.h"
@@ -60,8 +62,20 @@ std::string TandenSoapClient::Execute(std::string_view soapAction, std::string_v
   return SoapAnswerBody(Send(soapAction, requestElementXml));
 }
 
-void TandenSoapClient::Exchange(const tanden::TandenOperation&, const std::string& soapAction,
+void TandenSoapClient::Exchange(const tanden::TandenOperation& operation, const std::string& soapAction,
                                 const BodyWriter& writeBody, const BodyReader& readBody) {
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    ExchangeBodies(soapAction, writeBody, readBody);
+  } catch (...) {
+    CountExchange(operation, ExchangeEndOf(std::current_exception()), started);
+    throw;
+  }
+  CountExchange(operation, ExchangeEnd{outcome::kOk, {}}, started);
+}
+
+void TandenSoapClient::ExchangeBodies(const std::string& soapAction, const BodyWriter& writeBody,
+                                      const BodyReader& readBody) {
   pugi::xml_document request;
   const pugi::xml_node requestBody = request.append_child("SOAP-ENV:Body");
   writeBody(requestBody);
@@ -72,6 +86,14 @@ void TandenSoapClient::Exchange(const tanden::TandenOperation&, const std::strin
   const std::string answer = Send(soapAction, StandaloneElementXml(element));
   pugi::xml_document answerDocument;
   readBody(ParseSoapAnswer(answer, answerDocument));
+}
+
+void TandenSoapClient::CountExchange(const tanden::TandenOperation& operation, const ExchangeEnd& end,
+                                     std::chrono::steady_clock::time_point started) {
+  // The serial as the choice left it: the exchange is remembered for the
+  // certificate it went with.
+  listener_.Reporting().Metrics().AgencyExchanged(certificates_.Serial(), operation.name, end.outcome, end.detail,
+                                                  std::chrono::steady_clock::now() - started);
 }
 
 std::string TandenSoapClient::Send(std::string_view soapAction, std::string_view requestElementXml) {

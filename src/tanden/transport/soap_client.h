@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "tanden/port/soap_client.h"
 #include "tanden/transport/client_certificate.h"
+#include "tanden/transport/exchange_end.h"
 #include "tanden/transport/exchange_party.h"
 #include "tanden/transport/https_post.h"
 #include "tanden/transport/tanden_transport.h"
@@ -51,7 +53,10 @@ class TandenSoapClient : public tanden::SoapClient {
 
   // The port's exchange: the request element that `writeBody` puts into the
   // Body, sent as Execute sends it; `readBody` gets the answer's Body, in
-  // the answer's own document. Throws as Execute.
+  // the answer's own document. Throws as Execute. Every exchange, however it
+  // ends, is counted in the reporting's metrics by its operation and how it
+  // ended, with its duration, and remembered for the certificate serial it
+  // went with.
   void Exchange(const tanden::TandenOperation& operation, const std::string& soapAction, const BodyWriter& writeBody,
                 const BodyReader& readBody) override;
 
@@ -59,6 +64,10 @@ class TandenSoapClient : public tanden::SoapClient {
   struct Call;
 
   void TakeEndpoint();
+  // The port's exchange itself; Exchange counts it.
+  void ExchangeBodies(const std::string& soapAction, const BodyWriter& writeBody, const BodyReader& readBody);
+  void CountExchange(const tanden::TandenOperation& operation, const ExchangeEnd& end,
+                     std::chrono::steady_clock::time_point started);
   // The whole call up to FK's answer text, which holds a SOAP message.
   std::string Send(std::string_view soapAction, std::string_view requestElementXml);
   void BeforeExecute(Call& call, std::string_view requestElementXml);

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "host/registry/settings.h"
 #include "support/exchange_harness.h"
 #include "support/free_port.h"
 #include "support/recording_soap_server.h"
 #include "support/temp_dir.h"
+#include "tanden/port/tanden_operations.h"
 #include "tanden/transport/certificate_store.h"
+#include "tanden/transport/remote_fault.h"
 #include "tanden/transport/transport_errors.h"
 
 // The SOAP client with a party of the test's own: certificates held in
@@ -30,6 +33,7 @@ class InMemoryCertificates : public CertificateSource {
   std::shared_ptr<const ClientCertificate> ClientCertificateForExchange() override {
     if (!lookupError.empty()) throw std::runtime_error(lookupError);
     if (!unreadable.empty()) throw CertificateError(unreadable);
+    if (!serialAfterChoice.empty()) serial = serialAfterChoice;
     return forExchange;
   }
   std::shared_ptr<const ClientCertificate> CertificateForDemand() override {
@@ -39,6 +43,7 @@ class InMemoryCertificates : public CertificateSource {
   std::string Serial() const override { return serial; }
 
   std::string serial = "0102A0";
+  std::string serialAfterChoice;  // the choice settles on another serial, as a default certificate does
   std::shared_ptr<const ClientCertificate> forExchange;
   std::shared_ptr<const ClientCertificate> forDemand;
   std::string lookupError;  // the lookup itself fails, as a database may
@@ -73,8 +78,10 @@ class SoapClientTest : public ::testing::Test {
         .commonName = name, .serialDer = "\xA0\x02\x01", .notAfter = harness_.Clock().Now() + hours(24 * days)});
     return CertificateStore::FromPkcs12(issued.Pkcs12(""), "")->Certificates().front();
   }
-  std::unique_ptr<TandenTransport> Transport(const RecordingSoapServer& server) {
+  std::unique_ptr<TandenTransport> Transport(const RecordingSoapServer& server,
+                                             std::chrono::milliseconds responseTimeout = std::chrono::minutes(1)) {
     TransportSettings settings;
+    settings.responseTimeout = responseTimeout;
     settings.internetAddress = server.Url();
     // Each server has an authority of its own.
     settings.serverAuthorityFile = harness_.directory / ("fk-ca-" + std::to_string(++servers_) + ".pem");
@@ -221,6 +228,87 @@ TEST_F(SoapClientTest, AnExchangeThatCannotHaveReachedFkSaysSo) {
   TandenTransport unreachable(
       nowhere, [](std::string_view) { return std::nullopt; }, harness_.Reporting());
   EXPECT_THROW(Exchange(unreachable), RequestNotDeliveredError);
+}
+
+// Every exchange of the port counts once by its operation and by what ended
+// it, and is remembered for the serial its certificate was chosen by; the
+// caller still gets the exchange's own error.
+TEST_F(SoapClientTest, EachExchangeIsCountedByHowItEnded) {
+  constexpr const tanden::TandenOperation& kGetMessageOperation = tanden::TandenOperationNamed("FK_TV_GetMessage");
+  const auto exchange = [this](TandenTransport& transport) {
+    TandenSoapClient client(certificates_, listener_, transport);
+    client.Exchange(
+        kGetMessageOperation, kAction,
+        [](pugi::xml_node body) { body.append_buffer(kGetMessage.data(), kGetMessage.size()); }, [](pugi::xml_node) {});
+  };
+  const auto answerWith = [this](int status, const std::string& body) {
+    server_.SetAnswer([status, body](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.set_content(body, "application/soap+xml");
+    });
+  };
+  const std::string fault = RecordingSoapServer::Envelope(
+      "<env:Fault xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Code><env:Value>env:Receiver</env:Value>"
+      "</env:Code><env:Reason><env:Text xml:lang=\"sv\">Kliniken saknas</env:Text></env:Reason></env:Fault>");
+  const auto transport = Transport(server_, std::chrono::seconds(1));
+  RecordingSoapServer lenient(false);
+  const auto lenientTransport = Transport(lenient);
+
+  struct Case {
+    std::string name;
+    std::function<void()> prepare;
+    std::string outcome;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"answered", [] {}, "ok", ""},
+      {"fault", [&] { answerWith(500, fault); }, "fault", "Kliniken saknas"},
+      {"refused unhandled", [&] { answerWith(503, "upptagen"); }, "not_delivered", "FK answered with HTTP status 503"},
+      {"gateway", [&] { answerWith(502, "gateway"); }, "error", "FK answered with HTTP status 502"},
+      {"too slow",
+       [&] {
+         server_.SetAnswer([](const httplib::Request&, httplib::Response& response) {
+           std::this_thread::sleep_for(std::chrono::seconds(3));
+           response.status = 500;
+         });
+       },
+       "timeout", "Timeout waiting for FK to respond 1seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    if (c.outcome == "ok") {
+      EXPECT_NO_THROW(exchange(*transport));
+    } else {
+      EXPECT_ANY_THROW(exchange(*transport));
+    }
+    const auto last = harness_.Reporting().Metrics().LastExchangeWith("0102A0");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->operation, "FK_TV_GetMessage");
+    EXPECT_EQ(last->outcome, c.outcome);
+    EXPECT_EQ(last->detail, c.detail);
+  }
+  // The fault still reaches the caller as FK's fault.
+  answerWith(500, fault);
+  EXPECT_THROW(exchange(*transport), ERemotableException);
+
+  // No certificate: stopped before anything is sent, and remembered for the
+  // serial as the choice left it.
+  certificates_.forExchange = nullptr;
+  certificates_.serialAfterChoice = "0F0E";
+  EXPECT_THROW(exchange(*lenientTransport), CertificateError);
+  const auto refused = harness_.Reporting().Metrics().LastExchangeWith("0F0E");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->outcome, "certificate_error");
+  EXPECT_EQ(refused->detail, "No certificate found with serial 0F0E!");
+  EXPECT_EQ(harness_.Reporting().Metrics().LastExchangeWith("0102A0")->outcome, "fault");
+
+  const ProgramMetrics& metrics = harness_.Reporting().Metrics();
+  for (const auto& [outcome, count] : std::initializer_list<std::pair<std::string, uint64_t>>{
+           {"ok", 1}, {"fault", 2}, {"not_delivered", 1}, {"error", 1}, {"timeout", 1}, {"certificate_error", 1}}) {
+    EXPECT_EQ(metrics.AgencyExchanges().Value({"FK_TV_GetMessage", outcome}), count) << outcome;
+  }
+  EXPECT_EQ(metrics.AgencyExchangeDurations().Count({"FK_TV_GetMessage"}), 7u);
 }
 
 }  // namespace
