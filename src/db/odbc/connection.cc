@@ -81,7 +81,7 @@ void Connection::ReadFirst(const std::function<bool()>& read) {
 void Connection::Reconnect() {
   const std::string connectionString = session_->connectionString;
   session_.reset();
-  session_ = ConnectToServer(connectionString);
+  session_ = pool_.Connect(connectionString);
 }
 
 SQLHDBC Connection::Handle() {
