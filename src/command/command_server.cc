@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <stdexcept>
 
-#include "command/allowed_clients.h"
 #include "command/command_workers.h"
 #include "command/guarded_daemon.h"
 #include "host/config/command_port.h"
@@ -61,26 +60,21 @@ std::string PercentDecode(std::string_view text) {
   return decoded;
 }
 
-HttpPortPolicy CommandPortPolicy(const CommandPortSettings& settings) {
-  HttpPortPolicy policy;
-  policy.name = "Command port";
-  policy.bindSetting = "\\Port BindAddress";
-  policy.methods = {"GET", "HEAD", "POST"};
-  policy.refuseBrowsers = true;
-  policy.maxOpenConnections = CommandServer::kMaxOpenConnections;
-  policy.maxConnectionsPerClient = settings.maxConnectionsPerClient;
-  policy.requestDeadline = std::chrono::seconds(settings.requestDeadlineSeconds);
-  policy.refusalHeaders = ReplyHeaders();
-  return policy;
+HttpPortPolicy CommandPortPolicy() {
+  return {.name = "Command port",
+          .bindSetting = "\\Port BindAddress",
+          .clientsMay = "send commands",
+          .methods = {"GET", "HEAD", "POST"},
+          .refuseBrowsers = true,
+          .maxOpenConnections = CommandServer::kMaxOpenConnections,
+          .refusalHeaders = ReplyHeaders()};
 }
 
 }  // namespace
 
 struct CommandServer::Running final : GuardedDaemon::Handler {
-  Running(CommandHost& serviceModule, const CommandDispatcher& commandDispatcher, const CommandPortSettings& settings,
-          AllowedClients allowedClients)
-      : dispatcher(commandDispatcher),
-        guard(serviceModule.Reporting(), CommandPortPolicy(settings), std::move(allowedClients)) {}
+  Running(CommandHost& serviceModule, const CommandDispatcher& commandDispatcher, const CommandPortSettings& settings)
+      : dispatcher(commandDispatcher), guard(serviceModule.Reporting(), CommandPortPolicy(), settings) {}
 
   MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
                     size_t* uploadSize, void** context) override;
@@ -206,15 +200,7 @@ void CommandServer::StartHttpServer() {
     for (const std::string& error : settings.errors) {
       module_.Reporting().LogError("Command port: " + error, "GeneralError_", 0);
     }
-    AllowedClients allowed = AllowedClients::Parse(settings.allowedClients);
-    if (!allowed.error.empty()) {
-      module_.Reporting().LogError("Command port: \\Port AllowedClients \"" + settings.allowedClients +
-                                       "\" is unusable: " + allowed.error +
-                                       "; only this computer may send commands until it is corrected",
-                                   "GeneralError_", 0);
-    }
-
-    auto running = std::make_unique<Running>(module_, dispatcher_, settings, std::move(allowed));
+    auto running = std::make_unique<Running>(module_, dispatcher_, settings);
     running->guard.Start(settings.bindAddress, settings.port,
                          MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC,
                          *running);

@@ -50,12 +50,19 @@ std::string ClientText(const sockaddr* address) {
   return client ? client->ToString() : "an unknown address";
 }
 
-GuardedDaemon::GuardedDaemon(EventReporting& reporting, HttpPortPolicy policy, AllowedClients allowed)
+GuardedDaemon::GuardedDaemon(EventReporting& reporting, HttpPortPolicy policy, const CommandPortSettings& settings)
     : reporting_(reporting),
       policy_(std::move(policy)),
-      allowed_(std::move(allowed)),
+      maxConnectionsPerClient_(settings.maxConnectionsPerClient),
+      requestDeadlineSeconds_(settings.requestDeadlineSeconds),
+      allowed_(AllowedClients::Parse(settings.allowedClients)),
       refusals_(kRefusalTableSize, 1h),
-      deadlines_(policy_.requestDeadline) {}
+      deadlines_(std::chrono::seconds(requestDeadlineSeconds_)) {
+  if (allowed_.error.empty()) return;
+  reporting_.LogError(policy_.name + ": \\Port AllowedClients \"" + settings.allowedClients + "\" is unusable: " +
+                          allowed_.error + "; only this computer may " + policy_.clientsMay + " until it is corrected",
+                      "GeneralError_", 0);
+}
 
 GuardedDaemon::~GuardedDaemon() { Stop(); }
 
@@ -66,9 +73,9 @@ void GuardedDaemon::Start(const std::string& bindAddress, int port, unsigned fla
   daemon_ = MHD_start_daemon(flags, 0, &AcceptPolicy, this, &Answer, this,  //
                              MHD_OPTION_LISTEN_SOCKET, listening,           //
                              MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(policy_.maxOpenConnections),
-                             MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(policy_.maxConnectionsPerClient),
+                             MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(maxConnectionsPerClient_),
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,  //
-                             MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(policy_.requestDeadline.count()),
+                             MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(requestDeadlineSeconds_),
                              MHD_OPTION_NOTIFY_CONNECTION, &NotifyConnection, this,  //
                              MHD_OPTION_NOTIFY_COMPLETED, &Completed, this,          //
                              MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,    //

@@ -11,6 +11,7 @@
 #include "command/allowed_clients.h"
 #include "command/report_throttle.h"
 #include "command/request_deadlines.h"
+#include "host/config/command_port.h"
 #include "host/logging/event_reporting.h"
 
 namespace vardbro {
@@ -21,24 +22,23 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 struct HttpPortPolicy {
   std::string name;                  // opens every log line: "Command port", "Status page"
   std::string bindSetting;           // the setting of its address, for errors: "\\Port BindAddress"
+  std::string clientsMay;            // what \Port AllowedClients grants: "send commands"
   std::vector<std::string> methods;  // the methods served; any other is answered 405
   bool refuseBrowsers = false;       // a request with an Origin or Sec-Fetch-* header gets 403
   size_t maxOpenConnections = 256;
-  int maxConnectionsPerClient = 32;
-  std::chrono::seconds requestDeadline{10};
   // On every refusal the guard answers itself, the content type first.
   HttpHeaders refusalHeaders;
 };
 
 // The guards every HTTP port of the program shares, around a libmicrohttpd
-// daemon on a socket of our own (OpenListeningSocket): only the clients of
-// `allowed` get in, others are closed at accept, before a byte is read, and
-// logged once per address per hour under "GeneralError_"; at most
-// `maxConnectionsPerClient` connections from one address and
-// `maxOpenConnections` in all, the request (line and headers) within
+// daemon on a socket of our own (OpenListeningSocket), set by \Port
+// (CommandPortSettings): only the clients of AllowedClients get in, others
+// are closed at accept, before a byte is read, and logged once per address
+// per hour under "GeneralError_"; at most MaxConnectionsPerClient
+// connections from one address and `maxOpenConnections` in all, the request (line and headers) within
 // kConnectionMemory bytes and kMaxHeaderFields fields, a request path of at
-// most kMaxPath bytes, and the whole request within `requestDeadline` of
-// accept. The port's own handler sees only requests that passed; the path
+// most kMaxPath bytes, and the whole request within RequestDeadlineSeconds
+// of accept. The port's own handler sees only requests that passed; the path
 // reaches it as it came, percent-encoded.
 class GuardedDaemon {
  public:
@@ -56,7 +56,9 @@ class GuardedDaemon {
     virtual void Completed(MHD_Connection*, void** /*context*/) {}
   };
 
-  GuardedDaemon(EventReporting& reporting, HttpPortPolicy policy, AllowedClients allowed);
+  // An AllowedClients value that does not parse is reported: only this
+  // computer then gets in.
+  GuardedDaemon(EventReporting& reporting, HttpPortPolicy policy, const CommandPortSettings& settings);
   ~GuardedDaemon();  // stops the daemon when it still runs
   GuardedDaemon(const GuardedDaemon&) = delete;
   GuardedDaemon& operator=(const GuardedDaemon&) = delete;
@@ -91,6 +93,8 @@ class GuardedDaemon {
 
   EventReporting& reporting_;
   const HttpPortPolicy policy_;
+  const int maxConnectionsPerClient_;
+  const int requestDeadlineSeconds_;
   const AllowedClients allowed_;
   ReportThrottle refusals_;
   RequestDeadlines deadlines_;

@@ -45,27 +45,21 @@ const HttpHeaders& MetricsHeaders() {
   return kHeaders;
 }
 
-HttpPortPolicy StatusPortPolicy(const CommandPortSettings& settings) {
-  HttpPortPolicy policy;
-  policy.name = kPortName;
-  policy.bindSetting = "\\Status BindAddress";
-  policy.methods = {"GET", "HEAD"};
-  policy.refuseBrowsers = false;
-  policy.maxOpenConnections = StatusServer::kMaxOpenConnections;
-  policy.maxConnectionsPerClient = settings.maxConnectionsPerClient;
-  policy.requestDeadline = std::chrono::seconds(settings.requestDeadlineSeconds);
-  policy.refusalHeaders = TextHeaders();
-  return policy;
+HttpPortPolicy StatusPortPolicy() {
+  return {.name = kPortName,
+          .bindSetting = "\\Status BindAddress",
+          .clientsMay = "read the status page",
+          .methods = {"GET", "HEAD"},
+          .refuseBrowsers = false,
+          .maxOpenConnections = StatusServer::kMaxOpenConnections,
+          .refusalHeaders = TextHeaders()};
 }
 
 }  // namespace
 
 struct StatusServer::Running final : GuardedDaemon::Handler {
-  Running(EventReporting& serverReporting, const Gather& gatherSnapshot, const CommandPortSettings& settings,
-          AllowedClients allowed)
-      : reporting(serverReporting),
-        gather(gatherSnapshot),
-        guard(serverReporting, StatusPortPolicy(settings), std::move(allowed)) {}
+  Running(EventReporting& serverReporting, const Gather& gatherSnapshot, const CommandPortSettings& settings)
+      : reporting(serverReporting), gather(gatherSnapshot), guard(serverReporting, StatusPortPolicy(), settings) {}
 
   // Each connection has a thread of its own, so a page that waits for a
   // database holds up nobody else.
@@ -111,15 +105,7 @@ void StatusServer::Open() {
       reporting_.LogError(std::string(kPortName) + ": " + error, "GeneralError_", 0);
     }
     if (!settings.Enabled()) return;
-    const CommandPortSettings portSettings = ReadCommandPortSettings();
-    AllowedClients allowed = AllowedClients::Parse(portSettings.allowedClients);
-    if (!allowed.error.empty()) {
-      reporting_.LogError(std::string(kPortName) + ": \\Port AllowedClients \"" + portSettings.allowedClients +
-                              "\" is unusable: " + allowed.error +
-                              "; only this computer may read the status page until it is corrected",
-                          "GeneralError_", 0);
-    }
-    auto running = std::make_unique<Running>(reporting_, gather_, portSettings, std::move(allowed));
+    auto running = std::make_unique<Running>(reporting_, gather_, ReadCommandPortSettings());
     running->guard.Start(settings.bindAddress, settings.port,
                          MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO | MHD_USE_ITC,
                          *running);

@@ -132,6 +132,18 @@ TEST_F(StatusServerTest, AClientOutsideAllowedClientsIsRefusedAtAcceptAndLoggedO
   EXPECT_EQ(log.find(refusal, log.find(refusal) + 1), std::string::npos) << "logged once: " << log;
 }
 
+TEST_F(StatusServerTest, AnUnusableAllowedClientsValueLetsOnlyThisComputerIn) {
+  WriteSetting("\\Port", "AllowedClients", "10.0.0.0/8, reception-pc");
+  server_.Open();
+  const auto page = Client().Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_THAT(installation_.Log("GeneralError_"),
+              HasSubstr("Status page: \\Port AllowedClients \"10.0.0.0/8, reception-pc\" is unusable: \"reception-pc\" "
+                        "is no IP address or CIDR block; only this computer may read the status page until it is "
+                        "corrected"));
+}
+
 TEST_F(StatusServerTest, PortZeroTurnsThePageOffAndAPortInUseIsReported) {
   WriteSetting("\\Status", "Port", "0");
   server_.Open();
