@@ -67,14 +67,16 @@ class ProgramTest : public ::testing::Test {
   std::string Log(const std::string& prefix) const { return ReadFile(LogDir() / (prefix + Today() + ".log")); }
 
   // The command port of this installation, in a registry file of its own: a
-  // port free at this moment, since tests beside this one run servers too.
+  // port free at this moment, since tests beside this one run servers too;
+  // the status page on another such port.
   int WriteRegistryWithPort() const {
     const int port = testing::FreeTcpPort();
     std::filesystem::create_directories(Registry().parent_path());
     WriteFile(Registry(),
               "Windows Registry Editor Version 5.00\n\n"
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
-                  std::to_string(port) + "\"\n");
+                  std::to_string(port) + "\"\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Status]\n\"Port\"=\"" +
+                  std::to_string(testing::FreeTcpPort()) + "\"\n");
     return port;
   }
   // What vardbro-cli prints for the command, and whether it succeeded. Its
@@ -96,17 +98,19 @@ TEST_F(ProgramTest, ApplicationModeWritesDefaultsAndSettingsAndStopsOnSigterm) {
 
   const std::string settings = Log("Settings_");
   EXPECT_NE(settings.find("Current settings: \tMiljö: SKARP\tGlobUDL: "), std::string::npos) << settings;
-  EXPECT_NE(settings.find("\tDefaultPort: 8080\tGetMessageInterval: 5min\tGetMessageQuickInterval: 0min"
-                          "\tCheckPatientTime: 05:45:00\tKategorifil: \tLoggDir: " +
-                          LogDir().string() + "/\tAlwaysLogToFile: -1\tfisNTEventLogEnabled: -1\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      settings.find("\tDefaultPort: 8080\tStatusPort: 8081\tGetMessageInterval: 5min\tGetMessageQuickInterval: 0min"
+                    "\tCheckPatientTime: 05:45:00\tKategorifil: \tLoggDir: " +
+                    LogDir().string() + "/\tAlwaysLogToFile: -1\tfisNTEventLogEnabled: -1\r\n"),
+      std::string::npos)
       << settings;
 
   const std::string registry = ReadFile(Registry());
   for (const char* expected :
        {"\"LogtoEventLogg\"=\"T\"", "\"AlwaysLogtoFile\"=\"T\"", "\"Vemla_Path\"=\"\"", "\"TcpIPPort\"=\"8080\"",
-        "\"UseSjunet\"=\"FALSE\"", "\"GetMessageIntervall\"=\"5\"", "\"CheckPatientTime\"=\"05:45:00\"",
-        "\"CurrentVersion\"=\"5\"", "\"Version_5_Set\"=\"1\"", "\"CertificateRevocation\"=dword:00000000",
+        "\"BindAddress\"=\"127.0.0.1\"", "\"UseSjunet\"=\"FALSE\"", "\"GetMessageIntervall\"=\"5\"",
+        "\"CheckPatientTime\"=\"05:45:00\"", "\"CurrentVersion\"=\"5\"", "\"Version_5_Set\"=\"1\"",
+        "\"CertificateRevocation\"=dword:00000000",
         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\NV_Vardbro]"}) {
     EXPECT_NE(registry.find(expected), std::string::npos) << expected << "\n" << registry;
   }
@@ -208,12 +212,7 @@ TEST_F(ProgramTest, AnUnreadableRegistryFileIsReportedAndKept) {
 
 // The command server of the real program, through the operator's client.
 TEST_F(ProgramTest, AnswersCommandsPlainAndEncryptedThroughTheClient) {
-  const int port = testing::FreeTcpPort();
-  std::filesystem::create_directories(Registry().parent_path());
-  WriteFile(Registry(),
-            "Windows Registry Editor Version 5.00\n\n"
-            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
-                std::to_string(port) + "\"\n");
+  WriteRegistryWithPort();
   auto program = Start({});
   const auto client = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--registry", Registry().string()});
@@ -305,12 +304,7 @@ TEST_F(ProgramTest, OnADesktopTheWindowRunsBesideTheEngine) {
   };
   for (const Desktop& desktop : desktops) {
     SCOPED_TRACE(desktop.name);
-    const int port = testing::FreeTcpPort();
-    std::filesystem::create_directories(Registry().parent_path());
-    WriteFile(Registry(),
-              "Windows Registry Editor Version 5.00\n\n"
-              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvida\\Vardbro\\Port]\n\"TcpIPPort\"=\"" +
-                  std::to_string(port) + "\"\n");
+    WriteRegistryWithPort();
     auto program = Start({}, desktop.environment);
     const auto checkConnection = [&] {
       Program client(VARDBRO_CLI, {"--registry", Registry().string(), "Check_Connection"}, {}, dir_ / "out");

@@ -1,18 +1,12 @@
 #include "command/command_server.h"
 
 #include <microhttpd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <cstring>
 #include <stdexcept>
 
-#include "command/allowed_clients.h"
 #include "command/command_workers.h"
-#include "command/listening_socket.h"
-#include "command/report_throttle.h"
-#include "command/request_deadlines.h"
+#include "command/guarded_daemon.h"
 #include "host/config/command_port.h"
 #include "util/encoding.h"
 #include "util/text.h"
@@ -26,10 +20,18 @@ using namespace std::chrono_literals;
 constexpr const char* kReplyContentType = "text/plain; charset=ISO-8859-1";
 // Commands carry their parameters in the path; a body is read and dropped.
 constexpr size_t kMaxBody = 64 * 1024;
-// Refused clients are logged once an hour each, in a table of this many.
-constexpr size_t kRefusalTableSize = 1024;
 // How long a stop waits for replies already computed to go out.
 constexpr auto kReplyDrain = 5s;
+
+const HttpHeaders& ReplyHeaders() {
+  static const HttpHeaders kHeaders = {{MHD_HTTP_HEADER_CONTENT_TYPE, kReplyContentType},
+                                       {"X-Content-Type-Options", "nosniff"}};
+  return kHeaders;
+}
+
+MHD_Result Queue(MHD_Connection* connection, unsigned status, const std::string& body) {
+  return GuardedDaemon::Queue(connection, status, body, ReplyHeaders());
+}
 
 // One request on a connection, from its headers to its reply.
 struct Exchange {
@@ -58,99 +60,44 @@ std::string PercentDecode(std::string_view text) {
   return decoded;
 }
 
-// The library decodes the path into a C string; it is decoded here instead
-// (PercentDecode), so the library is told to leave it as it came.
-size_t KeepEscapes(void*, MHD_Connection*, char* text) { return std::strlen(text); }
-
-std::string ClientText(const sockaddr* address) {
-  const std::optional<IpNetwork> client = AddressOf(address);
-  return client ? client->ToString() : "an unknown address";
-}
-
-struct HeaderScan {
-  size_t fields = 0;
-  bool fromBrowser = false;
-};
-
-MHD_Result ScanHeader(void* context, MHD_ValueKind, const char* name, const char*) {
-  auto* scan = static_cast<HeaderScan*>(context);
-  ++scan->fields;
-  const std::string_view key(name != nullptr ? name : "");
-  if (IEquals(key, "Origin") || (key.size() >= 10 && IEquals(key.substr(0, 10), "Sec-Fetch-"))) {
-    scan->fromBrowser = true;
-  }
-  return MHD_YES;
-}
-
-MHD_Result Queue(MHD_Connection* connection, unsigned status, const std::string& body) {
-  MHD_Response* response =
-      MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
-  if (response == nullptr) return MHD_NO;
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kReplyContentType);
-  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  if (status == MHD_HTTP_METHOD_NOT_ALLOWED)
-    MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD, POST");
-  const MHD_Result queued = MHD_queue_response(connection, status, response);
-  MHD_destroy_response(response);
-  return queued;
+HttpPortPolicy CommandPortPolicy() {
+  return {.name = "Command port",
+          .bindSetting = "\\Port BindAddress",
+          .clientsMay = "send commands",
+          .methods = {"GET", "HEAD", "POST"},
+          .refuseBrowsers = true,
+          .maxOpenConnections = CommandServer::kMaxOpenConnections,
+          .refusalHeaders = ReplyHeaders()};
 }
 
 }  // namespace
 
-struct CommandServer::Running {
-  Running(CommandHost& serviceModule, const CommandDispatcher& commandDispatcher, const CommandPortSettings& settings,
-          AllowedClients allowedClients)
-      : module(serviceModule),
-        dispatcher(commandDispatcher),
-        allowed(std::move(allowedClients)),
-        deadlines(std::chrono::seconds(settings.requestDeadlineSeconds)) {}
+struct CommandServer::Running final : GuardedDaemon::Handler {
+  Running(CommandHost& serviceModule, const CommandDispatcher& commandDispatcher, const CommandPortSettings& settings)
+      : dispatcher(commandDispatcher), guard(serviceModule.Reporting(), CommandPortPolicy(), settings) {}
 
-  static MHD_Result AcceptPolicy(void* self, const sockaddr* address, socklen_t);
-  static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
-                           const char* version, const char* uploadData, size_t* uploadSize, void** context);
-  static void Completed(void* self, MHD_Connection* connection, void** context, MHD_RequestTerminationCode);
-  static void NotifyConnection(void* self, MHD_Connection* connection, void** socketContext,
-                               MHD_ConnectionNotificationCode code);
+  MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
+                    size_t* uploadSize, void** context) override;
+  void Completed(MHD_Connection* connection, void** context) override;
 
-  MHD_Result Begin(MHD_Connection* connection, const char* url, const char* method, void** context);
+  MHD_Result Begin(MHD_Connection* connection, const char* url, void** context);
   void HandOver(MHD_Connection* connection, Exchange* exchange);
-  void Refused(const std::string& what, const std::string& client);
   // Stops accepting, lets the commands already in finish and their replies go
   // out, then closes every connection.
   void Close();
 
-  CommandHost& module;
   const CommandDispatcher& dispatcher;
-  const AllowedClients allowed;
-  ReportThrottle refusals{kRefusalTableSize, 1h};
-  RequestDeadlines deadlines;
   CommandWorkers workers{kMaxConnections};
-  MHD_Daemon* daemon = nullptr;
-  int listening = -1;
-
   std::mutex replyMutex;
   std::condition_variable repliesSent;
   size_t unsentReplies = 0;
+  // Last: stopped before the workers and the reply count go.
+  GuardedDaemon guard;
 };
 
-MHD_Result CommandServer::Running::AcceptPolicy(void* self, const sockaddr* address, socklen_t) {
-  auto* running = static_cast<Running*>(self);
-  if (running->allowed.Allows(address)) return MHD_YES;
-  running->Refused("a connection, since \\Port AllowedClients does not name it", ClientText(address));
-  return MHD_NO;
-}
-
-void CommandServer::Running::Refused(const std::string& what, const std::string& client) {
-  if (!refusals.Admit(what + client)) return;
-  module.Reporting().LogError(
-      "Command port: refused " + what + ", from " + client + " (logged once an hour for each address)", "GeneralError_",
-      0);
-}
-
-MHD_Result CommandServer::Running::Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
-                                          const char*, const char*, size_t* uploadSize, void** context) {
-  auto* running = static_cast<Running*>(self);
-  if (*context == nullptr) return running->Begin(connection, url, method, context);
+MHD_Result CommandServer::Running::Answer(MHD_Connection* connection, const char* url, const char*, const char*,
+                                          size_t* uploadSize, void** context) {
+  if (*context == nullptr) return Begin(connection, url, context);
   auto* exchange = static_cast<Exchange*>(*context);
   if (*uploadSize != 0) {
     exchange->bodyBytes += *uploadSize;
@@ -160,29 +107,13 @@ MHD_Result CommandServer::Running::Answer(void* self, MHD_Connection* connection
     return MHD_YES;
   }
   if (!exchange->handedOver) {
-    running->HandOver(connection, exchange);
+    HandOver(connection, exchange);
     return MHD_YES;
   }
   return Queue(connection, exchange->status, exchange->reply);  // resumed with the reply
 }
 
-MHD_Result CommandServer::Running::Begin(MHD_Connection* connection, const char* url, const char* method,
-                                         void** context) {
-  if (!IEquals(method, "GET") && !IEquals(method, "POST") && !IEquals(method, "HEAD")) {
-    return Queue(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed\n");
-  }
-  HeaderScan scan;
-  MHD_get_connection_values(connection, MHD_HEADER_KIND, ScanHeader, &scan);
-  if (scan.fromBrowser) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    Refused("a request from a web browser (Origin or Sec-Fetch-* header)",
-            ClientText(info != nullptr ? info->client_addr : nullptr));
-    return Queue(connection, MHD_HTTP_FORBIDDEN, "Requests from a web browser are not accepted\n");
-  }
-  if (scan.fields > kMaxHeaderFields) {
-    return Queue(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "Too many header fields\n");
-  }
-  if (std::strlen(url) > kMaxPath) return Queue(connection, MHD_HTTP_URI_TOO_LONG, "Request path too long\n");
+MHD_Result CommandServer::Running::Begin(MHD_Connection* connection, const char* url, void** context) {
   const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
   if (length != nullptr && ParseInteger(length).value_or(0) > static_cast<int32_t>(kMaxBody)) {
     return Queue(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Request body too large\n");
@@ -198,7 +129,7 @@ MHD_Result CommandServer::Running::Begin(MHD_Connection* connection, const char*
 // after the wake-up: from then on the library may complete and free it.
 void CommandServer::Running::HandOver(MHD_Connection* connection, Exchange* exchange) {
   exchange->handedOver = true;
-  deadlines.HandedOver(connection);
+  guard.HandedOver(connection);
   {
     std::lock_guard lock(replyMutex);
     ++unsentReplies;
@@ -221,42 +152,26 @@ void CommandServer::Running::HandOver(MHD_Connection* connection, Exchange* exch
   }
 }
 
-void CommandServer::Running::Completed(void* self, MHD_Connection* connection, void** context,
-                                       MHD_RequestTerminationCode) {
-  auto* running = static_cast<Running*>(self);
-  running->deadlines.RequestEnded(connection);
+void CommandServer::Running::Completed(MHD_Connection*, void** context) {
   auto* exchange = static_cast<Exchange*>(*context);
   *context = nullptr;
   if (exchange == nullptr) return;
   if (exchange->handedOver) {
-    std::lock_guard lock(running->replyMutex);
-    --running->unsentReplies;
-    running->repliesSent.notify_all();
+    std::lock_guard lock(replyMutex);
+    --unsentReplies;
+    repliesSent.notify_all();
   }
   delete exchange;
 }
 
-void CommandServer::Running::NotifyConnection(void* self, MHD_Connection* connection, void**,
-                                              MHD_ConnectionNotificationCode code) {
-  auto* running = static_cast<Running*>(self);
-  if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-    running->deadlines.Closed(connection);
-    return;
-  }
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-  if (info != nullptr) running->deadlines.Opened(connection, info->connect_fd);
-}
-
 void CommandServer::Running::Close() {
-  const MHD_socket quiesced = MHD_quiesce_daemon(daemon);
+  guard.Quiesce();
   workers.Shutdown();
   {
     std::unique_lock lock(replyMutex);
     repliesSent.wait_for(lock, kReplyDrain, [this] { return unsentReplies == 0; });
   }
-  MHD_stop_daemon(daemon);  // closes the listening socket itself unless quiesced
-  daemon = nullptr;
-  if (quiesced != MHD_INVALID_SOCKET) ::close(quiesced);
+  guard.Stop();
 }
 
 CommandServer::CommandServer(CommandHost& module, const CommandDispatcher& dispatcher)
@@ -285,32 +200,10 @@ void CommandServer::StartHttpServer() {
     for (const std::string& error : settings.errors) {
       module_.Reporting().LogError("Command port: " + error, "GeneralError_", 0);
     }
-    AllowedClients allowed = AllowedClients::Parse(settings.allowedClients);
-    if (!allowed.error.empty()) {
-      module_.Reporting().LogError("Command port: \\Port AllowedClients \"" + settings.allowedClients +
-                                       "\" is unusable: " + allowed.error +
-                                       "; only this computer may send commands until it is corrected",
-                                   "GeneralError_", 0);
-    }
-
-    auto running = std::make_unique<Running>(module_, dispatcher_, settings, std::move(allowed));
-    running->listening = OpenListeningSocket(settings.bindAddress, settings.port, kListenBacklog);
-    running->daemon =
-        MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC, 0,
-                         &Running::AcceptPolicy, running.get(), &Running::Answer, running.get(),  //
-                         MHD_OPTION_LISTEN_SOCKET, running->listening,                            //
-                         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kMaxOpenConnections),
-                         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(settings.maxConnectionsPerClient),
-                         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,  //
-                         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(settings.requestDeadlineSeconds),
-                         MHD_OPTION_NOTIFY_CONNECTION, &Running::NotifyConnection, running.get(),  //
-                         MHD_OPTION_NOTIFY_COMPLETED, &Running::Completed, running.get(),          //
-                         MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,                      //
-                         MHD_OPTION_END);
-    if (running->daemon == nullptr) {
-      ::close(running->listening);
-      throw std::runtime_error("the HTTP library cannot serve port " + std::to_string(settings.port));
-    }
+    auto running = std::make_unique<Running>(module_, dispatcher_, settings);
+    running->guard.Start(settings.bindAddress, settings.port,
+                         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC,
+                         *running);
     port_ = settings.port;
     running_ = std::move(running);
     listening_ = true;

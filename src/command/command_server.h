@@ -22,11 +22,11 @@ namespace vardbro {
 // At most kMaxConnections commands run at once, each on a worker thread;
 // more wait in order of arrival. Requests are read by the library's own
 // thread and reach a worker only when complete, so slow clients hold no
-// worker. Against one misbehaving client: at most MaxConnectionsPerClient
-// connections from one address and kMaxOpenConnections in all, the request
-// (line and headers) within kConnectionMemory bytes and kMaxHeaderFields
-// fields, the whole request within RequestDeadlineSeconds of accept. A bad
-// request's memory goes with its connection.
+// worker. Against one misbehaving client, the guards of every port
+// (GuardedDaemon): at most MaxConnectionsPerClient connections from one
+// address and kMaxOpenConnections in all, bounded request headers, the whole
+// request within RequestDeadlineSeconds of accept. A bad request's memory
+// goes with its connection.
 //
 // GET, POST and HEAD reach the dispatcher, with the request path
 // percent-decoded (the query after "?" is not used); their replies have
@@ -36,10 +36,6 @@ class CommandServer final : public ServingSwitch {
  public:
   static constexpr size_t kMaxConnections = 20;
   static constexpr size_t kMaxOpenConnections = 256;
-  static constexpr size_t kConnectionMemory = 32 * 1024;
-  static constexpr size_t kMaxHeaderFields = 64;
-  static constexpr size_t kMaxPath = 8 * 1024;
-  static constexpr int kListenBacklog = 128;
 
   CommandServer(CommandHost& module, const CommandDispatcher& dispatcher);
   ~CommandServer() override;

@@ -11,7 +11,7 @@
 
 namespace vardbro {
 
-int OpenListeningSocket(const std::string& bindAddress, int port, int backlog) {
+int OpenListeningSocket(const std::string& bindAddress, int port, int backlog, std::string_view bindSetting) {
   sockaddr_in v4{};
   sockaddr_in6 v6{};
   v4.sin_family = AF_INET;
@@ -25,7 +25,7 @@ int OpenListeningSocket(const std::string& bindAddress, int port, int backlog) {
   } else if (::inet_pton(AF_INET, bindAddress.c_str(), &v4.sin_addr) == 1) {
     useV6 = false;
   } else if (::inet_pton(AF_INET6, bindAddress.c_str(), &v6.sin6_addr) != 1) {
-    throw std::runtime_error("\\Port BindAddress \"" + bindAddress + "\" is no IP address");
+    throw std::runtime_error(std::string(bindSetting) + " \"" + bindAddress + "\" is no IP address");
   }
   int fd = useV6 ? ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
   if (fd < 0 && bindAddress.empty()) useV6 = false;  // a machine without IPv6

@@ -148,6 +148,15 @@ std::filesystem::path SetAnswerAside(const std::filesystem::path& directory, con
 std::vector<SetAsideAnswer> AnswersSetAside(const std::filesystem::path& directory, const std::string& databaseKey,
                                             std::vector<std::string>& unreadable) {
   std::vector<SetAsideAnswer> answers;
+  for (SpooledAnswer& spooled : EveryAnswerSetAside(directory, unreadable)) {
+    if (spooled.databaseKey == databaseKey) answers.push_back(std::move(spooled.answer));
+  }
+  return answers;
+}
+
+std::vector<SpooledAnswer> EveryAnswerSetAside(const std::filesystem::path& directory,
+                                               std::vector<std::string>& unreadable) {
+  std::vector<SpooledAnswer> answers;
   std::error_code listing;
   if (!std::filesystem::exists(std::filesystem::symlink_status(directory, listing))) return answers;
   try {
@@ -166,9 +175,9 @@ std::vector<SetAsideAnswer> AnswersSetAside(const std::filesystem::path& directo
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path& file : files) {
     try {
-      std::string key;
-      SetAsideAnswer answer = Parse(file, ReadOwnFile(file), key);
-      if (key == databaseKey) answers.push_back(std::move(answer));
+      SpooledAnswer spooled;
+      spooled.answer = Parse(file, ReadOwnFile(file), spooled.databaseKey);
+      answers.push_back(std::move(spooled));
     } catch (const std::exception& error) {
       unreadable.push_back(file.string() + ": " + error.what());
     }

@@ -49,6 +49,17 @@ std::filesystem::path SetAnswerAside(const std::filesystem::path& directory, con
 std::vector<SetAsideAnswer> AnswersSetAside(const std::filesystem::path& directory, const std::string& databaseKey,
                                             std::vector<std::string>& unreadable);
 
+// An answer waiting in the spool directory with the key of its database.
+struct SpooledAnswer {
+  std::string databaseKey;
+  SetAsideAnswer answer;
+};
+
+// Every answer in `directory`, whichever database it waits for, oldest
+// first, under the same checks as AnswersSetAside; reads only.
+std::vector<SpooledAnswer> EveryAnswerSetAside(const std::filesystem::path& directory,
+                                               std::vector<std::string>& unreadable);
+
 // Removes a file once the database holds its answer.
 void RemoveSetAsideAnswer(const SetAsideAnswer& answer);
 

@@ -69,6 +69,7 @@ Installation::Installation(const Options& options) : options_(options) {
   InstallClinicCertificate();
   database_ = DemoClinicDatabase();
   commandPort_ = FreeTcpPort();
+  statusPort_ = FreeTcpPort();
   WriteRegistry(options);
   Start();
 }
@@ -96,6 +97,7 @@ void Installation::WriteRegistry(const Options& options) const {
       {"\\Port", "TcpIPPort", std::to_string(commandPort_)},
       // Its clients are on this machine; nothing of it shows on the network.
       {"\\Port", "BindAddress", "127.0.0.1"},
+      {"\\Status", "Port", std::to_string(statusPort_)},
       // Settled: no switch to a next release is scheduled.
       {"\\FKVersion", "CurrentVersion", std::to_string(options.fkRelease)},
       {"\\FKVersion", "Version_5_Set", "1"},

@@ -20,7 +20,7 @@ namespace vardbro::testing {
 // Everything a clinic has, for tests of the real vardbro over HTTP, in a
 // fresh directory:
 // - the registry file: the agency settings pointing at the simulator, the
-//   command port (on the loopback only), the FK release, organisation slot 1 for the demo clinic
+//   command port and the status page (on the loopback only), the FK release, organisation slot 1 for the demo clinic
 //   (556677-8899) with its database and certificate;
 // - a test PKI made by vardbro-fksim, the clinic certificate in the store MY
 //   under the certificate root, and vardbro-fksim serving on free ports;
@@ -92,6 +92,8 @@ class Installation {
   AgencySimulator& Simulator() { return *simulator_; }
   Program& Process() { return *program_; }
   int CommandPort() const { return commandPort_; }
+  // The status page's port (on the loopback), free when the installation was made.
+  int StatusPort() const { return statusPort_; }
 
   std::filesystem::path Registry() const { return directory_ / "etc" / "vardbro.reg"; }
   std::string ReadSetting(const std::string& subkey, const std::string& name) const;
@@ -124,6 +126,7 @@ class Installation {
   std::unique_ptr<AgencySimulator> simulator_;
   std::unique_ptr<TestDatabase> database_;
   int commandPort_ = 0;
+  int statusPort_ = 0;
   std::unique_ptr<Program> program_;
   std::map<std::string, std::uintmax_t> logMarks_;  // file name → size at the last Reset
 };

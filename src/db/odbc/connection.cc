@@ -91,7 +91,7 @@ void Connection::ReadFirst(const std::function<bool()>& read) {
 void Connection::Reconnect() {
   const std::string connectionString = session_->connectionString;
   session_.reset();
-  session_ = Counted([&] { return ConnectToServer(connectionString); });
+  session_ = Counted([&] { return pool_.Connect(connectionString); });
 }
 
 SQLHDBC Connection::Handle() {

@@ -34,7 +34,8 @@ ConnectionPool& ConnectionPool::Process() {
   return pool;
 }
 
-ConnectionPool::ConnectionPool(PoolLimits limits) : limits_(limits) {
+ConnectionPool::ConnectionPool(PoolLimits limits, std::optional<DatabaseTimeouts> timeouts)
+    : limits_(limits), timeouts_(timeouts) {
   if (limits_.closeInBackground) {
     closer_ = std::jthread([this](const std::stop_token& stop) { CloseExpiredInBackground(stop); });
   }
@@ -54,7 +55,11 @@ ConnectionPool::Lent ConnectionPool::Take(const std::string& odbcConnectionStrin
       return lent;
     }
   }
-  return Lent{ConnectToServer(odbcConnectionString), false};
+  return Lent{Connect(odbcConnectionString), false};
+}
+
+std::unique_ptr<ServerConnection> ConnectionPool::Connect(const std::string& odbcConnectionString) const {
+  return timeouts_ ? ConnectToServer(odbcConnectionString, *timeouts_) : ConnectToServer(odbcConnectionString);
 }
 
 void ConnectionPool::Give(std::unique_ptr<ServerConnection> session) noexcept {

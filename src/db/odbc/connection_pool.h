@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -36,7 +37,9 @@ class ConnectionPool {
   // The process's pool; it closes its idle sessions when the process ends.
   static ConnectionPool& Process();
 
-  explicit ConnectionPool(PoolLimits limits = {});
+  // New sessions get `timeouts`; without, the configured ones, read at every
+  // connect.
+  explicit ConnectionPool(PoolLimits limits = {}, std::optional<DatabaseTimeouts> timeouts = std::nullopt);
   ~ConnectionPool();
   ConnectionPool(const ConnectionPool&) = delete;
   ConnectionPool& operator=(const ConnectionPool&) = delete;
@@ -49,6 +52,10 @@ class ConnectionPool {
   // The session given back last for the string, else a new one (DatabaseError
   // when connecting fails).
   Lent Take(const std::string& odbcConnectionString);
+  // A new session for the string with the pool's timeouts (DatabaseError
+  // when connecting fails): for a Take that finds none idle, and for a
+  // session the server dropped.
+  std::unique_ptr<ServerConnection> Connect(const std::string& odbcConnectionString) const;
   // Keeps the session for the next Take. Beyond the limit the one unused the
   // longest is closed.
   void Give(std::unique_ptr<ServerConnection> session) noexcept;
@@ -66,6 +73,7 @@ class ConnectionPool {
   void CloseExpiredInBackground(const std::stop_token& stop);
 
   const PoolLimits limits_;
+  const std::optional<DatabaseTimeouts> timeouts_;
   mutable std::mutex mutex_;
   std::map<std::string, Sessions> idle_;  // most recently given back last
   std::condition_variable_any wake_;

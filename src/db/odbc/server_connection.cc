@@ -69,7 +69,11 @@ ServerConnection::~ServerConnection() {
 }
 
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& odbcConnectionString) {
-  const DatabaseTimeouts timeouts = ConfiguredDatabaseTimeouts();
+  return ConnectToServer(odbcConnectionString, ConfiguredDatabaseTimeouts());
+}
+
+std::unique_ptr<ServerConnection> ConnectToServer(const std::string& odbcConnectionString,
+                                                  const DatabaseTimeouts& timeouts) {
   ConnectionHandle handle = LogIn(odbcConnectionString, timeouts);
   SQLHDBC dbc = handle.Get();
   try {

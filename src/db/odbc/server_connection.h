@@ -43,6 +43,10 @@ struct ServerConnection {
 // lock_timeout), so that a row another program holds fails the statement
 // with the server's lock error instead of holding it. Throws DatabaseError.
 std::unique_ptr<ServerConnection> ConnectToServer(const std::string& odbcConnectionString);
+// The same with timeouts of the caller's (a status read that must not wait
+// as long as a command may).
+std::unique_ptr<ServerConnection> ConnectToServer(const std::string& odbcConnectionString,
+                                                  const DatabaseTimeouts& timeouts);
 
 // A statement on the session that gives up after `timeout` (the server's
 // query timeout, HYT00). Throws DatabaseError.

@@ -26,6 +26,8 @@ constexpr Default kDefaults[] = {
     {"\\Port", "MaxConnectionsPerClient", "32"},
     {"\\Port", "RequestDeadlineSeconds", "10"},
     {"\\Sjunet", "UseSjunet", "FALSE"},
+    {"\\Status", "Port", "8081"},
+    {"\\Status", "BindAddress", "127.0.0.1"},
     {"\\Timers", "GetMessageIntervall", "5"},
     {"\\Timers", "CheckPatientTime", "05:45:00"},
     {"\\Update", "TransferDeadlineSeconds", "600"},

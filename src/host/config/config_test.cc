@@ -5,6 +5,7 @@
 #include "host/config/data_link_file.h"
 #include "host/config/fk_release.h"
 #include "host/config/settings_report.h"
+#include "host/config/status_port.h"
 #include "host/config/timer_settings.h"
 #include "host/registry/settings.h"
 #include "support/temp_dir.h"
@@ -49,6 +50,8 @@ TEST_F(ConfigTest, AFreshRegistryGetsTheDefaultsAndRelease5) {
       {"\\FKVersion", "Version_5_Set", "1"},
       {"\\Database", "LoginTimeoutSeconds", "15"},
       {"\\Database", "QueryTimeoutSeconds", "30"},
+      {"\\Status", "Port", "8081"},
+      {"\\Status", "BindAddress", "127.0.0.1"},
   };
   for (const auto& e : expected) EXPECT_EQ(ReadSetting(e.subkey, e.name), e.text) << e.name;
   EXPECT_TRUE(ProcessRegistry().ReadText(std::string("HKEY_LOCAL_MACHINE\\") + std::string(kProductKey) + "\\Paths",
@@ -135,6 +138,40 @@ TEST_F(ConfigTest, ThePortIs8080UnlessTheSettingIsAWholeNumber) {
   }
 }
 
+TEST_F(ConfigTest, TheStatusPortIs8081OnTheLoopbackAndAnUnusableValueIsReported) {
+  struct Case {
+    const char* port;
+    const char* bindAddress;
+    int expectedPort;
+    const char* expectedBindAddress;
+    const char* described;
+    const char* error;  // empty: none
+  } cases[] = {
+      {"", "", 8081, "127.0.0.1", "8081", ""},
+      {" 9181 ", "0.0.0.0", 9181, "0.0.0.0", "9181", ""},
+      {"0", "", 0, "127.0.0.1", "0 (status page off)", ""},
+      {"65536", "::1", 8081, "::1", "8081",
+       "\\Status Port \"65536\" is no TCP port from 0 (off) to 65535; 8081 is used"},
+      {"-1", "", 8081, "127.0.0.1", "8081", "\\Status Port \"-1\" is no TCP port"},
+      {"80a1", "", 8081, "127.0.0.1", "8081", "\\Status Port \"80a1\" is no TCP port"},
+  };
+  for (const Case& c : cases) {
+    WriteSetting("\\Status", "Port", c.port);
+    WriteSetting("\\Status", "BindAddress", c.bindAddress);
+    const StatusPortSettings settings = ReadStatusPortSettings();
+    EXPECT_EQ(settings.port, c.expectedPort) << c.port;
+    EXPECT_EQ(settings.Enabled(), c.expectedPort != 0) << c.port;
+    EXPECT_EQ(settings.bindAddress, c.expectedBindAddress) << c.port;
+    EXPECT_EQ(DescribeStatusPort(settings), c.described) << c.port;
+    if (*c.error == '\0') {
+      EXPECT_TRUE(settings.errors.empty()) << c.port;
+    } else {
+      ASSERT_EQ(settings.errors.size(), 1u) << c.port;
+      EXPECT_EQ(settings.errors[0].rfind(c.error, 0), 0u) << settings.errors[0];
+    }
+  }
+}
+
 TEST_F(ConfigTest, DataLinkFilesAreUtf16IniFiles) {
   const std::string longTail(300, 'x');
   const std::string udl =
@@ -177,7 +214,7 @@ TEST_F(ConfigTest, TheSettingsReportHasItsThirteenEntriesInOrder) {
   EXPECT_EQ(CurrentSettingsReport(settings),
             "Current settings: \rMiljö: SKARP\rGlobUDL: " + (dir_ / "klinik.udl").string() +
                 "\rGlobConnectionString1: Provider=SQLOLEDB.1;X=1\rCertificateSerial: 0a1b"
-                "\rPath_Vemla: /srv/vemla/\rDefaultPort: 8080\rGetMessageInterval: 5min"
+                "\rPath_Vemla: /srv/vemla/\rDefaultPort: 8080\rStatusPort: 8081\rGetMessageInterval: 5min"
                 "\rGetMessageQuickInterval: 2min\rCheckPatientTime: 05:45:00\rKategorifil: "
                 "\rLoggDir: /tmp/NV_Vardbro_LoggDir/\rAlwaysLogToFile: -1\rfisNTEventLogEnabled: 0");
 

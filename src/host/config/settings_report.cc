@@ -27,6 +27,7 @@ std::string CurrentSettingsReport(const SettingsSnapshot& settings) {
   line("CertificateSerial: ", settings.defaultCertificateSerial);
   line("Path_Vemla: ", settings.vemlaDirectory);
   line("DefaultPort: ", std::to_string(settings.defaultPort));
+  line("StatusPort: ", settings.statusPort);
   line("GetMessageInterval: ", std::to_string(settings.timers.timer1Interval) + "min");
   line("GetMessageQuickInterval: ", std::to_string(settings.timers.timer1QuickInterval) + "min");
   line("CheckPatientTime: ", FormatTimeOfDay(settings.timers.checkPatientTime));

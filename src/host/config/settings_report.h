@@ -13,6 +13,7 @@ struct SettingsSnapshot {
   std::string defaultCertificateSerial;
   std::string vemlaDirectory;
   int defaultPort = 8080;
+  std::string statusPort = "8081";  // DescribeStatusPort
   TimerSettings timers;
   std::string categoryFile;
   std::filesystem::path loggDir;

@@ -17,6 +17,8 @@
 #include "program/scheduler/scheduler.h"
 #include "program/service/check_db_command.h"
 #include "program/service/program_entry.h"
+#include "program/status/status_gathering.h"
+#include "program/status/status_server.h"
 #include "program/tray/desktop/qt_desktop.h"
 #include "program/update/self_update.h"
 #include "tanden/transport/tanden_transport.h"
@@ -44,7 +46,8 @@ vardbro::SchedulerOptions ReadSchedulerOptions(vardbro::ServiceModule& module) {
 // The engine above the host: the command front end the clinic applications
 // talk to, the connection to FK that the agency operations share, and the
 // scheduler's work on it. "Vardbro aktiv" opens the command server and then
-// starts the scheduler; clearing it stops them in the reverse order.
+// starts the scheduler; clearing it stops them in the reverse order. The
+// status page is served all the while.
 class Engine final : public vardbro::ServingSwitch {
  public:
   explicit Engine(vardbro::ServiceModule& module)
@@ -62,6 +65,7 @@ class Engine final : public vardbro::ServingSwitch {
     module.SetServerListeningProbe([this] { return commands_.Server().IsListening(); });
     module.SetAgencyEndpointProbe([this] { return agency_.TandenEndpoint(); });
     module.SetTrayWork(scheduler_);
+    status_.Open();
   }
 
   void StartServing() override {
@@ -108,8 +112,12 @@ class Engine final : public vardbro::ServingSwitch {
       [this] { return module_.FKRelease(); }};
   vardbro::SelfUpdate update_{
       module_.Reporting(), module_.ProgramClock(), {module_.AppDir(), module_.ApplicationExeName()}};
-  // Last: it is stopped, and its tick has ended, before the rest goes.
+  // It is stopped, and its tick has ended, before the rest goes.
   vardbro::Scheduler scheduler_;
+  // Open from the start to the end of the program, whether "Vardbro aktiv"
+  // is ticked or not; closed first.
+  vardbro::StatusGatherer statusGatherer_{module_};
+  vardbro::StatusServer status_{module_.Reporting(), [this] { return statusGatherer_.Gather(); }};
 };
 
 vardbro::EngineParts MakeEngineParts(vardbro::ServiceModule& module) {

@@ -7,6 +7,7 @@
 #include "host/config/data_link_file.h"
 #include "host/config/fk_release.h"
 #include "host/config/settings_report.h"
+#include "host/config/status_port.h"
 #include "host/registry/settings.h"
 #include "program/service/program_version.h"
 #include "program/service/stop_service_and_exit.h"
@@ -93,6 +94,7 @@ void ServiceModule::LogCurrentSettings() {
   settings.defaultCertificateSerial = defaultCertificateSerial_;
   settings.vemlaDirectory = vemlaDirectory_;
   settings.defaultPort = kBuiltInCommandPort;
+  settings.statusPort = DescribeStatusPort(ReadStatusPortSettings());
   settings.timers = timers_;
   settings.categoryFile = reporting_.CategoryFile();
   settings.loggDir = reporting_.LoggDir();
@@ -125,9 +127,13 @@ void ServiceModule::CreateForm(EventLoop& loop, bool fromService) {
     StopServiceAndExit(CurrentProgramFolders(),
                        [this](const std::string& error) { LogError(error, "GeneralError_", 0); });
   };
-  mainForm_ = std::make_unique<TrayWindowModel>(loop, TrayWindowModel::Texts{programVersion_, useSjunet_, endpoint},
+  auto form = std::make_unique<TrayWindowModel>(loop, TrayWindowModel::Texts{programVersion_, useSjunet_, endpoint},
                                                 std::move(environment));
-  mainForm_->Initialize(fromService);
+  form->Initialize(fromService);
+  {
+    std::lock_guard lock(mainFormMutex_);
+    mainForm_ = std::move(form);
+  }
   for (ServingSwitch* serving : serving_) mainForm_->AttachServing(*serving);
   if (trayWork_ != nullptr) mainForm_->AttachTrayWork(*trayWork_);
   mainForm_->SetServerListeningProbe(serverListening_);
@@ -146,7 +152,16 @@ void ServiceModule::ServiceStop() {
   if (!mainForm_) return;
   reporting_.SetMessageList({});
   mainForm_->SetActive(false);
-  mainForm_.reset();
+  std::unique_ptr<TrayWindowModel> going;
+  {
+    std::lock_guard lock(mainFormMutex_);
+    going = std::move(mainForm_);
+  }
+}
+
+void ServiceModule::ReadMainForm(const std::function<void(const TrayWindowModel*)>& read) const {
+  std::lock_guard lock(mainFormMutex_);
+  read(mainForm_.get());
 }
 
 }  // namespace vardbro

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,10 @@ class ServiceModule final : public CommandHost {
   // Destroys the tray window's model (clearing "Vardbro aktiv" first).
   void ServiceStop();
   TrayWindowModel* MainForm() { return mainForm_.get(); }
+  // For readers on other threads (the status page): `read` gets the tray
+  // window's model, or null when there is none, and the model stays while
+  // it runs. `read` must only read.
+  void ReadMainForm(const std::function<void(const TrayWindowModel*)>& read) const;
 
   void LogError(std::string_view text, std::string_view filePrefix, uint16_t category);
   EventReporting& Reporting() override { return reporting_; }
@@ -108,6 +114,7 @@ class ServiceModule final : public CommandHost {
   DesktopFolderOpener folderOpener_;
   std::function<bool()> serverListening_;
   std::function<std::string()> agencyEndpoint_;
+  mutable std::mutex mainFormMutex_;  // held while mainForm_ changes and while another thread reads it
   std::unique_ptr<TrayWindowModel> mainForm_;
 };
 

@@ -17,12 +17,12 @@ constexpr int kDefaultDaysBefore = 31;
 constexpr int kMostDaysBefore = 3650;
 constexpr uint16_t kReminderCategory = 0;
 
-int DaysBefore() {
+}  // namespace
+
+int ReminderDaysBefore() {
   const int days = ParseInteger(ReadSetting("\\ShowCertifikatReminder", "DaysBefore")).value_or(kDefaultDaysBefore);
   return std::clamp(days, 0, kMostDaysBefore);
 }
-
-}  // namespace
 
 std::optional<LocalDateTime> RunExpiryReminder(const ClientCertificate& certificate, Clock& clock,
                                                EventReporting& reporting, std::mutex& reminderLock) noexcept {
@@ -30,7 +30,7 @@ std::optional<LocalDateTime> RunExpiryReminder(const ClientCertificate& certific
     const TimePoint now = clock.Now();
     const LocalDateTime today = ToLocal(now);
     const TimePoint reminderStart =
-        FromLocal(LocalDateTime{today.year, today.month, today.day + DaysBefore(), 0, 0, 0});
+        FromLocal(LocalDateTime{today.year, today.month, today.day + ReminderDaysBefore(), 0, 0, 0});
     if (reminderStart <= certificate.NotAfter()) return std::nullopt;
 
     std::lock_guard lock(reminderLock);

@@ -9,6 +9,10 @@
 
 namespace vardbro {
 
+// \ShowCertifikatReminder DaysBefore: 31 when absent or no number, kept
+// from 0 to 3650.
+int ReminderDaysBefore();
+
 // Reminds of a certificate that ends within \ShowCertifikatReminder
 // DaysBefore days (31 when absent or no number): "Certificate enddate: " +
 // its end (local time) is reported under "Certificate_", and that end is
