@@ -26,6 +26,10 @@ constexpr const char* kAwayOrganisation = "559900-0011";
 
 class StatusPageTest : public InstallationSuite {
  protected:
+  // No scheduled fetch runs beside the tests: a scrape counts only what a
+  // test did.
+  static void SetUpTestSuite() { StartInstallation({.fkRelease = 5, .environment = {}, .schedulerIdle = true}); }
+
   static httplib::Result Get(const std::string& path) {
     httplib::Client client("127.0.0.1", sharedInstallation->StatusPort());
     client.set_read_timeout(30, 0);
@@ -111,6 +115,52 @@ TEST_F(StatusPageTest, ThePageIsServedFromTheStartAndShowsTheProgram) {
         "\nvardbro_uptime_seconds ", "# TYPE vardbro_commands_total counter"}) {
     EXPECT_THAT(metrics->body, HasSubstr(sample));
   }
+}
+
+// One series' value in a scrape; 0 when it is not there (a counter never
+// counted).
+double Sample(const std::string& scrape, const std::string& series) {
+  const std::string line = "\n" + series + " ";
+  const size_t at = scrape.find(line);
+  return at == std::string::npos ? 0 : std::stod(scrape.substr(at + line.size()));
+}
+
+TEST_F(StatusPageTest, AScrapeCountsExactlyWhatWasDoneSinceThePreviousOne) {
+  const auto before = Get("/metrics");
+  ASSERT_TRUE(before);
+  for (int i = 0; i < 3; ++i) EXPECT_THAT(sharedInstallation->Send("Get_Version"), MatchesRegex("OK:.+"));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(sharedInstallation->Send("Check_Connection"), "OK:");
+  EXPECT_THAT(sharedInstallation->Send("No_Such_Command"), HasSubstr("ERROR: Unknown command"));
+  EXPECT_THAT(sharedInstallation->Send(sharedInstallation->ClinicCommand(
+                  "Timer_FetchAllMessages",
+                  {{"requestid", "00000000-0000-0000-0000-000000000000"}, {"user_id", "19121212-1212"}})),
+              MatchesRegex("OK:.*"));
+  const auto after = Get("/metrics");
+  ASSERT_TRUE(after);
+
+  const struct {
+    const char* series;
+    double added;
+  } kExpected[] = {
+      {"vardbro_commands_total{command=\"Get_Version\",outcome=\"ok\"}", 3},
+      {"vardbro_command_duration_seconds_count{command=\"Get_Version\"}", 3},
+      {"vardbro_commands_total{command=\"Check_Connection\",outcome=\"ok\"}", 2},
+      {"vardbro_commands_total{command=\"unknown\",outcome=\"error\"}", 1},
+      {"vardbro_commands_total{command=\"Timer_FetchAllMessages\",outcome=\"ok\"}", 1},
+      {"vardbro_commands_total{command=\"Timer_FetchAllMessages\",outcome=\"error\"}", 0},
+      {"vardbro_fk_exchanges_total{operation=\"FK_TV_GetMessage\",outcome=\"ok\"}", 1},
+      {"vardbro_fk_exchange_duration_seconds_count{operation=\"FK_TV_GetMessage\"}", 1},
+      {"vardbro_fetch_runs_total{mode=\"command\",outcome=\"ok\"}", 1},
+      {"vardbro_fetch_runs_total{mode=\"full\",outcome=\"ok\"}", 0},
+      {"vardbro_database_connect_failures_total", 0},
+  };
+  for (const auto& expected : kExpected) {
+    EXPECT_EQ(Sample(after->body, expected.series) - Sample(before->body, expected.series), expected.added)
+        << expected.series;
+  }
+  // Nothing a client sent became a label.
+  EXPECT_THAT(after->body, ::testing::Not(HasSubstr("No_Such_Command")));
+  EXPECT_THAT(after->body, ::testing::Not(HasSubstr("19121212")));
 }
 
 // What an operator looks at when something is wrong: a kept answer that
