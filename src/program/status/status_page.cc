@@ -108,7 +108,7 @@ class Page {
     Row("Vardbro aktiv", s_.active ? Badge("ok", "ikryssad") : Badge("bad", "inte ikryssad"));
     Row("Körläge", EscapeHtml(s_.runMode));
     Row("Miljö", EscapeHtml(s_.environment));
-    Row("FK:s adress", EscapeHtml(s_.endpoint));
+    Row("FK:s webbadress", EscapeHtml(s_.endpoint));
     Row("Drifttid", EscapeHtml(Duration(s_.uptime)));
     Row("Minne", std::to_string(s_.residentBytes / (1024 * 1024)) + " MiB");
     Row("Sidan läst", EscapeHtml(Moment(s_.takenAt)));
