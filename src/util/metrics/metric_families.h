@@ -27,9 +27,10 @@ using LabelValues = std::vector<std::string>;
 // looks a series up without copying them; only a new series copies.
 using LabelView = std::initializer_list<std::string_view>;
 
-// Orders stored label values and looked-up ones alike.
+// Orders stored label values and looked-up ones alike. The standard library
+// looks for the name is_transparent to allow a lookup by LabelView.
 struct LabelValuesLess {
-  using is_transparent = void;
+  using is_transparent = void;  // NOLINT(readability-identifier-naming)
   bool operator()(const LabelValues& a, const LabelValues& b) const { return a < b; }
   bool operator()(const LabelValues& a, LabelView b) const;
   bool operator()(LabelView a, const LabelValues& b) const;
